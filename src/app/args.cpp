@@ -1,0 +1,152 @@
+#include "app/args.h"
+
+#include <cassert>
+
+#include "core/json_reader.h"
+
+namespace pelmor::app {
+namespace {
+
+constexpr std::string_view kSchemeSolana = "solana_ed25519";
+constexpr std::string_view kSchemeEvm = "evm_secp256k1";
+
+Result<Args::Value> decode_key_scheme(const nlohmann::json& value) {
+    if (value.is_null())
+        return Args::Value{};
+    std::string text;
+    if (value.is_string()) {
+        text = value.get<std::string>();
+    } else if (value.is_object() && value.size() == 1 && value.begin().value().is_null()) {
+        // The reader's object form of a unit variant: {"solana_ed25519": null}.
+        text = value.begin().key();
+    } else {
+        return fail(json_reader::invalid_type(value, "enum WalletKeyScheme"));
+    }
+    if (text != kSchemeSolana && text != kSchemeEvm)
+        return fail(json_reader::unknown_variant(text, "`solana_ed25519` or `evm_secp256k1`"));
+    return Args::Value{std::move(text)};
+}
+
+Result<Args::Value> decode_value(const ArgSpec& spec, const nlohmann::json& value) {
+    using namespace json_reader;
+    switch (spec.type) {
+    case ArgType::Text:
+        return Args::Value{TRY(read_string(value))};
+    case ArgType::U64:
+        return Args::Value{TRY(read_unsigned(value, 64))};
+    case ArgType::U8:
+        return Args::Value{TRY(read_unsigned(value, 8))};
+    case ArgType::F64:
+        return Args::Value{TRY(read_f64(value))};
+    case ArgType::OptionalText:
+        if (value.is_null())
+            return Args::Value{};
+        return Args::Value{TRY(read_string(value))};
+    case ArgType::OptionalU32:
+        if (value.is_null())
+            return Args::Value{};
+        return Args::Value{TRY(read_unsigned(value, 32))};
+    case ArgType::OptionalU16:
+        if (value.is_null())
+            return Args::Value{};
+        return Args::Value{TRY(read_unsigned(value, 16))};
+    case ArgType::AnyJson:
+        return Args::Value{value};
+    case ArgType::OptionalKeyScheme:
+        return decode_key_scheme(value);
+    case ArgType::Record:
+        if (spec.record_check != nullptr)
+            TRY(spec.record_check(value));
+        return Args::Value{value};
+    }
+    return fail_text("unknown argument type");
+}
+
+bool is_optional(ArgType type) {
+    return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
+           type == ArgType::OptionalKeyScheme;
+}
+
+}  // namespace
+
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
+    std::string text = "invalid args `";
+    text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+    return text;
+}
+
+std::string missing_key_error(std::string_view command, std::string_view key) {
+    std::string reason = "command ";
+    reason.append(command).append(" missing required key ").append(key);
+    return argument_error(command, key, reason);
+}
+
+Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,
+                                const nlohmann::json& arguments) {
+    Args args;
+    for (const ArgSpec& spec : specs) {
+        const nlohmann::json* member = nullptr;
+        if (arguments.is_object()) {
+            auto it = arguments.find(spec.key);
+            if (it != arguments.end())
+                member = &*it;
+        }
+        if (member == nullptr) {
+            if (is_optional(spec.type)) {
+                args.add(spec.key, Args::Value{});
+                continue;
+            }
+            return fail(Error(missing_key_error(command, spec.key)));
+        }
+        auto decoded = decode_value(spec, *member);
+        if (!decoded)
+            return fail(Error(argument_error(command, spec.key, decoded.error().display())));
+        args.add(spec.key, std::move(decoded).value());
+    }
+    return args;
+}
+
+const Args::Value& Args::find(std::string_view key) const {
+    for (const auto& [name, value] : m_values) {
+        if (name == key)
+            return value;
+    }
+    assert(false && "argument not declared for this command");
+    static const Value s_none;
+    return s_none;
+}
+
+const std::string& Args::text(std::string_view key) const { return std::get<std::string>(find(key)); }
+
+std::optional<std::string> Args::optional_text(std::string_view key) const {
+    const Value& value = find(key);
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    return std::nullopt;
+}
+
+uint64_t Args::u64(std::string_view key) const { return std::get<uint64_t>(find(key)); }
+
+uint8_t Args::u8(std::string_view key) const { return static_cast<uint8_t>(std::get<uint64_t>(find(key))); }
+
+double Args::f64(std::string_view key) const { return std::get<double>(find(key)); }
+
+std::optional<uint32_t> Args::optional_u32(std::string_view key) const {
+    const Value& value = find(key);
+    if (const auto* number = std::get_if<uint64_t>(&value))
+        return static_cast<uint32_t>(*number);
+    return std::nullopt;
+}
+
+std::optional<uint16_t> Args::optional_u16(std::string_view key) const {
+    const Value& value = find(key);
+    if (const auto* number = std::get_if<uint64_t>(&value))
+        return static_cast<uint16_t>(*number);
+    return std::nullopt;
+}
+
+const nlohmann::json& Args::json(std::string_view key) const { return std::get<nlohmann::json>(find(key)); }
+
+std::optional<std::string> Args::key_scheme(std::string_view key) const { return optional_text(key); }
+
+}  // namespace pelmor::app

@@ -1,0 +1,128 @@
+// The command table: every command of the application with its arguments, in parameter order,
+// and where it runs. The page's names are matched byte for byte (see dispatch.cpp).
+
+#include <array>
+
+#include "app/dispatch.h"
+#include "session/global_session.h"
+
+namespace pelmor::app {
+namespace {
+
+// Until a command's domain lands, it answers this text (its arguments are still decoded).
+CommandResult not_implemented(const CommandCall&) { return fail_text("not implemented yet"); }
+
+CommandResult logout_command(const CommandCall&) {
+    session::logout();
+    return answer_null();
+}
+
+CommandResult set_rpc_url_command(const CommandCall& call) {
+    auto status = session::set_rpc_url_cmd(call.args.text("url"));
+    if (!status)
+        return command_error(status.error());
+    return answer_null();
+}
+
+using enum ArgType;
+using enum RunMode;
+
+constexpr ArgSpec kNone[] = {{"", Text}};  // never read: spans below take zero elements of it
+constexpr std::span<const ArgSpec> kNoArgs(kNone, 0);
+
+constexpr ArgSpec kDbInit[] = {{"encryptionKey", Text}, {"cluster", Text}};
+constexpr ArgSpec kUnseal[] = {{"encryptionKey", Text}};
+constexpr ArgSpec kSetRpcUrl[] = {{"url", Text}};
+constexpr ArgSpec kKey[] = {{"key", Text}};
+constexpr ArgSpec kConfigSet[] = {{"key", Text}, {"value", AnyJson}};
+constexpr ArgSpec kTopology[] = {{"topology", AnyJson}};
+constexpr ArgSpec kTitleDescription[] = {{"title", Text}, {"description", Text}};
+constexpr ArgSpec kIdTitleDescription[] = {{"id", Text}, {"title", Text}, {"description", Text}};
+constexpr ArgSpec kId[] = {{"id", Text}};
+constexpr ArgSpec kIdPassword[] = {{"id", Text}, {"password", Text}};
+constexpr ArgSpec kPayload[] = {{"payload", Record}};
+constexpr ArgSpec kWalletCreate[] = {
+    {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
+constexpr ArgSpec kWalletImport[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
+constexpr ArgSpec kWatchOnly[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
+constexpr ArgSpec kBoxId[] = {{"boxId", Text}};
+constexpr ArgSpec kGetAccounts[] = {{"walletId", Text}, {"filter", OptionalText}};
+constexpr ArgSpec kInput[] = {{"input", Record}};
+constexpr ArgSpec kFreezeThaw[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
+constexpr ArgSpec kTransferSol[] = {
+    {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
+constexpr ArgSpec kPubkey[] = {{"pubkey", Text}};
+constexpr ArgSpec kListTransactions[] = {{"limit", OptionalU32}, {"offset", OptionalU32}};
+constexpr ArgSpec kMintCreate[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
+constexpr ArgSpec kMintUpdate[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
+constexpr ArgSpec kMintAddress[] = {{"mintAddress", Text}};
+constexpr ArgSpec kUltraOrder[] = {{"walletPubkey", Text}, {"inputMint", Text},       {"outputMint", Text},
+                                   {"amount", U64},        {"slippageBps", OptionalU16}};
+constexpr ArgSpec kUltraExecute[] = {{"walletId", Text}, {"txBase64", Text}, {"requestId", Text}};
+constexpr ArgSpec kAmountLamports[] = {{"amountLamports", U64}};
+
+const std::array kCommands = {
+    // Application core
+    CommandDef{"db_init_with_encryption_key_cmd", Task, kDbInit, not_implemented},
+    CommandDef{"unseal_database_with_encryption_key", Task, kUnseal, not_implemented},
+    CommandDef{"logout", InPlace, kNoArgs, logout_command},
+    CommandDef{"set_rpc_url_cmd", InPlace, kSetRpcUrl, set_rpc_url_command},
+    CommandDef{"config_get", Task, kKey, not_implemented},
+    CommandDef{"config_set", Task, kConfigSet, not_implemented},
+    CommandDef{"save_topology_config", Task, kTopology, not_implemented},
+    CommandDef{"load_topology_config", Task, kNoArgs, not_implemented},
+    // Keys, boxes and wallets
+    CommandDef{"wallet_box_list", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_box_create", Task, kTitleDescription, not_implemented},
+    CommandDef{"wallet_box_save", Task, kIdTitleDescription, not_implemented},
+    CommandDef{"wallet_box_delete", Task, kId, not_implemented},
+    CommandDef{"wallet_box_seed_phrase", Task, kIdPassword, not_implemented},
+    CommandDef{"wallet_box_stats", Task, kNoArgs, not_implemented},
+    CommandDef{"import_box_from_seed_cmd", Task, kPayload, not_implemented},
+    CommandDef{"wallet_create", Task, kWalletCreate, not_implemented},
+    CommandDef{"wallet_import_with_secret", Task, kWalletImport, not_implemented},
+    CommandDef{"wallet_create_watch_only", Task, kWatchOnly, not_implemented},
+    CommandDef{"wallet_save", Task, kIdTitleDescription, not_implemented},
+    CommandDef{"wallet_delete", Task, kId, not_implemented},
+    CommandDef{"wallet_get_vault", Task, kId, not_implemented},
+    CommandDef{"wallet_list_for_box", Task, kBoxId, not_implemented},
+    CommandDef{"wallet_list_all", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_list_with_box", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, not_implemented},
+    // Token accounts, SOL transfers and history
+    CommandDef{"get_accounts", Task, kGetAccounts, not_implemented},
+    CommandDef{"create_account", Task, kInput, not_implemented},
+    CommandDef{"freeze_account", Task, kFreezeThaw, not_implemented},
+    CommandDef{"thaw_account", Task, kFreezeThaw, not_implemented},
+    CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
+    CommandDef{"sync_all_accounts", Task, kNoArgs, not_implemented},
+    CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
+    CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, not_implemented},
+    CommandDef{"rpc_status_cmd", Task, kNoArgs, not_implemented},
+    CommandDef{"list_transactions", Task, kListTransactions, not_implemented},
+    // Token mints
+    CommandDef{"mints_load_with_supply", Task, kNoArgs, not_implemented},
+    CommandDef{"mint_create", Task, kMintCreate, not_implemented},
+    CommandDef{"mint_update", Task, kMintUpdate, not_implemented},
+    CommandDef{"mint_delete", Task, kId, not_implemented},
+    CommandDef{"mint_export_json", Task, kNoArgs, not_implemented},
+    CommandDef{"mint_import_json", Task, kPayload, not_implemented},
+    CommandDef{"mint_create_onchain", Task, kInput, not_implemented},
+    CommandDef{"mint_mint_to_existing", Task, kInput, not_implemented},
+    CommandDef{"mint_set_mint_authority", Task, kInput, not_implemented},
+    CommandDef{"mint_get_onchain_info", Task, kMintAddress, not_implemented},
+    // Liquidity pools
+    CommandDef{"pool_prepare", Task, kInput, not_implemented},
+    CommandDef{"pool_execute", Task, kInput, not_implemented},
+    // Swaps and quotes
+    CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
+    CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},
+    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, not_implemented},
+};
+
+}  // namespace
+
+std::span<const CommandDef> command_table() { return kCommands; }
+
+}  // namespace pelmor::app

@@ -1,0 +1,29 @@
+#pragma once
+// The one command handler of the application.
+//
+// `dispatch_command` selects a command by the exact bytes of its name. In-place commands run on
+// the calling thread before it returns; every other command is handed to a task on the shared
+// runtime and dispatch returns at once. A name that matches nothing is released unanswered and
+// reported as not handled. Call it from one thread (the shell's dispatcher thread); it keeps no
+// state between invokes.
+
+#include <span>
+#include <string_view>
+
+#include "app/command.h"
+#include "app/invoke.h"
+
+namespace pelmor::app {
+
+[[nodiscard]] bool dispatch_command(Invoke invoke);
+
+// The command of that exact name, or nullptr.
+[[nodiscard]] const CommandDef* find_command(std::string_view name);
+
+// All commands of the application, in the order of their table.
+[[nodiscard]] std::span<const CommandDef> command_table();
+
+// Decodes the arguments, runs the body and answers; never throws.
+void run_command(const CommandDef& command, const Invoke& invoke);
+
+}  // namespace pelmor::app

@@ -1,0 +1,151 @@
+#include "app/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "app/dispatch_test_support.h"
+#include "session/global_session.h"
+
+namespace pelmor::app {
+namespace {
+
+using testing::invoke_and_wait;
+
+// Every command of the application, by name length.
+const char* const kAllNames[] = {
+    "logout", "config_set", "config_get", "wallet_save", "mint_create", "mint_update", "mint_delete",
+    "pool_prepare", "pool_execute", "get_accounts", "thaw_account", "wallet_create", "wallet_delete",
+    "create_account", "freeze_account", "rpc_status_cmd", "set_rpc_url_cmd", "wallet_box_list", "wallet_box_save",
+    "wallet_list_all", "ultra_get_order", "wallet_box_stats", "wallet_get_vault", "mint_export_json",
+    "mint_import_json", "wallet_box_create", "wallet_box_delete", "sync_all_accounts", "list_transactions",
+    "wallet_list_for_box", "get_sol_balance_cmd", "mint_create_onchain", "transfer_sol_to_sol",
+    "ultra_execute_order", "wallet_list_with_box", "save_topology_config", "load_topology_config",
+    "mint_mint_to_existing", "mint_get_onchain_info", "wallet_box_seed_phrase", "mints_load_with_supply",
+    "mint_set_mint_authority", "account_transfer_tokens", "import_box_from_seed_cmd", "wallet_create_watch_only",
+    "wallet_import_with_secret", "get_sol_to_usdc_quote_cmd", "wallet_sync_all_sol_balances",
+    "db_init_with_encryption_key_cmd", "wallet_list_with_box_and_secret", "unseal_database_with_encryption_key",
+};
+
+TEST(CommandTable, HoldsExactlyTheFiftyOneCommands) {
+    std::set<std::string_view> expected(std::begin(kAllNames), std::end(kAllNames));
+    ASSERT_EQ(expected.size(), 51u);
+    std::set<std::string_view> table;
+    for (const CommandDef& command : command_table())
+        table.insert(command.name);
+    EXPECT_EQ(table, expected);
+    for (const char* name : kAllNames) {
+        SCOPED_TRACE(name);
+        const CommandDef* command = find_command(name);
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->name, name);
+    }
+}
+
+TEST(CommandTable, OnlyThreeCommandsRunInPlace) {
+    std::set<std::string_view> in_place;
+    for (const CommandDef& command : command_table()) {
+        if (command.mode == RunMode::InPlace)
+            in_place.insert(command.name);
+    }
+    EXPECT_EQ(in_place, (std::set<std::string_view>{"logout", "set_rpc_url_cmd", "get_sol_balance_cmd"}));
+}
+
+TEST(CommandTable, NearMissesMatchNothing) {
+    const std::string near_misses[] = {
+        "Logout", "logout ", " logout", "log", "", "LOGOUT", "logou", "logoutx",
+        std::string("logout\0", 7), "config_ge", "wallet_box_lis", "unseal_database_with_encryption_keyx",
+        std::string(36, 'a'), std::string(5, 'a'), "abcdefg", "get_sol_balance_cmd\n",
+    };
+    for (const std::string& name : near_misses) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(find_command(name), nullptr);
+        auto outcome = invoke_and_wait(name, "{}");
+        EXPECT_FALSE(outcome.handled);
+        EXPECT_FALSE(outcome.answer.has_value());
+    }
+}
+
+TEST(Dispatch, InPlaceCommandsAnswerBeforeDispatchReturns) {
+    std::atomic<bool> answered = false;
+    Invoke invoke;
+    invoke.name = "set_rpc_url_cmd";
+    invoke.args = Json{{"url", "http://127.0.0.1:1/devnet"}};
+    invoke.answer = std::make_shared<AnswerChannel>([&](Answer answer) {
+        EXPECT_TRUE(answer.ok);
+        answered = true;
+    });
+    std::thread::id caller = std::this_thread::get_id();
+    ASSERT_TRUE(dispatch_command(std::move(invoke)));
+    EXPECT_TRUE(answered.load());
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    session::logout();
+}
+
+TEST(Dispatch, TasksAnswerFromTheRuntime) {
+    for (const char* name : {"wallet_box_list", "rpc_status_cmd"}) {
+        SCOPED_TRACE(name);
+        auto outcome = invoke_and_wait(name, "{}");
+        ASSERT_TRUE(outcome.handled);
+        ASSERT_TRUE(outcome.answer.has_value());
+    }
+}
+
+TEST(Dispatch, ArgumentErrorsComeBeforeTheBody) {
+    struct Case {
+        const char* name;
+        const char* arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"set_rpc_url_cmd", "{}", "invalid args `url` for command `set_rpc_url_cmd`: command set_rpc_url_cmd missing required key url"},
+        {"set_rpc_url_cmd", R"({"url": "   "})", "RPC URL must not be empty"},
+        {"list_transactions", R"({"limit": -1})", "invalid args `limit` for command `list_transactions`: invalid value: integer `-1`, expected u32"},
+        {"list_transactions", R"({"limit": 1.5})", "invalid args `limit` for command `list_transactions`: invalid type: floating point `1.5`, expected u32"},
+        {"mint_create", R"({"symbol": "A", "address": "B", "decimals": 256})", "invalid args `decimals` for command `mint_create`: invalid value: integer `256`, expected u8"},
+        {"get_sol_to_usdc_quote_cmd", R"({"amountLamports": 1000000.0})", "invalid args `amountLamports` for command `get_sol_to_usdc_quote_cmd`: invalid type: floating point `1000000.0`, expected u64"},
+        {"transfer_sol_to_sol", R"({"amountSol": "x"})", "invalid args `senderWalletId` for command `transfer_sol_to_sol`: command transfer_sol_to_sol missing required key senderWalletId"},
+        {"wallet_create", R"({"boxId": "b", "title": "t", "description": "d", "keyScheme": "Solana_ed25519"})", "invalid args `keyScheme` for command `wallet_create`: unknown variant `Solana_ed25519`, expected `solana_ed25519` or `evm_secp256k1`"},
+        {"create_account", "{}", "invalid args `input` for command `create_account`: command create_account missing required key input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = invoke_and_wait(c.name, c.arguments);
+        ASSERT_TRUE(outcome.answer.has_value());
+        EXPECT_FALSE(outcome.answer->ok);
+        EXPECT_EQ(outcome.answer->error, c.error);
+        EXPECT_TRUE(outcome.events.empty());
+    }
+}
+
+TEST(Dispatch, ManyTasksRunAtOnceAndEachGetsItsAnswer) {
+    constexpr int kCount = 64;
+    std::atomic<int> answers = 0;
+    for (int i = 0; i < kCount; ++i) {
+        Invoke invoke;
+        invoke.name = "wallet_box_create";
+        invoke.args = Json{{"title", "t" + std::to_string(i)}, {"description", ""}};
+        invoke.answer = std::make_shared<AnswerChannel>([&](Answer) { ++answers; });
+        ASSERT_TRUE(dispatch_command(std::move(invoke)));
+    }
+    for (int spin = 0; spin < 2000 && answers.load() < kCount; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(answers.load(), kCount);
+}
+
+TEST(AnswerChannel, TakesExactlyOneAnswer) {
+    int calls = 0;
+    AnswerChannel channel([&](Answer answer) {
+        ++calls;
+        EXPECT_TRUE(answer.ok);
+    });
+    channel.resolve(1);
+    channel.reject("late");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(channel.answered());
+}
+
+}  // namespace
+}  // namespace pelmor::app

@@ -1,0 +1,177 @@
+#include "core/json_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace pelmor::json_reader {
+
+std::string format_float(double value) {
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+    // The shortest digits that read back the same, then laid out as JSON readers usually show
+    // them: plain decimals for moderate exponents (a whole number keeps ".0"), else d.ddde±x.
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string scientific(buffer, ec == std::errc() ? end : buffer);
+    std::string sign;
+    if (!scientific.empty() && scientific[0] == '-') {
+        sign = "-";
+        scientific.erase(0, 1);
+    }
+    size_t e_pos = scientific.find('e');
+    std::string digits = scientific.substr(0, e_pos);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    int exponent = std::stoi(scientific.substr(e_pos + 1));
+    int k = static_cast<int>(digits.size());
+    int point = exponent + 1;  // position of the decimal point within the digits
+    std::string out = sign;
+    if (k <= point && point <= 21) {
+        out += digits + std::string(point - k, '0') + ".0";
+    } else if (0 < point && point <= 21) {
+        out += digits.substr(0, point) + "." + digits.substr(point);
+    } else if (-6 < point && point <= 0) {
+        out += "0." + std::string(-point, '0') + digits;
+    } else if (k == 1) {
+        out += digits + "e" + std::to_string(point - 1);
+    } else {
+        out += digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(point - 1);
+    }
+    return out;
+}
+
+std::string describe_found(const nlohmann::json& value) {
+    using Type = nlohmann::json::value_t;
+    switch (value.type()) {
+    case Type::null:
+        return "null";
+    case Type::boolean:
+        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Type::number_integer:
+        return "integer `" + std::to_string(value.get<int64_t>()) + "`";
+    case Type::number_unsigned:
+        return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
+    case Type::number_float:
+        return "floating point `" + format_float(value.get<double>()) + "`";
+    case Type::string:
+        return "string \"" + value.get<std::string>() + "\"";
+    case Type::array:
+        return "sequence";
+    case Type::object:
+        return "map";
+    case Type::binary:
+    case Type::discarded:
+        break;
+    }
+    return "unexpected value";
+}
+
+Error invalid_type(const nlohmann::json& found, std::string_view expectation) {
+    return Error("invalid type: " + describe_found(found) + ", expected " + std::string(expectation));
+}
+
+Error invalid_value(const nlohmann::json& found, std::string_view expectation) {
+    return Error("invalid value: " + describe_found(found) + ", expected " + std::string(expectation));
+}
+
+Error missing_field(std::string_view key) { return Error("missing field `" + std::string(key) + "`"); }
+
+Error duplicate_field(std::string_view key) { return Error("duplicate field `" + std::string(key) + "`"); }
+
+Error unknown_variant(std::string_view text, std::string_view expectation) {
+    return Error("unknown variant `" + std::string(text) + "`, expected " + std::string(expectation));
+}
+
+Error invalid_length(size_t count, std::string_view expectation) {
+    return Error("invalid length " + std::to_string(count) + ", expected " + std::string(expectation));
+}
+
+Result<std::string> read_string(const nlohmann::json& value) {
+    if (!value.is_string())
+        return fail(invalid_type(value, "a string"));
+    return value.get<std::string>();
+}
+
+Result<bool> read_bool(const nlohmann::json& value) {
+    if (!value.is_boolean())
+        return fail(invalid_type(value, "a boolean"));
+    return value.get<bool>();
+}
+
+Result<uint64_t> read_unsigned(const nlohmann::json& value, unsigned bits) {
+    const std::string expectation = "u" + std::to_string(bits);
+    const uint64_t max = bits >= 64 ? std::numeric_limits<uint64_t>::max() : (uint64_t{1} << bits) - 1;
+    if (value.is_number_unsigned()) {
+        uint64_t number = value.get<uint64_t>();
+        if (number > max)
+            return fail(invalid_value(value, expectation));
+        return number;
+    }
+    if (value.is_number_integer()) {
+        int64_t number = value.get<int64_t>();
+        if (number < 0 || static_cast<uint64_t>(number) > max)
+            return fail(invalid_value(value, expectation));
+        return static_cast<uint64_t>(number);
+    }
+    return fail(invalid_type(value, expectation));
+}
+
+Result<int64_t> read_i64(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        uint64_t number = value.get<uint64_t>();
+        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return fail(invalid_value(value, "i64"));
+        return static_cast<int64_t>(number);
+    }
+    if (value.is_number_integer())
+        return value.get<int64_t>();
+    return fail(invalid_type(value, "i64"));
+}
+
+Result<double> read_f64(const nlohmann::json& value) {
+    if (!value.is_number())
+        return fail(invalid_type(value, "f64"));
+    return value.get<double>();
+}
+
+namespace {
+
+// Rewrites every integer token "-0" outside strings to "-0.0".
+std::string mark_negative_zero(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        out.push_back(c);
+        if (in_string) {
+            if (c == '\\' && i + 1 < text.size())
+                out.push_back(text[++i]);
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            continue;
+        }
+        if (c == '-' && i + 1 < text.size() && text[i + 1] == '0') {
+            char after = i + 2 < text.size() ? text[i + 2] : '\0';
+            bool integer_zero = after != '.' && after != 'e' && after != 'E' && !(after >= '0' && after <= '9');
+            if (integer_zero) {
+                out += "0.0";
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+nlohmann::json parse_arguments(std::string_view text) {
+    return nlohmann::json::parse(mark_negative_zero(text));
+}
+
+}  // namespace pelmor::json_reader

@@ -1,0 +1,32 @@
+#pragma once
+// Settings of the application: compiled-in defaults (CMake cache variables) that an environment
+// variable can replace at run time. Tests point every network setting at loopback.
+//
+// Each accessor reads the environment on every call, so a test can change a setting between
+// commands. Thread-safe as long as nobody calls setenv concurrently.
+
+#include <filesystem>
+#include <string>
+
+namespace pelmor::settings {
+
+// Public JSON-RPC endpoints (PELMOR_RPC_DEVNET, PELMOR_RPC_TESTNET, PELMOR_RPC_MAINNET).
+[[nodiscard]] std::string rpc_devnet();
+[[nodiscard]] std::string rpc_testnet();
+[[nodiscard]] std::string rpc_mainnet();
+
+// The swap aggregator's origin, scheme and host without a trailing slash (PELMOR_AGGREGATOR_ORIGIN).
+[[nodiscard]] std::string aggregator_origin();
+
+// The updater's manifest endpoint and minisign public key (PELMOR_UPDATE_ENDPOINT, PELMOR_UPDATER_PUBKEY).
+[[nodiscard]] std::string update_endpoint();
+[[nodiscard]] std::string updater_pubkey();
+
+// The base58 address that receives the SOL transfer's provider fee (PELMOR_FEE_RECEIVER).
+[[nodiscard]] std::string fee_receiver();
+
+// The folder of store.json and of the web view's data (PELMOR_DATA_DIR; default
+// $XDG_DATA_HOME/com.pelmor, or ~/.local/share/com.pelmor).
+[[nodiscard]] std::filesystem::path data_dir();
+
+}  // namespace pelmor::settings

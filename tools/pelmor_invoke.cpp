@@ -1,0 +1,136 @@
+// pelmor-invoke: a headless driver of the back end for tests and reviewers.
+//
+// Reads one JSON object a line on standard input, {"cmd": NAME, "args": {...}}, runs it through
+// the same dispatch_command as the window, and prints one JSON line per event
+// ({"event": NAME, "payload": ...}) and per answer ({"ok": VALUE} or {"err": TEXT}), in the
+// order the window would receive them. By default each answer is awaited before the next line
+// is read; with --concurrent, commands start as they come and all answers are awaited at the
+// end of input. The store file is taken from PELMOR_DATA_DIR, like the application's.
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/dispatch.h"
+#include "core/json_reader.h"
+#include "core/settings.h"
+
+namespace {
+
+using pelmor::app::OrderedJson;
+
+// Serialises every line written to standard output.
+class Printer {
+public:
+    void print(const OrderedJson& line) {
+        std::string text = line.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        std::lock_guard lock(m_mutex);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+class PrintingEvents final : public pelmor::app::EventSink {
+public:
+    explicit PrintingEvents(Printer& printer) : m_printer(printer) {}
+    void emit(std::string_view event, const OrderedJson& payload) override {
+        OrderedJson line;
+        line["event"] = std::string(event);
+        line["payload"] = payload;
+        m_printer.print(line);
+    }
+
+private:
+    Printer& m_printer;
+};
+
+// Counts the commands that have not answered yet.
+class Outstanding {
+public:
+    void add() {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void done() {
+        std::lock_guard lock(m_mutex);
+        --m_count;
+        m_changed.notify_all();
+    }
+    void wait_for_none() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_count = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool concurrent = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (flag == "--concurrent") {
+            concurrent = true;
+        } else {
+            std::fprintf(stderr, "usage: pelmor-invoke [--concurrent] < requests.jsonl\n");
+            return 2;
+        }
+    }
+
+    Printer printer;
+    Outstanding outstanding;
+    pelmor::app::AppHandle app{std::make_shared<PrintingEvents>(printer), pelmor::settings::data_dir()};
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        pelmor::app::Json request;
+        try {
+            request = pelmor::json_reader::parse_arguments(line);
+        } catch (const std::exception& e) {
+            printer.print(OrderedJson{{"err", std::string("invalid request line: ") + e.what()}});
+            continue;
+        }
+        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+            printer.print(OrderedJson{{"err", "invalid request line: expected {\"cmd\": NAME, \"args\": {...}}"}});
+            continue;
+        }
+        pelmor::app::Invoke invoke;
+        invoke.name = request["cmd"].get<std::string>();
+        invoke.args = request.contains("args") ? request["args"] : pelmor::app::Json::object();
+        invoke.app = app;
+        outstanding.add();
+        invoke.answer = std::make_shared<pelmor::app::AnswerChannel>([&](pelmor::app::Answer answer) {
+            if (answer.ok)
+                printer.print(OrderedJson{{"ok", std::move(answer.value)}});
+            else
+                printer.print(OrderedJson{{"err", std::move(answer.error)}});
+            outstanding.done();
+        });
+        std::string name = invoke.name;
+        if (!pelmor::app::dispatch_command(std::move(invoke))) {
+            printer.print(OrderedJson{{"err", "command " + name + " not found"}});
+            outstanding.done();
+        }
+        if (!concurrent)
+            outstanding.wait_for_none();
+    }
+    outstanding.wait_for_none();
+    std::fflush(stdout);
+    // Runtime threads may still be idle-waiting; end without running static destructors under them.
+    _exit(0);
+}
