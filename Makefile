@@ -5,7 +5,7 @@ BUILD_DIR   ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMOR_TESTING=ON
 
-.PHONY: all setup configure build test run bench clean
+.PHONY: all setup frontend configure build test run bench clean
 
 all: build
 
@@ -15,7 +15,11 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 
-build: configure
+# The front end is built first: the back end embeds its output.
+frontend: setup
+	@if [ -f frontend/package.json ]; then cd frontend && npm run --silent build; fi
+
+build: configure frontend
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build

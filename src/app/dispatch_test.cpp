@@ -85,7 +85,7 @@ TEST(Dispatch, InPlaceCommandsAnswerBeforeDispatchReturns) {
 }
 
 TEST(Dispatch, TasksAnswerFromTheRuntime) {
-    for (const char* name : {"wallet_box_list", "rpc_status_cmd"}) {
+    for (const char* name : {"wallet_box_list", "load_topology_config"}) {
         SCOPED_TRACE(name);
         auto outcome = invoke_and_wait(name, "{}");
         ASSERT_TRUE(outcome.handled);
