@@ -1,0 +1,64 @@
+#include "platform/crypto/base58.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace pelmor::crypto {
+namespace {
+
+std::vector<uint8_t> hex(std::string_view text) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+// Vectors from the base58 test set of the Bitcoin Core repository (base58_encode_decode.json).
+TEST(Base58, KnownAnswers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"61", "2g"},
+        {"626262", "a3gV"},
+        {"636363", "aPEr"},
+        {"73696d706c792061206c6f6e6720737472696e67", "2cFupjhnEsSn59qHXstmK2ffpLv2"},
+        {"00eb15231dfceb60925886b67d065299925915aeb172c06647", "1NS17iag9jJgTHD1VXjvLCEnZuQ3rJDE9L"},
+        {"516b6fcd0f", "ABnLTmg"},
+        {"bf4f89001e670274dd", "3SEo3LWLoPntC"},
+        {"572e4794", "3EFU7m"},
+        {"ecac89cad93923c02321", "EJDM8drfXA6uyA"},
+        {"10c8511e", "Rt5zm"},
+        {"00000000000000000000", "1111111111"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(base58_encode(hex(bytes)), text);
+        auto decoded = base58_decode(text);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, hex(bytes));
+    }
+}
+
+TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
+    for (const char* text : {"0", "O", "I", "l", "abc!", " 2g", "2g "}) {
+        SCOPED_TRACE(text);
+        auto decoded = base58_decode(text);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error().display(), "Invalid Base58 string");
+    }
+}
+
+TEST(Base58, RoundTripsRandomBytes) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 500; ++i) {
+        std::vector<uint8_t> bytes(rng() % 70);
+        for (auto& b : bytes)
+            b = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        auto decoded = base58_decode(base58_encode(bytes));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, bytes);
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::crypto

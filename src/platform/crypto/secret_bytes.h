@@ -1,0 +1,55 @@
+#pragma once
+// SecretBytes: a byte buffer for key material that is wiped when it dies.
+//
+// Move-only. Compare with `constant_time_equal`, never with ==. Never print it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace pelmor::crypto {
+
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    explicit SecretBytes(size_t size) : m_bytes(size) {}
+    explicit SecretBytes(std::span<const uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end()) {}
+    ~SecretBytes() { wipe(); }
+
+    SecretBytes(SecretBytes&& other) noexcept : m_bytes(std::move(other.m_bytes)) { other.m_bytes.clear(); }
+    SecretBytes& operator=(SecretBytes&& other) noexcept {
+        if (this != &other) {
+            wipe();
+            m_bytes = std::move(other.m_bytes);
+            other.m_bytes.clear();
+        }
+        return *this;
+    }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+
+    [[nodiscard]] SecretBytes clone() const { return SecretBytes(std::span<const uint8_t>(m_bytes)); }
+
+    [[nodiscard]] uint8_t* data() { return m_bytes.data(); }
+    [[nodiscard]] const uint8_t* data() const { return m_bytes.data(); }
+    [[nodiscard]] size_t size() const { return m_bytes.size(); }
+    [[nodiscard]] bool empty() const { return m_bytes.empty(); }
+    [[nodiscard]] std::span<uint8_t> span() { return m_bytes; }
+    [[nodiscard]] std::span<const uint8_t> span() const { return m_bytes; }
+
+    // Shrinks or grows the buffer; wipes the bytes dropped by a shrink.
+    void resize(size_t size);
+
+private:
+    void wipe();
+    std::vector<uint8_t> m_bytes;
+};
+
+// Wipes any buffer (a std::string holding a phrase, a stack array) in a way the compiler keeps.
+void secure_wipe(void* data, size_t size);
+
+[[nodiscard]] bool constant_time_equal(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
+}  // namespace pelmor::crypto
