@@ -16,8 +16,12 @@
 //                                          [](const sqlite::Row& row) { return row.text(0); }));
 //     auto boxes = TRY(conn.query_all("SELECT id, title FROM boxes ORDER BY title", {}, read_box));
 //
-// where `read_box` is a `Result<Box, DbError>(const sqlite::Row&)`. For statements run many times,
-// `prepare` once and `bind_all` / `step` / `reset` by hand.
+// where `read_box` is a `Result<Box, DbError>(const sqlite::Row&)` (a lambda with several returns
+// names that type: `[](const sqlite::Row& row) -> Result<Box, DbError> { ... }`). A domain function
+// returning its own error type (WalletError, BoxError...) can `TRY` these directly: the wrapping
+// variant takes the DbError. `execute` answers the changed-row count, so "zero rows changed" is
+// the caller's not-found case. For statements run many times, `prepare` once and
+// `bind_all` / `step` / `reset` by hand. `Transaction` is for schema work only (see below).
 
 #include <filesystem>
 #include <memory>
@@ -49,7 +53,8 @@ public:
     // file format of the application. A wrong key is only noticed at the first read ("file is
     // not a database"). The path ":memory:" gives a private in-memory database, which takes no
     // key. An empty key means no encryption at all: callers that create files refuse it. The
-    // engine keeps its own copy of the key; the caller wipes `key` when it is done with it.
+    // cipher's key derivation reads only the first 32 bytes of the key: that is the file format.
+    // The engine keeps its own copy of the key; the caller wipes `key` when it is done with it.
     [[nodiscard]] static Result<std::unique_ptr<Connection>, DbError> open_encrypted(
         const std::filesystem::path& path, OpenMode mode, std::span<const uint8_t> key);
     // A private in-memory database, for tests and scratch work.
