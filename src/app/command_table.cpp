@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/dispatch.h"
+#include "domains/account/api.h"
 #include "domains/auth/api.h"
 #include "domains/config/api.h"
 #include "session/global_session.h"
@@ -93,7 +94,7 @@ const std::array kCommands = {
     CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, not_implemented},
     CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, not_implemented},
     // Token accounts, SOL transfers and history
-    CommandDef{"get_accounts", Task, kGetAccounts, not_implemented},
+    CommandDef{"get_accounts", Task, kGetAccounts, account::get_accounts_cmd},
     CommandDef{"create_account", Task, kInput, not_implemented},
     CommandDef{"freeze_account", Task, kFreezeThaw, not_implemented},
     CommandDef{"thaw_account", Task, kFreezeThaw, not_implemented},

@@ -1,0 +1,93 @@
+#include "domains/account/db.h"
+
+#include <cmath>
+
+namespace pelmor::account::db {
+namespace {
+
+constexpr std::string_view LIST_ACCOUNTS_BASE =
+    "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
+    "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program "
+    "FROM accounts a "
+    "JOIN wallets w ON a.wallet_id = w.id "
+    "LEFT JOIN mints m ON a.mint_address = m.address "
+    "WHERE a.wallet_id = ?1";
+
+Result<TokenAccountRow, DbError> read_account_row(const sqlite::Row& row) {
+    TokenAccountRow account;
+    account.address = TRY(row.text(0));
+    account.owner = TRY(row.text(1));
+    account.mint = TRY(row.text(2));
+    account.token_symbol = TRY(row.text(3));
+    const int64_t raw = TRY(row.int64(4));
+    account.raw_balance = static_cast<uint64_t>(raw);
+    account.decimals = static_cast<uint8_t>(TRY(row.int64(5)) & 0xFF);
+    account.is_frozen = TRY(row.int64(6)) != 0;
+    account.program = TRY(row.text(7));
+    // The stored value is read back as signed, as it was written.
+    account.balance = account.decimals == 0 ? static_cast<double>(raw)
+                                            : static_cast<double>(raw) / std::pow(10.0, account.decimals);
+    return account;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>, DbError> find_wallet_id(sqlite::Connection& connection, std::string_view public_key) {
+    return connection.query_optional("SELECT id FROM wallets WHERE public_key = ?1 LIMIT 1;", {public_key},
+                                     [](const sqlite::Row& row) { return row.text(0); });
+}
+
+Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id, std::string_view wallet_id,
+                               const AccountUpsert& account) {
+    TRY(connection.execute(
+        "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
+        "is_frozen, origin, created_at, updated_at, last_seen_slot) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, strftime('%s','now'), strftime('%s','now'), NULL) "
+        "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
+        "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
+        "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
+        "updated_at = strftime('%s','now');",
+        {row_id, wallet_id, account.ata_address, account.mint_address, account.program,
+         static_cast<int64_t>(account.raw_balance), static_cast<int64_t>(account.decimals),
+         static_cast<int64_t>(account.is_frozen ? 1 : 0), account.origin}));
+    return {};
+}
+
+AccountFilter account_filter_from_text(const std::optional<std::string>& filter) {
+    if (filter == "mint")
+        return AccountFilter::ListedMints;
+    if (filter == "ata")
+        return AccountFilter::UnlistedMints;
+    return AccountFilter::All;
+}
+
+Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection, std::string_view wallet_id,
+                                                            AccountFilter filter) {
+    std::string sql(LIST_ACCOUNTS_BASE);
+    switch (filter) {
+    case AccountFilter::ListedMints:
+        sql += " AND m.id IS NOT NULL ";
+        break;
+    case AccountFilter::UnlistedMints:
+        sql += " AND m.id IS NULL ";
+        break;
+    case AccountFilter::All:
+        break;
+    }
+    sql += " ORDER BY LOWER(token_symbol);";
+    return connection.query_all(sql, {wallet_id}, read_account_row);
+}
+
+Status<DbError> set_frozen_flag(sqlite::Connection& connection, std::string_view ata_address, bool is_frozen) {
+    TRY(connection.execute(
+        "UPDATE accounts SET is_frozen = ?1, updated_at = strftime('%s','now') WHERE ata_address = ?2;",
+        {static_cast<int64_t>(is_frozen ? 1 : 0), ata_address}));
+    return {};
+}
+
+Result<std::vector<std::string>, DbError> list_wallet_public_keys(sqlite::Connection& connection) {
+    return connection.query_all("SELECT id, public_key FROM wallets;", {},
+                                [](const sqlite::Row& row) { return row.text(1); });
+}
+
+}  // namespace pelmor::account::db

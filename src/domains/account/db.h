@@ -1,0 +1,54 @@
+#pragma once
+// The statements of the token-account domain over the `accounts` table (with `wallets` and
+// `mints` for the listing). Every value is bound by position; the listing's filter only picks one
+// of two fixed clauses and never reaches the SQL text.
+//
+// Each function runs on the connection it is given (the session's shared one) and answers the
+// engine's error as DbError. Any thread may call them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "domains/account/records.h"
+#include "platform/sqlite/connection.h"
+
+namespace pelmor::account::db {
+
+// The id of the first wallet (in the engine's order) whose public key is exactly `public_key`.
+[[nodiscard]] Result<std::optional<std::string>, DbError> find_wallet_id(sqlite::Connection& connection,
+                                                                        std::string_view public_key);
+
+// Inserts the row of (`wallet_id`, `account.ata_address`) under the new id `row_id`, or on that
+// pair's conflict replaces mint, program, balance, decimals, frozen flag and origin and refreshes
+// `updated_at`, keeping id, created_at and last_seen_slot.
+[[nodiscard]] Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id,
+                                             std::string_view wallet_id, const AccountUpsert& account);
+
+// Which accounts of a wallet `list_accounts` answers.
+enum class AccountFilter {
+    All,
+    ListedMints,    // accounts whose mint is in the mint list
+    UnlistedMints,  // accounts whose mint is not
+};
+
+// The page's filter word: exactly "mint" or "ata"; anything else, or none, lists everything.
+[[nodiscard]] AccountFilter account_filter_from_text(const std::optional<std::string>& filter);
+
+// The wallet's accounts ordered by the lower-cased symbol (the mint address for unlisted mints).
+[[nodiscard]] Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection,
+                                                                          std::string_view wallet_id,
+                                                                          AccountFilter filter);
+
+// Sets `is_frozen` and `updated_at` in every row of the address, whatever its wallet; no
+// matching row is no error.
+[[nodiscard]] Status<DbError> set_frozen_flag(sqlite::Connection& connection, std::string_view ata_address,
+                                              bool is_frozen);
+
+// The public keys of every wallet, in the engine's order.
+[[nodiscard]] Result<std::vector<std::string>, DbError> list_wallet_public_keys(sqlite::Connection& connection);
+
+}  // namespace pelmor::account::db

@@ -1,0 +1,28 @@
+#include "domains/account/records.h"
+
+#include <cmath>
+
+namespace pelmor::account {
+
+app::OrderedJson to_json(const TokenAccountRow& row) {
+    app::OrderedJson json = app::OrderedJson::object();
+    json["owner"] = row.owner;
+    json["address"] = row.address;
+    json["mint"] = row.mint;
+    json["token_symbol"] = row.token_symbol;
+    json["balance"] = std::isfinite(row.balance) ? app::OrderedJson(row.balance) : app::OrderedJson(nullptr);
+    json["raw_balance"] = row.raw_balance;
+    json["decimals"] = row.decimals;
+    json["is_frozen"] = row.is_frozen;
+    json["program"] = row.program;
+    return json;
+}
+
+app::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
+    app::OrderedJson list = app::OrderedJson::array();
+    for (const auto& row : rows)
+        list.push_back(to_json(row));
+    return list;
+}
+
+}  // namespace pelmor::account

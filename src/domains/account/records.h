@@ -1,0 +1,51 @@
+#pragma once
+// The records of the token-account domain: the values one `accounts` row is written from
+// (`AccountUpsert`) and one token account as the page lists it (`TokenAccountRow`).
+//
+// Plain values; safe to copy and to use from any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/invoke.h"
+
+namespace pelmor::account {
+
+// Where an `accounts` row came from; the last writer's origin is the one kept.
+inline constexpr const char* ORIGIN_TRANSFER_SYNC = "transfer-sync";
+inline constexpr const char* ORIGIN_LOCAL_CREATE = "local-create";
+inline constexpr const char* ORIGIN_INTERNAL = "internal";
+
+// The values of one `accounts` row; the owner's public key travels beside it.
+struct AccountUpsert {
+    std::string ata_address;
+    std::string mint_address;
+    // "classic" or "2022" from the synchronization; a program's base58 id from the recordings
+    // after an account or mint creation, until the next synchronization replaces it.
+    std::string program;
+    // Stored in the signed INTEGER column with the same 64 bits.
+    uint64_t raw_balance = 0;
+    uint8_t decimals = 0;
+    bool is_frozen = false;
+    std::string origin;
+};
+
+// One token account as the page lists it.
+struct TokenAccountRow {
+    std::string owner;
+    std::string address;
+    std::string mint;
+    std::string token_symbol;
+    double balance = 0.0;
+    uint64_t raw_balance = 0;
+    uint8_t decimals = 0;
+    bool is_frozen = false;
+    std::string program;
+};
+
+// The row as a JSON object, members in declared order; a balance that is not finite is null.
+[[nodiscard]] app::OrderedJson to_json(const TokenAccountRow& row);
+[[nodiscard]] app::OrderedJson to_json(const std::vector<TokenAccountRow>& rows);
+
+}  // namespace pelmor::account

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "app/dispatch_test_support.h"
+#include "domains/account/manager.h"
+#include "schema/migrations.h"
+#include "session/global_session.h"
+
+namespace pelmor::account {
+namespace {
+
+using app::testing::invoke_and_wait;
+using nlohmann::json;
+
+constexpr const char* OWNER_A = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
+constexpr const char* OWNER_B = "4Nd1mBQtrMJVYVfKf2PJy9NZUZdTAsp7D4xWLs4gDB4T";
+
+struct StoredRow {
+    std::string id;
+    std::string wallet_id;
+    std::string mint_address;
+    std::string program;
+    int64_t raw_balance;
+    int64_t decimals;
+    int64_t is_frozen;
+    std::string origin;
+    int64_t created_at;
+    int64_t updated_at;
+    bool last_seen_slot_null;
+};
+
+class AccountStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session::clear_session();
+        auto connection = sqlite::Connection::open_in_memory().value();
+        ASSERT_TRUE(schema::run_migrations(*connection));
+        m_db = connection.get();
+        session::set_session_connection(std::move(connection));
+        exec("INSERT INTO boxes (id, title) VALUES ('box1', 'One'), ('box2', 'Two')");
+        exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa', 'box1', ?1, 'A')", {OWNER_A});
+        exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wb', 'box1', ?1, 'B')", {OWNER_B});
+    }
+    void TearDown() override { session::clear_session(); }
+
+    void exec(std::string_view sql, sqlite::Params params = {}) const {
+        auto changed = m_db->execute(sql, params);
+        ASSERT_TRUE(changed.ok()) << changed.error().display();
+    }
+    int64_t count(std::string_view sql) const {
+        return m_db->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value();
+    }
+    std::optional<StoredRow> stored(std::string_view wallet_id, std::string_view ata) const {
+        return m_db
+            ->query_optional(
+                "SELECT id, wallet_id, mint_address, program, raw_balance, decimals, is_frozen, origin, created_at, "
+                "updated_at, last_seen_slot IS NULL FROM accounts WHERE wallet_id = ?1 AND ata_address = ?2",
+                {wallet_id, ata},
+                [](const sqlite::Row& row) -> Result<StoredRow, DbError> {
+                    return StoredRow{TRY(row.text(0)),  TRY(row.text(1)),  TRY(row.text(2)), TRY(row.text(3)),
+                                     TRY(row.int64(4)), TRY(row.int64(5)), TRY(row.int64(6)), TRY(row.text(7)),
+                                     TRY(row.int64(8)), TRY(row.int64(9)), TRY(row.int64(10)) != 0};
+                })
+            .value();
+    }
+    void add_account(std::string_view id, std::string_view wallet, std::string_view ata, std::string_view mint,
+                     int64_t raw, int64_t decimals, int64_t frozen = 0, std::string_view program = "classic") const {
+        exec("INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
+             "is_frozen, origin) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'transfer-sync')",
+             {id, wallet, ata, mint, program, raw, decimals, frozen});
+    }
+    static std::string invoke(const std::string& name, const std::string& arguments) {
+        auto outcome = invoke_and_wait(name, arguments);
+        if (!outcome.answer)
+            return "no answer";
+        return outcome.answer->ok ? outcome.answer->value.dump() : outcome.answer->error;
+    }
+
+    sqlite::Connection* m_db = nullptr;
+};
+
+AccountUpsert sample(std::string_view origin = ORIGIN_TRANSFER_SYNC) {
+    return AccountUpsert{"AtaAddress1", "MintAddress1", "classic", 1500000, 6, false, std::string(origin)};
+}
+
+TEST_F(AccountStoreTest, UpsertWritesOnlyForTheExactWalletKey) {
+    // No wallet has these keys (the second differs only by blanks): success, nothing written.
+    ASSERT_TRUE(upsert_account_for_owner_pubkey("NotAWalletKey", sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(std::string(" ") + OWNER_A, sample()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
+
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
+    const auto row = stored("wa", "AtaAddress1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id.size(), 36u);
+    EXPECT_EQ(row->id[14], '4');
+    EXPECT_EQ(row->mint_address, "MintAddress1");
+    EXPECT_EQ(row->raw_balance, 1500000);
+    EXPECT_EQ(row->decimals, 6);
+    EXPECT_EQ(row->origin, "transfer-sync");
+    EXPECT_TRUE(row->last_seen_slot_null);
+    EXPECT_GT(row->created_at, 1'700'000'000);
+}
+
+TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample(ORIGIN_LOCAL_CREATE)).ok());
+    exec("UPDATE accounts SET created_at = 100, updated_at = 100");
+    const auto first = stored("wa", "AtaAddress1").value();
+
+    AccountUpsert second{"AtaAddress1", "MintAddress2", "2022", UINT64_MAX, 9, true, ORIGIN_TRANSFER_SYNC};
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, second).ok());
+    const auto row = stored("wa", "AtaAddress1").value();
+    EXPECT_EQ(row.id, first.id);
+    EXPECT_EQ(row.created_at, 100);
+    EXPECT_GT(row.updated_at, 100);
+    EXPECT_TRUE(row.last_seen_slot_null);
+    EXPECT_EQ(row.mint_address, "MintAddress2");
+    EXPECT_EQ(row.program, "2022");
+    EXPECT_EQ(row.raw_balance, -1);  // the same 64 bits
+    EXPECT_EQ(row.decimals, 9);
+    EXPECT_EQ(row.is_frozen, 1);
+    EXPECT_EQ(row.origin, "transfer-sync");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
+}
+
+TEST_F(AccountStoreTest, SharedPublicKeyWritesToOneWallet) {
+    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
+}
+
+TEST_F(AccountStoreTest, UpsertFailuresCarryTheirTexts) {
+    // A statement the engine refuses: the table lost its unique pair, so the conflict clause fails.
+    exec("DROP TABLE accounts");
+    exec("CREATE TABLE accounts (id TEXT, wallet_id TEXT, ata_address TEXT, mint_address TEXT, program TEXT, "
+         "raw_balance INTEGER, decimals INTEGER, is_frozen INTEGER, origin TEXT, created_at INTEGER, "
+         "updated_at INTEGER, last_seen_slot INTEGER)");
+    auto status = upsert_account_for_owner_pubkey(OWNER_A, sample());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().display(),
+              "SQLite failure: `ON CONFLICT clause does not match any PRIMARY KEY or UNIQUE constraint`");
+
+    session::clear_session();
+    status = upsert_account_for_owner_pubkey(OWNER_A, sample());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
+}
+
+TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2), "
+         "('m2', 'Zed', 'MintZed', 0)");
+    add_account("r1", "wa", "AtaZed", "MintZed", 42, 0, 1, "2022");
+    add_account("r2", "wa", "AtaBeta", "MintBeta", 1500000, 6);
+    add_account("r3", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+    add_account("r4", "wb", "AtaOther", "MintBeta", 1, 0);
+
+    const json all = json::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
+    ASSERT_EQ(all.size(), 3u);
+    // One full row, members in order; the balance is the raw amount scaled by the stored decimals.
+    const auto ordered = app::OrderedJson::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
+    EXPECT_EQ(ordered[1].dump(),
+              R"({"owner":"9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin","address":"AtaBeta","mint":"MintBeta",)"
+              R"("token_symbol":"beta","balance":1.5,"raw_balance":1500000,"decimals":6,"is_frozen":false,)"
+              R"("program":"classic"})");
+
+    EXPECT_EQ(all[0]["token_symbol"], "alphaMint");  // an unlisted mint shows its address
+    EXPECT_EQ(all[0]["balance"], 0.007);
+    EXPECT_EQ(all[2]["token_symbol"], "Zed");
+    EXPECT_EQ(all[2]["balance"], 42.0);  // decimals 0: the raw amount itself
+    EXPECT_EQ(all[2]["is_frozen"], true);
+    EXPECT_EQ(all[2]["program"], "2022");
+
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {R"({"walletId": "wa", "filter": "mint"})", {"AtaBeta", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": "ata"})", {"AtaUnlisted"}},
+        {R"({"walletId": "wa", "filter": "all"})", {"AtaUnlisted", "AtaBeta", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": ""})", {"AtaUnlisted", "AtaBeta", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": "Mint"})", {"AtaUnlisted", "AtaBeta", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": "ATA"})", {"AtaUnlisted", "AtaBeta", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": null})", {"AtaUnlisted", "AtaBeta", "AtaZed"}},
+        {R"({"walletId": "nobody"})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::string> addresses;
+        for (const auto& row : json::parse(invoke("get_accounts", c.arguments)))
+            addresses.push_back(row["address"]);
+        EXPECT_EQ(addresses, c.addresses);
+    }
+}
+
+TEST_F(AccountStoreTest, GetAccountsFailures) {
+    EXPECT_EQ(invoke("get_accounts", "{}"),
+              "invalid args `walletId` for command `get_accounts`: command get_accounts missing required key walletId");
+    EXPECT_EQ(invoke("get_accounts", R"({"walletId": "wa", "filter": 3})"),
+              "invalid args `filter` for command `get_accounts`: invalid type: integer `3`, expected a string");
+
+    // A stored value of another type than the column's is the engine's error, and no list.
+    add_account("r1", "wa", "AtaBad", "MintBad", 1, 0);
+    exec("UPDATE accounts SET raw_balance = 'many'");
+    EXPECT_NE(invoke("get_accounts", R"({"walletId": "wa"})").find("Invalid column type"), std::string::npos);
+
+    session::clear_session();
+    EXPECT_EQ(invoke("get_accounts", R"({"walletId": "wa"})"), "This App hasn't been unsealed yet. ??????");
+}
+
+TEST_F(AccountStoreTest, FrozenFlagMarksEveryRowOfTheTrimmedAddress) {
+    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
+    add_account("r1", "wa", "AtaShared", "Mint", 1, 0);
+    add_account("r2", "wa2", "AtaShared", "Mint", 1, 0);
+    add_account("r3", "wa", "AtaOther", "Mint", 1, 0);
+    exec("UPDATE accounts SET updated_at = 100");
+
+    ASSERT_TRUE(set_account_frozen_flag("\u00a0 AtaShared\t\n", true).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 1 AND updated_at > 100"), 2);
+    EXPECT_EQ(stored("wa", "AtaOther")->is_frozen, 0);
+
+    ASSERT_TRUE(set_account_frozen_flag("AtaShared", false).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 1"), 0);
+    // An address no row has is success.
+    EXPECT_TRUE(set_account_frozen_flag("NoSuchAccount", true).ok());
+
+    session::clear_session();
+    auto status = set_account_frozen_flag("AtaShared", true);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
+}
+
+}  // namespace
+}  // namespace pelmor::account
