@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "domains/token/solana_helpers.h"
+#include "platform/http/http_client.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/async_rpc_client.h"
 #include "platform/solana/instruction.h"
@@ -181,6 +182,10 @@ TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
     EXPECT_EQ(info["owner"], recipient.pubkey().to_base58());
     EXPECT_EQ(info["state"], "initialized");
     EXPECT_EQ(info["tokenAmount"], (json{{"amount", "1500000"}, {"decimals", 6}, {"uiAmount", 1.5}, {"uiAmountString", "1.5"}}));
+    if (is_2022)
+        EXPECT_EQ(info["extensions"], json::parse(R"([{"extension":"immutableOwner"}])"));
+    else
+        EXPECT_FALSE(info.contains("extensions"));
     // The other program's filter does not list it.
     EXPECT_TRUE(client.get_token_accounts_by_owner(recipient.pubkey(), token::token_program_id(!is_2022).value())
                     .value()
@@ -252,6 +257,11 @@ TEST(ChainFaults, HealthDelayAndFailures) {
     test_chain::set_unhealthy(url, true);
     EXPECT_TRUE(test_chain::client(test_chain::new_url("mainnet")).get_health().ok());
     test_chain::set_unhealthy(url, false);
+
+    // The chain serves POST only: a GET is an ordinary response with its status, not an error.
+    auto got = http::HttpClient().get(url);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got.value().status, 405);
 
     test_chain::set_delay(url, std::chrono::milliseconds(1500));
     solana::ClientConfig config = client.config();

@@ -231,6 +231,22 @@ function mintDecimals(mintAddress) {
   return mint.exists && mint.data.length >= 82 ? mint.data[44] : 0;
 }
 
+// Token-2022 extensions after the account-type byte: (type u16, length u16, data) records.
+function accountExtensions(data) {
+  const names = { 7: 'immutableOwner', 2: 'transferFeeAmount', 8: 'memoTransfer', 11: 'cpiGuard',
+    15: 'nonTransferableAccount', 13: 'permanentDelegate' };
+  const out = [];
+  for (let at = 166; at + 4 <= data.length;) {
+    const view = new DataView(data.buffer, data.byteOffset + at, 4);
+    const type = view.getUint16(0, true);
+    const length = view.getUint16(2, true);
+    if (type === 0) break;
+    out.push({ extension: names[type] ?? 'unparseableExtension' });
+    at += 4 + length;
+  }
+  return out;
+}
+
 function parseTokenAccount(data, programOwner) {
   if (data.length < 165) return null;
   if (data.length > 165 && data[165] !== 2) return null; // Token-2022: account type byte
@@ -249,7 +265,7 @@ function parseTokenAccount(data, programOwner) {
     info.delegate = b58encode(data.subarray(76, 108));
     info.delegatedAmount = tokenAmount(readU64(data, 121), decimals);
   }
-  if (programOwner === TOKEN_2022_PROGRAM && data.length > 165) info.extensions = [];
+  if (programOwner === TOKEN_2022_PROGRAM && data.length > 166) info.extensions = accountExtensions(data);
   return {
     program: programOwner === TOKEN_2022_PROGRAM ? 'spl-token-2022' : 'spl-token',
     parsed: { info, type: 'account' },
