@@ -72,7 +72,9 @@ Fe fe_mul(const Fe& f, const Fe& g) {
     Fe h{(uint64_t)r0 & kMask51, (uint64_t)r1 & kMask51, (uint64_t)r2 & kMask51, (uint64_t)r3 & kMask51,
          (uint64_t)r4 & kMask51};
     h[0] += 19 * (uint64_t)(r4 >> 51);
-    fe_carry(h);
+    // One more carry keeps every limb below 2^51 + 2^13, enough headroom for the next product.
+    h[1] += h[0] >> 51;
+    h[0] &= kMask51;
     return h;
 }
 
