@@ -99,7 +99,7 @@ const std::array kCommands = {
     CommandDef{"freeze_account", Task, kFreezeThaw, not_implemented},
     CommandDef{"thaw_account", Task, kFreezeThaw, not_implemented},
     CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
-    CommandDef{"sync_all_accounts", Task, kNoArgs, not_implemented},
+    CommandDef{"sync_all_accounts", Task, kNoArgs, account::sync_all_accounts_cmd},
     CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
     CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, not_implemented},
     CommandDef{"rpc_status_cmd", Task, kNoArgs, not_implemented},

@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include "platform/solana/pubkey.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+
 namespace pelmor::token {
 
 std::optional<double> parse_supply_amount(std::string_view text) {
@@ -34,6 +38,20 @@ Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::
             mint.supply = parse_supply_amount(*amount);
     }
     return mints;
+}
+
+Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply() {
+    auto connection = TRY(session::session_connection());
+    const solana::RpcClient client = session::session_rpc_client();
+    return list_mints_with_supply(*connection, [&client](std::string_view address) -> std::optional<std::string> {
+        auto mint = solana::Pubkey::parse(address);
+        if (!mint)
+            return std::nullopt;
+        auto supply = client.get_token_supply(mint.value());
+        if (!supply)
+            return std::nullopt;
+        return supply->amount;
+    });
 }
 
 }  // namespace pelmor::token

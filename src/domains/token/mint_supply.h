@@ -37,6 +37,10 @@ using SupplySource = std::function<std::optional<std::string>(std::string_view a
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
                                                                                     const SupplySource& source);
 
+// The same for the session: its connection (WalletError Session when none) and one blocking RPC
+// client asking getTokenSupply for every address that parses as a public key.
+[[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply();
+
 // The supply of an amount text: a decimal number, or none.
 [[nodiscard]] std::optional<double> parse_supply_amount(std::string_view text);
 

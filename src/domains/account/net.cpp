@@ -1,0 +1,132 @@
+#include "domains/account/net.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "core/text.h"
+#include "domains/account/manager.h"
+#include "domains/account/sync.h"
+#include "domains/token/solana_helpers.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "platform/solana/transaction.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::account {
+
+Result<solana::Pubkey, AccountError> parse_pubkey_field(std::string_view field, std::string_view text) {
+    auto key = solana::Pubkey::parse_labelled(field, trim_unicode(text));
+    if (!key)
+        return fail(AccountError::internal(key.error().message));
+    return key.value();
+}
+
+Result<solana::Pubkey, AccountError> token_program_of_mint(const solana::RpcClient& client, const solana::Pubkey& mint) {
+    auto account = client.get_account_info(mint);
+    if (!account)
+        return fail(AccountError::internal("mint info: " + account.error().message));
+    if (!account.value())
+        return fail(AccountError::internal("mint info: AccountNotFound: pubkey=" + mint.to_base58()));
+    const solana::Pubkey& owner = account.value()->owner;
+    if (owner == solana::spl_token_program_id() || owner == solana::token_2022_program_id())
+        return owner;
+    return fail(AccountError::internal("mint owner " + owner.to_base58() + " ist kein SPL Token Programm"));
+}
+
+Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secret_key) {
+    auto keypair = solana::Keypair::from_base58(trim_unicode(secret_key));
+    if (!keypair)
+        return fail(AccountError::internal("secret key is not a base58 Solana keypair: " + keypair.error().message));
+    return std::move(keypair).value();
+}
+
+Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
+                                                       std::span<const solana::Instruction> instructions,
+                                                       const solana::Keypair& signer) {
+    auto blockhash = client.get_latest_blockhash();
+    if (!blockhash)
+        return fail(AccountError::internal("blockhash: " + blockhash.error().message));
+    const solana::Keypair* signers[] = {&signer};
+    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value());
+    if (!transaction)
+        return fail(AccountError::internal("sign tx: " + transaction.error().message));
+    auto signature = client.send_and_confirm_transaction(transaction.value());
+    if (!signature)
+        return fail(AccountError::internal("send: " + signature.error().message));
+    return signature.value();
+}
+
+app::OrderedJson to_json(const CreateAtaResult& result) {
+    app::OrderedJson json = app::OrderedJson::object();
+    json["signature"] = result.signature;
+    json["ata"] = result.ata;
+    json["owner"] = result.owner;
+    json["mint"] = result.mint;
+    json["program"] = result.program;
+    return json;
+}
+
+Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaRequest& request) {
+    const solana::Keypair payer = TRY(keypair_from_secret(request.secret_key));
+    const solana::Pubkey owner = TRY(parse_pubkey_field("owner", request.owner));
+    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
+    const solana::RpcClient client = session::session_rpc_client();
+
+    auto program = token_program_of_mint(client, mint);
+    if (!program) {
+        // The caller's choice stands in only when it made one; otherwise the lookup's error holds.
+        if (!request.program)
+            return std::move(program).take_failure();
+        program = solana::Pubkey(token::is_token_2022_program_text(*request.program) ? solana::token_2022_program_id()
+                                                                                  : solana::spl_token_program_id());
+    }
+    const solana::Pubkey ata = token::associated_token_address(owner, mint, program.value());
+    const solana::Instruction instruction =
+        token::create_associated_token_account_ix(payer.pubkey(), ata, owner, mint, program.value());
+    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), payer));
+
+    CreateAtaResult result{signature.to_base58(), ata.to_base58(), owner.to_base58(), mint.to_base58(),
+                           program.value().to_base58()};
+    TRY(upsert_account_for_owner_pubkey(request.owner, AccountUpsert{result.ata, result.mint, result.program, 0, 0,
+                                                                     false, ORIGIN_LOCAL_CREATE}));
+    return result;
+}
+
+Result<std::string, AccountError> set_token_account_frozen(const FreezeRequest& request) {
+    const solana::Keypair authority = TRY(keypair_from_secret(request.secret_key));
+    const solana::Pubkey account = TRY(parse_pubkey_field("token_account", request.token_account));
+    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
+    const solana::RpcClient client = session::session_rpc_client();
+    const solana::Pubkey program = TRY(token_program_of_mint(client, mint));
+    const solana::Instruction instruction =
+        request.frozen ? solana::token::freeze_account(program, account, mint, authority.pubkey())
+                       : solana::token::thaw_account(program, account, mint, authority.pubkey());
+    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), authority));
+    TRY(set_account_frozen_flag(request.token_account, request.frozen));
+    return signature.to_base58();
+}
+
+Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals) {
+    if (!std::isfinite(amount_ui) || !(amount_ui > 0))
+        return fail(AccountError::internal("amount_ui must be > 0"));
+    if (decimals >= 20)
+        return fail(AccountError::internal("decimals too large"));
+    uint64_t power = 1;
+    for (uint8_t i = 0; i < decimals; ++i)
+        power *= 10;
+    const double product = amount_ui * static_cast<double>(power);
+    if (!std::isfinite(product) || !(product > 0))
+        return fail(AccountError::internal("computed raw amount invalid"));
+    constexpr double TWO_TO_64 = 18446744073709551616.0;
+    if (product > TWO_TO_64)
+        return fail(AccountError::internal("amount out of range"));
+    const double rounded = std::round(product);
+    // A product below one half would send a transfer of nothing and report it as done.
+    if (rounded < 1)
+        return fail(AccountError::internal("computed raw amount invalid"));
+    if (rounded >= TWO_TO_64)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(rounded);
+}
+
+}  // namespace pelmor::account

@@ -1,0 +1,84 @@
+#pragma once
+// The blocking chain work of the token-account commands: creating an associated token account,
+// freezing or thawing a token account, and transferring tokens. Each builds its own blocking RPC
+// client of the session, signs with the wallet's keypair, sends and waits for confirmation, then
+// records the effect in the `accounts` table.
+//
+// Each blocks its thread for the network and the database: run it on the runtime's pool for
+// blocking work. Secret keys are taken as text, parsed into a wiped keypair and never echoed.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/invoke.h"
+#include "core/errors.h"
+#include "core/result.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "platform/solana/pubkey.h"
+#include "platform/solana/rpc_client.h"
+
+namespace pelmor::account {
+
+// The trimmed text as a public key, or Internal "FIELD: invalid pubkey `TEXT`: REASON".
+[[nodiscard]] Result<solana::Pubkey, AccountError> parse_pubkey_field(std::string_view field, std::string_view text);
+
+// The wallet's keypair from its stored secret text (trimmed). The failure never repeats the
+// secret: Internal "secret key is not a base58 Solana keypair: REASON".
+[[nodiscard]] Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secret_key);
+
+// Fetches the latest blockhash, signs the instructions with `signer` as the fee payer and only
+// signer, sends and waits for confirmation: Internal "blockhash: ", "sign tx: " or "send: " and
+// the client's text.
+[[nodiscard]] Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
+                                                                   std::span<const solana::Instruction> instructions,
+                                                                   const solana::Keypair& signer);
+
+// The token program that owns the mint's account: Internal "mint info: ..." when the account
+// cannot be read, "mint owner ID ist kein SPL Token Programm" for any other owner.
+[[nodiscard]] Result<solana::Pubkey, AccountError> token_program_of_mint(const solana::RpcClient& client,
+                                                                        const solana::Pubkey& mint);
+
+struct CreateAtaRequest {
+    std::string_view secret_key;
+    std::string owner;
+    std::string mint;
+    std::optional<std::string> program;
+};
+
+// All base58 texts; `program` is the token program's id.
+struct CreateAtaResult {
+    std::string signature;
+    std::string ata;
+    std::string owner;
+    std::string mint;
+    std::string program;
+};
+
+[[nodiscard]] app::OrderedJson to_json(const CreateAtaResult& result);
+
+// Creates (idempotently) the owner's associated token account for the mint, paid and signed by
+// the secret key's wallet, and records it with origin "local-create". The token program is the
+// mint's owner; when that cannot be learnt, a given `program` text decides ("2022" or classic)
+// and without one the lookup's error ends the work.
+[[nodiscard]] Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaRequest& request);
+
+struct FreezeRequest {
+    std::string_view secret_key;
+    std::string token_account;
+    std::string mint;
+    bool frozen = false;
+};
+
+// Freezes or thaws the token account with the wallet as the mint's freeze authority, then marks
+// every row of that address. Answers the signature.
+[[nodiscard]] Result<std::string, AccountError> set_token_account_frozen(const FreezeRequest& request);
+
+// The raw amount of a transfer: amount_ui × 10^decimals rounded half away from zero. Internal
+// "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
+// product that rounds to 0, which would send nothing) or "amount out of range".
+[[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
+
+}  // namespace pelmor::account

@@ -1,0 +1,253 @@
+#include "domains/account/sync.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cwctype>
+#include <ostream>
+
+#include "core/text.h"
+#include "domains/account/db.h"
+#include "domains/account/manager.h"
+#include "platform/solana/instruction.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::account {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view TOKEN_2022_PROGRAM_TEXT = "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb";
+
+// A locale whose character classes know all of Unicode, independent of the process's locale.
+locale_t unicode_ctype() {
+    static const locale_t s_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return s_locale;
+}
+
+// Decodes one UTF-8 sequence at `i`; answers 0 length for a byte that starts none.
+size_t decode_utf8(std::string_view text, size_t i, char32_t& code_point) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code_point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code_point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code_point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code_point = (code_point << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < MIN[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void encode_utf8(char32_t code_point, std::string& out) {
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+}
+
+// "amount": an optional "+" and decimal digits only, up to 18446744073709551615; else 0.
+uint64_t parse_raw_amount(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return 0;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+const json* member(const json& object, std::string_view key) {
+    if (!object.is_object())
+        return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount& account, const MintLookup& mints) {
+    const json* info = member(account.parsed, "info");
+    if (info == nullptr || !info->is_object())
+        return fail(AccountError::internal("missing info in parsed token account"));
+    const json* mint = member(*info, "mint");
+    if (mint == nullptr || !mint->is_string())
+        return fail(AccountError::internal("missing mint in token account"));
+    const json* token_amount = member(*info, "tokenAmount");
+    if (token_amount == nullptr)
+        return fail(AccountError::internal("missing tokenAmount"));
+
+    TokenAccountRow row;
+    row.address = account.pubkey;
+    row.mint = mint->get<std::string>();
+    if (const json* owner = member(*info, "owner"); owner != nullptr && owner->is_string())
+        row.owner = owner->get<std::string>();
+    // A tokenAmount that is no object leaves its members at their defaults.
+    if (const json* ui_amount = member(*token_amount, "uiAmount"); ui_amount != nullptr && ui_amount->is_number())
+        row.balance = ui_amount->get<double>();
+    if (const json* amount = member(*token_amount, "amount"); amount != nullptr && amount->is_string())
+        row.raw_balance = parse_raw_amount(amount->get_ref<const std::string&>());
+    uint8_t node_decimals = 0;
+    if (const json* decimals = member(*token_amount, "decimals"); decimals != nullptr) {
+        if (decimals->is_number_unsigned())
+            node_decimals = static_cast<uint8_t>(decimals->get<uint64_t>() & 0xFF);
+        else if (decimals->is_number_integer() && decimals->get<int64_t>() >= 0)
+            node_decimals = static_cast<uint8_t>(decimals->get<int64_t>() & 0xFF);
+    }
+    std::string state = "initialized";
+    if (const json* state_value = member(*info, "state"); state_value != nullptr && state_value->is_string())
+        state = state_value->get<std::string>();
+    row.is_frozen = equals_ignoring_ascii_case(state, "frozen");
+    row.program = account.program_owner == TOKEN_2022_PROGRAM_TEXT ? "2022" : "classic";
+
+    if (auto listed = mints.find(unicode_lower(row.mint)); listed != mints.end()) {
+        row.token_symbol = listed->second.symbol;
+        row.decimals = listed->second.decimals;
+    } else {
+        row.token_symbol = row.mint;
+        row.decimals = node_decimals;
+    }
+    return row;
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const locale_t locale = unicode_ctype();
+    for (size_t i = 0; i < text.size();) {
+        char32_t code_point = 0;
+        const size_t length = decode_utf8(text, i, code_point);
+        if (length == 0) {
+            out.push_back(text[i]);
+            ++i;
+            continue;
+        }
+        if (code_point < 0x80) {
+            out.push_back(static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point - 'A' + 'a' : code_point));
+        } else {
+            const auto lowered = locale != static_cast<locale_t>(nullptr)
+                                     ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point), locale))
+                                     : code_point;
+            encode_utf8(lowered, out);
+        }
+        i += length;
+    }
+    return out;
+}
+
+MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints) {
+    MintLookup lookup;
+    for (const auto& mint : mints)
+        lookup[unicode_lower(mint.address)] = ListedMint{mint.symbol, mint.decimals};
+    return lookup;
+}
+
+Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
+    const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints) {
+    std::vector<TokenAccountRow> rows;
+    for (const auto& account : accounts) {
+        // The node answers encoded data for an account it cannot parse; such accounts are left out.
+        if (account.parsed.is_null())
+            continue;
+        rows.push_back(TRY(read_one(account, mints)));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TokenAccountRow& a, const TokenAccountRow& b) {
+        return unicode_lower(a.token_symbol) < unicode_lower(b.token_symbol);
+    });
+    return rows;
+}
+
+Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
+    const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program) {
+    auto accounts = client.get_token_accounts_by_owner(owner, program);
+    if (!accounts)
+        return fail(AccountError::internal("get_token_accounts_by_owner: " + accounts.error().message));
+    return std::move(accounts).value();
+}
+
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+    auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
+    if (!key)
+        return fail(AccountError::internal(key.error().message));
+    const solana::RpcClient client = session::session_rpc_client();
+    auto mints = token::list_mints_with_supply();
+    if (!mints)
+        return fail(AccountError::internal("load mints failed: " + mints.error().display()));
+    const MintLookup lookup = build_mint_lookup(mints.value());
+
+    auto accounts = TRY(fetch_token_accounts_by_program(client, key.value(), solana::spl_token_program_id()));
+    auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
+    accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
+                    std::make_move_iterator(token_2022.end()));
+    return read_token_account_rows(accounts, lookup);
+}
+
+Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
+    const auto rows = TRY(fetch_owner_token_accounts(owner));
+    for (const auto& row : rows) {
+        TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{row.address, row.mint, row.program, row.raw_balance,
+                                                                 row.decimals, row.is_frozen, ORIGIN_TRANSFER_SYNC}));
+    }
+    return {};
+}
+
+Status<AccountError> sync_all_accounts(std::ostream& warnings) {
+    auto connection = TRY(session::session_connection());
+    const auto owners = TRY(db::list_wallet_public_keys(*connection));
+    connection.reset();
+    for (const auto& owner : owners) {
+        auto status = sync_wallet_accounts_to_db(owner);
+        if (!status)
+            warnings << ("warning: sync_wallet_accounts_to_db(wallet " + owner + ") failed: " +
+                         status.error().display() + "\n")
+                     << std::flush;
+    }
+    return {};
+}
+
+}  // namespace pelmor::account

@@ -1,0 +1,59 @@
+#pragma once
+// Synchronization of the `accounts` table from the network: every token account that the SPL
+// Token and Token-2022 programs hold for an owner is read (parsed JSON) and written with the
+// origin "transfer-sync". Rows are only added or updated, never removed: an account the node no
+// longer reports keeps its last row.
+//
+// The network requests block the calling thread (the blocking RPC client of the session, up to
+// its time-out each); call from the runtime's pool or inside a runtime::BlockingScope. All reads
+// of an owner end before its first write. Keeps nothing between calls; any thread may call.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "domains/account/records.h"
+#include "domains/token/mint_supply.h"
+#include "platform/solana/rpc_client.h"
+
+namespace pelmor::account {
+
+// A listed mint's symbol and decimals, keyed by its address in lower case; a later mint of the
+// list replaces an earlier one with the same key.
+struct ListedMint {
+    std::string symbol;
+    uint8_t decimals = 0;
+};
+using MintLookup = std::unordered_map<std::string, ListedMint>;
+
+[[nodiscard]] MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints);
+
+// Turns the node's accounts (SPL Token first, then Token-2022) into rows, sorted stably by the
+// lower-cased symbol. Accounts not in the parsed form are skipped; a parsed account without an
+// object "info", a text "mint" or a "tokenAmount" fails the whole reading (Internal).
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
+    const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints);
+
+// The owner's token accounts under one token program, as the node lists them.
+[[nodiscard]] Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
+    const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program);
+
+// Reads (never writes) the token accounts of `owner` (trimmed before parsing).
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
+
+// Reads the owner's accounts and upserts each for `owner` exactly as given. The first failing
+// upsert ends the work; the rows written before it stay.
+[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
+
+// Synchronizes every wallet of the database, one after the other. A failing wallet is one
+// "warning: " line on `warnings` and the next wallet goes on; only the wallet query fails.
+[[nodiscard]] Status<AccountError> sync_all_accounts(std::ostream& warnings);
+
+// Full Unicode lower-casing of UTF-8 text (code point by code point); invalid bytes stay.
+[[nodiscard]] std::string unicode_lower(std::string_view text);
+
+}  // namespace pelmor::account

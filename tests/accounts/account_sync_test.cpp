@@ -1,0 +1,146 @@
+// Synchronization of token accounts from the local test chain into the `accounts` table.
+#include "account_fixture.h"
+#include "domains/account/sync.h"
+#include "domains/token/mint_supply.h"
+
+namespace pelmor::account::testing {
+namespace {
+
+using solana::Keypair;
+using solana::Pubkey;
+
+class AccountSyncTest : public AccountChainTest {};
+
+TEST_F(AccountSyncTest, ClassicToken2022FrozenAndClosedAccounts) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair owner = test_chain::funded_keypair(m_url);
+    add_wallet("w1", owner.pubkey().to_base58());
+
+    const auto classic = test_chain::create_mint(m_url, authority, 6, solana::spl_token_program_id());
+    const auto token_2022 = test_chain::create_mint(m_url, authority, 2, solana::token_2022_program_id());
+    const auto freezable =
+        test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id(), authority.pubkey());
+    const auto closable = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey classic_ata = test_chain::mint_to_owner(m_url, authority, classic, owner.pubkey(), 1'500'000);
+    const Pubkey ata_2022 = test_chain::mint_to_owner(m_url, authority, token_2022, owner.pubkey(), 250);
+    const Pubkey frozen_ata = test_chain::mint_to_owner(m_url, authority, freezable, owner.pubkey(), 9);
+    const Pubkey closed_ata = test_chain::mint_to_owner(m_url, authority, closable, owner.pubkey(), 0);
+    send({solana::token::freeze_account(solana::spl_token_program_id(), frozen_ata, freezable.mint,
+                                        authority.pubkey())},
+         authority);
+    // Listed under other decimals than the chain's: the list's decimals are written.
+    add_mint("USDX", classic.mint, 4);
+
+    // A row the account creation recorded keeps its id and created_at, and takes the chain's values.
+    exec("INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, is_frozen, "
+         "origin, created_at) VALUES ('kept', 'w1', ?1, ?2, ?3, 0, 0, 0, 'local-create', 100)",
+         {classic_ata.to_base58(), classic.mint.to_base58(), solana::spl_token_program_id().to_base58()});
+
+    const auto first = invoke("sync_all_accounts", "{}");
+    ASSERT_EQ(first.answer, "null");
+    EXPECT_EQ(first.stderr_text, "");
+    EXPECT_TRUE(first.stages.empty());
+
+    const auto row = stored("w1", classic_ata).value();
+    EXPECT_EQ(row.id, "kept");
+    EXPECT_EQ(row.created_at, 100);
+    EXPECT_EQ(row.origin, "transfer-sync");
+    EXPECT_EQ(row.mint_address, classic.mint.to_base58());
+    EXPECT_EQ(row.program, "classic");
+    EXPECT_EQ(row.raw_balance, 1'500'000);
+    EXPECT_EQ(row.decimals, 4);
+
+    const auto row_2022 = stored("w1", ata_2022).value();
+    EXPECT_EQ(row_2022.program, "2022");
+    EXPECT_EQ(row_2022.raw_balance, 250);
+    EXPECT_EQ(row_2022.decimals, 2);
+    EXPECT_EQ(stored("w1", frozen_ata)->is_frozen, 1);
+    EXPECT_EQ(stored("w1", closed_ata)->raw_balance, 0);  // a zero balance is written like any other
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 4);
+
+    // The empty account is closed on chain: the next synchronization leaves its row as it was.
+    send({solana::token::close_account(solana::spl_token_program_id(), closed_ata, owner.pubkey(), owner.pubkey())},
+         owner);
+    ASSERT_EQ(invoke("sync_all_accounts", "{}").answer, "null");
+    EXPECT_TRUE(stored("w1", closed_ata).has_value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 4);
+
+    // The listing shows the same accounts with the list's symbol.
+    const auto listed = invoke("get_accounts", R"({"walletId": "w1", "filter": "mint"})");
+    const auto rows = nlohmann::json::parse(listed.answer);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["token_symbol"], "USDX");
+    EXPECT_EQ(rows[0]["balance"], 150.0);
+}
+
+TEST_F(AccountSyncTest, FailingWalletIsAWarningAndTheNextGoesOn) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair owner = test_chain::funded_keypair(m_url);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey ata = test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 5);
+    // An EVM wallet's address is no Solana key; the same Solana key in two boxes writes one row.
+    add_wallet("evm", "0x52908400098527886e0f7030069857d2e4169ee7");
+    add_wallet("w1", owner.pubkey().to_base58(), nullptr, "box1");
+    add_wallet("w2", owner.pubkey().to_base58(), nullptr, "box2");
+
+    const auto outcome = invoke("sync_all_accounts", "{}");
+    EXPECT_EQ(outcome.answer, "null");
+    EXPECT_EQ(outcome.stderr_text,
+              "warning: sync_wallet_accounts_to_db(wallet 0x52908400098527886e0f7030069857d2e4169ee7) failed: "
+              "Internal error: owner: invalid pubkey `0x52908400098527886e0f7030069857d2e4169ee7`: "
+              "Invalid Base58 string\n");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 1);
+
+    // The node failing the account request: the wallet's warning names the request.
+    test_chain::fail_next(m_url, 2, "rpc");
+    const auto failed = invoke("sync_all_accounts", "{}");
+    EXPECT_EQ(failed.answer, "null");
+    EXPECT_NE(failed.stderr_text.find("failed: Internal error: get_token_accounts_by_owner: "), std::string::npos)
+        << failed.stderr_text;
+}
+
+TEST_F(AccountSyncTest, OwnerTextIsTrimmedForTheNetworkButMatchedExactlyForWriting) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair owner = test_chain::funded_keypair(m_url);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 5);
+    add_wallet("w1", owner.pubkey().to_base58());
+
+    auto rows = fetch_owner_token_accounts(" " + owner.pubkey().to_base58() + "\u3000");
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows->size(), 1u);
+    ASSERT_TRUE(sync_wallet_accounts_to_db(" " + owner.pubkey().to_base58()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
+    ASSERT_TRUE(sync_wallet_accounts_to_db(owner.pubkey().to_base58()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
+
+    // No unsealed database: the mint list cannot be read.
+    session::clear_session();
+    session::set_session_rpc_url(m_url);
+    auto status = sync_wallet_accounts_to_db(owner.pubkey().to_base58());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().display(), "Internal error: load mints failed: This App hasn't been unsealed yet. ??????");
+}
+
+TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const auto mint = test_chain::create_mint(m_url, authority, 6, solana::spl_token_program_id());
+    test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 1'000'000);
+    add_mint("real", mint.mint, 6);
+    add_mint("nomint", Keypair::generate().pubkey(), 0);  // no account there: the request fails
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('x', 'bad', ' not a key', 0)");
+
+    test_chain::request_log(m_url, /*clear=*/true);
+    auto mints = token::list_mints_with_supply();
+    ASSERT_TRUE(mints.ok());
+    ASSERT_EQ(mints->size(), 3u);
+    EXPECT_EQ((*mints)[0].symbol, "bad");
+    EXPECT_EQ((*mints)[0].supply, std::nullopt);
+    EXPECT_EQ((*mints)[1].supply, std::nullopt);
+    EXPECT_EQ((*mints)[2].supply, 1'000'000.0);  // raw units, not scaled by the decimals
+    // One request per mint with a valid address, none for the text that is no key.
+    EXPECT_EQ(test_chain::request_log(m_url).size(), 2u);
+}
+
+}  // namespace
+}  // namespace pelmor::account::testing
