@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "domains/account/net.h"
+
+namespace pelmor::account {
+namespace {
+
+TEST(TransferAmount, RawAmountsAndRefusals) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double amount_ui;
+        uint8_t decimals;
+        std::string expected;  // the raw amount, or the error text
+    };
+    const Case cases[] = {
+        {1.5, 6, "1500000"},
+        {1.5, 0, "2"},
+        {2.5, 0, "3"},  // halves away from zero
+        {1, 19, "10000000000000000000"},
+        {18446744073709551616.0, 0, "18446744073709551615"},  // exactly 2^64 saturates
+        {0.5, 0, "1"},
+        // A product that rounds to nothing would send an empty transfer and report success.
+        {0.4, 0, "Internal error: computed raw amount invalid"},
+        {std::numeric_limits<double>::denorm_min(), 0, "Internal error: computed raw amount invalid"},
+        {1e300, 18, "Internal error: computed raw amount invalid"},
+        {1, 20, "Internal error: decimals too large"},
+        {2e19, 0, "Internal error: amount out of range"},
+        {0, 6, "Internal error: amount_ui must be > 0"},
+        {-0.0, 6, "Internal error: amount_ui must be > 0"},
+        {-1, 6, "Internal error: amount_ui must be > 0"},
+        {nan, 6, "Internal error: amount_ui must be > 0"},
+        {inf, 6, "Internal error: amount_ui must be > 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount_ui) + " with decimals " + std::to_string(c.decimals));
+        auto raw = raw_transfer_amount(c.amount_ui, c.decimals);
+        EXPECT_EQ(raw.ok() ? std::to_string(raw.value()) : raw.error().display(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::account
