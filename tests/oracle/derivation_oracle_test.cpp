@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr int kPhraseCount = 120;
+constexpr int kPhraseCount = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
 
 std::vector<uint8_t> hex(std::string_view text) {
     std::vector<uint8_t> out;
@@ -30,7 +32,14 @@ std::vector<uint8_t> hex(std::string_view text) {
     return out;
 }
 
-std::vector<nlohmann::json> run_oracle() {
+// The fixture's output when CTest ran it; otherwise (a test run by hand) the script itself.
+std::string oracle_output() {
+    {
+        std::ifstream in(PELMOR_ORACLE_OUTPUT);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!text.empty())
+            return text;
+    }
     const char* dir = std::getenv("PELMOR_ORACLE_DIR");
     if (dir == nullptr)
         return {};
@@ -43,6 +52,11 @@ std::vector<nlohmann::json> run_oracle() {
     size_t got = 0;
     while ((got = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
         output.append(buffer.data(), got);
+    return output;
+}
+
+std::vector<nlohmann::json> run_oracle() {
+    const std::string output = oracle_output();
     std::vector<nlohmann::json> records;
     size_t start = 0;
     while (start < output.size()) {
@@ -126,8 +140,9 @@ TEST_F(DerivationOracle, ChecksumValidationAgrees) {
         bool expected = (*record)["valid"].get<bool>();
         auto normalized = normalize_mnemonic((*record)["phrase"].get<std::string>());
         EXPECT_EQ(normalized.ok(), expected);
-        if (!normalized)
+        if (!normalized) {
             EXPECT_EQ(normalized.error().display(), "invalid mnemonic: the mnemonic has an invalid checksum");
+        }
         valid += expected ? 1 : 0;
     }
     EXPECT_LT(valid, cases.size());
