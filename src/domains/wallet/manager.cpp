@@ -9,6 +9,7 @@
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/uuid.h"
+#include "platform/solana/pubkey.h"
 
 namespace pelmor::wallet {
 namespace {
@@ -45,17 +46,6 @@ uint64_t next_account_index(const std::vector<std::string>& derivation_paths) {
             largest = std::max(largest.value_or(0), *index);
     }
     return largest ? static_cast<uint64_t>(*largest) + 1 : 0;
-}
-
-Result<std::string> canonical_solana_public_key(std::string_view text) {
-    if (text.size() > 44)
-        return fail_text("String is the wrong size");
-    auto bytes = crypto::base58_decode(text);
-    if (!bytes)
-        return fail_text("Invalid Base58 string");
-    if (bytes->size() != 32)
-        return fail_text("String is the wrong size");
-    return crypto::base58_encode(*bytes);
 }
 
 Result<WalletRecord, WalletError> create_derived_wallet(sqlite::Connection& connection, std::string_view box_id,
@@ -114,11 +104,11 @@ Result<WalletRecord, WalletError> create_watch_only_wallet(sqlite::Connection& c
     std::string_view trimmed = trim_unicode(public_key);
     if (trimmed.empty())
         return fail(WalletError::internal("public_key must not be empty"));
-    auto canonical = canonical_solana_public_key(trimmed);
-    if (!canonical)
-        return fail(WalletError::internal("invalid public key: " + canonical.error().display()));
+    auto parsed = solana::Pubkey::parse(trimmed);
+    if (!parsed)
+        return fail(WalletError::internal("invalid public key: " + parsed.error().display()));
 
-    WalletRecord record{crypto::uuid_v4_text(),  std::string(box_id),  std::move(canonical).value(),
+    WalletRecord record{crypto::uuid_v4_text(),  std::string(box_id),  parsed->to_base58(),
                         WalletKeyScheme::solana_ed25519, std::string(title), std::string(description)};
     TRY(db::insert_watch_only(connection, record));
     return record;

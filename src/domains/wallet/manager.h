@@ -48,8 +48,4 @@ namespace pelmor::wallet {
 // The account index that the next derived wallet of a box gets, from the box's stored paths.
 [[nodiscard]] uint64_t next_account_index(const std::vector<std::string>& derivation_paths);
 
-// Parses a Solana public key as base58 of exactly 32 bytes, refusing with the texts "String is
-// the wrong size" (more than 44 bytes, or another decoded length) and "Invalid Base58 string".
-[[nodiscard]] Result<std::string> canonical_solana_public_key(std::string_view text);
-
 }  // namespace pelmor::wallet
