@@ -23,7 +23,14 @@ namespace pelmor::wallet {
 
 // The keys of a wallet: wallet_id copied from the argument, the stored path, public key and
 // secret key, unchecked. WalletNotFound(wallet_id) when the id names no wallet or the wallet has
-// no vault row (watch-only). Callers that sign treat the secret as a base58 Solana keypair.
+// no vault row (watch-only); Db with the engine's text otherwise. Callers that sign treat the
+// secret as a base58 Solana keypair, and pass a WalletError on through their own Wallet variant:
+//
+//     auto connection = TRY(session::session_connection());
+//     WalletVault vault = TRY(wallet::load_wallet_vault(*connection, wallet_id));
+//     auto keypair = solana::Keypair::from_base58(vault.secret_key.view());  // fails for EVM keys
+//
+// The vault wipes its secret when it dies; keep it no longer than the signing needs.
 [[nodiscard]] Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connection,
                                                                  std::string_view wallet_id);
 
