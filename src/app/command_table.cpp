@@ -5,6 +5,7 @@
 
 #include "app/dispatch.h"
 #include "domains/account/api.h"
+#include "domains/account/inputs.h"
 #include "domains/auth/api.h"
 #include "domains/box/api.h"
 #include "domains/config/api.h"
@@ -53,6 +54,7 @@ constexpr ArgSpec kWatchOnly[] = {{"boxId", Text}, {"title", Text}, {"descriptio
 constexpr ArgSpec kBoxId[] = {{"boxId", Text}};
 constexpr ArgSpec kGetAccounts[] = {{"walletId", Text}, {"filter", OptionalText}};
 constexpr ArgSpec kInput[] = {{"input", Record}};
+constexpr ArgSpec kCreateAccountInput[] = {{"input", Record, account::check_create_ata_input}};
 constexpr ArgSpec kFreezeThaw[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec kTransferSol[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -97,9 +99,9 @@ const std::array kCommands = {
     CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, not_implemented},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, kGetAccounts, account::get_accounts_cmd},
-    CommandDef{"create_account", Task, kInput, not_implemented},
-    CommandDef{"freeze_account", Task, kFreezeThaw, not_implemented},
-    CommandDef{"thaw_account", Task, kFreezeThaw, not_implemented},
+    CommandDef{"create_account", Task, kCreateAccountInput, account::create_account_cmd},
+    CommandDef{"freeze_account", Task, kFreezeThaw, account::freeze_account_cmd},
+    CommandDef{"thaw_account", Task, kFreezeThaw, account::thaw_account_cmd},
     CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
     CommandDef{"sync_all_accounts", Task, kNoArgs, account::sync_all_accounts_cmd},
     CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},

@@ -2,8 +2,14 @@
 // The token-account commands as the command table calls them.
 //
 // `get_accounts` (walletId, filter): the wallet's token accounts as a JSON array.
-// `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null. A
-//     failing wallet is one "warning: " line on standard error and the next one goes on.
+// `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null.
+// `create_account` (input): the wallet's associated token account for a mint, created on chain
+//     and recorded; progress on "account-create-progress".
+// `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze
+//     authority; progress on "account-freeze-progress"; answers the signature.
+//
+// The chain work runs on the runtime's pool for blocking work while the command's task waits.
+// A failing wallet of the synchronization is one "warning: " line on standard error.
 
 #include "app/command.h"
 
@@ -11,5 +17,8 @@ namespace pelmor::account {
 
 [[nodiscard]] app::CommandResult get_accounts_cmd(const app::CommandCall& call);
 [[nodiscard]] app::CommandResult sync_all_accounts_cmd(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult create_account_cmd(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult freeze_account_cmd(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult thaw_account_cmd(const app::CommandCall& call);
 
 }  // namespace pelmor::account
