@@ -154,9 +154,7 @@ TEST(EmbeddedFiles, EveryEmbeddedFileDecodesToItsSize) {
 
 // When the placeholder is what this build embeds, its files arrive byte for byte.
 TEST(EmbeddedFiles, PlaceholderFilesRoundTrip) {
-    const char* dir = std::getenv("PELMOR_PLACEHOLDER_DIR");
-    if (dir == nullptr)
-        GTEST_SKIP() << "PELMOR_PLACEHOLDER_DIR not set";
+    const char* dir = PELMOR_PLACEHOLDER_DIR;
     const EmbeddedFileTable& table = embedded_files();
     if (table.find("/assets/placeholder.js") == nullptr)
         GTEST_SKIP() << "this build embeds the front end's build output";
