@@ -4,6 +4,8 @@
 #include <array>
 
 #include "app/dispatch.h"
+#include "domains/auth/api.h"
+#include "domains/config/api.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -63,14 +65,14 @@ constexpr ArgSpec kAmountLamports[] = {{"amountLamports", U64}};
 
 const std::array kCommands = {
     // Application core
-    CommandDef{"db_init_with_encryption_key_cmd", Task, kDbInit, not_implemented},
-    CommandDef{"unseal_database_with_encryption_key", Task, kUnseal, not_implemented},
+    CommandDef{"db_init_with_encryption_key_cmd", Task, kDbInit, auth::db_init_with_encryption_key_cmd},
+    CommandDef{"unseal_database_with_encryption_key", Task, kUnseal, auth::unseal_database_with_encryption_key_cmd},
     CommandDef{"logout", InPlace, kNoArgs, logout_command},
     CommandDef{"set_rpc_url_cmd", InPlace, kSetRpcUrl, set_rpc_url_command},
-    CommandDef{"config_get", Task, kKey, not_implemented},
-    CommandDef{"config_set", Task, kConfigSet, not_implemented},
-    CommandDef{"save_topology_config", Task, kTopology, not_implemented},
-    CommandDef{"load_topology_config", Task, kNoArgs, not_implemented},
+    CommandDef{"config_get", Task, kKey, config::config_get_cmd},
+    CommandDef{"config_set", Task, kConfigSet, config::config_set_cmd},
+    CommandDef{"save_topology_config", Task, kTopology, config::save_topology_config_cmd},
+    CommandDef{"load_topology_config", Task, kNoArgs, config::load_topology_config_cmd},
     // Keys, boxes and wallets
     CommandDef{"wallet_box_list", Task, kNoArgs, not_implemented},
     CommandDef{"wallet_box_create", Task, kTitleDescription, not_implemented},

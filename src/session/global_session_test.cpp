@@ -37,7 +37,7 @@ TEST_F(GlobalSessionTest, HolderKeepsItsConnectionAfterLogout) {
     sqlite::SharedConnection held = session_connection().value();
     logout();
     EXPECT_EQ(held.use_count(), 1);
-    EXPECT_TRUE(held->execute("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
+    EXPECT_TRUE(held->execute_batch("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
 }
 
 TEST_F(GlobalSessionTest, ReplacingTheConnectionReleasesTheOldOne) {

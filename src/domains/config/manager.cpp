@@ -1,0 +1,58 @@
+#include "domains/config/manager.h"
+
+#include "domains/config/db.h"
+#include "session/global_session.h"
+
+namespace pelmor::config {
+
+Result<ConfigManager> ConfigManager::create() {
+    auto connection = session::session_connection();
+    if (!connection)
+        return fail_text(std::string(connection.error().display()));
+    return ConfigManager(std::move(connection).value());
+}
+
+Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) const {
+    auto text = db::read_value(*m_connection, key);
+    if (!text)
+        return fail_text(text.error().display());
+    if (!text.value())
+        return std::optional<nlohmann::json>();
+    try {
+        // The whole text must be one JSON value; blanks around it are allowed.
+        return std::optional<nlohmann::json>(nlohmann::json::parse(*text.value()));
+    } catch (const nlohmann::json::exception& error) {
+        return fail_text("json decode failed for key `" + std::string(key) + "`: " + error.what());
+    }
+}
+
+Status<Error> ConfigManager::set(std::string_view key, const std::string& json_text) const {
+    auto status = db::upsert_value(*m_connection, key, json_text);
+    if (!status)
+        return fail_text(status.error().display());
+    return {};
+}
+
+Result<std::string> encode_value(std::string_view key, const nlohmann::json& value) {
+    try {
+        // nlohmann::json keeps object members in a std::map, so they come out in byte order;
+        // non-ASCII text stays UTF-8 and control characters are escaped.
+        return value.dump();
+    } catch (const nlohmann::json::exception& error) {
+        return fail_text("json encode failed for key `" + std::string(key) + "`: " + error.what());
+    }
+}
+
+Result<std::optional<nlohmann::json>> config_get(std::string_view key) {
+    ConfigManager manager = TRY(ConfigManager::create());
+    return manager.get(key);
+}
+
+Status<Error> config_set(std::string_view key, const nlohmann::json& value) {
+    // Encoding comes first: a value that cannot be written fails even before unsealing.
+    std::string text = TRY(encode_value(key, value));
+    ConfigManager manager = TRY(ConfigManager::create());
+    return manager.set(key, text);
+}
+
+}  // namespace pelmor::config

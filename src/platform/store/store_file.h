@@ -1,0 +1,42 @@
+#pragma once
+// The key-value file "store.json" in the application's data folder, which the page keeps through
+// the window shell's store plugin (the database path lives there under `db_path`). The back end
+// only reads it; the plugin will write it through this module too.
+//
+// The file holds one JSON object, each member a key and its value. A file that does not exist is
+// an empty store, as the plugin treats it. A StoreFile is a snapshot taken at `load`; it is a
+// plain value, safe to use from the thread that holds it.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+
+namespace pelmor::store {
+
+inline constexpr std::string_view STORE_FILE_NAME = "store.json";
+
+// The store file of a data folder.
+[[nodiscard]] std::filesystem::path store_file_path(const std::filesystem::path& data_dir);
+
+class StoreFile {
+public:
+    // Reads and parses the file. Fails with a text naming the reason when the file exists but
+    // cannot be read, is not JSON, or holds something other than a JSON object.
+    [[nodiscard]] static Result<StoreFile> load(const std::filesystem::path& path);
+
+    // The value stored under `key`, or none when the key is absent.
+    [[nodiscard]] std::optional<nlohmann::json> get(std::string_view key) const;
+
+    // Every entry, in the file's order.
+    [[nodiscard]] const nlohmann::ordered_json& entries() const { return m_entries; }
+
+private:
+    explicit StoreFile(nlohmann::ordered_json entries) : m_entries(std::move(entries)) {}
+    nlohmann::ordered_json m_entries;
+};
+
+}  // namespace pelmor::store
