@@ -10,6 +10,8 @@
 
 #include "app/application_context.h"
 #include "app/dispatch.h"
+#include "core/settings.h"
+#include "platform/shell/plugins/plugins.h"
 #include "platform/shell/shell.h"
 
 namespace pelmor::app {
@@ -64,8 +66,13 @@ shell::ApplicationContext build_context_on_own_thread() {
 
 void run() {
     shell::Builder builder;
-    for (const char* plugin : {"updater", "process", "dialog", "store", "opener", "fs"})
-        builder.plugin(shell::pending_plugin(plugin));
+    auto picked_files = std::make_shared<shell::FsScope>(shell::user_downloads_dir());
+    builder.plugin(shell::updater_plugin())
+        .plugin(shell::process_plugin())
+        .plugin(shell::dialog_plugin(picked_files))
+        .plugin(shell::store_plugin(settings::data_dir()))
+        .plugin(shell::opener_plugin())
+        .plugin(shell::fs_plugin(picked_files));
     builder.invoke_handler([](Invoke invoke) { return dispatch_command(std::move(invoke)); });
 
     shell::ApplicationContext context = build_context_on_own_thread();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "webdriver.h"
@@ -30,8 +31,16 @@ protected:
             return;
         s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-" + std::to_string(::getpid()));
         std::filesystem::create_directories(s_data_dir);
+        std::filesystem::create_directories(s_data_dir / "Downloads");
+        std::filesystem::create_directories(s_data_dir / "elsewhere");
         // The driver starts the program with its own environment.
         ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
+        // The one open dialog of these tests picks a file outside the Downloads folder.
+        ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({(s_data_dir / "elsewhere" / "picked.json").string()}).dump().c_str(), 1);
+        // Plain http is refused before any connection; nothing leaves the machine.
+        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
         s_driver = new WebDriver();
         s_driver->start(app);
         wait_for_page();
@@ -135,6 +144,57 @@ TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["lang"], "de");
     EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
+}
+
+TEST_F(WindowE2E, TheStoreThePageSavesIsTheOneTheBackEndReads) {
+    std::string db = (s_data_dir / "pelmor.db").string();
+    Json rid = invoke("plugin:store|load", {{"path", "store.json"}});
+    ASSERT_TRUE(rid.contains("ok")) << rid.dump();
+    EXPECT_EQ(invoke("plugin:store|set", {{"rid", rid["ok"]}, {"key", "db_path"}, {"value", db}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:store|save", {{"rid", rid["ok"]}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:store|get", {{"rid", rid["ok"]}, {"key", "db_path"}}), Json({{"ok", db}}));
+    std::ifstream saved(s_data_dir / "store.json");
+    EXPECT_EQ(Json::parse(saved)["db_path"], db);
+    // The back end creates the database where the saved store says.
+    EXPECT_EQ(invoke("db_init_with_encryption_key_cmd", {{"encryptionKey", "e2e-test-key"}, {"cluster", "devnet"}}),
+              Json({{"ok", nullptr}}));
+    EXPECT_TRUE(std::filesystem::exists(db));
+}
+
+TEST_F(WindowE2E, FilesOutsideTheScopeAreRefusedUntilPickedInADialog) {
+    std::string picked = (s_data_dir / "elsewhere" / "picked.json").string();
+    std::ofstream(picked) << R"({"version":1})";
+    std::string inside = (s_data_dir / "Downloads" / "mints.json").string();
+    std::string traversal = (s_data_dir / "Downloads" / ".." / "elsewhere" / "picked.json").string();
+
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", picked}}), Json({{"err", "forbidden path: " + picked}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", traversal}}), Json({{"err", "forbidden path: " + traversal}}));
+    EXPECT_EQ(invoke("plugin:fs|write_text_file", {{"path", inside}, {"contents", "[]"}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", inside}}), Json({{"ok", "[]"}}));
+
+    Json chosen = invoke("plugin:dialog|open", {{"title", "Import"}, {"multiple", false},
+                                               {"filters", Json::array({{{"name", "JSON"}, {"extensions", {"json"}}}})}});
+    EXPECT_EQ(chosen, Json({{"ok", picked}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", picked}}), Json({{"ok", R"({"version":1})"}}));
+    EXPECT_EQ(invoke("plugin:fs|read_dir", {{"path", picked}}),
+              Json({{"err", "Command plugin:fs|read_dir not allowed by ACL"}}));
+}
+
+TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
+    EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
+              Json({{"err", "Not allowed to open url file:///etc/passwd"}}));
+    EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}}), Json({{"ok", nullptr}}));
+    std::ifstream opened(s_data_dir / "opened.txt");
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, "mailto:someone@example.com");
+
+    Json check = invoke("plugin:updater|check");
+    ASSERT_TRUE(check.contains("err")) << check.dump();
+    EXPECT_TRUE(check["err"].get<std::string>().starts_with("update URL must use https: http://127.0.0.1:9/downloads/linux/"))
+        << check.dump();
+    EXPECT_EQ(invoke("plugin:updater|download_and_install"),
+              Json({{"err", "no update to install: check for updates first"}}));
 }
 
 }  // namespace

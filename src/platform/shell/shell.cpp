@@ -37,16 +37,6 @@ struct GObjectPtr {
     T* get() const { return ptr; }
 };
 
-class PendingPlugin final : public Plugin {
-public:
-    explicit PendingPlugin(std::string name) : m_name(std::move(name)) {}
-    std::string_view name() const override { return m_name; }
-    void invoke(PluginCall call) override { call.answer->reject("not implemented yet"); }
-
-private:
-    std::string m_name;
-};
-
 // Main-thread state of the one window. Closures on the queue hold it by shared_ptr; `closed`
 // turns them into no-ops once the window is gone.
 struct WindowState {
@@ -390,8 +380,6 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 
 }  // namespace
 
-std::unique_ptr<Plugin> pending_plugin(std::string name) { return std::make_unique<PendingPlugin>(std::move(name)); }
-
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
     m_plugins.push_back(std::move(plugin));
     return *this;
@@ -419,6 +407,8 @@ Result<Unit> Builder::run(ApplicationContext context) {
     shell->data_dir = settings::data_dir();
     InvokeHandler handler = m_handler ? m_handler : [](app::Invoke) { return false; };
     shell->dispatcher = std::make_unique<Dispatcher>(std::move(handler));
+    for (auto& plugin : shell->plugins)
+        plugin->setup(shell->context);
 
     const WindowConfig& window_config = shell->context.config.windows.front();
     shell->state->label = window_config.label;

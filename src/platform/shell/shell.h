@@ -36,11 +36,10 @@ class Plugin {
 public:
     virtual ~Plugin() = default;
     [[nodiscard]] virtual std::string_view name() const = 0;
+    // Called once on the main thread before the window opens, with the finished context.
+    virtual void setup(const ApplicationContext& context) { (void)context; }
     virtual void invoke(PluginCall call) = 0;
 };
-
-// A registered plugin whose commands are not built yet: each answers "not implemented yet".
-[[nodiscard]] std::unique_ptr<Plugin> pending_plugin(std::string name);
 
 class Builder {
 public:
