@@ -82,7 +82,8 @@ TEST_F(WindowE2E, PageLoadsFromTheAppOrigin) {
     Json page = s_driver->execute(
         "return { href: location.href, root: !!document.getElementById('root'), "
         "secure: window.isSecureContext, language: navigator.language };");
-    EXPECT_EQ(page["href"], "pelmor://localhost/");
+    // The front end's router may move on to a route of its own; the origin stays.
+    EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["secure"], true);
     EXPECT_NE(page["language"], "C");
@@ -131,7 +132,8 @@ TEST_F(WindowE2E, PluginCommandsOutsideTheAllowListAreRefused) {
 TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {
     s_driver->execute("location.href = 'file:///etc/hostname'; return null;");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(s_driver->execute("return location.href;"), "pelmor://localhost/");
+    EXPECT_TRUE(s_driver->execute("return location.href;").get<std::string>().starts_with("pelmor://localhost/"));
+    EXPECT_EQ(s_driver->execute("return typeof window.__PELMOR_BRIDGE__;"), "object");
 }
 
 TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
@@ -139,8 +141,10 @@ TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
     s_driver->navigate("pelmor://localhost/boxes");
     wait_for_page();
     Json page = s_driver->execute("return { href: location.href, root: !!document.getElementById('root'), "
-                                  "lang: localStorage.getItem('lang') };");
-    EXPECT_EQ(page["href"], "pelmor://localhost/boxes");
+                                  "lang: localStorage.getItem('lang'), "
+                                  "loaded: performance.getEntriesByType('navigation')[0].name };");
+    EXPECT_EQ(page["loaded"], "pelmor://localhost/boxes");
+    EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["lang"], "de");
     EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
