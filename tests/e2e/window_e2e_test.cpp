@@ -99,6 +99,12 @@ TEST_F(WindowE2E, BackEndCommandsAnswerThroughTheBridge) {
               Json({{"err", "invalid args `url` for command `set_rpc_url_cmd`: command set_rpc_url_cmd missing "
                             "required key url"}}));
     EXPECT_EQ(invoke("no_such_command"), Json({{"err", "command no_such_command not found"}}));
+    // A lone surrogate survives JSON.stringify but not our JSON reader: the call still gets an answer.
+    Json lone = s_driver->execute_async(R"JS(
+const done = arguments[0];
+window.__PELMOR_BRIDGE__.invoke('set_rpc_url_cmd', { url: 'x\udc00' }).then((v) => done({ ok: v }), (e) => done({ err: e }));
+)JS");
+    EXPECT_EQ(lone, Json({{"err", "invalid invoke: the arguments are not valid JSON"}}));
     // Application commands never meet the allow-list, whatever their name.
     EXPECT_EQ(invoke("Logout"), Json({{"err", "command Logout not found"}}));
 }

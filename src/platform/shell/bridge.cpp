@@ -26,13 +26,13 @@ std::string_view bridge_script() {
       var id = nextCall++;
       var text;
       try {
-        text = JSON.stringify({ id: id, cmd: cmd, args: args });
+        text = JSON.stringify({ cmd: cmd, args: args });
       } catch (e) {
         reject(String((e && e.message) || e));
         return;
       }
       pending.set(id, { resolve: resolve, reject: reject });
-      post(text);
+      post({ id: id, body: text });
     });
   }
 
@@ -91,18 +91,15 @@ std::string_view content_security_policy() {
            "img-src 'self' data:";
 }
 
-std::optional<BridgeRequest> parse_bridge_request(std::string_view text) {
-    app::Json message = app::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object())
-        return std::nullopt;
-    auto id = message.find("id");
-    auto cmd = message.find("cmd");
-    if (id == message.end() || !id->is_number_unsigned() || cmd == message.end() || !cmd->is_string())
-        return std::nullopt;
+Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
+    app::Json message = app::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded())
+        return fail_text("invalid invoke: the arguments are not valid JSON");
+    auto cmd = message.is_object() ? message.find("cmd") : message.end();
+    if (!message.is_object() || cmd == message.end() || !cmd->is_string())
+        return fail_text("invalid invoke: expected a command name");
     BridgeRequest request;
-    request.id = id->get<uint64_t>();
-    if (request.id == 0)
-        return std::nullopt;
+    request.id = id;
     request.cmd = cmd->get<std::string>();
     auto args = message.find("args");
     if (args == message.end() || args->is_null())
@@ -110,7 +107,7 @@ std::optional<BridgeRequest> parse_bridge_request(std::string_view text) {
     else if (args->is_object())
         request.args = std::move(*args);
     else
-        return std::nullopt;
+        return fail_text("invalid invoke: the arguments of " + request.cmd + " must be an object");
     return request;
 }
 

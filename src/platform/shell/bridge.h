@@ -3,7 +3,9 @@
 // envelopes that cross between it and the shell. Messages are JSON built and read with the JSON
 // library only; no value is ever spliced into script text.
 //
-// Page -> shell: {"id": N, "cmd": NAME, "args": {...}} posted to the "pelmor" message handler.
+// Page -> shell: a JavaScript object {id: N, body: TEXT} posted to the "pelmor" message handler,
+//                TEXT being the JSON {"cmd": NAME, "args": {...}}. The id travels outside the JSON
+//                so that a body the JSON reader refuses still gets its answer.
 // Shell -> page: {"kind": "answer", "id": N, "ok": true, "value": V} or
 //                {"kind": "answer", "id": N, "ok": false, "error": TEXT} or
 //                {"kind": "event", "event": NAME, "payload": V}, handed to the page's delivery
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "app/invoke.h"
+#include "core/result.h"
 
 namespace pelmor::shell {
 
@@ -37,9 +40,9 @@ struct BridgeRequest {
     app::Json args;
 };
 
-// None for anything but a JSON object with a positive integer id, a string cmd and an object
-// (or absent/null) args.
-[[nodiscard]] std::optional<BridgeRequest> parse_bridge_request(std::string_view text);
+// The request of call `id`, or the text its promise is rejected with: the body must be a JSON
+// object with a string cmd and an object (or absent/null) args.
+[[nodiscard]] Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body);
 
 [[nodiscard]] std::string answer_envelope(uint64_t id, const app::Answer& answer);
 [[nodiscard]] std::string event_envelope(std::string_view event, const app::OrderedJson& payload);

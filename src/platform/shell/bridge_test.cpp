@@ -5,24 +5,36 @@
 namespace pelmor::shell {
 namespace {
 
-TEST(Bridge, ParsesOnlyWellFormedRequests) {
-    auto request = parse_bridge_request(R"({"id": 7, "cmd": "wallet_box_create", "args": {"title": "a"}})");
-    ASSERT_TRUE(request);
+TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
+    auto request = parse_bridge_request(7, R"({"cmd": "wallet_box_create", "args": {"title": "a"}})");
+    ASSERT_TRUE(request.ok());
     EXPECT_EQ(request->id, 7u);
     EXPECT_EQ(request->cmd, "wallet_box_create");
     EXPECT_EQ(request->args, app::Json({{"title", "a"}}));
 
-    auto no_args = parse_bridge_request(R"({"id": 1, "cmd": "logout"})");
-    ASSERT_TRUE(no_args);
-    EXPECT_TRUE(no_args->args.is_object());
-    EXPECT_TRUE(parse_bridge_request(R"({"id": 1, "cmd": "logout", "args": null})"));
+    for (const char* body : {R"({"cmd": "logout"})", R"({"cmd": "logout", "args": null})"}) {
+        auto no_args = parse_bridge_request(1, body);
+        ASSERT_TRUE(no_args.ok());
+        EXPECT_EQ(no_args->args, app::Json::object());
+    }
 
-    for (const char* bad : {"", "not json", "[]", R"({"cmd": "logout"})", R"({"id": 0, "cmd": "logout"})",
-                            R"({"id": -1, "cmd": "logout"})", R"({"id": 1.5, "cmd": "logout"})",
-                            R"({"id": "1", "cmd": "logout"})", R"({"id": 1, "cmd": 5})",
-                            R"({"id": 1, "cmd": "logout", "args": [1]})", R"({"id": 1, "cmd": "x"} trailing)"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(parse_bridge_request(bad));
+    const struct {
+        const char* body;
+        const char* error;
+    } refused[] = {
+        {"", "invalid invoke: the arguments are not valid JSON"},
+        {R"({"cmd": "x", "args": {"t": "\udc00"}})", "invalid invoke: the arguments are not valid JSON"},  // lone surrogate
+        {R"({"cmd": "x"} trailing)", "invalid invoke: the arguments are not valid JSON"},
+        {"[]", "invalid invoke: expected a command name"},
+        {R"({"args": {}})", "invalid invoke: expected a command name"},
+        {R"({"cmd": 5})", "invalid invoke: expected a command name"},
+        {R"({"cmd": "logout", "args": [1]})", "invalid invoke: the arguments of logout must be an object"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.body);
+        auto parsed = parse_bridge_request(1, c.body);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, c.error);
     }
 }
 

@@ -284,13 +284,25 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!jsc_value_is_string(value))
+    if (!jsc_value_is_object(value))
         return;
-    char* text = jsc_value_to_string(value);
-    auto request = parse_bridge_request(text ? text : "");
-    g_free(text);
+    JSCValue* id_value = jsc_value_object_get_property(value, "id");
+    JSCValue* body_value = jsc_value_object_get_property(value, "body");
+    double id = jsc_value_is_number(id_value) ? jsc_value_to_double(id_value) : 0.0;
+    char* body = jsc_value_is_string(body_value) ? jsc_value_to_string(body_value) : nullptr;
+    g_object_unref(id_value);
+    g_object_unref(body_value);
+    // Ids are the bridge's own counter: positive integers that a double holds exactly.
+    if (!(id >= 1.0 && id <= 9007199254740991.0 && std::floor(id) == id) || body == nullptr) {
+        g_free(body);
+        return;
+    }
+    auto request = parse_bridge_request(static_cast<uint64_t>(id), body);
+    g_free(body);
     if (request)
-        shell->on_request(std::move(*request));
+        shell->on_request(std::move(request).value());
+    else
+        shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
