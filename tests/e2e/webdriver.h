@@ -6,7 +6,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +18,6 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
-
-extern char** environ;
 
 namespace pelmor::testing {
 
@@ -58,8 +56,15 @@ public:
         std::string port_flag = "--port=" + std::to_string(m_port);
         std::string host_flag = "--host=127.0.0.1";
         char* argv[] = {const_cast<char*>("WebKitWebDriver"), port_flag.data(), host_flag.data(), nullptr};
-        if (::posix_spawnp(&m_pid, "WebKitWebDriver", nullptr, nullptr, argv, environ) != 0)
+        m_pid = ::fork();
+        if (m_pid < 0)
             throw std::runtime_error("cannot start WebKitWebDriver");
+        if (m_pid == 0) {
+            // The driver ends with the test, also when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::execvp("WebKitWebDriver", argv);
+            ::_exit(127);
+        }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (true) {
             auto status = request("GET", "/status", std::nullopt, 2);
