@@ -190,6 +190,8 @@ class StorePlugin final : public Plugin {
 public:
     explicit StorePlugin(fs::path data_dir) : m_registry(std::make_shared<StoreRegistry>(std::move(data_dir))) {}
     std::string_view name() const override { return "store"; }
+    // On the main thread, in the order the page invoked: a `save` never overtakes the `set`
+    // before it. Store files are small, so this costs the window nothing noticeable.
     void invoke(PluginCall call) override {
         auto result = m_registry->run(call.command, call.args);
         if (result)
