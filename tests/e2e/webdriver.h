@@ -114,6 +114,8 @@ public:
         return value_of(request("POST", session_path("/execute/async"), Json{{"script", script}, {"args", args}}, 30));
     }
 
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+
     void navigate(const std::string& url) {
         (void)value_of(request("POST", session_path("/url"), Json{{"url", url}}, 30));
     }

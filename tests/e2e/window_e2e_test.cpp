@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "webdriver.h"
@@ -205,6 +206,52 @@ TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
         << check.dump();
     EXPECT_EQ(invoke("plugin:updater|download_and_install"),
               Json({{"err", "no update to install: check for updates first"}}));
+}
+
+// The program the driver started: the child of the driver whose executable is PELMOR_APP.
+pid_t app_pid(pid_t driver, const std::filesystem::path& app) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        std::error_code error;
+        if (parent == driver && std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), app, error))
+            return pid;
+    }
+    return -1;
+}
+
+// Runs last: closing the window ends the program.
+TEST_F(WindowE2E, ClosingTheWindowEndsTheProgram) {
+    pid_t pid = app_pid(s_driver->pid(), std::getenv("PELMOR_APP"));
+    ASSERT_GT(pid, 0);
+    try {
+        s_driver->execute("window.__PELMOR_BRIDGE__.invoke('plugin:window|close'); return null;");
+    } catch (const std::runtime_error&) {
+        // The window may be gone before the driver hears back from the script.
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Gone, or a zombie waiting for the driver to collect it.
+        ended = !stat || line.find(") Z ") != std::string::npos;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
