@@ -1,0 +1,35 @@
+// Thin wrappers over the shell's own operations and plugins.
+import { invoke, type FileFilter, type UpdateInfo } from "./commands";
+
+export const appWindow = {
+  minimize: () => invoke("plugin:window|minimize"),
+  toggleMaximize: () => invoke("plugin:window|toggle_maximize"),
+  close: () => invoke("plugin:window|close"),
+  startDragging: () => invoke("plugin:window|start_dragging"),
+};
+export type AppWindow = typeof appWindow;
+
+export const setZoom = (scaleFactor: number) => invoke("plugin:webview|set_zoom", { scaleFactor });
+
+export const getVersion = () => invoke("plugin:app|version");
+
+export const store = {
+  get: (key: string) => invoke("plugin:store|get", { key }),
+  set: (key: string, value: unknown) => invoke("plugin:store|set", { key, value }),
+  save: () => invoke("plugin:store|save"),
+};
+
+export function openFileDialog(filters: FileFilter[]): Promise<string | null> {
+  return invoke("plugin:dialog|open", { filters, multiple: false, directory: false });
+}
+
+export function saveFileDialog(filters: FileFilter[], defaultPath: string): Promise<string | null> {
+  return invoke("plugin:dialog|save", { filters, defaultPath });
+}
+
+export const updater = {
+  check: (): Promise<UpdateInfo | null> => invoke("plugin:updater|check"),
+  downloadAndInstall: () => invoke("plugin:updater|download_and_install"),
+};
+
+export const relaunch = () => invoke("plugin:process|restart");
