@@ -70,7 +70,7 @@ export interface LanguageSources {
 }
 
 export function browserSources(): LanguageSources {
-  let storage: Storage | null = null;
+  let storage: Storage | null;
   try {
     storage = window.localStorage;
   } catch {
@@ -85,7 +85,7 @@ export function languageCandidates({ search, storage, navigatorLanguages }: Lang
   const out: string[] = [];
   const q = new URLSearchParams(search).get("lng");
   if (q) out.push(q);
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = storage?.getItem(LANG_STORAGE_KEY) ?? null;
   } catch {

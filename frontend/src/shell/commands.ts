@@ -140,7 +140,7 @@ export async function invoke<K extends CommandName>(
     return answers[cmd](answer);
   } catch (e) {
     const why = e instanceof DecodeError ? `: ${e.message}` : "";
-    throw new Error(`Unexpected answer of ${cmd}${why}`);
+    throw new Error(`Unexpected answer of ${cmd}${why}`, { cause: e });
   }
 }
 
