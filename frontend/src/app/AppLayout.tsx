@@ -74,8 +74,8 @@ function LoggedInFrame({
     } catch {
       console.warn("backend logout failed");
     }
-    setSession(null);
     navigate("/login");
+    setSession(null);
   };
 
   return (

@@ -49,6 +49,7 @@ export function ErrorLogDrawer({ opened, error, onClose }: ErrorLogDrawerProps) 
       padding="md"
       offset={8}
       radius="md"
+      closeButtonProps={{ "aria-label": "Close" }}
       title={error?.title || t("drawer.titleFallback")}
     >
       {error && (

@@ -234,6 +234,7 @@ export function LoginPage() {
             </Group>
             <PasswordInput
               ref={keyRef}
+              data-autofocus
               label={t("form.key.label")}
               placeholder={t("form.key.placeholder")}
               autoComplete="off"

@@ -197,7 +197,7 @@ function VersionTab({ t }: { t: TFunction<"app"> }) {
 
 export function SettingsDrawer({ t, opened, onClose }: SettingsDrawerProps) {
   return (
-    <Drawer opened={opened} onClose={onClose} position="right" size="md" padding="md" radius="md" offset={8} title={t("settings.title")}>
+    <Drawer opened={opened} onClose={onClose} position="right" size="md" padding="md" radius="md" offset={8} closeButtonProps={{ "aria-label": "Close" }} title={t("settings.title")}>
       {opened && (
         <Tabs defaultValue="sync" orientation="vertical" keepMounted={false}>
           <Tabs.List>

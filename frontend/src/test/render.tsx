@@ -6,7 +6,7 @@ import { theme } from "../app/theme";
 
 export function Providers({ children }: { children: ReactNode }) {
   return (
-    <MantineProvider theme={theme}>
+    <MantineProvider theme={theme} env="test">
       <Notifications />
       {children}
     </MantineProvider>
