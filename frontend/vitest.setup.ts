@@ -45,3 +45,6 @@ console.error = (...args: unknown[]) => {
   if (typeof args[0] === "string" && args[0].includes("not wrapped in act(")) return;
   consoleError(...args);
 };
+
+// jsdom has no WebGL: a canvas answers no context, as a web view without WebGL would.
+HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
