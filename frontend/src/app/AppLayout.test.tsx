@@ -99,6 +99,16 @@ describe("logged-in frame", () => {
     expect(await screen.findByRole("tab", { name: "Sync" })).toBeVisible();
   });
 
+  it("opens the navigation menu with Ctrl+K", async () => {
+    renderApp({ loggedIn: true });
+    await screen.findByRole("button", { name: "Logout" });
+    act(() => {
+      ctrl("k");
+    });
+    expect(await screen.findByRole("menuitem", { name: /^Boxes/ })).toBeVisible();
+    expect(screen.getByRole("button", { name: "Open navigation menu" })).toHaveAttribute("aria-expanded", "true");
+  });
+
   it("refresh button broadcasts the scope of the page shown", async () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ loggedIn: true, path: "/transfer" });

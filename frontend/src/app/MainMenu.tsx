@@ -11,7 +11,7 @@ import {
   IconMenu2,
   IconTable,
 } from "@tabler/icons-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
@@ -30,6 +30,9 @@ export function ShortcutHint({ keys }: { keys: string }) {
   );
 }
 
+// Passed through Menu to its Popover, which the Menu's own types do not list.
+const WITHOUT_POPOVER_ROLES: Record<string, unknown> = { withRoles: false };
+
 interface Entry {
   label: string;
   icon: ReactNode;
@@ -40,6 +43,7 @@ interface Entry {
 export function MainMenu({ appWindow = defaultWindow }: { appWindow?: AppWindow }) {
   const { t } = useTranslation("mnu");
   const navigate = useNavigate();
+  const [opened, setOpened] = useState(false);
   const icon = (Icon: typeof IconHome2) => <Icon size={16} />;
 
   const navigation: Entry[] = [
@@ -59,9 +63,18 @@ export function MainMenu({ appWindow = defaultWindow }: { appWindow?: AppWindow 
   );
 
   return (
-    <Menu width={240} position="bottom-start" withArrow shadow="md">
+    // The shell's Ctrl+K finds the button by its id, which Mantine would otherwise replace with
+    // a generated one; the roles it drops are set on the button here.
+    <Menu width={240} position="bottom-start" withArrow shadow="md" {...WITHOUT_POPOVER_ROLES} onOpen={() => setOpened(true)} onClose={() => setOpened(false)}>
       <Menu.Target>
-        <ActionIcon id={MENU_BUTTON_ID} size="lg" variant="subtle" aria-label={t("menu.ariaOpen")}>
+        <ActionIcon
+          id={MENU_BUTTON_ID}
+          size="lg"
+          variant="subtle"
+          aria-label={t("menu.ariaOpen")}
+          aria-haspopup="menu"
+          aria-expanded={opened}
+        >
           <IconMenu2 size={18} />
         </ActionIcon>
       </Menu.Target>

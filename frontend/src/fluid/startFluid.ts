@@ -12,6 +12,8 @@ export interface FluidSettings extends SimulationSettings {
 }
 
 function createRenderer(): THREE.WebGLRenderer | null {
+  // Asking first keeps a web view without WebGL from logging the renderer's failure.
+  if (!document.createElement("canvas").getContext("webgl2")) return null;
   try {
     const renderer = new THREE.WebGLRenderer({ antialias: true, alpha: true });
     renderer.autoClear = false;
