@@ -21,8 +21,9 @@ function storeLanguage(code: string): void {
 
 export function LanguageSwitcher() {
   const { i18n } = useTranslation();
-  const current = LANGUAGES.find((l) => l.code === i18n.resolvedLanguage) ??
-    LANGUAGES.find((l) => l.code === chooseLanguage([i18n.language])) ?? LANGUAGES[0]!;
+  // The chosen language, even while its texts fall back to English.
+  const code = chooseLanguage([i18n.language]);
+  const current = LANGUAGES.find((l) => l.code === code) ?? LANGUAGES[0]!;
 
   // Another window or an earlier choice may have stored a language: it wins.
   useEffect(() => {

@@ -33,6 +33,9 @@ export async function initI18n(instance: I18n = i18n): Promise<I18n> {
       ns: ["err"],
       defaultNS: "err",
       debug: false,
+      // A file that cannot be fetched falls back to English soon, not after the default retries.
+      maxRetries: 2,
+      retryTimeout: 200,
       returnNull: false,
       interpolation: { escapeValue: false },
       backend: { loadPath: LOAD_PATH },
