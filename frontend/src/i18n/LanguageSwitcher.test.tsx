@@ -35,6 +35,7 @@ describe("LanguageSwitcher", () => {
     await user.click(screen.getByRole("menuitem", { name: /Deutsch/ }));
     await waitFor(() => expect(i18next.language).toBe("de"));
     expect(localStorage.getItem("lang")).toBe("de");
+    expect(await screen.findByText("Bestehende DB wählen")).toBeVisible();
     expect(screen.getByRole("button", { name: "Language: Deutsch" })).toBeVisible();
     expect(numberLocale()).toBe("de-DE");
     expect(document.documentElement.getAttribute("dir")).toBeNull();
