@@ -19,5 +19,7 @@ export default defineConfig({
     setupFiles: ["./vitest.setup.ts"],
     css: false,
     include: ["src/**/*.test.{ts,tsx}"],
+    // The suite also runs inside `make test` next to the C++ build and other suites.
+    testTimeout: 20_000,
   },
 });

@@ -25,7 +25,9 @@ describe("LoginPage", () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ handlers: storedPath });
     expect(await screen.findByText(DB)).toBeVisible();
-    await user.type(keyField(), `  ${HEX_KEY.toUpperCase()}  {Enter}`);
+    await user.click(keyField());
+    await user.paste(`  ${HEX_KEY.toUpperCase()}  `);
+    await user.keyboard("{Enter}");
     expect(await screen.findByRole("button", { name: "Logout" })).toBeVisible();
     expect(bridge.callsOf("unseal_database_with_encryption_key")).toEqual([{ encryptionKey: HEX_KEY.toUpperCase() }]);
     expect(await screen.findByText("Logged in")).toBeVisible();
@@ -147,7 +149,8 @@ describe("LoginPage", () => {
     const { bridge } = renderApp({ handlers: { "plugin:dialog|save": () => null } });
     await screen.findByText("none selected");
     await user.click(screen.getByRole("button", { name: "Create new DB" }));
-    await user.type(keyField(), HEX_KEY);
+    await user.click(keyField());
+    await user.paste(HEX_KEY);
     await user.click(screen.getByRole("button", { name: "Create" }));
     await waitFor(() => expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(1));
     expect(bridge.callsOf("db_init_with_encryption_key_cmd")).toEqual([]);
