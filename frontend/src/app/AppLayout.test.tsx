@@ -20,7 +20,7 @@ describe("logged-in frame", () => {
     expect(screen.getByText("custom")).toBeVisible();
     expect(screen.getByText("http://127.0.0.1:8899")).toBeVisible();
     expect(await screen.findByText("v0.3.1")).toBeVisible();
-    expect(bridge.callsOf("plugin:webview|set_zoom")).toEqual([{ scaleFactor: 1 }]);
+    expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }]);
     expect(screen.queryByRole("button", { name: "Show last error" })).toBeNull();
   });
 
@@ -121,7 +121,7 @@ describe("logged-in frame", () => {
     const { bridge } = renderApp({ loggedIn: true });
     await user.click(await screen.findByRole("textbox", { name: "Zoom" }));
     await user.click(await screen.findByRole("option", { name: "50%" }));
-    await waitFor(() => expect(bridge.callsOf("plugin:webview|set_zoom")).toEqual([{ scaleFactor: 1 }, { scaleFactor: 0.5 }]));
+    await waitFor(() => expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }, { value: 0.5 }]));
   });
 
   it("shows the last error until its drawer is closed", async () => {
@@ -154,7 +154,7 @@ describe("logged-in frame", () => {
     expect(await screen.findByRole("heading", { name: "Login" })).toBeVisible();
     await waitFor(() => expect(path()).toBe("/login"));
     expect(warn).toHaveBeenCalledWith("backend logout failed");
-    expect(bridge.callsOf("plugin:webview|set_zoom")).toHaveLength(1);
+    expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toHaveLength(1);
     warn.mockRestore();
   });
 });

@@ -13,11 +13,7 @@ export type RefreshScopeValue = (typeof RefreshScope)[keyof typeof RefreshScope]
 
 /** Asks every page that is shown (the sender's included) to reload. */
 export function broadcastRefresh(scope: RefreshScopeValue = RefreshScope.ALL): void {
-  try {
-    emit("pelmor:refresh", { scope });
-  } catch (e) {
-    console.error("refresh broadcast failed", e);
-  }
+  emit("pelmor:refresh", { scope }).catch((e: unknown) => console.error("refresh broadcast failed", e));
 }
 
 /** Calls `reload` once for every broadcast of scope "all" or `scope` while the caller is shown. */

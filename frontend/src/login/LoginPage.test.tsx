@@ -1,7 +1,7 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it } from "vitest";
-import { HEX_KEY, renderApp } from "../test/app";
+import { HEX_KEY, renderApp, STORE_RID } from "../test/app";
 import { testI18n } from "../test/i18n";
 
 beforeAll(async () => {
@@ -14,11 +14,26 @@ const keyField = () => screen.getByLabelText("Encryption key or password");
 
 describe("LoginPage", () => {
   it("without a stored path asks for a database and cannot submit", async () => {
-    renderApp();
+    const { bridge } = renderApp();
     expect(await screen.findByText("none selected")).toBeVisible();
     const submit = await screen.findByRole("button", { name: "Please select DB" });
     await waitFor(() => expect(submit).toBeDisabled());
     expect(keyField()).toHaveFocus();
+    expect(bridge.callsOf("plugin:store|load")).toEqual([{ path: "store.json" }]);
+    expect(bridge.callsOf("plugin:store|get")).toEqual([{ rid: STORE_RID, key: "db_path" }]);
+  });
+
+  it("keeps working when the store cannot be read", async () => {
+    renderApp({
+      handlers: {
+        "plugin:store|load": () => {
+          throw "store open error: Permission denied";
+        },
+      },
+    });
+    const submit = await screen.findByRole("button", { name: "Please select DB" });
+    await waitFor(() => expect(submit).toBeDisabled());
+    expect(screen.getByRole("button", { name: "Select existing DB" })).toBeEnabled();
   });
 
   it("logs in with the trimmed key, starts the session and the full sync", async () => {
@@ -92,8 +107,8 @@ describe("LoginPage", () => {
     await user.click(screen.getByRole("button", { name: "Select existing DB" }));
     expect(await screen.findByText("Database connected")).toBeVisible();
     expect(screen.getByText("/data/other.sqlite")).toBeVisible();
-    expect(bridge.callsOf("plugin:store|set")).toEqual([{ key: "db_path", value: "/data/other.sqlite" }]);
-    expect(bridge.callsOf("plugin:store|save")).toHaveLength(1);
+    expect(bridge.callsOf("plugin:store|set")).toEqual([{ rid: STORE_RID, key: "db_path", value: "/data/other.sqlite" }]);
+    expect(bridge.callsOf("plugin:store|save")).toEqual([{ rid: STORE_RID }]);
     expect(screen.getByRole("button", { name: "Login" })).toBeEnabled();
   });
 
@@ -112,7 +127,7 @@ describe("LoginPage", () => {
     expect(bridge.callsOf("plugin:dialog|save")).toEqual([
       { filters: [{ name: "SQLite", extensions: ["db"] }], defaultPath: "pelmor.db" },
     ]);
-    expect(bridge.callsOf("plugin:store|set")).toEqual([{ key: "db_path", value: "/home/u/new.db" }]);
+    expect(bridge.callsOf("plugin:store|set")).toEqual([{ rid: STORE_RID, key: "db_path", value: "/home/u/new.db" }]);
     expect(bridge.callsOf("db_init_with_encryption_key_cmd")).toEqual([{ encryptionKey: key, cluster: "devnet" }]);
     expect(screen.getByText("/home/u/new.db")).toBeVisible();
     expect(keyField()).toHaveValue("");
@@ -139,7 +154,7 @@ describe("LoginPage", () => {
       await screen.findByText("Database creation failed: Unseal failure: failed to open encrypted db: unable to open database file"),
     ).toBeVisible();
     expect(bridge.callsOf("db_init_with_encryption_key_cmd")).toEqual([{ encryptionKey: "Str0ng!Pass", cluster: "testnet" }]);
-    expect(bridge.callsOf("plugin:store|set")).toEqual([{ key: "db_path", value: "/ro/new.db" }]);
+    expect(bridge.callsOf("plugin:store|set")).toEqual([{ rid: STORE_RID, key: "db_path", value: "/ro/new.db" }]);
     expect(keyField()).toHaveValue("Str0ng!Pass");
     expect(screen.getByRole("button", { name: "Cancel" })).toBeVisible();
   });

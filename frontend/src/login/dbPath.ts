@@ -7,11 +7,13 @@ export const dbPathAtom = atom<string | null>(null);
 export const createModeAtom = atom(false);
 
 export async function readDbPath(): Promise<string | null> {
-  const value = await store.get(DB_PATH_KEY);
+  const rid = await store.load();
+  const value = await store.get(rid, DB_PATH_KEY);
   return typeof value === "string" && value !== "" ? value : null;
 }
 
 export async function writeDbPath(path: string): Promise<void> {
-  await store.set(DB_PATH_KEY, path);
-  await store.save();
+  const rid = await store.load();
+  await store.set(rid, DB_PATH_KEY, path);
+  await store.save(rid);
 }

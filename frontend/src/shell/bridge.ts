@@ -5,7 +5,7 @@ export interface PelmorBridge {
   invoke(cmd: string, args?: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): number;
   unlisten(id: number): void;
-  emit(event: string, payload?: unknown): void;
+  emit(event: string, payload?: unknown): Promise<void> | void;
 }
 
 declare global {
@@ -46,6 +46,6 @@ export async function rawListen(
   };
 }
 
-export function rawEmit(event: string, payload?: unknown): void {
-  bridge().emit(event, payload);
+export async function rawEmit(event: string, payload?: unknown): Promise<void> {
+  await bridge().emit(event, payload);
 }

@@ -7,7 +7,7 @@ describe("invoke", () => {
   it("fails clearly when the window bridge is absent", async () => {
     await expect(invoke("logout")).rejects.toThrow(BRIDGE_MISSING);
     await expect(listen("pelmor:refresh", () => {})).rejects.toThrow(BRIDGE_MISSING);
-    expect(() => emit("pelmor:refresh", { scope: "all" })).toThrow(BRIDGE_MISSING);
+    await expect(emit("pelmor:refresh", { scope: "all" })).rejects.toThrow(BRIDGE_MISSING);
   });
 
   it("sends the name and arguments, an empty object when none are given", async () => {

@@ -65,16 +65,17 @@ export interface Commands {
   sync_all_accounts: { args: NoArgs; answer: null };
 
   "plugin:app|version": { args: NoArgs; answer: string };
-  "plugin:store|get": { args: { key: string }; answer: unknown };
-  "plugin:store|set": { args: { key: string; value: unknown }; answer: null };
-  "plugin:store|save": { args: NoArgs; answer: null };
+  "plugin:store|load": { args: { path: string }; answer: number };
+  "plugin:store|get": { args: { rid: number; key: string }; answer: unknown };
+  "plugin:store|set": { args: { rid: number; key: string; value: unknown }; answer: null };
+  "plugin:store|save": { args: { rid: number }; answer: null };
   "plugin:dialog|open": { args: OpenDialogOptions; answer: string | null };
   "plugin:dialog|save": { args: SaveDialogOptions; answer: string | null };
   "plugin:window|minimize": { args: NoArgs; answer: null };
   "plugin:window|toggle_maximize": { args: NoArgs; answer: null };
   "plugin:window|close": { args: NoArgs; answer: null };
   "plugin:window|start_dragging": { args: NoArgs; answer: null };
-  "plugin:webview|set_zoom": { args: { scaleFactor: number }; answer: null };
+  "plugin:webview|set_webview_zoom": { args: { value: number }; answer: null };
   "plugin:updater|check": { args: NoArgs; answer: UpdateInfo | null };
   "plugin:updater|download_and_install": { args: NoArgs; answer: null };
   "plugin:process|restart": { args: NoArgs; answer: null };
@@ -107,6 +108,10 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_sync_all_sol_balances: nothing,
   sync_all_accounts: nothing,
   "plugin:app|version": text,
+  "plugin:store|load": (v) => {
+    if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
+    return v;
+  },
   "plugin:store|get": anything,
   "plugin:store|set": nothing,
   "plugin:store|save": nothing,
@@ -116,7 +121,7 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   "plugin:window|toggle_maximize": nothing,
   "plugin:window|close": nothing,
   "plugin:window|start_dragging": nothing,
-  "plugin:webview|set_zoom": nothing,
+  "plugin:webview|set_webview_zoom": nothing,
   "plugin:updater|check": orNull(updateInfo),
   "plugin:updater|download_and_install": nothing,
   "plugin:process|restart": nothing,
@@ -211,6 +216,6 @@ export function listen<E extends EventName>(
   });
 }
 
-export function emit<E extends EventName>(event: E, payload: Events[E]): void {
-  rawEmit(event, payload);
+export function emit<E extends EventName>(event: E, payload: Events[E]): Promise<void> {
+  return rawEmit(event, payload);
 }

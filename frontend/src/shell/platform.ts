@@ -9,14 +9,18 @@ export const appWindow = {
 };
 export type AppWindow = typeof appWindow;
 
-export const setZoom = (scaleFactor: number) => invoke("plugin:webview|set_zoom", { scaleFactor });
+export const setZoom = (factor: number) => invoke("plugin:webview|set_webview_zoom", { value: factor });
 
 export const getVersion = () => invoke("plugin:app|version");
 
+export const STORE_FILE = "store.json";
+
+/** The store file the back end reads too; every operation loads it first, as the shell asks. */
 export const store = {
-  get: (key: string) => invoke("plugin:store|get", { key }),
-  set: (key: string, value: unknown) => invoke("plugin:store|set", { key, value }),
-  save: () => invoke("plugin:store|save"),
+  load: () => invoke("plugin:store|load", { path: STORE_FILE }),
+  get: (rid: number, key: string) => invoke("plugin:store|get", { rid, key }),
+  set: (rid: number, key: string, value: unknown) => invoke("plugin:store|set", { rid, key, value }),
+  save: (rid: number) => invoke("plugin:store|save", { rid }),
 };
 
 export function openFileDialog(filters: FileFilter[]): Promise<string | null> {

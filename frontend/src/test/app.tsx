@@ -8,14 +8,16 @@ import { theme } from "../app/theme";
 import { newPageSession, SessionProvider } from "../session/SessionProvider";
 import { installFakeBridge, type Handler } from "./fakeBridge";
 
+export const STORE_RID = 7;
 export const HEX_KEY = "0123456789abcdef".repeat(4);
 
 export function defaultHandlers(): Record<string, Handler> {
   return {
+    "plugin:store|load": () => STORE_RID,
     "plugin:store|get": () => null,
     "plugin:store|set": () => null,
     "plugin:store|save": () => null,
-    "plugin:webview|set_zoom": () => null,
+    "plugin:webview|set_webview_zoom": () => null,
     "plugin:app|version": () => "0.3.1",
     "plugin:updater|check": () => null,
     rpc_status_cmd: () => ({ url: "http://127.0.0.1:8899", cluster: "custom", ok: true, latency_ms: 4, last_error: null }),
