@@ -13,7 +13,7 @@ import {
 } from "@mantine/core";
 import { IconCheck, IconCopy, IconDice5 } from "@tabler/icons-react";
 import { useAtom } from "jotai";
-import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useCopy } from "../components/useCopy";
 import { FluidBackground } from "../fluid/FluidBackground";
@@ -168,16 +168,12 @@ export function LoginPage() {
     }
   };
 
-  const onSubmit = useCallback(
-    (event: FormEvent) => {
-      event.preventDefault();
-      if (busy) return;
-      if (createMode) void createDb();
-      else void login();
-    },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [busy, createMode, key, dbPath, cluster],
-  );
+  const onSubmit = (event: FormEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    if (createMode) void createDb();
+    else void login();
+  };
 
   const kind = keyKind(key);
 
