@@ -6,6 +6,7 @@
 #include "app/dispatch.h"
 #include "domains/auth/api.h"
 #include "domains/config/api.h"
+#include "domains/transaction/api.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -102,7 +103,7 @@ const std::array kCommands = {
     CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
     CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, not_implemented},
     CommandDef{"rpc_status_cmd", Task, kNoArgs, not_implemented},
-    CommandDef{"list_transactions", Task, kListTransactions, not_implemented},
+    CommandDef{"list_transactions", Task, kListTransactions, transaction::list_transactions_cmd},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, kNoArgs, not_implemented},
     CommandDef{"mint_create", Task, kMintCreate, not_implemented},
