@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "platform/crypto/secret_bytes.h"
 #include "core/json_reader.h"
 #include "core/settings.h"
 
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
                 printer.print(OrderedJson{{"err", std::move(answer.error)}});
             outstanding.done();
         });
+        // The request may carry keys or phrases: keep no copy beyond the command's own.
+        pelmor::app::wipe_json_strings(request);
+        pelmor::crypto::secure_wipe(line.data(), line.size());
         std::string name = invoke.name;
         if (!pelmor::app::dispatch_command(std::move(invoke))) {
             printer.print(OrderedJson{{"err", "command " + name + " not found"}});

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/json_reader.h"
+#include "platform/crypto/secret_bytes.h"
 
 namespace pelmor::app {
 namespace {
@@ -104,6 +105,25 @@ Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpe
         args.add(spec.key, std::move(decoded).value());
     }
     return args;
+}
+
+void wipe_json_strings(nlohmann::json& value) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        crypto::secure_wipe(text.data(), text.size());
+    } else if (value.is_structured()) {
+        for (auto& element : value)
+            wipe_json_strings(element);
+    }
+}
+
+void Args::wipe() {
+    for (auto& [key, value] : m_values) {
+        if (auto* text = std::get_if<std::string>(&value))
+            crypto::secure_wipe(text->data(), text->size());
+        else if (auto* json = std::get_if<nlohmann::json>(&value))
+            wipe_json_strings(*json);
+    }
 }
 
 const Args::Value& Args::find(std::string_view key) const {

@@ -62,10 +62,16 @@ public:
 
     void add(std::string_view key, Value value) { m_values.emplace_back(key, std::move(value)); }
 
+    // Overwrites every decoded text (keys, passwords and phrases among them) with zeros.
+    void wipe();
+
 private:
     [[nodiscard]] const Value& find(std::string_view key) const;
     std::vector<std::pair<std::string_view, Value>> m_values;
 };
+
+// Overwrites the contents of every string inside a JSON value with zeros, in place.
+void wipe_json_strings(nlohmann::json& value);
 
 // The shell's argument error texts.
 [[nodiscard]] std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);

@@ -44,9 +44,10 @@ const CommandDef* find_command(std::string_view name) {
     return nullptr;
 }
 
-void run_command(const CommandDef& command, const Invoke& invoke) {
+void run_command(const CommandDef& command, Invoke& invoke) {
     auto args = decode_args(command.name, command.args, invoke.args);
     if (!args) {
+        wipe_json_strings(invoke.args);
         invoke.answer->reject(args.error().message);
         return;
     }
@@ -57,6 +58,8 @@ void run_command(const CommandDef& command, const Invoke& invoke) {
         // Library exceptions are caught at this edge; the command fails with their text.
         result = fail(Error(std::string("Internal error: ") + e.what()));
     }
+    args->wipe();
+    wipe_json_strings(invoke.args);
     if (result)
         invoke.answer->resolve(std::move(result).value());
     else
@@ -71,7 +74,7 @@ bool dispatch_command(Invoke invoke) {
         run_command(*command, invoke);
         return true;
     }
-    runtime::Runtime::shared().spawn([command, invoke = std::move(invoke)] { run_command(*command, invoke); });
+    runtime::Runtime::shared().spawn([command, invoke = std::move(invoke)]() mutable { run_command(*command, invoke); });
     return true;
 }
 

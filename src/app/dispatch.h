@@ -23,7 +23,8 @@ namespace pelmor::app {
 // All commands of the application, in the order of their table.
 [[nodiscard]] std::span<const CommandDef> command_table();
 
-// Decodes the arguments, runs the body and answers; never throws.
-void run_command(const CommandDef& command, const Invoke& invoke);
+// Decodes the arguments, runs the body and answers; never throws. Afterwards the argument
+// texts are wiped, since some of them are keys, passwords or seed phrases.
+void run_command(const CommandDef& command, Invoke& invoke);
 
 }  // namespace pelmor::app

@@ -149,3 +149,25 @@ TEST(AnswerChannel, TakesExactlyOneAnswer) {
 
 }  // namespace
 }  // namespace pelmor::app
+
+namespace pelmor::app {
+namespace {
+
+TEST(Dispatch, ArgumentTextsAreWipedAfterTheCommand) {
+    static const ArgSpec specs[] = {{"encryptionKey", ArgType::Text}, {"payload", ArgType::Record}};
+    CommandDef command{"test_cmd", RunMode::InPlace, specs, [](const CommandCall& call) -> CommandResult {
+                           return OrderedJson(call.args.text("encryptionKey").size());
+                       }};
+    Invoke invoke;
+    invoke.args = Json{{"encryptionKey", "correct horse"}, {"payload", {{"seedPhrase", "abandon abandon"}}}};
+    std::optional<Answer> answer;
+    invoke.answer = std::make_shared<AnswerChannel>([&](Answer a) { answer = std::move(a); });
+    run_command(command, invoke);
+    ASSERT_TRUE(answer && answer->ok);
+    EXPECT_EQ(answer->value, 13);
+    EXPECT_EQ(invoke.args["encryptionKey"].get<std::string>(), std::string(13, '\0'));
+    EXPECT_EQ(invoke.args["payload"]["seedPhrase"].get<std::string>(), std::string(15, '\0'));
+}
+
+}  // namespace
+}  // namespace pelmor::app
