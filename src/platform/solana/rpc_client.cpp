@@ -1,0 +1,385 @@
+#include "platform/solana/rpc_client.h"
+
+#include <zstd.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include "platform/crypto/base64.h"
+
+namespace pelmor::solana {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<uint64_t> s_next_request_id{1};
+
+Failure<Error> invalid_response(std::string_view what) { return fail_text("invalid RPC response: " + std::string(what)); }
+
+std::string rpc_error_text(const json& error) {
+    std::string text = "RPC response error ";
+    const json& code = error.contains("code") ? error["code"] : json();
+    text += code.is_number_integer() ? std::to_string(code.get<int64_t>()) : std::string("?");
+    text += ": ";
+    if (error.contains("message") && error["message"].is_string())
+        text += error["message"].get<std::string>();
+    // A failed preflight carries the program logs; the chain client shows how many there were.
+    if (error.contains("data") && error["data"].is_object() && error["data"].contains("logs") &&
+        error["data"]["logs"].is_array()) {
+        const json& logs = error["data"]["logs"];
+        text += "; " + std::to_string(logs.size()) + " log messages:\n";
+        for (const auto& line : logs)
+            if (line.is_string())
+                text += "  " + line.get<std::string>() + "\n";
+    }
+    return text;
+}
+
+Result<uint64_t> read_u64(const json& value, std::string_view what) {
+    if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<int64_t>() >= 0))
+        return invalid_response(what);
+    return value.get<uint64_t>();
+}
+
+// The `value` of an answer "with context" ({"context": {...}, "value": ...}).
+Result<json> context_value(json result) {
+    if (!result.is_object() || !result.contains("value"))
+        return invalid_response("missing value");
+    return std::move(result["value"]);
+}
+
+Result<std::vector<uint8_t>> decode_account_data(const json& data) {
+    if (!data.is_array() || data.size() != 2 || !data[0].is_string() || !data[1].is_string())
+        return invalid_response("account data");
+    const std::string tag = data[1].get<std::string>();
+    auto raw = crypto::base64_decode(data[0].get<std::string>());
+    if (!raw.ok())
+        return invalid_response("account data is not base64");
+    if (tag == "base64")
+        return std::move(raw).value();
+    if (tag == "base64+zstd")
+        return zstd_decompress(raw.value());
+    return invalid_response("unsupported account encoding " + tag);
+}
+
+Result<Pubkey> read_pubkey(const json& value, std::string_view what) {
+    if (!value.is_string())
+        return invalid_response(what);
+    auto key = Pubkey::parse(value.get<std::string>());
+    if (!key.ok())
+        return invalid_response(what);
+    return key.value();
+}
+
+std::string hex_u32(uint64_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+std::string instruction_error_text(const json& error) {
+    if (error.is_string()) {
+        static const std::pair<const char*, const char*> kTexts[] = {
+            {"GenericError", "generic instruction error"},
+            {"InvalidArgument", "invalid program argument"},
+            {"InvalidInstructionData", "invalid instruction data"},
+            {"InvalidAccountData", "invalid account data for instruction"},
+            {"AccountDataTooSmall", "account data too small for instruction"},
+            {"InsufficientFunds", "insufficient funds for instruction"},
+            {"IncorrectProgramId", "incorrect program id for instruction"},
+            {"MissingRequiredSignature", "missing required signature for instruction"},
+            {"AccountAlreadyInitialized", "instruction requires an uninitialized account"},
+            {"UninitializedAccount", "instruction requires an initialized account"},
+            {"IllegalOwner", "Provided owner is not allowed"},
+        };
+        const std::string name = error.get<std::string>();
+        for (const auto& [key, text] : kTexts)
+            if (name == key)
+                return text;
+        return name;
+    }
+    if (error.is_object() && error.contains("Custom") && error["Custom"].is_number_integer())
+        return "custom program error: " + hex_u32(error["Custom"].get<uint64_t>());
+    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+const char* commitment_text(Commitment commitment) {
+    switch (commitment) {
+    case Commitment::Processed: return "processed";
+    case Commitment::Confirmed: return "confirmed";
+    case Commitment::Finalized: return "finalized";
+    }
+    return "finalized";
+}
+
+bool SignatureStatus::satisfies(Commitment commitment) const {
+    if (!confirmations.has_value())
+        return true;  // rooted
+    const std::string status = confirmation_status.value_or("");
+    switch (commitment) {
+    case Commitment::Processed: return true;
+    case Commitment::Confirmed: return status == "confirmed" || status == "finalized";
+    case Commitment::Finalized: return status == "finalized";
+    }
+    return false;
+}
+
+std::string transaction_error_text(const json& error) {
+    if (error.is_string()) {
+        static const std::pair<const char*, const char*> kTexts[] = {
+            {"AccountNotFound", "Attempt to debit an account but found no record of a prior credit."},
+            {"InsufficientFundsForFee", "Insufficient funds for fee"},
+            {"BlockhashNotFound", "Blockhash not found"},
+            {"AlreadyProcessed", "This transaction has already been processed"},
+            {"SignatureFailure", "Transaction did not pass signature verification"},
+            {"AccountInUse", "Account in use"},
+            {"ProgramAccountNotFound", "Attempt to load a program that does not exist"},
+        };
+        const std::string name = error.get<std::string>();
+        for (const auto& [key, text] : kTexts)
+            if (name == key)
+                return text;
+        return name;
+    }
+    if (error.is_object() && error.contains("InstructionError") && error["InstructionError"].is_array() &&
+        error["InstructionError"].size() == 2 && error["InstructionError"][0].is_number_integer())
+        return "Error processing Instruction " + std::to_string(error["InstructionError"][0].get<int64_t>()) + ": " +
+               instruction_error_text(error["InstructionError"][1]);
+    if (error.is_object() && error.contains("InsufficientFundsForRent"))
+        return "Transaction results in an account (" +
+               error["InsufficientFundsForRent"].value("account_index", json(0)).dump() +
+               ") with insufficient funds for rent";
+    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        return fail_text("zstd: out of memory");
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> chunk(ZSTD_DStreamOutSize());
+    ZSTD_inBuffer input{frame.data(), frame.size(), 0};
+    size_t remaining = 0;  // non-zero while a frame is unfinished
+    // Run until the input is used up and a call leaves room in the output (nothing buffered).
+    for (;;) {
+        ZSTD_outBuffer output{chunk.data(), chunk.size(), 0};
+        remaining = ZSTD_decompressStream(context.get(), &output, &input);
+        if (ZSTD_isError(remaining))
+            return fail_text(std::string("zstd: ") + ZSTD_getErrorName(remaining));
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(output.pos));
+        if (out.size() > max_size)
+            return fail_text("zstd: data too large");
+        if (input.pos == input.size && output.pos < output.size)
+            break;
+    }
+    if (remaining != 0)
+        return fail_text("zstd: truncated frame");
+    return out;
+}
+
+RpcClient::RpcClient(ClientConfig config)
+    : m_config(std::move(config)),
+      m_transport(std::make_shared<http::HttpClient>(http::ClientOptions{m_config.timeout, {}})) {}
+
+RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport> transport)
+    : m_config(std::move(config)), m_transport(std::move(transport)) {}
+
+Result<json> RpcClient::request(const std::string& method, json params) const {
+    json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
+    if (!params.is_null())
+        body["params"] = std::move(params);
+    auto response = m_transport->post_json(m_config.url, body.dump());
+    if (!response.ok())
+        return fail_text(response.error().text);
+    json answer = json::parse(response.value().body, nullptr, /*allow_exceptions=*/false);
+    if (answer.is_discarded() || !answer.is_object()) {
+        if (response.value().status < 200 || response.value().status >= 300)
+            return fail_text("HTTP status " + std::to_string(response.value().status));
+        return invalid_response("not a JSON object");
+    }
+    if (answer.contains("error") && !answer["error"].is_null())
+        return fail_text(rpc_error_text(answer["error"]));
+    if (!answer.contains("result"))
+        return invalid_response("no result");
+    return std::move(answer["result"]);
+}
+
+Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
+    json config = {{"encoding", encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64"},
+                   {"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config})))));
+    if (value.is_null())
+        return std::optional<AccountInfo>();
+    if (!value.is_object())
+        return invalid_response("account");
+    AccountInfo info;
+    info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
+    info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
+    info.data = TRY(decode_account_data(value.value("data", json())));
+    info.executable = value.value("executable", false);
+    const json rent_epoch = value.value("rentEpoch", json(0));
+    // The node writes u64::MAX as a float for rent-exempt accounts; keep whatever fits.
+    info.rent_epoch = rent_epoch.is_number_unsigned() ? rent_epoch.get<uint64_t>() : std::numeric_limits<uint64_t>::max();
+    return std::optional<AccountInfo>(std::move(info));
+}
+
+Result<uint64_t> RpcClient::get_balance(const Pubkey& account) const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(TRY(request("getBalance", json::array({account.to_base58(), config})))));
+    return read_u64(value, "balance");
+}
+
+Result<LatestBlockhash> RpcClient::get_latest_blockhash_with_context() const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(TRY(request("getLatestBlockhash", json::array({config})))));
+    if (!value.is_object() || !value.contains("blockhash") || !value["blockhash"].is_string())
+        return invalid_response("blockhash");
+    auto hash = Hash::parse(value["blockhash"].get<std::string>());
+    if (!hash.ok())
+        return invalid_response("blockhash");
+    LatestBlockhash latest{hash.value(), 0};
+    latest.last_valid_block_height = TRY(read_u64(value.value("lastValidBlockHeight", json()), "lastValidBlockHeight"));
+    return latest;
+}
+
+Result<Hash> RpcClient::get_latest_blockhash() const {
+    LatestBlockhash latest = TRY(get_latest_blockhash_with_context());
+    return latest.blockhash;
+}
+
+Result<uint64_t> RpcClient::get_minimum_balance_for_rent_exemption(uint64_t data_length) const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    json result = TRY(request("getMinimumBalanceForRentExemption", json::array({data_length, config})));
+    return read_u64(result, "rent");
+}
+
+Result<std::vector<KeyedParsedAccount>> RpcClient::get_token_accounts_by_owner(const Pubkey& owner,
+                                                                              const Pubkey& program_id) const {
+    json filter = {{"programId", program_id.to_base58()}};
+    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(
+        TRY(request("getTokenAccountsByOwner", json::array({owner.to_base58(), filter, config})))));
+    if (!value.is_array())
+        return invalid_response("token accounts");
+    std::vector<KeyedParsedAccount> accounts;
+    for (const auto& entry : value) {
+        if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
+            !entry.contains("account") || !entry["account"].is_object())
+            return invalid_response("token account");
+        const json& account = entry["account"];
+        KeyedParsedAccount keyed;
+        keyed.pubkey = entry["pubkey"].get<std::string>();
+        if (!account.contains("owner") || !account["owner"].is_string())
+            return invalid_response("token account owner");
+        keyed.program_owner = account["owner"].get<std::string>();
+        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
+        const json data = account.value("data", json());
+        // An account the node could not parse comes back as base64 text; leave `parsed` null.
+        if (data.is_object() && data.contains("parsed"))
+            keyed.parsed = data["parsed"];
+        accounts.push_back(std::move(keyed));
+    }
+    return accounts;
+}
+
+Result<TokenAmount> RpcClient::get_token_supply(const Pubkey& mint) const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(TRY(request("getTokenSupply", json::array({mint.to_base58(), config})))));
+    if (!value.is_object() || !value.contains("amount") || !value["amount"].is_string() ||
+        !value.contains("decimals") || !value["decimals"].is_number_unsigned())
+        return invalid_response("token amount");
+    TokenAmount amount;
+    amount.amount = value["amount"].get<std::string>();
+    amount.decimals = static_cast<uint8_t>(value["decimals"].get<uint64_t>());
+    if (value.contains("uiAmount") && value["uiAmount"].is_number())
+        amount.ui_amount = value["uiAmount"].get<double>();
+    if (value.contains("uiAmountString") && value["uiAmountString"].is_string())
+        amount.ui_amount_string = value["uiAmountString"].get<std::string>();
+    return amount;
+}
+
+Result<std::string> RpcClient::get_health() const {
+    json result = TRY(request("getHealth", json()));
+    if (!result.is_string())
+        return invalid_response("health is not a string");
+    return result.get<std::string>();
+}
+
+Result<Signature> RpcClient::send_transaction(const Transaction& transaction) const {
+    json config = {{"encoding", "base64"},
+                   {"skipPreflight", false},
+                   {"preflightCommitment", commitment_text(m_config.commitment)}};
+    json result = TRY(request("sendTransaction", json::array({transaction.to_base64(), config})));
+    if (!result.is_string())
+        return invalid_response("signature");
+    auto signature = Signature::parse(result.get<std::string>());
+    if (!signature.ok())
+        return invalid_response("signature");
+    return signature.value();
+}
+
+Result<std::vector<std::optional<SignatureStatus>>> RpcClient::get_signature_statuses(
+    const std::vector<Signature>& signatures) const {
+    json list = json::array();
+    for (const auto& signature : signatures)
+        list.push_back(signature.to_base58());
+    json value = TRY(context_value(TRY(request("getSignatureStatuses", json::array({list})))));
+    if (!value.is_array() || value.size() != signatures.size())
+        return invalid_response("signature statuses");
+    std::vector<std::optional<SignatureStatus>> statuses;
+    for (const auto& entry : value) {
+        if (entry.is_null()) {
+            statuses.emplace_back();
+            continue;
+        }
+        if (!entry.is_object())
+            return invalid_response("signature status");
+        SignatureStatus status;
+        status.slot = TRY(read_u64(entry.value("slot", json()), "slot"));
+        const json confirmations = entry.value("confirmations", json());
+        if (!confirmations.is_null())
+            status.confirmations = TRY(read_u64(confirmations, "confirmations"));
+        status.err = entry.value("err", json());
+        const json confirmation_status = entry.value("confirmationStatus", json());
+        if (confirmation_status.is_string())
+            status.confirmation_status = confirmation_status.get<std::string>();
+        statuses.emplace_back(std::move(status));
+    }
+    return statuses;
+}
+
+Result<bool> RpcClient::is_blockhash_valid(const Hash& blockhash, Commitment commitment) const {
+    json config = {{"commitment", commitment_text(commitment)}};
+    json value = TRY(context_value(TRY(request("isBlockhashValid", json::array({blockhash.to_base58(), config})))));
+    if (!value.is_boolean())
+        return invalid_response("blockhash validity");
+    return value.get<bool>();
+}
+
+Result<Signature> RpcClient::send_and_confirm_transaction(const Transaction& transaction) const {
+    if (transaction.signatures.empty())
+        return fail_text("transaction is not signed");
+    const Signature signature = TRY(send_transaction(transaction));
+    if (!(signature == transaction.signature()))
+        return fail_text("the node answered a signature that is not the transaction's");
+    const auto started = Clock::now();
+    for (;;) {
+        auto statuses = TRY(get_signature_statuses({signature}));
+        if (const auto& status = statuses.front(); status && status->satisfies(m_config.commitment)) {
+            if (!status->err.is_null())
+                return fail_text(transaction_error_text(status->err));
+            return signature;
+        }
+        if (!TRY(is_blockhash_valid(transaction.message.recent_blockhash, Commitment::Processed)))
+            return fail_text(std::string(CONFIRM_EXPIRED_TEXT));
+        if (m_config.confirm_timeout && Clock::now() - started >= *m_config.confirm_timeout)
+            return fail_text("unable to confirm transaction within the time-out");
+        std::this_thread::sleep_for(m_config.confirm_poll_interval);
+    }
+}
+
+}  // namespace pelmor::solana

@@ -1,0 +1,142 @@
+#pragma once
+// Blocking Solana JSON-RPC client: one HTTP POST per request over the platform HTTP layer, a
+// fixed default commitment, and send-and-confirm.
+//
+// A client is cheap to build; callers build one per operation. Its methods block the calling
+// thread up to the request time-out each; a task thread that calls them should hold a
+// runtime::BlockingScope (AsyncRpcClient does that for you). Const methods are safe to call from
+// several threads at once.
+//
+// Error texts: transport failures carry curl's text ("error sending request: ..."), HTTP failures
+// "HTTP status NNN", node errors "RPC response error CODE: MESSAGE" (with the failing
+// instruction and log count for a failed preflight), undecodable answers "invalid RPC response:
+// ...", failed transactions the chain's own wording ("Error processing Instruction 0: ...").
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+#include "platform/http/http_client.h"
+#include "platform/solana/pubkey.h"
+#include "platform/solana/transaction.h"
+
+namespace pelmor::solana {
+
+enum class Commitment { Processed, Confirmed, Finalized };
+
+[[nodiscard]] const char* commitment_text(Commitment commitment);
+
+inline constexpr std::chrono::milliseconds DEFAULT_RPC_TIMEOUT{30'000};
+inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
+inline constexpr std::string_view CONFIRM_EXPIRED_TEXT =
+    "unable to confirm transaction. This can happen in situations such as transaction expiration and "
+    "insufficient fee-payer funds";
+
+struct AccountInfo {
+    uint64_t lamports = 0;
+    Pubkey owner;
+    std::vector<uint8_t> data;
+    bool executable = false;
+    uint64_t rent_epoch = 0;
+};
+
+enum class AccountEncoding { Base64, Base64Zstd };
+
+struct LatestBlockhash {
+    Hash blockhash;
+    uint64_t last_valid_block_height = 0;
+};
+
+// One entry of getTokenAccountsByOwner with "jsonParsed": the account's address, its owner
+// program, and `data.parsed` as the node gave it (`info` holds mint, owner, state, tokenAmount).
+struct KeyedParsedAccount {
+    std::string pubkey;
+    std::string program_owner;
+    uint64_t lamports = 0;
+    nlohmann::json parsed;
+};
+
+struct TokenAmount {
+    std::string amount;  // raw units, decimal text
+    uint8_t decimals = 0;
+    std::optional<double> ui_amount;
+    std::string ui_amount_string;
+};
+
+struct SignatureStatus {
+    uint64_t slot = 0;
+    std::optional<uint64_t> confirmations;  // none once rooted
+    nlohmann::json err;                     // null when the transaction succeeded
+    std::optional<std::string> confirmation_status;
+
+    [[nodiscard]] bool satisfies(Commitment commitment) const;
+};
+
+struct ClientConfig {
+    std::string url;
+    Commitment commitment = Commitment::Finalized;
+    std::chrono::milliseconds timeout = DEFAULT_RPC_TIMEOUT;
+    // Confirmation polling: interval between rounds and an optional overall limit (none: poll
+    // until finalized or expired, as the chain client does). Tests shorten both.
+    std::chrono::milliseconds confirm_poll_interval = DEFAULT_CONFIRM_POLL_INTERVAL;
+    std::optional<std::chrono::milliseconds> confirm_timeout;
+};
+
+class RpcClient {
+public:
+    explicit RpcClient(ClientConfig config);
+    // With an injected transport (tests); the config's time-out is then the transport's business.
+    RpcClient(ClientConfig config, std::shared_ptr<const http::Transport> transport);
+
+    [[nodiscard]] const std::string& url() const { return m_config.url; }
+    [[nodiscard]] Commitment commitment() const { return m_config.commitment; }
+    [[nodiscard]] const ClientConfig& config() const { return m_config; }
+
+    // One raw JSON-RPC request; answers the `result` member (which may be null).
+    [[nodiscard]] Result<nlohmann::json> request(const std::string& method, nlohmann::json params) const;
+
+    // None when the account does not exist. Data is decoded by the encoding tag the node returns.
+    [[nodiscard]] Result<std::optional<AccountInfo>> get_account_info(
+        const Pubkey& account, AccountEncoding encoding = AccountEncoding::Base64) const;
+    [[nodiscard]] Result<uint64_t> get_balance(const Pubkey& account) const;
+    [[nodiscard]] Result<Hash> get_latest_blockhash() const;
+    [[nodiscard]] Result<LatestBlockhash> get_latest_blockhash_with_context() const;
+    [[nodiscard]] Result<uint64_t> get_minimum_balance_for_rent_exemption(uint64_t data_length) const;
+    [[nodiscard]] Result<std::vector<KeyedParsedAccount>> get_token_accounts_by_owner(const Pubkey& owner,
+                                                                                    const Pubkey& program_id) const;
+    [[nodiscard]] Result<TokenAmount> get_token_supply(const Pubkey& mint) const;
+    // The node's health text ("ok"); an unhealthy node answers an RPC error.
+    [[nodiscard]] Result<std::string> get_health() const;
+    // sendTransaction (base64) with preflight at the client's commitment.
+    [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
+    [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
+        const std::vector<Signature>& signatures) const;
+    [[nodiscard]] Result<bool> is_blockhash_valid(const Hash& blockhash, Commitment commitment) const;
+
+    // Sends once, then polls the status every confirm_poll_interval until it satisfies the
+    // client's commitment (answers the signature, or the transaction's error), the blockhash stops
+    // being valid at "processed" (CONFIRM_EXPIRED_TEXT), a request fails, or confirm_timeout
+    // passes.
+    [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
+
+private:
+    ClientConfig m_config;
+    std::shared_ptr<const http::Transport> m_transport;
+};
+
+// The chain's wording of a TransactionError given as JSON ("Error processing Instruction 0:
+// custom program error: 0x1", "Attempt to debit an account but found no record of a prior
+// credit."); unknown shapes are shown as their JSON text.
+[[nodiscard]] std::string transaction_error_text(const nlohmann::json& error);
+
+// Decompresses a zstd frame; refuses output beyond `max_size` (accounts hold at most 10 MiB).
+[[nodiscard]] Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame,
+                                                           size_t max_size = 10 * 1024 * 1024);
+
+}  // namespace pelmor::solana

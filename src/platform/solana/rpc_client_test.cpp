@@ -1,0 +1,194 @@
+#include "platform/solana/rpc_client.h"
+
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/crypto/base64.h"
+
+namespace pelmor::solana {
+namespace {
+
+using nlohmann::json;
+
+// Answers each request from a script keyed by method; records the methods asked.
+class ScriptedTransport : public http::Transport {
+public:
+    using Handler = std::function<Result<http::Response, HttpError>(const json& request)>;
+
+    void on(const std::string& method, Handler handler) { m_handlers[method] = std::move(handler); }
+    void result(const std::string& method, json value) {
+        on(method, [value](const json& request) {
+            return Result<http::Response, HttpError>(
+                http::Response{200, json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", value}}.dump()});
+        });
+    }
+    [[nodiscard]] std::vector<std::string> methods() const {
+        std::lock_guard lock(m_mutex);
+        return m_methods;
+    }
+    [[nodiscard]] json last(const std::string& method) const {
+        std::lock_guard lock(m_mutex);
+        return m_last.at(method);
+    }
+
+    Result<http::Response, HttpError> post_json(const std::string&, const std::string& body) const override {
+        const json request = json::parse(body);
+        const std::string method = request["method"];
+        {
+            std::lock_guard lock(m_mutex);
+            m_methods.push_back(method);
+            m_last[method] = request;
+        }
+        return m_handlers.at(method)(request);
+    }
+    Result<http::Response, HttpError> get(const std::string&) const override { return fail(HttpError{"unused"}); }
+
+private:
+    std::map<std::string, Handler> m_handlers;
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::string> m_methods;
+    mutable std::map<std::string, json> m_last;
+};
+
+json with_context(json value) { return {{"context", {{"slot", 1}}}, {"value", std::move(value)}}; }
+
+struct Fixture {
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+    RpcClient client{ClientConfig{"http://127.0.0.1:1/devnet", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
+                                  std::chrono::milliseconds(1), std::nullopt},
+                     transport};
+    Keypair payer = Keypair::generate();
+    Transaction transaction = make_transaction();
+
+    Transaction make_transaction() {
+        const Instruction ix = system::transfer(payer.pubkey(), Keypair::generate().pubkey(), 1);
+        const Keypair* signers[] = {&payer};
+        return Transaction::build_and_sign(std::span(&ix, 1), signers, Hash{}).value();
+    }
+    void accept_send() { transport->result("sendTransaction", transaction.signature().to_base58()); }
+};
+
+TEST(SendAndConfirm, PollsUntilFinalized) {
+    Fixture f;
+    f.accept_send();
+    int round = 0;
+    f.transport->on("getSignatureStatuses", [&](const json& request) {
+        ++round;
+        json status = round < 3 ? json(nullptr)
+                                : json{{"slot", 5}, {"confirmations", round < 4 ? json(1) : json(nullptr)},
+                                       {"err", nullptr}, {"confirmationStatus", round < 4 ? "confirmed" : "finalized"}};
+        return Result<http::Response, HttpError>(http::Response{
+            200, json{{"id", request["id"]}, {"result", with_context(json::array({status}))}}.dump()});
+    });
+    f.transport->result("isBlockhashValid", with_context(true));
+    auto signature = f.client.send_and_confirm_transaction(f.transaction);
+    ASSERT_TRUE(signature.ok()) << signature.error().message;
+    EXPECT_EQ(signature.value(), f.transaction.signature());
+    EXPECT_EQ(round, 4);
+    const json send = f.transport->last("sendTransaction");
+    EXPECT_EQ(send["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
+    EXPECT_EQ(f.transport->last("isBlockhashValid")["params"][1]["commitment"], "processed");
+}
+
+TEST(SendAndConfirm, ExpiredBlockhashEndsWithTheChainClientsText) {
+    Fixture f;
+    f.accept_send();
+    f.transport->result("getSignatureStatuses", with_context(json::array({nullptr})));
+    f.transport->result("isBlockhashValid", with_context(false));
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+              "unable to confirm transaction. This can happen in situations such as transaction expiration and "
+              "insufficient fee-payer funds");
+}
+
+TEST(SendAndConfirm, FinalizedFailureAnswersTheTransactionError) {
+    Fixture f;
+    f.accept_send();
+    f.transport->result("getSignatureStatuses",
+                        with_context(json::array({{{"slot", 5}, {"confirmations", nullptr},
+                                                   {"err", {{"InstructionError", {0, {{"Custom", 1}}}}}},
+                                                   {"confirmationStatus", "finalized"}}})));
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+              "Error processing Instruction 0: custom program error: 0x1");
+}
+
+TEST(SendAndConfirm, OptionalTimeoutStopsEndlessPolling) {
+    Fixture f;
+    f.client = RpcClient(ClientConfig{"http://x/", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
+                                      std::chrono::milliseconds(1), std::chrono::milliseconds(20)},
+                         f.transport);
+    f.accept_send();
+    f.transport->result("getSignatureStatuses", with_context(json::array({nullptr})));
+    f.transport->result("isBlockhashValid", with_context(true));
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+              "unable to confirm transaction within the time-out");
+}
+
+TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
+    Fixture f;
+    f.transport->on("sendTransaction", [](const json& request) {
+        json error = {{"code", -32002},
+                      {"message", "Transaction simulation failed: Attempt to debit an account but found no record of a prior credit."},
+                      {"data", {{"logs", json::array({"line one"})}}}};
+        return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
+    });
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+              "RPC response error -32002: Transaction simulation failed: Attempt to debit an account but found no "
+              "record of a prior credit.; 1 log messages:\n  line one\n");
+    f.transport->on("getHealth", [](const json&) { return Result<http::Response, HttpError>(fail(HttpError{"error sending request: Timeout was reached"})); });
+    EXPECT_EQ(f.client.get_health().error().message, "error sending request: Timeout was reached");
+    f.transport->on("getBalance", [](const json&) { return Result<http::Response, HttpError>(http::Response{503, "busy"}); });
+    EXPECT_EQ(f.client.get_balance(f.payer.pubkey()).error().message, "HTTP status 503");
+    f.transport->result("getTokenSupply", with_context({{"amount", 5}}));
+    EXPECT_EQ(f.client.get_token_supply(f.payer.pubkey()).error().message, "invalid RPC response: token amount");
+    f.transport->result("getHealth", 1);
+    EXPECT_FALSE(f.client.get_health().ok());
+}
+
+TEST(AccountInfo, DecodesByTheReturnedEncodingTag) {
+    Fixture f;
+    const std::vector<uint8_t> data(3000, 0x5a);
+    std::vector<uint8_t> compressed(ZSTD_compressBound(data.size()));
+    compressed.resize(ZSTD_compress(compressed.data(), compressed.size(), data.data(), data.size(), 3));
+    auto answer_with = [&](std::string text, std::string tag) {
+        f.transport->result("getAccountInfo",
+                            with_context({{"lamports", 10}, {"owner", "11111111111111111111111111111111"},
+                                          {"data", {text, tag}}, {"executable", false}, {"rentEpoch", 1.8446744073709552e19}}));
+    };
+    // The node may answer plain base64 even when zstd was asked for, and the reverse.
+    answer_with(crypto::base64_encode(compressed), "base64+zstd");
+    auto info = f.client.get_account_info(f.payer.pubkey(), AccountEncoding::Base64).value();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->data, data);
+    EXPECT_EQ(info->lamports, 10u);
+    answer_with(crypto::base64_encode(data), "base64");
+    EXPECT_EQ(f.client.get_account_info(f.payer.pubkey(), AccountEncoding::Base64Zstd).value()->data, data);
+    EXPECT_EQ(f.transport->last("getAccountInfo")["params"][1]["encoding"], "base64+zstd");
+    answer_with(crypto::base64_encode(std::span(compressed).first(compressed.size() - 4)), "base64+zstd");
+    EXPECT_FALSE(f.client.get_account_info(f.payer.pubkey()).ok());
+    f.transport->result("getAccountInfo", with_context(nullptr));
+    EXPECT_FALSE(f.client.get_account_info(f.payer.pubkey()).value().has_value());
+}
+
+TEST(Zstd, RefusesGarbageAndOversizedOutput) {
+    const std::vector<uint8_t> garbage{1, 2, 3, 4, 5};
+    EXPECT_FALSE(zstd_decompress(garbage).ok());
+    const std::vector<uint8_t> data(100000, 0);
+    std::vector<uint8_t> compressed(ZSTD_compressBound(data.size()));
+    compressed.resize(ZSTD_compress(compressed.data(), compressed.size(), data.data(), data.size(), 3));
+    EXPECT_EQ(zstd_decompress(compressed).value().size(), data.size());
+    EXPECT_EQ(zstd_decompress(compressed, 1000).error().message, "zstd: data too large");
+}
+
+TEST(TransactionErrorText, KnownShapes) {
+    EXPECT_EQ(transaction_error_text("AccountNotFound"), "Attempt to debit an account but found no record of a prior credit.");
+    EXPECT_EQ(transaction_error_text(json{{"InstructionError", {1, "InvalidAccountData"}}}),
+              "Error processing Instruction 1: invalid account data for instruction");
+    EXPECT_EQ(transaction_error_text(json{{"Unknown", 1}}), "{\"Unknown\":1}");
+}
+
+}  // namespace
+}  // namespace pelmor::solana

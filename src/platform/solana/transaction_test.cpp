@@ -1,0 +1,148 @@
+#include "platform/solana/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/crypto/base58.h"
+#include "platform/crypto/base64.h"
+
+namespace pelmor::solana {
+namespace {
+
+Keypair keypair_from_byte(uint8_t fill) {
+    std::array<uint8_t, 32> seed{};
+    seed.fill(fill);
+    return Keypair::from_seed(seed);
+}
+
+TEST(Keypair, FromBase58MatchesReference) {
+    // Keypair of the seed 1..32, as @solana/web3.js writes it.
+    std::array<uint8_t, 32> seed{};
+    for (size_t i = 0; i < 32; ++i)
+        seed[i] = static_cast<uint8_t>(i + 1);
+    const Keypair from_seed = Keypair::from_seed(seed);
+    EXPECT_EQ(from_seed.pubkey().to_base58(), "9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj");
+    auto parsed = Keypair::from_base58(from_seed.secret_to_base58());
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->pubkey(), from_seed.pubkey());
+}
+
+TEST(Keypair, RefusesBadKeysWithoutEchoingThem) {
+    const Keypair a = keypair_from_byte(1);
+    const Keypair b = keypair_from_byte(2);
+    std::vector<uint8_t> mismatched(a.secret_bytes().begin(), a.secret_bytes().end());
+    std::copy(b.pubkey().bytes.begin(), b.pubkey().bytes.end(), mismatched.begin() + 32);
+    const std::string mismatched_text = crypto::base58_encode(mismatched);
+    const std::string short_text = crypto::base58_encode(std::span(mismatched).first(32));
+    const std::pair<std::string, std::string> cases[] = {
+        {mismatched_text, "keypair public key does not match its secret key"},
+        {short_text, "keypair must be 64 bytes"},
+        {mismatched_text + "0", "Invalid Base58 string"},
+        {std::string(89, '1'), "keypair must be 64 bytes"},
+    };
+    for (const auto& [text, error] : cases) {
+        auto parsed = Keypair::from_base58(text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, error);
+        EXPECT_EQ(parsed.error().message.find(text.substr(0, 10)), std::string::npos);
+    }
+}
+
+TEST(Message, CompileOrdersGroupsAndMergesFlags) {
+    const Keypair payer = keypair_from_byte(1);
+    const Keypair other_signer = keypair_from_byte(2);
+    const Pubkey readonly_account = keypair_from_byte(3).pubkey();
+    const Pubkey writable_account = keypair_from_byte(4).pubkey();
+    const Pubkey program = keypair_from_byte(5).pubkey();
+    // The payer appears later as a read-only non-signer; the read-only account later turns writable.
+    const Instruction first{program,
+                            {AccountMeta::readonly(readonly_account, false), AccountMeta::readonly(other_signer.pubkey(), true),
+                             AccountMeta::readonly(payer.pubkey(), false)},
+                            {1}};
+    const Instruction second{program, {AccountMeta::writable(readonly_account, false), AccountMeta::writable(writable_account, false)}, {2, 3}};
+    const Instruction instructions[] = {first, second};
+    Hash blockhash;
+    blockhash.bytes.fill(9);
+    auto message = Message::compile(instructions, payer.pubkey(), blockhash).value();
+
+    const std::vector<Pubkey> expected_keys{payer.pubkey(), other_signer.pubkey(), readonly_account, writable_account, program};
+    EXPECT_EQ(message.account_keys, expected_keys);
+    EXPECT_EQ(message.header, (MessageHeader{2, 1, 1}));
+    EXPECT_EQ(message.instructions[0].program_id_index, 4);
+    EXPECT_EQ(message.instructions[0].accounts, (std::vector<uint8_t>{2, 1, 0}));
+    EXPECT_EQ(message.instructions[1].accounts, (std::vector<uint8_t>{2, 3}));
+
+    // Round trip through the wire format keeps every instruction, with merged flags.
+    const Keypair* signers[] = {&payer, &other_signer};
+    auto transaction = Transaction::sign(message, signers).value();
+    EXPECT_TRUE(transaction.verify());
+    auto parsed = Transaction::deserialize(crypto::base64_decode(transaction.to_base64()).value()).value();
+    EXPECT_TRUE(parsed.verify());
+    const auto decompiled = parsed.message.decompile();
+    ASSERT_EQ(decompiled.size(), 2u);
+    EXPECT_EQ(decompiled[0].accounts[0], AccountMeta::writable(readonly_account, false));
+    EXPECT_EQ(decompiled[0].accounts[2], AccountMeta::writable(payer.pubkey(), true));
+    EXPECT_EQ(decompiled[1], second);
+}
+
+TEST(Transaction, SignRefusesMissingAndForeignSigners) {
+    const Keypair payer = keypair_from_byte(1);
+    const Keypair stranger = keypair_from_byte(2);
+    const Instruction transfer = system::transfer(payer.pubkey(), stranger.pubkey(), 5);
+    auto message = Message::compile(std::span(&transfer, 1), payer.pubkey(), Hash{}).value();
+    const Keypair* none[] = {&stranger};
+    EXPECT_EQ(Transaction::sign(message, none).error().message, "keypair-pubkey mismatch");
+    EXPECT_EQ(Transaction::sign(message, {}).error().message, "not enough signers");
+}
+
+TEST(Transaction, DeserializeRefusesTruncatedBytes) {
+    const Keypair payer = keypair_from_byte(1);
+    const Instruction transfer = system::transfer(payer.pubkey(), keypair_from_byte(2).pubkey(), 5);
+    const Keypair* signers[] = {&payer};
+    const auto wire = Transaction::build_and_sign(std::span(&transfer, 1), signers, Hash{}).value().serialize();
+    for (size_t cut = 0; cut < wire.size(); cut += 7)
+        EXPECT_FALSE(Transaction::deserialize(std::span(wire).first(cut)).ok()) << cut;
+    auto extended = wire;
+    extended.push_back(0);
+    EXPECT_FALSE(Transaction::deserialize(extended).ok());
+}
+
+TEST(Transaction, SignSerializedFillsTheSignersSlot) {
+    const Keypair payer = keypair_from_byte(1);
+    const Keypair cosigner = keypair_from_byte(2);
+    const Instruction transfer = system::transfer(cosigner.pubkey(), payer.pubkey(), 5);
+    auto message = Message::compile(std::span(&transfer, 1), payer.pubkey(), Hash{}).value();
+    Transaction unsigned_tx{{Signature{}, Signature{}}, message};
+    auto once = sign_serialized_transaction(unsigned_tx.serialize(), payer).value();
+    auto twice = sign_serialized_transaction(once, cosigner).value();
+    EXPECT_TRUE(Transaction::deserialize(twice).value().verify());
+    EXPECT_EQ(sign_serialized_transaction(twice, keypair_from_byte(3)).error().message, "keypair-pubkey mismatch");
+}
+
+TEST(Instructions, LayoutsByteForByte) {
+    const Pubkey a = keypair_from_byte(1).pubkey(), b = keypair_from_byte(2).pubkey(), c = keypair_from_byte(3).pubkey();
+    const Pubkey& program = spl_token_program_id();
+    EXPECT_EQ(token::transfer(program, a, b, c, 0).data, (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(token::transfer(program, a, b, c, UINT64_MAX).data,
+              (std::vector<uint8_t>{3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(system::transfer(a, b, 0x0102).data, (std::vector<uint8_t>{2, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(system::create_account(a, b, 1, 82, program).data.size(), 52u);
+    EXPECT_EQ(token::initialize_mint2(program, a, 6, b, std::nullopt).data.size(), 35u);
+    EXPECT_EQ(token::initialize_mint2(program, a, 6, b, c).data.size(), 67u);
+    EXPECT_EQ(token::initialize_mint2(program, a, 6, b, c).data[34], 1);
+    EXPECT_EQ(token::set_authority(program, a, token::AuthorityType::FreezeAccount, std::nullopt, b).data,
+              (std::vector<uint8_t>{6, 1, 0}));
+    EXPECT_EQ(token::set_authority(program, a, token::AuthorityType::MintTokens, c, b).data.size(), 35u);
+    EXPECT_EQ(token::freeze_account(program, a, b, c).data, std::vector<uint8_t>{10});
+    EXPECT_EQ(token::thaw_account(program, a, b, c).data, std::vector<uint8_t>{11});
+    EXPECT_EQ(token::mint_to(program, a, b, c, 1).data, (std::vector<uint8_t>{7, 1, 0, 0, 0, 0, 0, 0, 0}));
+    const auto create = associated_token::create_idempotent(a, b, c, a, program);
+    EXPECT_EQ(create.data, std::vector<uint8_t>{1});
+    const std::vector<AccountMeta> expected{AccountMeta::writable(a, true), AccountMeta::writable(b, false),
+                                            AccountMeta::readonly(c, false), AccountMeta::readonly(a, false),
+                                            AccountMeta::readonly(system_program_id(), false),
+                                            AccountMeta::readonly(program, false)};
+    EXPECT_EQ(create.accounts, expected);
+}
+
+}  // namespace
+}  // namespace pelmor::solana

@@ -1,0 +1,320 @@
+// Real transactions through the Solana layer to the local test chain.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "domains/token/solana_helpers.h"
+#include "platform/http/http_client.h"
+#include "platform/runtime/runtime.h"
+#include "platform/solana/async_rpc_client.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/transaction.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+#include "test_chain.h"
+
+namespace pelmor {
+namespace {
+
+using nlohmann::json;
+using solana::Keypair;
+using solana::Pubkey;
+
+constexpr uint64_t SOL = 1'000'000'000;
+
+solana::Transaction signed_transfer(const solana::RpcClient& client, const Keypair& from, const Pubkey& to,
+                                    uint64_t lamports) {
+    const auto ix = solana::system::transfer(from.pubkey(), to, lamports);
+    const Keypair* signers[] = {&from};
+    return solana::Transaction::build_and_sign(std::span(&ix, 1), signers, client.get_latest_blockhash().value()).value();
+}
+
+std::vector<std::string> methods_of(const json& log) {
+    std::vector<std::string> methods;
+    for (const auto& entry : log)
+        methods.push_back(entry["method"]);
+    return methods;
+}
+
+TEST(ChainSol, TransferConfirmsAndMovesLamports) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, 5 * SOL);
+    const Pubkey recipient = Keypair::generate().pubkey();
+
+    // Two instructions like the SOL transfer with its provider fee; the fee receiver already
+    // holds the rent-exempt minimum, as a fresh account receiving 150,000 lamports would not.
+    const Pubkey fee_receiver = Keypair::generate().pubkey();
+    test_chain::airdrop(url, fee_receiver, 890'880);
+    const solana::Instruction instructions[] = {solana::system::transfer(payer.pubkey(), recipient, SOL),
+                                                solana::system::transfer(payer.pubkey(), fee_receiver, 150'000)};
+    const Keypair* signers[] = {&payer};
+    const auto transaction = solana::Transaction::build_and_sign(instructions, signers,
+                                                                 client.get_latest_blockhash().value()).value();
+    auto signature = client.send_and_confirm_transaction(transaction);
+    ASSERT_TRUE(signature.ok()) << signature.error().message;
+    EXPECT_EQ(signature.value(), transaction.signature());
+
+    EXPECT_EQ(client.get_balance(recipient).value(), SOL);
+    EXPECT_EQ(client.get_balance(fee_receiver).value(), 890'880u + 150'000u);
+    EXPECT_EQ(client.get_balance(payer.pubkey()).value(), 5 * SOL - SOL - 150'000 - 5'000);  // one signature fee
+
+    const json log = test_chain::request_log(url);
+    const auto methods = methods_of(log);
+    const std::vector<std::string> prefix{"getLatestBlockhash", "sendTransaction", "getSignatureStatuses"};
+    ASSERT_GE(methods.size(), 3u);
+    EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), methods.begin()));
+    EXPECT_EQ(log[1]["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
+    EXPECT_EQ(log[0]["params"][0]["commitment"], "finalized");
+}
+
+TEST(ChainSol, TwoIdenticalTransfersBothLand) {
+    // Each blockhash request gives a new hash, so equal transfers get different signatures.
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, 5 * SOL);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(client.send_and_confirm_transaction(signed_transfer(client, payer, recipient, SOL)).ok());
+    EXPECT_EQ(client.get_balance(recipient).value(), 2 * SOL);
+}
+
+TEST(ChainSol, PreflightFailureIsTheNodesError) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
+    const auto transaction = signed_transfer(client, payer, Keypair::generate().pubkey(), 2 * SOL);
+    auto result = client.send_and_confirm_transaction(transaction);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message.rfind("RPC response error -32002: Transaction simulation failed: Error processing "
+                                           "Instruction 0: custom program error: 0x1; ", 0),
+              0u)
+        << result.error().message;
+    // Nothing was polled: the send itself failed.
+    EXPECT_EQ(methods_of(test_chain::request_log(url)).back(), "sendTransaction");
+    EXPECT_EQ(client.get_balance(payer.pubkey()).value(), SOL);
+}
+
+TEST(ChainSol, UnfundedPayerFailsPreflight) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = Keypair::generate();
+    auto result = client.send_and_confirm_transaction(signed_transfer(client, payer, Keypair::generate().pubkey(), 1));
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().message.find("Attempt to debit an account but found no record of a prior credit."),
+              std::string::npos)
+        << result.error().message;
+}
+
+TEST(ChainSol, ExpiredTransactionEndsWithTheExpiryText) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, 2 * SOL);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::set_transaction_mode(url, "drop", /*expire_blockhash=*/true);
+    auto result = client.send_and_confirm_transaction(signed_transfer(client, payer, recipient, SOL));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message,
+              "unable to confirm transaction. This can happen in situations such as transaction expiration and "
+              "insufficient fee-payer funds");
+    const json log = test_chain::request_log(url);
+    EXPECT_EQ(log.back()["method"], "isBlockhashValid");
+    EXPECT_EQ(log.back()["params"][1]["commitment"], "processed");
+    EXPECT_EQ(client.get_balance(recipient).value(), 0u);
+}
+
+TEST(ChainSol, ConfirmationWaitsForAHeldTransaction) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::set_transaction_mode(url, "hold");
+    const auto transaction = signed_transfer(client, payer, recipient, 1'000'000);
+    auto pending = std::async(std::launch::async, [&] { return client.send_and_confirm_transaction(transaction); });
+    // Let a few polling rounds pass, then let the chain execute it.
+    for (int i = 0; i < 500; ++i) {
+        const auto methods = methods_of(test_chain::request_log(url));
+        if (std::count(methods.begin(), methods.end(), "getSignatureStatuses") >= 3)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(test_chain::release_held(url), 1);
+    auto result = pending.get();
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(client.get_balance(recipient).value(), 1'000'000u);
+}
+
+class ChainToken : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
+    const bool is_2022 = GetParam();
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Pubkey program = token::token_program_id(is_2022).value();
+    const Keypair authority = test_chain::funded_keypair(url);
+    const Keypair recipient = Keypair::generate();
+    const auto mint = test_chain::create_mint(url, authority, 6, program, authority.pubkey());
+    const Pubkey source = test_chain::mint_to_owner(url, authority, mint, authority.pubkey(), 5'000'000);
+
+    // The token transfer as the transfer command builds it: idempotent create, then Transfer.
+    const Pubkey destination = token::associated_token_address(recipient.pubkey(), mint.mint, program);
+    const solana::Instruction instructions[] = {
+        token::create_associated_token_account_ix(authority.pubkey(), destination, recipient.pubkey(), mint.mint, program),
+        token::token_transfer_ix(program, source, destination, authority.pubkey(), 1'500'000),
+    };
+    const Keypair* signers[] = {&authority};
+    const auto transaction =
+        solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    auto signature = client.send_and_confirm_transaction(transaction);
+    ASSERT_TRUE(signature.ok()) << signature.error().message;
+
+    auto accounts = client.get_token_accounts_by_owner(recipient.pubkey(), program).value();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].pubkey, destination.to_base58());
+    EXPECT_EQ(accounts[0].program_owner, program.to_base58());
+    // Token-2022's associated accounts carry the immutable-owner extension: 170 bytes, more rent.
+    EXPECT_EQ(accounts[0].lamports, is_2022 ? 2'074'080u : 2'039'280u);
+    const json& info = accounts[0].parsed["info"];
+    EXPECT_EQ(accounts[0].parsed["type"], "account");
+    EXPECT_EQ(info["mint"], mint.mint.to_base58());
+    EXPECT_EQ(info["owner"], recipient.pubkey().to_base58());
+    EXPECT_EQ(info["state"], "initialized");
+    EXPECT_EQ(info["tokenAmount"], (json{{"amount", "1500000"}, {"decimals", 6}, {"uiAmount", 1.5}, {"uiAmountString", "1.5"}}));
+    if (is_2022)
+        EXPECT_EQ(info["extensions"], json::parse(R"([{"extension":"immutableOwner"}])"));
+    else
+        EXPECT_FALSE(info.contains("extensions"));
+    // The other program's filter does not list it.
+    EXPECT_TRUE(client.get_token_accounts_by_owner(recipient.pubkey(), token::token_program_id(!is_2022).value())
+                    .value()
+                    .empty());
+
+    const auto supply = client.get_token_supply(mint.mint).value();
+    EXPECT_EQ(supply.amount, "5000000");
+    EXPECT_EQ(supply.decimals, 6);
+
+    // Freeze, then thaw, the recipient's account with the freeze authority.
+    for (const bool freeze : {true, false}) {
+        const auto ix = freeze ? solana::token::freeze_account(program, destination, mint.mint, authority.pubkey())
+                               : solana::token::thaw_account(program, destination, mint.mint, authority.pubkey());
+        const auto tx = solana::Transaction::build_and_sign(std::span(&ix, 1), signers,
+                                                            client.get_latest_blockhash().value()).value();
+        ASSERT_TRUE(client.send_and_confirm_transaction(tx).ok());
+        EXPECT_EQ(client.get_token_accounts_by_owner(recipient.pubkey(), program).value()[0].parsed["info"]["state"],
+                  freeze ? "frozen" : "initialized");
+    }
+
+    // Raw account data arrives the same through both encodings.
+    const auto plain = client.get_account_info(mint.mint, solana::AccountEncoding::Base64).value();
+    const auto zstd = client.get_account_info(mint.mint, solana::AccountEncoding::Base64Zstd).value();
+    ASSERT_TRUE(plain && zstd);
+    EXPECT_EQ(plain->data.size(), 82u);
+    EXPECT_EQ(zstd->data, plain->data);
+    EXPECT_EQ(zstd->owner, program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ChainToken, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Token2022") : std::string("Classic"); });
+
+TEST(ChainToken, SetAuthorityRemovesTheMintAuthority) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair authority = test_chain::funded_keypair(url);
+    const auto mint = test_chain::create_mint(url, authority, 0, solana::spl_token_program_id());
+    const auto ix = solana::token::set_authority(mint.token_program, mint.mint, solana::token::AuthorityType::MintTokens,
+                                                 std::nullopt, authority.pubkey());
+    const Keypair* signers[] = {&authority};
+    ASSERT_TRUE(client.send_and_confirm_transaction(solana::Transaction::build_and_sign(
+        std::span(&ix, 1), signers, client.get_latest_blockhash().value()).value()).ok());
+    // Minting now fails in preflight.
+    const auto mint_ix = solana::token::mint_to(mint.token_program, mint.mint,
+                                                token::associated_token_address(authority.pubkey(), mint.mint, mint.token_program),
+                                                authority.pubkey(), 1);
+    auto result = client.send_and_confirm_transaction(
+        solana::Transaction::build_and_sign(std::span(&mint_ix, 1), signers, client.get_latest_blockhash().value()).value());
+    EXPECT_FALSE(result.ok());
+}
+
+TEST(ChainFaults, HealthDelayAndFailures) {
+    const auto url = test_chain::new_url("mainnet");
+    auto client = test_chain::client(url);
+    EXPECT_EQ(client.get_health().value(), "ok");
+    test_chain::set_unhealthy(url, true);
+    EXPECT_EQ(client.get_health().error().message, "RPC response error -32005: Node is unhealthy");
+    test_chain::set_unhealthy(url, false);
+
+    test_chain::fail_next(url, 1, "http");
+    EXPECT_EQ(client.get_health().error().message, "HTTP status 500");
+    test_chain::fail_next(url, 1, "rpc");
+    EXPECT_EQ(client.get_health().error().message, "RPC response error -32603: Internal error");
+    test_chain::fail_next(url, 1, "close");
+    EXPECT_EQ(client.get_health().error().message.rfind("error sending request: ", 0), 0u);
+    EXPECT_EQ(client.get_health().value(), "ok");
+
+    // Another path is not affected by this path's faults.
+    test_chain::set_unhealthy(url, true);
+    EXPECT_TRUE(test_chain::client(test_chain::new_url("mainnet")).get_health().ok());
+    test_chain::set_unhealthy(url, false);
+
+    // The chain serves POST only: a GET is an ordinary response with its status, not an error.
+    auto got = http::HttpClient().get(url);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got.value().status, 405);
+
+    test_chain::set_delay(url, std::chrono::milliseconds(1500));
+    solana::ClientConfig config = client.config();
+    config.timeout = std::chrono::milliseconds(200);
+    auto timed = solana::RpcClient(config).get_health();
+    ASSERT_FALSE(timed.ok());
+    EXPECT_NE(timed.error().message.find("timed out"), std::string::npos) << timed.error().message;
+}
+
+TEST(ChainSession, SessionClientUsesTheSessionUrlOrTheDevnetSetting) {
+    const auto session_url = test_chain::new_url("custom");
+    const auto devnet_url = test_chain::new_url("devnet");
+    const Pubkey account = Keypair::generate().pubkey();
+    ::setenv("PELMOR_RPC_DEVNET", devnet_url.c_str(), 1);
+    session::clear_session();
+    auto devnet_client = session::session_rpc_client();
+    EXPECT_EQ(devnet_client.url(), devnet_url);
+    EXPECT_EQ(devnet_client.commitment(), solana::Commitment::Finalized);
+    EXPECT_EQ(devnet_client.config().timeout, std::chrono::seconds(30));
+    EXPECT_EQ(devnet_client.get_balance(account).value(), 0u);
+    EXPECT_EQ(methods_of(test_chain::request_log(devnet_url)), std::vector<std::string>{"getBalance"});
+
+    session::set_session_rpc_url(session_url);
+    EXPECT_EQ(session::session_rpc_client().get_balance(account).value(), 0u);
+    EXPECT_EQ(methods_of(test_chain::request_log(session_url)), std::vector<std::string>{"getBalance"});
+    session::clear_session();
+}
+
+TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
+    const auto url = test_chain::new_url("devnet");
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    runtime::Runtime runtime(1, 4);
+    std::promise<Result<solana::Signature>> done;
+    runtime.spawn([&] {
+        solana::ClientConfig config = test_chain::client(url).config();
+        const solana::AsyncRpcClient client(config);
+        auto blockhash = client.get_latest_blockhash();
+        if (!blockhash.ok()) {
+            done.set_value(std::move(blockhash).take_failure());
+            return;
+        }
+        const auto ix = solana::system::transfer(payer.pubkey(), recipient, 5'000'000);
+        const Keypair* signers[] = {&payer};
+        auto tx = solana::Transaction::build_and_sign(std::span(&ix, 1), signers, blockhash.value());
+        done.set_value(client.send_and_confirm_transaction(tx.value()));
+    });
+    auto result = done.get_future().get();
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(test_chain::client(url).get_balance(recipient).value(), 5'000'000u);
+    const solana::AsyncRpcClient probe(test_chain::client(url).config());
+    EXPECT_EQ(probe.send("getHealth", nullptr).value(), "ok");
+}
+
+}  // namespace
+}  // namespace pelmor

@@ -1,0 +1,541 @@
+// The local test chain: a Solana JSON-RPC server over litesvm for the test suites.
+//
+//   node server.mjs [--port-file FILE] [--pid-file FILE] [--watch-pid PID]
+//
+// Listens on 127.0.0.1 on a port the system picks, prints "PORT <n>" on standard output and
+// writes the URL (http://127.0.0.1:<n>) to --port-file once it is ready. It ends on its own when
+// its parent process (or --watch-pid) is gone, so a crashed test leaves nothing behind.
+//
+// Any URL path is served, so tests can put a cluster word in the URL (/devnet, /mainnet,
+// /custom). The path is also a test's private scope: the fault controls below act only on
+// requests to the same path, so tests running side by side do not disturb each other.
+//
+// Control methods (JSON-RPC, sent to the path they should affect):
+//   pelmor_airdrop [address, lamports]           credit lamports (creates the account)
+//   pelmor_setAccount [address, {lamports, data (base64), owner, executable}]
+//   pelmor_setUnhealthy [bool]                   getHealth answers -32005 "Node is unhealthy"
+//   pelmor_failNext [n, mode]                    the next n ordinary calls fail: mode "rpc"
+//                                                (-32603 error), "http" (status 500) or "close"
+//   pelmor_setDelay [ms]                         wait before every answer
+//   pelmor_setTransactionMode [mode, {expireBlockhash}]  "normal", "hold" (accepted, executed on
+//                                                pelmor_release) or "drop" (accepted, never
+//                                                executed); expireBlockhash also ends the
+//                                                validity of the transaction's blockhash
+//   pelmor_release []                            executes held transactions
+//   pelmor_expireBlockhashes []                  ends every blockhash handed out on this path
+//   pelmor_requestLog [clear?]                   the ordinary calls seen on this path
+//   pelmor_reset []                              clears this path's faults and log
+import http from 'node:http';
+import fs from 'node:fs';
+import { LiteSVM, Rent, Clock } from 'litesvm';
+import { getTransactionDecoder, getBase58Decoder, getBase58Encoder, address, lamports } from '@solana/kit';
+
+const TOKEN_PROGRAM = 'TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA';
+const TOKEN_2022_PROGRAM = 'TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb';
+const BLOCKHASH_LIFETIME_SLOTS = 150n;
+const U64_MAX_AS_NUMBER = 18446744073709551615;
+
+const args = parseArgs(process.argv.slice(2));
+const b58decode = (text) => getBase58Encoder().encode(text); // text -> bytes
+const b58encode = (bytes) => getBase58Decoder().decode(bytes); // bytes -> text
+
+// --- the chain ------------------------------------------------------------------------------
+const svm = new LiteSVM().withBlockhashCheck(false);
+// The real cluster's rent (litesvm's default is lower): 2,039,280 lamports for a token account.
+svm.setRent(new Rent(3480n, 2.0, 50));
+let slot = 1000n;
+syncClock();
+
+function syncClock() {
+  const clock = svm.getClock();
+  svm.setClock(new Clock(slot, clock.epochStartTimestamp, clock.epoch, clock.leaderScheduleEpoch,
+    BigInt(Math.floor(Date.now() / 1000))));
+}
+
+function nextSlot() {
+  slot += 1n;
+  svm.warpToSlot(slot);
+  syncClock();
+}
+
+// Blockhashes handed out: text -> {slot, scope, expired}. litesvm only knows its latest one.
+const blockhashes = new Map();
+// Transaction results by signature: {slot, err}.
+const statuses = new Map();
+// Per-path test state.
+const scopes = new Map();
+function scopeOf(path) {
+  if (!scopes.has(path)) {
+    scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
+      expireOnSend: false, held: [], log: [] });
+  }
+  return scopes.get(path);
+}
+
+function issueBlockhash(scope) {
+  svm.expireBlockhash();
+  nextSlot();
+  const hash = svm.latestBlockhash();
+  blockhashes.set(hash, { slot, scope, expired: false });
+  return hash;
+}
+
+function blockhashValid(hash) {
+  const entry = blockhashes.get(hash);
+  return !!entry && !entry.expired && slot - entry.slot <= BLOCKHASH_LIFETIME_SLOTS;
+}
+
+// --- errors in the node's shapes --------------------------------------------------------------
+class RpcError extends Error {
+  constructor(code, message, data) { super(message); this.code = code; this.data = data; }
+}
+
+const TX_ERRORS = ['AccountInUse', 'AccountLoadedTwice', 'AccountNotFound', 'ProgramAccountNotFound',
+  'InsufficientFundsForFee', 'InvalidAccountForFee', 'AlreadyProcessed', 'BlockhashNotFound', 'CallChainTooDeep',
+  'MissingSignatureForFee', 'InvalidAccountIndex', 'SignatureFailure', 'InvalidProgramForExecution',
+  'SanitizeFailure', 'ClusterMaintenance', 'AccountBorrowOutstanding', 'WouldExceedMaxBlockCostLimit',
+  'UnsupportedVersion', 'InvalidWritableAccount', 'WouldExceedMaxAccountCostLimit',
+  'WouldExceedAccountDataBlockLimit', 'TooManyAccountLocks', 'AddressLookupTableNotFound',
+  'InvalidAddressLookupTableOwner', 'InvalidAddressLookupTableData', 'InvalidAddressLookupTableIndex',
+  'InvalidRentPayingAccount', 'WouldExceedMaxVoteCostLimit', 'WouldExceedAccountDataTotalLimit',
+  'MaxLoadedAccountsDataSizeExceeded', 'ResanitizationNeeded', 'InvalidLoadedAccountsDataSizeLimit',
+  'UnbalancedTransaction', 'ProgramCacheHitMaxLimit', 'CommitCancelled'];
+const IX_ERRORS = ['GenericError', 'InvalidArgument', 'InvalidInstructionData', 'InvalidAccountData',
+  'AccountDataTooSmall', 'InsufficientFunds', 'IncorrectProgramId', 'MissingRequiredSignature',
+  'AccountAlreadyInitialized', 'UninitializedAccount', 'UnbalancedInstruction', 'ModifiedProgramId',
+  'ExternalAccountLamportSpend', 'ExternalAccountDataModified', 'ReadonlyLamportChange', 'ReadonlyDataModified',
+  'DuplicateAccountIndex', 'ExecutableModified', 'RentEpochModified', 'NotEnoughAccountKeys',
+  'AccountDataSizeChanged', 'AccountNotExecutable', 'AccountBorrowFailed', 'AccountBorrowOutstanding',
+  'DuplicateAccountOutOfSync', 'InvalidError', 'ExecutableDataModified', 'ExecutableLamportChange',
+  'ExecutableAccountNotRentExempt', 'UnsupportedProgramId', 'CallDepth', 'MissingAccount',
+  'ReentrancyNotAllowed', 'MaxSeedLengthExceeded', 'InvalidSeeds', 'InvalidRealloc',
+  'ComputationalBudgetExceeded', 'PrivilegeEscalation', 'ProgramEnvironmentSetupFailure',
+  'ProgramFailedToComplete', 'ProgramFailedToCompile', 'Immutable', 'IncorrectAuthority',
+  'AccountNotRentExempt', 'InvalidAccountOwner', 'ArithmeticOverflow', 'UnsupportedSysvar', 'IllegalOwner',
+  'MaxAccountsDataAllocationsExceeded', 'MaxAccountsExceeded', 'MaxInstructionTraceLengthExceeded',
+  'BuiltinProgramsMustConsumeComputeUnits', 'BorshIoError'];
+
+// litesvm's error object -> the TransactionError JSON the node writes.
+function txErrorJson(err) {
+  if (typeof err === 'number') return TX_ERRORS[err] ?? `Unknown(${err})`;
+  const name = err?.constructor?.name ?? '';
+  if (name === 'TransactionErrorInstructionError') {
+    const inner = err.err();
+    let ix;
+    if (typeof inner === 'number') ix = IX_ERRORS[inner] ?? `Unknown(${inner})`;
+    else if (inner?.constructor?.name === 'InstructionErrorCustom') ix = { Custom: inner.code };
+    else ix = { BorshIoError: inner?.msg ?? '' };
+    return { InstructionError: [err.index, ix] };
+  }
+  if (name === 'TransactionErrorDuplicateInstruction') return { DuplicateInstruction: err.index };
+  if (name === 'TransactionErrorInsufficientFundsForRent') return { InsufficientFundsForRent: { account_index: err.accountIndex } };
+  if (name === 'TransactionErrorProgramExecutionTemporarilyRestricted') {
+    return { ProgramExecutionTemporarilyRestricted: { account_index: err.accountIndex } };
+  }
+  return String(err);
+}
+
+function txErrorText(json) {
+  const texts = { AccountNotFound: 'Attempt to debit an account but found no record of a prior credit.',
+    InsufficientFundsForFee: 'Insufficient funds for fee', BlockhashNotFound: 'Blockhash not found',
+    AlreadyProcessed: 'This transaction has already been processed',
+    SignatureFailure: 'Transaction did not pass signature verification' };
+  if (typeof json === 'string') return texts[json] ?? json;
+  if (json.InstructionError) {
+    const [index, inner] = json.InstructionError;
+    const text = typeof inner === 'string' ? inner : inner.Custom !== undefined
+      ? `custom program error: 0x${inner.Custom.toString(16)}` : JSON.stringify(inner);
+    return `Error processing Instruction ${index}: ${text}`;
+  }
+  if (json.InsufficientFundsForRent) {
+    return `Transaction results in an account (${json.InsufficientFundsForRent.account_index}) with insufficient funds for rent`;
+  }
+  return JSON.stringify(json);
+}
+
+// --- wire-format check --------------------------------------------------------------------
+// Malformed bytes can abort the whole process inside litesvm's native code: refuse them here.
+function checkWireTransaction(bytes) {
+  let offset = 0;
+  const shortVec = () => {
+    let value = 0;
+    for (let shift = 0; shift < 21; shift += 7) {
+      if (offset >= bytes.length) throw new Error('truncated');
+      const b = bytes[offset++];
+      value |= (b & 0x7f) << shift;
+      if ((b & 0x80) === 0) return value;
+    }
+    throw new Error('bad length');
+  };
+  const take = (n) => { if (bytes.length - offset < n) throw new Error('truncated'); const out = bytes.subarray(offset, offset + n); offset += n; return out; };
+  const sigCount = shortVec();
+  take(sigCount * 64);
+  let first = take(1)[0];
+  const versioned = (first & 0x80) !== 0;
+  if (versioned) {
+    if ((first & 0x7f) !== 0) throw new Error('unsupported version');
+    first = take(1)[0];
+  }
+  const [readonlySigned, readonlyUnsigned] = take(2);
+  if (first !== sigCount) throw new Error('signature count');
+  const keyCount = shortVec();
+  if (keyCount < first || readonlySigned > first || readonlyUnsigned > keyCount - first) throw new Error('header');
+  take(keyCount * 32);
+  take(32);
+  const ixCount = shortVec();
+  for (let i = 0; i < ixCount; i++) {
+    if (take(1)[0] >= keyCount) throw new Error('program index');
+    const accounts = take(shortVec());
+    if (accounts.some((a) => a >= keyCount)) throw new Error('account index');
+    take(shortVec());
+  }
+  if (versioned) {
+    if (shortVec() !== 0) throw new Error('address lookup tables are not supported');
+  }
+  if (offset !== bytes.length) throw new Error('trailing bytes');
+  if (bytes.length > 1232) throw new Error('too large');
+  // The blockhash of the message sits right after the account keys.
+  return { blockhashOffset: offset };
+}
+
+function messageBlockhash(bytes) {
+  let offset = 0;
+  const shortVec = () => { let v = 0; for (let s = 0; ; s += 7) { const b = bytes[offset++]; v |= (b & 0x7f) << s; if (!(b & 0x80)) return v; } };
+  const sigCount = shortVec();
+  offset += sigCount * 64;
+  if (bytes[offset] & 0x80) offset += 1;
+  offset += 3;
+  const keyCount = shortVec();
+  offset += keyCount * 32;
+  return b58encode(bytes.subarray(offset, offset + 32));
+}
+
+// --- token accounts in the node's jsonParsed shape -----------------------------------------------
+const readU64 = (data, at) => new DataView(data.buffer, data.byteOffset + at, 8).getBigUint64(0, true);
+
+function uiAmountString(amount, decimals) {
+  if (decimals === 0) return amount.toString();
+  const text = amount.toString().padStart(decimals + 1, '0');
+  const whole = text.slice(0, text.length - decimals);
+  const fraction = text.slice(text.length - decimals).replace(/0+$/, '');
+  return fraction ? `${whole}.${fraction}` : whole;
+}
+
+function tokenAmount(amount, decimals) {
+  const text = uiAmountString(amount, decimals);
+  return { amount: amount.toString(), decimals, uiAmount: Number(text), uiAmountString: text };
+}
+
+function mintDecimals(mintAddress) {
+  const mint = svm.getAccount(address(mintAddress));
+  return mint.exists && mint.data.length >= 82 ? mint.data[44] : 0;
+}
+
+// Token-2022 extensions after the account-type byte: (type u16, length u16, data) records.
+function accountExtensions(data) {
+  const names = { 7: 'immutableOwner', 2: 'transferFeeAmount', 8: 'memoTransfer', 11: 'cpiGuard',
+    15: 'nonTransferableAccount', 13: 'permanentDelegate' };
+  const out = [];
+  for (let at = 166; at + 4 <= data.length;) {
+    const view = new DataView(data.buffer, data.byteOffset + at, 4);
+    const type = view.getUint16(0, true);
+    const length = view.getUint16(2, true);
+    if (type === 0) break;
+    out.push({ extension: names[type] ?? 'unparseableExtension' });
+    at += 4 + length;
+  }
+  return out;
+}
+
+function parseTokenAccount(data, programOwner) {
+  if (data.length < 165) return null;
+  if (data.length > 165 && data[165] !== 2) return null; // Token-2022: account type byte
+  const state = data[108];
+  if (state === 0) return null;
+  const mint = b58encode(data.subarray(0, 32));
+  const decimals = mintDecimals(mint);
+  const info = {
+    isNative: new DataView(data.buffer, data.byteOffset + 109, 4).getUint32(0, true) === 1,
+    mint,
+    owner: b58encode(data.subarray(32, 64)),
+    state: state === 2 ? 'frozen' : 'initialized',
+    tokenAmount: tokenAmount(readU64(data, 64), decimals),
+  };
+  if (new DataView(data.buffer, data.byteOffset + 72, 4).getUint32(0, true) === 1) {
+    info.delegate = b58encode(data.subarray(76, 108));
+    info.delegatedAmount = tokenAmount(readU64(data, 121), decimals);
+  }
+  if (programOwner === TOKEN_2022_PROGRAM && data.length > 166) info.extensions = accountExtensions(data);
+  return {
+    program: programOwner === TOKEN_2022_PROGRAM ? 'spl-token-2022' : 'spl-token',
+    parsed: { info, type: 'account' },
+    space: data.length,
+  };
+}
+
+function tokenAccountsByOwner(owner, filter) {
+  const programs = filter.programId ? [filter.programId] : [TOKEN_PROGRAM, TOKEN_2022_PROGRAM];
+  if (filter.programId && ![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(filter.programId)) {
+    throw new RpcError(-32602, 'Invalid param: unrecognized Token program id');
+  }
+  const out = [];
+  for (const program of programs) {
+    for (const account of svm.getProgramAccounts(address(program))) {
+      const data = account.data;
+      if (data.length < 165 || b58encode(data.subarray(32, 64)) !== owner) continue;
+      if (filter.mint && b58encode(data.subarray(0, 32)) !== filter.mint) continue;
+      const parsed = parseTokenAccount(data, program);
+      if (!parsed) continue;
+      out.push({ pubkey: account.address, account: {
+        data: parsed, executable: false, lamports: Number(account.lamports), owner: program,
+        rentEpoch: U64_MAX_AS_NUMBER, space: data.length } });
+    }
+  }
+  return out;
+}
+
+// --- zstd: a valid frame of raw blocks (the client's decoder is what the tests exercise) -------
+function zstdFrame(data) {
+  const parts = [Buffer.from([0x28, 0xb5, 0x2f, 0xfd, 0x00, 0x38])]; // magic, no FCS, 128 KiB window
+  const blockMax = 128 * 1024;
+  let offset = 0;
+  do {
+    const size = Math.min(blockMax, data.length - offset);
+    const last = offset + size >= data.length ? 1 : 0;
+    const header = last | (0 << 1) | (size << 3);
+    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, (header >> 16) & 0xff]));
+    parts.push(Buffer.from(data.subarray(offset, offset + size)));
+    offset += size;
+  } while (offset < data.length);
+  return Buffer.concat(parts);
+}
+
+// --- methods ------------------------------------------------------------------------------
+const context = () => ({ apiVersion: '2.2.0', slot: Number(slot) });
+const withContext = (value) => ({ context: context(), value });
+
+function requireAddress(text) {
+  if (typeof text !== 'string') throw new RpcError(-32602, 'Invalid params: invalid type');
+  let bytes;
+  try { bytes = b58decode(text); } catch { bytes = null; }
+  if (!bytes || bytes.length !== 32) throw new RpcError(-32602, `Invalid param: Invalid`);
+  return text;
+}
+
+function executeTransaction(tx, signature) {
+  const result = svm.sendTransaction(tx);
+  nextSlot();
+  const failed = typeof result.err === 'function';
+  statuses.set(signature, { slot, err: failed ? txErrorJson(result.err()) : null });
+}
+
+const methods = {
+  getHealth(params, scope) {
+    if (scope.unhealthy) throw new RpcError(-32005, 'Node is unhealthy', {});
+    return 'ok';
+  },
+  getVersion: () => ({ 'solana-core': '2.2.0', 'feature-set': 0 }),
+  getSlot: () => Number(slot),
+  getBlockHeight: () => Number(slot),
+  getGenesisHash: () => '11111111111111111111111111111111',
+  getBalance([pubkey]) {
+    requireAddress(pubkey);
+    return withContext(Number(svm.getBalance(address(pubkey)) ?? 0n));
+  },
+  getAccountInfo([pubkey, config = {}]) {
+    requireAddress(pubkey);
+    const account = svm.getAccount(address(pubkey));
+    if (!account.exists) return withContext(null);
+    const encoding = config.encoding ?? 'base64';
+    let data;
+    if (encoding === 'base64') data = [Buffer.from(account.data).toString('base64'), 'base64'];
+    else if (encoding === 'base64+zstd') data = [zstdFrame(account.data).toString('base64'), 'base64+zstd'];
+    else if (encoding === 'base58') data = [b58encode(account.data), 'base58'];
+    else if (encoding === 'jsonParsed') {
+      data = parseTokenAccount(account.data, account.programAddress) ?? [Buffer.from(account.data).toString('base64'), 'base64'];
+    } else throw new RpcError(-32602, `Invalid params: unknown variant \`${encoding}\``);
+    return withContext({ data, executable: account.executable, lamports: Number(account.lamports),
+      owner: account.programAddress, rentEpoch: U64_MAX_AS_NUMBER, space: account.data.length });
+  },
+  getMinimumBalanceForRentExemption([length = 0]) {
+    return Number(svm.minimumBalanceForRentExemption(BigInt(length)));
+  },
+  getLatestBlockhash(params, scope, path) {
+    const hash = issueBlockhash(path);
+    return withContext({ blockhash: hash, lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) });
+  },
+  isBlockhashValid([hash]) {
+    return withContext(blockhashValid(hash));
+  },
+  getTokenAccountsByOwner([owner, filter = {}]) {
+    requireAddress(owner);
+    if (!filter.programId && !filter.mint) throw new RpcError(-32602, 'Invalid params: missing filter');
+    return withContext(tokenAccountsByOwner(owner, filter));
+  },
+  getTokenSupply([mint]) {
+    requireAddress(mint);
+    const account = svm.getAccount(address(mint));
+    if (!account.exists || ![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(account.programAddress) ||
+        account.data.length < 82 || account.data[45] !== 1) {
+      throw new RpcError(-32602, 'Invalid param: not a Token mint');
+    }
+    return withContext(tokenAmount(readU64(account.data, 36), account.data[44]));
+  },
+  getSignatureStatuses([signatures = []]) {
+    return withContext(signatures.map((signature) => {
+      const status = statuses.get(signature);
+      if (!status) return null;
+      return { slot: Number(status.slot), confirmations: null, err: status.err,
+        status: status.err ? { Err: status.err } : { Ok: null }, confirmationStatus: 'finalized' };
+    }));
+  },
+  sendTransaction([encoded, config = {}], scope) {
+    if ((config.encoding ?? 'base58') !== 'base64') {
+      throw new RpcError(-32602, 'Invalid params: only base64 transactions are served here');
+    }
+    const bytes = Buffer.from(encoded, 'base64');
+    try { checkWireTransaction(bytes); } catch (error) {
+      throw new RpcError(-32602, `failed to deserialize solana_transaction::versioned::VersionedTransaction: ${error.message}`);
+    }
+    const tx = getTransactionDecoder().decode(new Uint8Array(bytes));
+    const signature = b58encode(bytes.subarray(1, 65));
+    const hash = messageBlockhash(bytes);
+    const simulationFailure = (err, logs = []) => new RpcError(-32002,
+      `Transaction simulation failed: ${txErrorText(err)}`,
+      { accounts: null, err, innerInstructions: null, logs, replacementBlockhash: null, returnData: null, unitsConsumed: 0 });
+    if (statuses.has(signature)) throw simulationFailure('AlreadyProcessed');
+    if (!blockhashValid(hash)) throw simulationFailure('BlockhashNotFound');
+    if (!config.skipPreflight) {
+      const simulated = svm.simulateTransaction(tx);
+      if (typeof simulated.err === 'function') {
+        throw simulationFailure(txErrorJson(simulated.err()), simulated.meta().logs());
+      }
+    }
+    if (scope.txMode === 'normal') executeTransaction(tx, signature);
+    else if (scope.txMode === 'hold') scope.held.push({ tx, signature });
+    if (scope.expireOnSend && blockhashes.has(hash)) blockhashes.get(hash).expired = true;
+    return signature;
+  },
+  // Controls.
+  pelmor_airdrop([pubkey, amount]) {
+    requireAddress(pubkey);
+    const result = svm.airdrop(address(pubkey), lamports(BigInt(amount)));
+    if (!result || typeof result.err === 'function') throw new RpcError(-32603, 'airdrop failed');
+    return null;
+  },
+  pelmor_setAccount([pubkey, account]) {
+    requireAddress(pubkey);
+    const data = new Uint8Array(Buffer.from(account.data ?? '', 'base64'));
+    svm.setAccount({ address: address(pubkey), lamports: lamports(BigInt(account.lamports ?? 0)),
+      programAddress: address(account.owner ?? '11111111111111111111111111111111'),
+      executable: !!account.executable, data, space: BigInt(data.length) });
+    return null;
+  },
+  pelmor_setUnhealthy([flag], scope) { scope.unhealthy = !!flag; return null; },
+  pelmor_failNext([count, mode = 'rpc'], scope) { scope.failNext = count; scope.failMode = mode; return null; },
+  pelmor_setDelay([ms], scope) { scope.delayMs = ms; return null; },
+  pelmor_setTransactionMode([mode, options = {}], scope) {
+    if (!['normal', 'hold', 'drop'].includes(mode)) throw new RpcError(-32602, 'unknown mode');
+    scope.txMode = mode;
+    scope.expireOnSend = !!options.expireBlockhash;
+    return null;
+  },
+  pelmor_release(params, scope) {
+    const held = scope.held.splice(0);
+    for (const { tx, signature } of held) executeTransaction(tx, signature);
+    return held.length;
+  },
+  pelmor_expireBlockhashes(params, scope, path) {
+    for (const entry of blockhashes.values()) if (entry.scope === path) entry.expired = true;
+    return null;
+  },
+  pelmor_requestLog([clear], scope) {
+    const log = scope.log.slice();
+    if (clear) scope.log.length = 0;
+    return log;
+  },
+  pelmor_reset(params, scope, path) { scopes.delete(path); return null; },
+};
+
+async function answerOne(request, path, failure) {
+  const id = request?.id ?? null;
+  if (!request || request.jsonrpc !== '2.0' || typeof request.method !== 'string') {
+    return { jsonrpc: '2.0', error: { code: -32600, message: 'Invalid request' }, id };
+  }
+  const scope = scopeOf(path);
+  const control = request.method.startsWith('pelmor_');
+  if (!control) {
+    scope.log.push({ method: request.method, params: request.params ?? null });
+    if (failure.rpc) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
+  }
+  const method = methods[request.method];
+  if (!method) return { jsonrpc: '2.0', error: { code: -32601, message: 'Method not found' }, id };
+  try {
+    const result = method(request.params ?? [], scope, path);
+    return { jsonrpc: '2.0', result, id };
+  } catch (error) {
+    if (error instanceof RpcError) {
+      const body = { code: error.code, message: error.message };
+      if (error.data !== undefined) body.data = error.data;
+      return { jsonrpc: '2.0', error: body, id };
+    }
+    return { jsonrpc: '2.0', error: { code: -32603, message: `Internal error: ${error.message}` }, id };
+  }
+}
+
+const server = http.createServer((req, res) => {
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', async () => {
+    const path = (req.url ?? '/').split('?')[0];
+    if (req.method !== 'POST') { res.writeHead(405).end(); return; }
+    let body;
+    try { body = JSON.parse(Buffer.concat(chunks).toString('utf8')); } catch {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ jsonrpc: '2.0', error: { code: -32700, message: 'Parse error' }, id: null }));
+      return;
+    }
+    const scope = scopeOf(path);
+    const requests = Array.isArray(body) ? body : [body];
+    const isControl = requests.every((r) => typeof r?.method === 'string' && r.method.startsWith('pelmor_'));
+    const failure = {};
+    if (!isControl && scope.failNext > 0) {
+      scope.failNext -= 1;
+      failure[scope.failMode] = true;
+    }
+    if (!isControl && scope.delayMs > 0) await new Promise((r) => setTimeout(r, scope.delayMs));
+    if (failure.close) { req.socket.destroy(); return; }
+    if (failure.http) { res.writeHead(500, { 'Content-Type': 'text/plain' }).end('Internal Server Error'); return; }
+    const answers = [];
+    for (const request of requests) answers.push(await answerOne(request, path, failure));
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(JSON.stringify(Array.isArray(body) ? answers : answers[0]));
+  });
+});
+
+server.listen(0, '127.0.0.1', () => {
+  const { port } = server.address();
+  const url = `http://127.0.0.1:${port}`;
+  if (args['pid-file']) fs.writeFileSync(args['pid-file'], `${process.pid}\n`);
+  if (args['port-file']) {
+    // Written whole and renamed, so a reader never sees half a URL.
+    fs.writeFileSync(`${args['port-file']}.tmp`, `${url}\n`);
+    fs.renameSync(`${args['port-file']}.tmp`, args['port-file']);
+  }
+  process.stdout.write(`PORT ${port}\n`);
+});
+
+// Ends with the process that started it (or the one named by --watch-pid).
+const watched = Number(args['watch-pid'] ?? process.ppid);
+setInterval(() => {
+  try { process.kill(watched, 0); } catch { process.exit(0); }
+  if (!args['watch-pid'] && process.ppid !== watched) process.exit(0);
+}, 500).unref();
+
+function parseArgs(list) {
+  const out = {};
+  for (let i = 0; i < list.length; i++) {
+    if (list[i].startsWith('--')) out[list[i].slice(2)] = list[i + 1], i++;
+  }
+  return out;
+}

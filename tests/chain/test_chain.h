@@ -1,0 +1,74 @@
+#pragma once
+// Test helper for the local test chain (tests/chain/server.mjs): finds the chain of the CTest
+// fixture `test_chain`, or starts a private one that ends with the test process, and wraps its
+// control calls. For integration tests only.
+//
+// Use from a suite's CMakeLists.txt:
+//   pelmor_add_unit_test(NAME my_tests SOURCES my_test.cpp LIBS pelmor::test_chain FIXTURES test_chain)
+//
+// Each test takes its own URL with `new_url("devnet")` (http://127.0.0.1:PORT/devnet/t<N>-<pid>):
+// the cluster word steers cluster names, and the path is the test's private scope for the fault
+// controls, so tests may run in parallel on one chain. Accounts are shared: use fresh keypairs.
+// Functions fail the test (gtest ADD_FAILURE + exception) when the chain refuses a call.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/solana/keypair.h"
+#include "platform/solana/pubkey.h"
+#include "platform/solana/rpc_client.h"
+
+namespace pelmor::test_chain {
+
+// "http://127.0.0.1:PORT" of the running chain (the fixture's, else a private one).
+[[nodiscard]] std::string base_url();
+
+// A URL with a fresh private path under the cluster word ("devnet", "mainnet", "testnet",
+// "custom"...).
+[[nodiscard]] std::string new_url(std::string_view cluster = "devnet");
+
+// A blocking client for `url` with the session's settings except a 20 ms confirmation poll.
+[[nodiscard]] solana::RpcClient client(const std::string& url);
+
+// One control call (method "pelmor_..."), answered with its result.
+nlohmann::json control(const std::string& url, const std::string& method,
+                       nlohmann::json params = nlohmann::json::array());
+
+void airdrop(const std::string& url, const solana::Pubkey& account, uint64_t lamports);
+// A new keypair holding `lamports`.
+[[nodiscard]] solana::Keypair funded_keypair(const std::string& url, uint64_t lamports = 10'000'000'000);
+
+struct TestMint {
+    solana::Pubkey mint;
+    solana::Pubkey token_program;
+    uint8_t decimals = 0;
+};
+
+// Creates and initialises a mint on chain with `authority` as payer and mint authority.
+[[nodiscard]] TestMint create_mint(const std::string& url, const solana::Keypair& authority, uint8_t decimals,
+                                   const solana::Pubkey& token_program,
+                                   std::optional<solana::Pubkey> freeze_authority = std::nullopt);
+// Creates the owner's associated token account (idempotent) and mints `amount` raw units into it;
+// answers the account's address.
+solana::Pubkey mint_to_owner(const std::string& url, const solana::Keypair& authority, const TestMint& mint,
+                             const solana::Pubkey& owner, uint64_t amount);
+
+// Fault controls, each for `url`'s path only.
+void set_unhealthy(const std::string& url, bool unhealthy);
+// mode: "rpc" (JSON-RPC error -32603), "http" (status 500) or "close" (connection dropped).
+void fail_next(const std::string& url, int count, std::string_view mode = "rpc");
+void set_delay(const std::string& url, std::chrono::milliseconds delay);
+// mode: "normal", "hold" (executed on release) or "drop" (never executed); expire_blockhash ends
+// the blockhash of each transaction sent, so its confirmation runs into expiry.
+void set_transaction_mode(const std::string& url, std::string_view mode, bool expire_blockhash = false);
+int release_held(const std::string& url);
+void expire_blockhashes(const std::string& url);
+// The ordinary calls seen on `url`'s path: [{"method": ..., "params": ...}, ...].
+[[nodiscard]] nlohmann::json request_log(const std::string& url, bool clear = false);
+
+}  // namespace pelmor::test_chain
