@@ -6,7 +6,9 @@
 #include "app/dispatch.h"
 #include "domains/auth/api.h"
 #include "domains/config/api.h"
+#include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/wallet/sync.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -92,7 +94,7 @@ const std::array kCommands = {
     CommandDef{"wallet_list_all", Task, kNoArgs, not_implemented},
     CommandDef{"wallet_list_with_box", Task, kNoArgs, not_implemented},
     CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, not_implemented},
-    CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, wallet::wallet_sync_all_sol_balances_cmd},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, kGetAccounts, not_implemented},
     CommandDef{"create_account", Task, kInput, not_implemented},
@@ -101,8 +103,8 @@ const std::array kCommands = {
     CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
     CommandDef{"sync_all_accounts", Task, kNoArgs, not_implemented},
     CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
-    CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, not_implemented},
-    CommandDef{"rpc_status_cmd", Task, kNoArgs, not_implemented},
+    CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, sol::get_sol_balance_cmd},
+    CommandDef{"rpc_status_cmd", Task, kNoArgs, sol::rpc_status_cmd},
     CommandDef{"list_transactions", Task, kListTransactions, transaction::list_transactions_cmd},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, kNoArgs, not_implemented},
