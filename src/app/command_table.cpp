@@ -5,9 +5,11 @@
 
 #include "app/dispatch.h"
 #include "domains/auth/api.h"
+#include "domains/box/api.h"
 #include "domains/config/api.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/wallet/api.h"
 #include "domains/wallet/sync.h"
 #include "session/global_session.h"
 
@@ -77,23 +79,23 @@ const std::array kCommands = {
     CommandDef{"save_topology_config", Task, kTopology, config::save_topology_config_cmd},
     CommandDef{"load_topology_config", Task, kNoArgs, config::load_topology_config_cmd},
     // Keys, boxes and wallets
-    CommandDef{"wallet_box_list", Task, kNoArgs, not_implemented},
-    CommandDef{"wallet_box_create", Task, kTitleDescription, not_implemented},
-    CommandDef{"wallet_box_save", Task, kIdTitleDescription, not_implemented},
-    CommandDef{"wallet_box_delete", Task, kId, not_implemented},
-    CommandDef{"wallet_box_seed_phrase", Task, kIdPassword, not_implemented},
-    CommandDef{"wallet_box_stats", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_box_list", Task, kNoArgs, box::wallet_box_list_command},
+    CommandDef{"wallet_box_create", Task, kTitleDescription, box::wallet_box_create_command},
+    CommandDef{"wallet_box_save", Task, kIdTitleDescription, box::wallet_box_save_command},
+    CommandDef{"wallet_box_delete", Task, kId, box::wallet_box_delete_command},
+    CommandDef{"wallet_box_seed_phrase", Task, kIdPassword, box::wallet_box_seed_phrase_command},
+    CommandDef{"wallet_box_stats", Task, kNoArgs, box::wallet_box_stats_command},
     CommandDef{"import_box_from_seed_cmd", Task, kPayload, not_implemented},
-    CommandDef{"wallet_create", Task, kWalletCreate, not_implemented},
-    CommandDef{"wallet_import_with_secret", Task, kWalletImport, not_implemented},
-    CommandDef{"wallet_create_watch_only", Task, kWatchOnly, not_implemented},
-    CommandDef{"wallet_save", Task, kIdTitleDescription, not_implemented},
-    CommandDef{"wallet_delete", Task, kId, not_implemented},
-    CommandDef{"wallet_get_vault", Task, kId, not_implemented},
-    CommandDef{"wallet_list_for_box", Task, kBoxId, not_implemented},
-    CommandDef{"wallet_list_all", Task, kNoArgs, not_implemented},
-    CommandDef{"wallet_list_with_box", Task, kNoArgs, not_implemented},
-    CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_create", Task, kWalletCreate, wallet::wallet_create_command},
+    CommandDef{"wallet_import_with_secret", Task, kWalletImport, wallet::wallet_import_with_secret_command},
+    CommandDef{"wallet_create_watch_only", Task, kWatchOnly, wallet::wallet_create_watch_only_command},
+    CommandDef{"wallet_save", Task, kIdTitleDescription, wallet::wallet_save_command},
+    CommandDef{"wallet_delete", Task, kId, wallet::wallet_delete_command},
+    CommandDef{"wallet_get_vault", Task, kId, wallet::wallet_get_vault_command},
+    CommandDef{"wallet_list_for_box", Task, kBoxId, wallet::wallet_list_for_box_command},
+    CommandDef{"wallet_list_all", Task, kNoArgs, wallet::wallet_list_all_command},
+    CommandDef{"wallet_list_with_box", Task, kNoArgs, wallet::wallet_list_with_box_command},
+    CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, wallet::wallet_list_with_box_and_secret_command},
     CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, wallet::wallet_sync_all_sol_balances_cmd},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, kGetAccounts, not_implemented},

@@ -17,8 +17,8 @@ size_t default_worker_count() { return std::max<size_t>(2, std::thread::hardware
 Runtime::Runtime() : Runtime(default_worker_count(), kMaxBlockingThreads) {}
 
 Runtime::Runtime(size_t worker_threads, size_t max_blocking_threads)
-    : m_workers(std::make_unique<ThreadPool>("pelmor-worker", worker_threads, worker_threads, kWorkerIdle)),
-      m_blocking(std::make_unique<ThreadPool>("pelmor-blocking", 0, max_blocking_threads, kBlockingIdle)) {}
+    : m_blocking(std::make_unique<ThreadPool>("pelmor-blocking", 0, max_blocking_threads, kBlockingIdle)),
+      m_workers(std::make_unique<ThreadPool>("pelmor-worker", worker_threads, worker_threads, kWorkerIdle)) {}
 
 Runtime& Runtime::shared() {
     // Never destroyed: tasks still running when the process ends simply end with it.

@@ -38,8 +38,9 @@ public:
     void spawn_blocking(ThreadPool::Job work);
 
 private:
-    std::unique_ptr<ThreadPool> m_workers;
+    // Declared first so that it dies last: tasks still queued on the workers may hand work to it.
     std::unique_ptr<ThreadPool> m_blocking;
+    std::unique_ptr<ThreadPool> m_workers;
 };
 
 // Marks the calling thread as waiting on something slow for the scope's lifetime (see

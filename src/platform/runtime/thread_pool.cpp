@@ -10,59 +10,81 @@ namespace {
 thread_local ThreadPool* t_current_pool = nullptr;
 }
 
+struct ThreadPool::State {
+    State(ThreadPool* owner, std::string name, size_t core, size_t max, std::chrono::milliseconds idle)
+        : owner(owner), name(std::move(name)), core_threads(core), max_threads(max < 1 ? 1 : max), idle_timeout(idle) {}
+
+    ThreadPool* const owner;
+    const std::string name;
+    const size_t core_threads;
+    const size_t max_threads;
+    const std::chrono::milliseconds idle_timeout;
+
+    std::mutex mutex;
+    std::condition_variable work_ready;
+    std::condition_variable all_exited;
+    std::deque<Job> queue;
+    size_t threads = 0;
+    size_t idle = 0;
+    size_t blocked = 0;
+    bool stopping = false;
+
+    [[nodiscard]] bool wants_thread() const { return idle < queue.size() && threads - blocked < max_threads; }
+};
+
 ThreadPool::ThreadPool(std::string name, size_t core_threads, size_t max_threads, std::chrono::milliseconds idle_timeout)
-    : m_name(std::move(name)),
-      m_core_threads(core_threads),
-      m_max_threads(max_threads < 1 ? 1 : max_threads),
-      m_idle_timeout(idle_timeout) {
-    std::lock_guard lock(m_mutex);
-    for (size_t i = 0; i < m_core_threads; ++i)
-        start_thread_locked();
+    : m_state(std::make_shared<State>(this, std::move(name), core_threads, max_threads, idle_timeout)) {
+    std::lock_guard lock(m_state->mutex);
+    for (size_t i = 0; i < core_threads; ++i)
+        start_thread_locked(m_state);
 }
 
 ThreadPool::~ThreadPool() {
-    std::unique_lock lock(m_mutex);
-    m_stopping = true;
-    m_work_ready.notify_all();
-    m_all_exited.wait(lock, [&] { return m_threads == 0; });
+    std::unique_lock lock(m_state->mutex);
+    m_state->stopping = true;
+    m_state->work_ready.notify_all();
+    m_state->all_exited.wait(lock, [&] { return m_state->threads == 0; });
 }
 
 ThreadPool* ThreadPool::current() { return t_current_pool; }
 
 void ThreadPool::post(Job job) {
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(job));
-    if (m_idle < m_queue.size() && m_threads - m_blocked < m_max_threads)
-        start_thread_locked();
-    m_work_ready.notify_one();
+    std::lock_guard lock(m_state->mutex);
+    m_state->queue.push_back(std::move(job));
+    if (m_state->wants_thread())
+        start_thread_locked(m_state);
+    m_state->work_ready.notify_one();
 }
 
 size_t ThreadPool::thread_count() const {
-    std::lock_guard lock(m_mutex);
-    return m_threads;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->threads;
 }
 
-void ThreadPool::start_thread_locked() {
-    ++m_threads;
-    // Threads are detached; the destructor waits for the count to reach zero instead of joining.
-    std::thread([this] { worker_loop(); }).detach();
+void ThreadPool::start_thread_locked(const std::shared_ptr<State>& state) {
+    ++state->threads;
+    // Detached: the destructor waits for the count to reach zero, and each thread keeps the
+    // state alive for itself until it has fully left the loop.
+    std::thread([state] { worker_loop(state); }).detach();
 }
 
-void ThreadPool::worker_loop() {
-    t_current_pool = this;
-    pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
-    std::unique_lock lock(m_mutex);
+void ThreadPool::worker_loop(std::shared_ptr<State> state) {
+    pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+    std::unique_lock lock(state->mutex);
+    // Set under the lock: the owner is alive while this thread is counted and not yet gone.
+    t_current_pool = state->owner;
     for (;;) {
-        ++m_idle;
-        bool timed_out = !m_work_ready.wait_for(lock, m_idle_timeout, [&] { return m_stopping || !m_queue.empty(); });
-        --m_idle;
-        if (m_queue.empty()) {
-            if (m_stopping || (timed_out && m_threads > m_core_threads))
+        ++state->idle;
+        bool timed_out = !state->work_ready.wait_for(lock, state->idle_timeout,
+                                                      [&] { return state->stopping || !state->queue.empty(); });
+        --state->idle;
+        if (state->queue.empty()) {
+            if (state->stopping || (timed_out && state->threads > state->core_threads))
                 break;
             continue;
         }
-        Job job = std::move(m_queue.front());
-        m_queue.pop_front();
+        Job job = std::move(state->queue.front());
+        state->queue.pop_front();
         lock.unlock();
         try {
             job();
@@ -73,22 +95,22 @@ void ThreadPool::worker_loop() {
         job = nullptr;
         lock.lock();
     }
-    --m_threads;
     t_current_pool = nullptr;
-    if (m_threads == 0)
-        m_all_exited.notify_all();
+    --state->threads;
+    if (state->threads == 0)
+        state->all_exited.notify_all();
 }
 
 void ThreadPool::enter_blocking() {
-    std::lock_guard lock(m_mutex);
-    ++m_blocked;
-    if (m_idle < m_queue.size() && m_threads - m_blocked < m_max_threads)
-        start_thread_locked();
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->blocked;
+    if (m_state->wants_thread())
+        start_thread_locked(m_state);
 }
 
 void ThreadPool::leave_blocking() {
-    std::lock_guard lock(m_mutex);
-    --m_blocked;
+    std::lock_guard lock(m_state->mutex);
+    --m_state->blocked;
 }
 
 ThreadPool::BlockingScope::BlockingScope() : m_pool(ThreadPool::current()) {

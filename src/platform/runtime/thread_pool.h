@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -48,24 +49,15 @@ public:
     [[nodiscard]] size_t thread_count() const;
 
 private:
-    void start_thread_locked();
-    void worker_loop();
+    // Everything the threads touch lives here, shared with each thread, so that a thread still
+    // unwinding after the pool object is gone never reads freed memory.
+    struct State;
+    static void start_thread_locked(const std::shared_ptr<State>& state);
+    static void worker_loop(std::shared_ptr<State> state);
     void enter_blocking();
     void leave_blocking();
 
-    const std::string m_name;
-    const size_t m_core_threads;
-    const size_t m_max_threads;
-    const std::chrono::milliseconds m_idle_timeout;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_work_ready;
-    std::condition_variable m_all_exited;
-    std::deque<Job> m_queue;
-    size_t m_threads = 0;
-    size_t m_idle = 0;
-    size_t m_blocked = 0;
-    bool m_stopping = false;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace pelmor::runtime

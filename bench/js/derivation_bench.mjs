@@ -1,0 +1,48 @@
+// The reference side of bench/derivation.sh: the same work as bench/derivation_bench.cpp with
+// the npm libraries that the derivation tests compare against (bip39, ed25519-hd-key, bs58,
+// ethers). They are loaded from tests/oracle, so one install serves the oracle and this bench.
+// Prints one JSON object of milliseconds.
+import { createRequire } from "node:module";
+
+const require = createRequire(new URL("../../tests/oracle/package.json", import.meta.url));
+const bip39 = require("bip39");
+const { derivePath, getPublicKey } = require("ed25519-hd-key");
+const bs58 = require("bs58").default ?? require("bs58");
+const { HDNodeWallet } = require("ethers");
+
+const PHRASE =
+  "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful legal winner " +
+  "thank year wave sausage worth title";
+const WALLETS = 1000;
+
+function time(work, repeat, warmUp = work) {
+  warmUp();
+  const start = process.hrtime.bigint();
+  for (let i = 0; i < repeat; i++) work();
+  return Number(process.hrtime.bigint() - start) / 1e6 / repeat;
+}
+
+const mnemonicToSeed = time(() => bip39.mnemonicToSeedSync(PHRASE), 50);
+
+// As the program does: every wallet starts again from the phrase.
+const solanaWallets = (count) => () => {
+  for (let index = 0; index < count; index++) {
+    const seed = bip39.mnemonicToSeedSync(PHRASE).toString("hex");
+    const { key } = derivePath(`m/44'/501'/${index}'/0'`, seed);
+    const publicKey = getPublicKey(key, false);
+    bs58.encode(publicKey);
+    bs58.encode(Buffer.concat([key, publicKey]));
+  }
+};
+const solana = time(solanaWallets(WALLETS), 1, solanaWallets(10));
+
+const evmWallets = (count) => () => {
+  for (let index = 0; index < count; index++) {
+    const seed = bip39.mnemonicToSeedSync(PHRASE);
+    const wallet = HDNodeWallet.fromSeed(seed).derivePath(`m/44'/60'/0'/0/${index}`);
+    wallet.address.toLowerCase();
+  }
+};
+const evm = time(evmWallets(WALLETS), 1, evmWallets(10));
+
+console.log(JSON.stringify({ mnemonic_to_seed: mnemonicToSeed, derive_1000_solana: solana, derive_1000_evm: evm }));

@@ -1,0 +1,91 @@
+#include "domains/box/api.h"
+
+#include "domains/box/db.h"
+#include "domains/box/manager.h"
+#include "session/global_session.h"
+
+namespace pelmor::box {
+namespace {
+
+using app::CommandCall;
+using app::CommandResult;
+using app::OrderedJson;
+
+// Runs `work` with the session's connection; a failure of either becomes the command's text.
+template <typename Work>
+CommandResult with_connection(Work&& work) {
+    auto connection = session::session_connection();
+    if (!connection)
+        return app::command_error(BoxError(connection.error()));
+    auto answer = work(**connection);
+    if (!answer)
+        return app::command_error(answer.error());
+    return std::move(answer).value();
+}
+
+}  // namespace
+
+OrderedJson to_json(const WalletBox& box) {
+    return OrderedJson{{"id", box.id}, {"title", box.title}, {"description", box.description}};
+}
+
+OrderedJson to_json(const WalletBoxStats& stats) {
+    return OrderedJson{{"box_id", stats.box_id},
+                       {"wallet_count", stats.wallet_count},
+                       {"account_count", stats.account_count},
+                       {"nonzero_account_count", stats.nonzero_account_count}};
+}
+
+OrderedJson to_json(const WalletBoxVault& vault) {
+    return OrderedJson{{"id", vault.id}, {"box_id", vault.box_id}, {"seed_phrase", vault.seed_phrase.view()}};
+}
+
+CommandResult wallet_box_list_command(const CommandCall&) {
+    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+        OrderedJson boxes = OrderedJson::array();
+        for (const WalletBox& box : TRY(db::list_boxes(connection)))
+            boxes.push_back(to_json(box));
+        return boxes;
+    });
+}
+
+CommandResult wallet_box_create_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+        return to_json(TRY(create_box(connection, args.text("title"), args.text("description"))));
+    });
+}
+
+CommandResult wallet_box_save_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+        TRY(save_box(connection, args.text("id"), args.text("title"), args.text("description")));
+        return OrderedJson(nullptr);
+    });
+}
+
+CommandResult wallet_box_delete_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+        TRY(delete_box(connection, args.text("id")));
+        return OrderedJson(nullptr);
+    });
+}
+
+CommandResult wallet_box_seed_phrase_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, Error> {
+        return to_json(TRY(read_seed_phrase(connection, call.app.data_dir, args.text("id"), args.text("password"))));
+    });
+}
+
+CommandResult wallet_box_stats_command(const CommandCall&) {
+    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+        OrderedJson stats = OrderedJson::array();
+        for (const WalletBoxStats& entry : TRY(db::box_stats(connection)))
+            stats.push_back(to_json(entry));
+        return stats;
+    });
+}
+
+}  // namespace pelmor::box

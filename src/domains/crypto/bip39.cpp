@@ -1,0 +1,180 @@
+#include "domains/crypto/bip39.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/hash.h"
+#include "platform/crypto/unicode.h"
+
+namespace pelmor::crypto {
+namespace {
+
+constexpr std::array<std::string_view, BIP39_WORD_COUNT> kEnglish = {
+#include "domains/crypto/bip39_english.inc"
+};
+
+constexpr std::string_view kInvalidMnemonic = "invalid mnemonic: ";
+constexpr uint32_t kPbkdf2Rounds = 2048;
+
+// Unicode White_Space; NFKD has already turned most of the spaces into U+0020.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Decodes the UTF-8 sequence at `pos` when it is a white-space character; gives its length, or 0
+// for anything else (including invalid UTF-8, which then belongs to a word).
+size_t white_space_length(std::string_view text, size_t pos) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    if (lead < 0x80)
+        return is_white_space(lead) ? 1 : 0;
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || pos + length > text.size())
+        return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(pos + i) & 0x3F);
+    }
+    return is_white_space(code) ? length : 0;
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t start = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t space = white_space_length(text, pos);
+        if (space == 0) {
+            ++pos;
+            continue;
+        }
+        if (pos > start)
+            words.push_back(text.substr(start, pos - start));
+        pos += space;
+        start = pos;
+    }
+    if (pos > start)
+        words.push_back(text.substr(start, pos - start));
+    return words;
+}
+
+Failure<Error> invalid_mnemonic(std::string_view reason) {
+    std::string text(kInvalidMnemonic);
+    text.append(reason);
+    return fail(Error(std::move(text)));
+}
+
+// Reads bit `bit` (from the most significant bit of byte 0) of the packed word indexes.
+bool checksum_matches(const std::vector<uint16_t>& indexes) {
+    size_t total_bits = indexes.size() * 11;
+    size_t checksum_bits = total_bits / 33;
+    size_t entropy_bytes = (total_bits - checksum_bits) / 8;
+    SecretBytes packed(entropy_bytes + 1);  // the checksum bits fit in the extra byte (at most 8)
+    for (size_t i = 0; i < total_bits; ++i) {
+        bool bit = (indexes[i / 11] >> (10 - i % 11)) & 1;
+        if (bit)
+            packed.data()[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    }
+    std::array<uint8_t, SHA256_SIZE> digest{};
+    sha256(digest, packed.span().first(entropy_bytes));
+    auto mask = static_cast<uint8_t>(0xFF << (8 - checksum_bits));
+    bool matches = (digest[0] & mask) == (packed.data()[entropy_bytes] & mask);
+    secure_wipe(digest.data(), digest.size());
+    return matches;
+}
+
+}  // namespace
+
+std::span<const std::string_view, BIP39_WORD_COUNT> bip39_english_words() { return kEnglish; }
+
+std::optional<uint16_t> bip39_word_index(std::string_view word) {
+    auto it = std::lower_bound(kEnglish.begin(), kEnglish.end(), word);
+    if (it == kEnglish.end() || *it != word)
+        return std::nullopt;
+    return static_cast<uint16_t>(it - kEnglish.begin());
+}
+
+Result<SecretString> mnemonic_from_entropy(std::span<const uint8_t> entropy) {
+    if (entropy.size() < 16 || entropy.size() > 32 || entropy.size() % 4 != 0)
+        return fail_text("failed to create mnemonic from entropy");
+    std::array<uint8_t, SHA256_SIZE> digest{};
+    sha256(digest, entropy);
+    SecretBytes packed(entropy.size() + 1);
+    std::copy(entropy.begin(), entropy.end(), packed.data());
+    packed.data()[entropy.size()] = digest[0];
+    secure_wipe(digest.data(), digest.size());
+
+    size_t word_count = (entropy.size() * 8 + entropy.size() / 4) / 11;
+    std::string text;
+    text.reserve(word_count * 9);  // words have at most 8 letters, plus a space: no reallocation
+    for (size_t w = 0; w < word_count; ++w) {
+        uint32_t index = 0;
+        for (size_t b = 0; b < 11; ++b) {
+            size_t bit = w * 11 + b;
+            index = (index << 1) | ((packed.data()[bit / 8] >> (7 - bit % 8)) & 1);
+        }
+        if (w > 0)
+            text.push_back(' ');
+        text.append(kEnglish[index]);
+        secure_wipe(&index, sizeof(index));
+    }
+    return SecretString::take_from(text);
+}
+
+Result<SecretString> normalize_mnemonic(std::string_view phrase) {
+    SecretString normalized = TRY(nfkd(phrase));
+    std::vector<std::string_view> words = split_words(normalized.view());
+    size_t count = words.size();
+    if (count < 12 || count > 24 || count % 3 != 0)
+        return invalid_mnemonic("mnemonic has an invalid word count: " + std::to_string(count) +
+                                ". Word count must be 12, 15, 18, 21, or 24");
+    std::vector<uint16_t> indexes;
+    indexes.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        auto index = bip39_word_index(words[k]);
+        if (!index) {
+            secure_wipe(indexes.data(), indexes.size() * sizeof(uint16_t));
+            return invalid_mnemonic("mnemonic contains an unknown word (word " + std::to_string(k) + ")");
+        }
+        indexes.push_back(*index);
+    }
+    bool valid = checksum_matches(indexes);
+    secure_wipe(indexes.data(), indexes.size() * sizeof(uint16_t));
+    if (!valid)
+        return invalid_mnemonic("the mnemonic has an invalid checksum");
+
+    std::string joined;
+    joined.reserve(normalized.size());
+    for (size_t k = 0; k < count; ++k) {
+        if (k > 0)
+            joined.push_back(' ');
+        joined.append(words[k]);
+    }
+    return SecretString::take_from(joined);
+}
+
+Result<SecretBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase) {
+    SecretString words = TRY(normalize_mnemonic(phrase));
+    SecretString normalized_passphrase = TRY(nfkd(passphrase));
+    std::string salt_text;
+    salt_text.reserve(8 + normalized_passphrase.size());
+    salt_text.append("mnemonic").append(normalized_passphrase.view());
+    SecretString salt = SecretString::take_from(salt_text);
+
+    SecretBytes seed(BIP39_SEED_SIZE);
+    auto bytes = [](std::string_view text) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    TRY(pbkdf2_hmac_sha512(seed.span(), bytes(words.view()), bytes(salt.view()), kPbkdf2Rounds));
+    return seed;
+}
+
+Result<SecretBytes> seed_from_phrase(std::string_view phrase) { return mnemonic_to_seed(phrase, ""); }
+
+}  // namespace pelmor::crypto

@@ -1,0 +1,136 @@
+#include "domains/wallet/api.h"
+
+#include "domains/wallet/db.h"
+#include "domains/wallet/manager.h"
+#include "session/global_session.h"
+
+namespace pelmor::wallet {
+namespace {
+
+using app::CommandCall;
+using app::CommandResult;
+using app::OrderedJson;
+
+template <typename Record>
+OrderedJson to_json_array(const std::vector<Record>& records) {
+    OrderedJson array = OrderedJson::array();
+    for (const Record& record : records)
+        array.push_back(to_json(record));
+    return array;
+}
+
+// Runs `work` with the session's connection; a failure of either becomes the command's text.
+template <typename Work>
+CommandResult with_connection(Work&& work) {
+    auto connection = session::session_connection();
+    if (!connection)
+        return app::command_error(WalletError(connection.error()));
+    auto answer = work(**connection);
+    if (!answer)
+        return app::command_error(answer.error());
+    return std::move(answer).value();
+}
+
+}  // namespace
+
+OrderedJson to_json(const WalletRecord& record) {
+    return OrderedJson{{"id", record.id},
+                       {"box_id", record.box_id},
+                       {"public_key", record.public_key},
+                       {"key_scheme", key_scheme_text(record.key_scheme)},
+                       {"title", record.title},
+                       {"description", record.description}};
+}
+
+OrderedJson to_json(const WalletWithBox& record) {
+    return OrderedJson{{"id", record.id},
+                       {"box_id", record.box_id},
+                       {"box_title", record.box_title},
+                       {"title", record.title},
+                       {"public_key", record.public_key},
+                       {"key_scheme", key_scheme_text(record.key_scheme)}};
+}
+
+OrderedJson to_json(const WalletVault& vault) {
+    // The answer is the one place a stored secret key leaves the back end (the page's secret
+    // drawer and the mint pages ask for it).
+    return OrderedJson{{"wallet_id", vault.wallet_id},
+                       {"derivation_path", vault.derivation_path},
+                       {"public_key", vault.public_key},
+                       {"secret_key", vault.secret_key.view()}};
+}
+
+CommandResult wallet_create_command(const CommandCall& call) {
+    const auto& args = call.args;
+    WalletKeyScheme scheme = key_scheme_of_argument(args.key_scheme("keyScheme"));
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(create_derived_wallet(connection, args.text("boxId"), args.text("title"),
+                                                 args.text("description"), scheme)));
+    });
+}
+
+CommandResult wallet_import_with_secret_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(import_wallet_with_secret(connection, args.text("boxId"), args.text("title"),
+                                                     args.text("description"), args.text("base58Secret"))));
+    });
+}
+
+CommandResult wallet_create_watch_only_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(create_watch_only_wallet(connection, args.text("boxId"), args.text("title"),
+                                                    args.text("description"), args.text("publicKey"))));
+    });
+}
+
+CommandResult wallet_save_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        TRY(save_wallet(connection, args.text("id"), args.text("title"), args.text("description")));
+        return OrderedJson(nullptr);
+    });
+}
+
+CommandResult wallet_delete_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        TRY(delete_wallet(connection, args.text("id")));
+        return OrderedJson(nullptr);
+    });
+}
+
+CommandResult wallet_get_vault_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(load_wallet_vault(connection, args.text("id"))));
+    });
+}
+
+CommandResult wallet_list_for_box_command(const CommandCall& call) {
+    const auto& args = call.args;
+    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json_array(TRY(db::list_for_box(connection, args.text("boxId"))));
+    });
+}
+
+CommandResult wallet_list_all_command(const CommandCall&) {
+    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json_array(TRY(db::list_all(connection)));
+    });
+}
+
+CommandResult wallet_list_with_box_command(const CommandCall&) {
+    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json_array(TRY(db::list_with_box(connection)));
+    });
+}
+
+CommandResult wallet_list_with_box_and_secret_command(const CommandCall&) {
+    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json_array(TRY(db::list_with_box_and_secret(connection)));
+    });
+}
+
+}  // namespace pelmor::wallet

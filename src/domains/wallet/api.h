@@ -1,0 +1,27 @@
+#pragma once
+// The wallet commands: argument reading and answer shaping only. Each takes the session's
+// connection, calls the wallet manager or db, and answers one JSON value or the display text of
+// a WalletError.
+
+#include "app/command.h"
+#include "domains/wallet/records.h"
+
+namespace pelmor::wallet {
+
+[[nodiscard]] app::CommandResult wallet_create_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_import_with_secret_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_create_watch_only_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_save_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_delete_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_get_vault_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_list_for_box_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_list_all_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_list_with_box_command(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult wallet_list_with_box_and_secret_command(const app::CommandCall& call);
+
+// The records as the page receives them, members in their declared order.
+[[nodiscard]] app::OrderedJson to_json(const WalletRecord& record);
+[[nodiscard]] app::OrderedJson to_json(const WalletWithBox& record);
+[[nodiscard]] app::OrderedJson to_json(const WalletVault& vault);
+
+}  // namespace pelmor::wallet

@@ -1,0 +1,159 @@
+#include "domains/wallet/db.h"
+
+#include "platform/sqlite/exclusive_transaction.h"
+
+namespace pelmor::wallet {
+namespace {
+
+constexpr std::string_view kSelectWalletsForBox =
+    "SELECT id, box_id, public_key, key_scheme, title, description FROM wallets WHERE box_id = ?1";
+constexpr std::string_view kSelectAllWallets =
+    "SELECT id, box_id, public_key, key_scheme, title, description FROM wallets;";
+constexpr std::string_view kSelectWithBox =
+    "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
+    "FROM wallets w JOIN boxes b ON w.box_id = b.id ORDER BY b.title, w.title";
+constexpr std::string_view kSelectWithBoxAndSecret =
+    "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
+    "FROM wallets w JOIN boxes b ON w.box_id = b.id "
+    "WHERE EXISTS (SELECT 1 FROM wallet_vault v WHERE v.wallet_id = w.id) ORDER BY b.title, w.title";
+constexpr std::string_view kSelectVault =
+    "SELECT w.public_key, v.derivation_path, v.secret_key FROM wallets w JOIN wallet_vault v "
+    "ON v.wallet_id = w.id WHERE w.id = ?1 LIMIT 1";
+constexpr std::string_view kSelectPathsOfBox =
+    "\n                SELECT v.derivation_path"
+    "\n                FROM wallet_vault v"
+    "\n                JOIN wallets w ON v.wallet_id = w.id"
+    "\n                WHERE w.box_id = ?1"
+    "\n                ";
+constexpr std::string_view kSelectSeedPhrase = "SELECT seed_phrase FROM wallet_box_vault WHERE box_id = ?1 LIMIT 1;";
+constexpr std::string_view kInsertWallet =
+    "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
+    "             VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
+constexpr std::string_view kInsertWatchOnly =
+    "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
+    "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
+constexpr std::string_view kInsertVault =
+    "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key)\n"
+    "             VALUES (?1, ?2, ?3, ?4);";
+constexpr std::string_view kUpdateWallet = "UPDATE wallets SET title = ?2, description = ?3 WHERE id = ?1;";
+constexpr std::string_view kDeleteWallet = "DELETE FROM wallets WHERE id = ?1;";
+
+// Column 3 (the key scheme) first, then the others in order.
+Result<WalletRecord, WalletError> read_wallet_record(const sqlite::Row& row) {
+    WalletRecord record;
+    record.key_scheme = TRY(read_key_scheme(TRY(row.text(3))));
+    record.id = TRY(row.text(0));
+    record.box_id = TRY(row.text(1));
+    record.public_key = TRY(row.text(2));
+    record.title = TRY(row.text(4));
+    record.description = TRY(row.text(5));
+    return record;
+}
+
+// Column 5 (the key scheme) first, then columns 0 to 4.
+Result<WalletWithBox, WalletError> read_wallet_with_box(const sqlite::Row& row) {
+    WalletWithBox record;
+    record.key_scheme = TRY(read_key_scheme(TRY(row.text(5))));
+    record.id = TRY(row.text(0));
+    record.box_id = TRY(row.text(1));
+    record.box_title = TRY(row.text(2));
+    record.title = TRY(row.text(3));
+    record.public_key = TRY(row.text(4));
+    return record;
+}
+
+// Steps a statement to its end, reading each row; the first failure ends the listing. (The
+// connection's query helpers want DbError readers, while a stored key scheme fails as Internal.)
+template <typename Record>
+Result<std::vector<Record>, WalletError> list(sqlite::Connection& connection, std::string_view sql,
+                                              sqlite::Params params,
+                                              Result<Record, WalletError> (*read)(const sqlite::Row&)) {
+    sqlite::Statement statement = TRY(connection.prepare(sql));
+    TRY(statement.bind_all(params));
+    std::vector<Record> records;
+    while (TRY(statement.step()))
+        records.push_back(TRY(read(statement.row())));
+    return records;
+}
+
+crypto::SecretString secret_string_of(const crypto::SecretBytes& bytes) {
+    return crypto::SecretString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connection, std::string_view wallet_id) {
+    sqlite::Statement statement = TRY(connection.prepare(kSelectVault));
+    TRY(statement.bind_all({wallet_id}));
+    if (!TRY(statement.step()))
+        return fail(WalletError::wallet_not_found(std::string(wallet_id)));
+    sqlite::Row row = statement.row();
+    WalletVault vault;
+    vault.wallet_id = std::string(wallet_id);
+    vault.public_key = TRY(row.text(0));
+    vault.derivation_path = TRY(row.text(1));
+    vault.secret_key = secret_string_of(TRY(row.secret_text(2)));
+    return vault;
+}
+
+namespace db {
+
+Result<std::vector<WalletRecord>, WalletError> list_for_box(sqlite::Connection& connection, std::string_view box_id) {
+    return list<WalletRecord>(connection, kSelectWalletsForBox, {box_id}, read_wallet_record);
+}
+
+Result<std::vector<WalletRecord>, WalletError> list_all(sqlite::Connection& connection) {
+    return list<WalletRecord>(connection, kSelectAllWallets, {}, read_wallet_record);
+}
+
+Result<std::vector<WalletWithBox>, WalletError> list_with_box(sqlite::Connection& connection) {
+    return list<WalletWithBox>(connection, kSelectWithBox, {}, read_wallet_with_box);
+}
+
+Result<std::vector<WalletWithBox>, WalletError> list_with_box_and_secret(sqlite::Connection& connection) {
+    return list<WalletWithBox>(connection, kSelectWithBoxAndSecret, {}, read_wallet_with_box);
+}
+
+Result<std::vector<std::string>, WalletError> derivation_paths_of_box(sqlite::Connection& connection,
+                                                                     std::string_view box_id) {
+    return TRY(connection.query_all(kSelectPathsOfBox, {box_id}, [](const sqlite::Row& row) { return row.text(0); }));
+}
+
+Result<std::optional<crypto::SecretString>, WalletError> seed_phrase_of_box(sqlite::Connection& connection,
+                                                                            std::string_view box_id) {
+    auto phrase = TRY(connection.query_optional(kSelectSeedPhrase, {box_id},
+                                                [](const sqlite::Row& row) { return row.secret_text(0); }));
+    if (!phrase)
+        return std::optional<crypto::SecretString>();
+    return std::optional<crypto::SecretString>(secret_string_of(*phrase));
+}
+
+Status<WalletError> insert_wallet_with_vault(sqlite::Connection& connection, const WalletRecord& wallet,
+                                             std::string_view vault_id, std::string_view derivation_path,
+                                             const crypto::SecretString& secret_key) {
+    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+        TRY(connection.execute(kInsertWallet, {wallet.id, wallet.box_id, wallet.public_key,
+                                               key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+        TRY(connection.execute(kInsertVault, {vault_id, wallet.id, derivation_path, secret_key.view()}));
+        return {};
+    }));
+    return {};
+}
+
+Status<WalletError> insert_watch_only(sqlite::Connection& connection, const WalletRecord& wallet) {
+    TRY(connection.execute(kInsertWatchOnly, {wallet.id, wallet.box_id, wallet.public_key,
+                                              key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+    return {};
+}
+
+Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,
+                                           std::string_view title, std::string_view description) {
+    return TRY(connection.execute(kUpdateWallet, {id, title, description}));
+}
+
+Result<int64_t, WalletError> delete_wallet(sqlite::Connection& connection, std::string_view id) {
+    return TRY(connection.execute(kDeleteWallet, {id}));
+}
+
+}  // namespace db
+}  // namespace pelmor::wallet

@@ -1,0 +1,71 @@
+#pragma once
+// The statements of the wallet domain, and `load_wallet_vault`, the one way the back end reads a
+// wallet's stored secret key.
+//
+// Every function runs on the connection it is given (the session's shared connection), binds its
+// parameters by position and answers WalletError: Db with the engine's text, or the not-found
+// and key-scheme texts named below. A wallet and its vault row are written in one transaction.
+// Any thread may call these functions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "domains/wallet/records.h"
+#include "platform/crypto/secret_string.h"
+#include "platform/sqlite/connection.h"
+
+namespace pelmor::wallet {
+
+// The keys of a wallet: wallet_id copied from the argument, the stored path, public key and
+// secret key, unchecked. WalletNotFound(wallet_id) when the id names no wallet or the wallet has
+// no vault row (watch-only); Db with the engine's text otherwise. Callers that sign treat the
+// secret as a base58 Solana keypair, and pass a WalletError on through their own Wallet variant:
+//
+//     auto connection = TRY(session::session_connection());
+//     WalletVault vault = TRY(wallet::load_wallet_vault(*connection, wallet_id));
+//     auto keypair = solana::Keypair::from_base58(vault.secret_key.view());  // fails for EVM keys
+//
+// The vault wipes its secret when it dies; keep it no longer than the signing needs.
+[[nodiscard]] Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connection,
+                                                                 std::string_view wallet_id);
+
+}  // namespace pelmor::wallet
+
+namespace pelmor::wallet::db {
+
+// The four listings, rows in the statement's order; the first failing row fails the listing.
+[[nodiscard]] Result<std::vector<WalletRecord>, WalletError> list_for_box(sqlite::Connection& connection,
+                                                                          std::string_view box_id);
+[[nodiscard]] Result<std::vector<WalletRecord>, WalletError> list_all(sqlite::Connection& connection);
+[[nodiscard]] Result<std::vector<WalletWithBox>, WalletError> list_with_box(sqlite::Connection& connection);
+[[nodiscard]] Result<std::vector<WalletWithBox>, WalletError> list_with_box_and_secret(
+    sqlite::Connection& connection);
+
+// The derivation paths of the box's wallets that have a vault row, in the engine's order.
+[[nodiscard]] Result<std::vector<std::string>, WalletError> derivation_paths_of_box(sqlite::Connection& connection,
+                                                                                   std::string_view box_id);
+
+// The box's seed phrase, or none when the box has no vault row.
+[[nodiscard]] Result<std::optional<crypto::SecretString>, WalletError> seed_phrase_of_box(
+    sqlite::Connection& connection, std::string_view box_id);
+
+// Writes the wallet row and its vault row together, or neither.
+[[nodiscard]] Status<WalletError> insert_wallet_with_vault(sqlite::Connection& connection,
+                                                           const WalletRecord& wallet, std::string_view vault_id,
+                                                           std::string_view derivation_path,
+                                                           const crypto::SecretString& secret_key);
+
+// Writes a wallet row without a vault row (a watch-only wallet).
+[[nodiscard]] Status<WalletError> insert_watch_only(sqlite::Connection& connection, const WalletRecord& wallet);
+
+// Changed and deleted row counts; 0 means no wallet has the id.
+[[nodiscard]] Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,
+                                                         std::string_view title, std::string_view description);
+[[nodiscard]] Result<int64_t, WalletError> delete_wallet(sqlite::Connection& connection, std::string_view id);
+
+}  // namespace pelmor::wallet::db

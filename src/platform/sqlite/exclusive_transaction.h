@@ -1,0 +1,24 @@
+#pragma once
+// A write transaction on a connection that other threads share (the session's connection).
+//
+// The engine's transaction belongs to the connection, not to a thread, so a plain BEGIN on a
+// shared connection would take in whatever other threads run meanwhile. This holds the
+// connection's own mutex from BEGIN IMMEDIATE to COMMIT or ROLLBACK: in the serialised mode every
+// engine call of another thread enters that mutex first, so those calls wait until the
+// transaction has ended and never land inside it. Keep the work short (a few statements, no
+// network, no waiting on other threads): everyone else on the connection waits for it.
+
+#include <functional>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "platform/sqlite/connection.h"
+
+namespace pelmor::sqlite {
+
+// Runs `work` inside one transaction: commits when it succeeds, rolls back when it or the commit
+// fails, and answers the first failure.
+[[nodiscard]] Status<DbError> run_exclusive_transaction(Connection& connection,
+                                                        const std::function<Status<DbError>()>& work);
+
+}  // namespace pelmor::sqlite
