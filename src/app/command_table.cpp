@@ -6,6 +6,7 @@
 #include "app/dispatch.h"
 #include "domains/auth/api.h"
 #include "domains/box/api.h"
+#include "domains/box/recovery.h"
 #include "domains/config/api.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
@@ -48,6 +49,7 @@ constexpr ArgSpec kIdTitleDescription[] = {{"id", Text}, {"title", Text}, {"desc
 constexpr ArgSpec kId[] = {{"id", Text}};
 constexpr ArgSpec kIdPassword[] = {{"id", Text}, {"password", Text}};
 constexpr ArgSpec kPayload[] = {{"payload", Record}};
+constexpr ArgSpec kSeedRecover[] = {{"payload", Record, box::check_seed_recover_request}};
 constexpr ArgSpec kWalletCreate[] = {
     {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
 constexpr ArgSpec kWalletImport[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
@@ -85,7 +87,7 @@ const std::array kCommands = {
     CommandDef{"wallet_box_delete", Task, kId, box::wallet_box_delete_command},
     CommandDef{"wallet_box_seed_phrase", Task, kIdPassword, box::wallet_box_seed_phrase_command},
     CommandDef{"wallet_box_stats", Task, kNoArgs, box::wallet_box_stats_command},
-    CommandDef{"import_box_from_seed_cmd", Task, kPayload, not_implemented},
+    CommandDef{"import_box_from_seed_cmd", Task, kSeedRecover, box::import_box_from_seed_cmd},
     CommandDef{"wallet_create", Task, kWalletCreate, wallet::wallet_create_command},
     CommandDef{"wallet_import_with_secret", Task, kWalletImport, wallet::wallet_import_with_secret_command},
     CommandDef{"wallet_create_watch_only", Task, kWatchOnly, wallet::wallet_create_watch_only_command},
@@ -104,7 +106,7 @@ const std::array kCommands = {
     CommandDef{"thaw_account", Task, kFreezeThaw, not_implemented},
     CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
     CommandDef{"sync_all_accounts", Task, kNoArgs, not_implemented},
-    CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
+    CommandDef{"transfer_sol_to_sol", Task, kTransferSol, sol::transfer_sol_to_sol_cmd},
     CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, sol::get_sol_balance_cmd},
     CommandDef{"rpc_status_cmd", Task, kNoArgs, sol::rpc_status_cmd},
     CommandDef{"list_transactions", Task, kListTransactions, transaction::list_transactions_cmd},

@@ -106,10 +106,11 @@ protected:
         EXPECT_TRUE(m_db->execute(
             "INSERT INTO wallets (id, box_id, public_key, title, description, key_scheme) VALUES (?1, ?2, ?3, ?4, '', ?5)",
             {id, m_box_id, public_key, "w-" + id, scheme}));
-        if (secret_key)
+        if (secret_key) {
             EXPECT_TRUE(m_db->execute("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) "
                                       "VALUES (?1, ?2, 'imported', ?3)",
                                       {unique_id("vault"), id, *secret_key}));
+        }
         return id;
     }
     std::string add_wallet(const solana::Keypair& keypair) const {
@@ -118,6 +119,8 @@ protected:
     int64_t count(const std::string& sql) const {
         return m_db->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value();
     }
+    // Forgets the requests seen so far on `url`.
+    static void clear_request_log(const std::string& url) { (void)test_chain::request_log(url, /*clear=*/true); }
     static std::vector<std::string> methods(const nlohmann::json& log) {
         std::vector<std::string> result;
         for (const auto& entry : log)

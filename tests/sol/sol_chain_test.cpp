@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_fixture.h"
+#include "domains/transaction/manager.h"
 
 namespace pelmor::testing {
 namespace {
@@ -110,10 +111,232 @@ TEST_F(SolBalanceTest, WithoutSessionUrlTheDevnetSettingIsAsked) {
     session::clear_session();
     const Pubkey funded = Keypair::generate().pubkey();
     test_chain::airdrop(devnet, funded, SOL);
-    test_chain::request_log(devnet, /*clear=*/true);
+    clear_request_log(devnet);
     EXPECT_EQ(answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", funded.to_base58()}}.dump())),
               1.0);
     EXPECT_EQ(methods(test_chain::request_log(devnet)), std::vector<std::string>{"getBalance"});
+}
+
+class SolTransferTest : public ChainSessionTest {
+protected:
+    void SetUp() override {
+        ChainSessionTest::SetUp();
+        // The fee receiver already holds the rent-exempt minimum, as the real one does.
+        m_fee_receiver = Keypair::generate().pubkey();
+        test_chain::airdrop(m_url, m_fee_receiver, RENT_EXEMPT_MINIMUM);
+        m_fee_setting.emplace("PELMOR_FEE_RECEIVER", m_fee_receiver.to_base58());
+    }
+
+    static app::testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
+                                                double amount, std::optional<std::string> note = std::nullopt) {
+        ordered_json arguments{{"senderWalletId", wallet_id}, {"recipientPubkey", recipient}, {"amountSol", amount}};
+        if (note)
+            arguments["note"] = *note;
+        return invoke_and_wait("transfer_sol_to_sol", arguments.dump());
+    }
+    static std::vector<std::string> stages(const app::testing::InvokeOutcome& outcome) {
+        std::vector<std::string> result;
+        for (const auto& payload : payloads(outcome, "sol-transfer-progress"))
+            result.push_back(payload.get<std::string>());
+        EXPECT_EQ(payloads(outcome, "sol-transfer-progress").size(), outcome.events.size());
+        return result;
+    }
+    uint64_t balance(const Pubkey& key) const { return test_chain::client(m_url).get_balance(key).value(); }
+    std::vector<transaction::TransactionRecord> log_rows() const {
+        return transaction::TransactionManager::create().value().list(200, 0).value();
+    }
+    size_t sends() const {
+        auto all = methods(test_chain::request_log(m_url));
+        return static_cast<size_t>(std::count(all.begin(), all.end(), "sendTransaction"));
+    }
+
+    Pubkey m_fee_receiver;
+    std::optional<ScopedEnv> m_fee_setting;
+};
+
+const std::vector<std::string> kAllStages = {"starting",           "loading_vault",       "fetching_blockhash",
+                                             "building_transaction", "sending_transaction", "logging",
+                                             "done"};
+
+TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransaction) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+
+    auto outcome = transfer(wallet_id, recipient.to_base58(), 1.0, "rent");
+    ordered_json answer = answer_of(outcome);
+    ASSERT_TRUE(answer.is_object()) << answer;
+    ASSERT_EQ(answer.size(), 1u);
+    const std::string signature = answer["signature"];
+    EXPECT_EQ(stages(outcome), kAllStages);
+
+    EXPECT_EQ(balance(recipient), 999'850'000u);
+    EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
+    EXPECT_EQ(balance(sender.pubkey()), 4 * SOL - 5'000);  // one signature's network fee
+    EXPECT_EQ(sends(), 1u);
+
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    EXPECT_EQ(row.tx_id, signature);
+    EXPECT_EQ(row.watched_address, sender.pubkey().to_base58());
+    EXPECT_EQ(row.mint, "SOL");
+    EXPECT_EQ(row.symbol, "SOL");
+    EXPECT_EQ(row.network, "solana");
+    EXPECT_EQ(row.direction, "out");
+    EXPECT_EQ(row.status, "success");
+    EXPECT_EQ(row.amount, 1'000'000'000);
+    EXPECT_EQ(row.network_fee, 0);
+    EXPECT_EQ(row.provider_fee, 150'000);
+    EXPECT_EQ(row.native_fee_symbol, "SOL");
+    EXPECT_EQ(row.token_decimals, 9);
+    EXPECT_EQ(row.from_address, sender.pubkey().to_base58());
+    EXPECT_EQ(row.to_address, recipient.to_base58());
+    EXPECT_GT(row.timestamp.value_or(0), 1'700'000'000);
+    EXPECT_FALSE(row.internal);
+    EXPECT_FALSE(row.raw_data);
+    EXPECT_EQ(row.note, "rent");
+    EXPECT_EQ(row.cluster, "devnet");
+}
+
+TEST_F(SolTransferTest, SmallestAmountThatPaysTheRecipientSendsOneLamport) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Keypair recipient = test_chain::funded_keypair(m_url, RENT_EXEMPT_MINIMUM);
+
+    // 150000.1 lamports round to the fee itself: nothing would be left for the recipient.
+    for (double amount : {0.00015, 0.0001500001}) {
+        SCOPED_TRACE(amount);
+        auto refused = transfer(wallet_id, recipient.pubkey().to_base58(), amount);
+        EXPECT_EQ(answer_of(refused), "amount too small (<= provider fee)");
+        EXPECT_EQ(stages(refused), (std::vector<std::string>{"starting", "loading_vault"}));
+    }
+    EXPECT_EQ(sends(), 0u);
+
+    auto sent = transfer(wallet_id, recipient.pubkey().to_base58(), 0.0001500005, "");
+    ASSERT_TRUE(answer_of(sent).is_object()) << answer_of(sent);
+    EXPECT_EQ(balance(recipient.pubkey()), RENT_EXEMPT_MINIMUM + 1);
+    EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].amount, 150'001);
+    EXPECT_EQ(rows[0].note, "");  // an empty note stays an empty text
+}
+
+TEST_F(SolTransferTest, LogRowNamesTheClusterOfTheEndpointUsed) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+
+    const std::string testnet = test_chain::new_url("testnet");
+    session::set_session_rpc_url(testnet);
+    ASSERT_TRUE(answer_of(transfer(wallet_id, recipient, 0.01)).is_object());
+
+    // Without a session URL the transfer goes to the devnet setting, and the row says so.
+    const std::string devnet = test_chain::new_url("devnet");
+    ScopedEnv setting("PELMOR_RPC_DEVNET", devnet);
+    reopen_without_rpc_url();
+    auto outcome = transfer(wallet_id, recipient, 0.02);
+    ASSERT_TRUE(answer_of(outcome).is_object()) << answer_of(outcome);
+    EXPECT_EQ(sends(), 0u);  // nothing went to the session's old URL
+    auto devnet_methods = methods(test_chain::request_log(devnet));
+    EXPECT_EQ(std::count(devnet_methods.begin(), devnet_methods.end(), "sendTransaction"), 1);
+
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.cluster, row.amount == 10'000'000 ? "testnet" : "devnet");
+}
+
+TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string watch_only = add_wallet(Keypair::generate().pubkey().to_base58(), std::nullopt);
+    const std::string evm = add_wallet("0x" + std::string(40, 'a'), "0x" + std::string(64, '1'), "evm_secp256k1");
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+    const std::vector<std::string> vault_stages = {"starting", "loading_vault"};
+
+    struct Case {
+        std::string wallet;
+        std::string recipient;
+        double amount;
+        std::string answer;  // a prefix of the answer
+    };
+    const Case cases[] = {
+        {"nope", recipient, 0, "Wallet not found: nope"},  // the wallet is checked before the amount
+        {watch_only, recipient, 1, "Wallet not found: " + watch_only},
+        {evm, recipient, 1, "invalid sender secret key: "},
+        // Not trimmed: the blank makes the text too long before any character is looked at.
+        {wallet_id, " " + recipient, 1, "invalid recipient pubkey: String is the wrong size"},
+        {wallet_id, "0" + recipient.substr(1), 1, "invalid recipient pubkey: Invalid Base58 string"},
+        {wallet_id, recipient.substr(2), 0, "invalid recipient pubkey: String is the wrong size"},
+        {wallet_id, recipient, 0, "amount must be > 0"},
+        {wallet_id, recipient, -1, "amount must be > 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto outcome = transfer(c.wallet, c.recipient, c.amount);
+        ordered_json answer = answer_of(outcome);
+        ASSERT_TRUE(answer.is_string()) << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.answer, 0), 0u) << answer;
+        EXPECT_EQ(stages(outcome), vault_stages);
+    }
+    EXPECT_TRUE(test_chain::request_log(m_url).empty());
+    EXPECT_TRUE(log_rows().empty());
+}
+
+TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+    const std::vector<std::string> until_blockhash = {"starting", "loading_vault", "fetching_blockhash"};
+
+    test_chain::fail_next(m_url, 1, "rpc");
+    auto no_blockhash = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(no_blockhash).get<std::string>().rfind("blockhash: RPC response error -32603", 0), 0u)
+        << answer_of(no_blockhash);
+    EXPECT_EQ(stages(no_blockhash), until_blockhash);
+
+    {
+        ScopedEnv bad_receiver("PELMOR_FEE_RECEIVER", "not-a-key");
+        auto outcome = transfer(wallet_id, recipient, 0.1);
+        EXPECT_EQ(answer_of(outcome), "fee receiver pubkey invalid: Invalid Base58 string");
+        EXPECT_EQ(stages(outcome), until_blockhash);
+    }
+
+    test_chain::set_transaction_mode(m_url, "drop", /*expire_blockhash=*/true);
+    auto expired = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(expired),
+              "send_and_confirm_transaction: unable to confirm transaction. This can happen in situations such as "
+              "transaction expiration and insufficient fee-payer funds");
+    EXPECT_EQ(stages(expired), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
+                                                         "building_transaction", "sending_transaction"}));
+    test_chain::set_transaction_mode(m_url, "normal");
+
+    // The chain refuses a transfer the sender cannot pay.
+    auto too_much = transfer(wallet_id, recipient, 1e30);
+    EXPECT_EQ(answer_of(too_much).get<std::string>().rfind("send_and_confirm_transaction: ", 0), 0u)
+        << answer_of(too_much);
+    EXPECT_TRUE(log_rows().empty());
+}
+
+TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+
+    ASSERT_TRUE(m_db->execute("DROP TABLE transactions"));
+    ::testing::internal::CaptureStderr();
+    auto logged_badly = transfer(wallet_id, recipient, 0.1);
+    std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answer_of(logged_badly).is_object()) << answer_of(logged_badly);
+    EXPECT_EQ(stages(logged_badly), kAllStages);
+    EXPECT_EQ(warnings, "warning: transfer_sol_to_sol DB log failed: SQLite failure: `no such table: transactions`\n");
+
+    session::clear_session();
+    auto sealed = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(sealed), "This App hasn't been unsealed yet. ??????");
+    EXPECT_TRUE(sealed.events.empty());
 }
 
 }  // namespace
