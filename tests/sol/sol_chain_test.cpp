@@ -4,6 +4,8 @@
 
 #include "chain_fixture.h"
 #include "domains/transaction/manager.h"
+#include "platform/crypto/base64.h"
+#include "platform/solana/transaction.h"
 
 namespace pelmor::testing {
 namespace {
@@ -175,6 +177,20 @@ TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransa
     EXPECT_EQ(balance(sender.pubkey()), 4 * SOL - 5'000);  // one signature's network fee
     EXPECT_EQ(sends(), 1u);
 
+    // The one transaction holds exactly the two transfers, the recipient's first.
+    std::optional<solana::Transaction> sent;
+    for (const auto& entry : test_chain::request_log(m_url))
+        if (entry["method"] == "sendTransaction")
+            sent = solana::Transaction::deserialize(
+                       crypto::base64_decode(entry["params"][0].get<std::string>()).value())
+                       .value();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->signatures.size(), 1u);
+    EXPECT_EQ(sent->message.account_keys.front(), sender.pubkey());
+    EXPECT_EQ(sent->message.decompile(),
+              (std::vector<solana::Instruction>{solana::system::transfer(sender.pubkey(), recipient, 999'850'000),
+                                                solana::system::transfer(sender.pubkey(), m_fee_receiver, 150'000)}));
+
     auto rows = log_rows();
     ASSERT_EQ(rows.size(), 1u);
     const auto& row = rows[0];
@@ -244,8 +260,10 @@ TEST_F(SolTransferTest, LogRowNamesTheClusterOfTheEndpointUsed) {
 
     auto rows = log_rows();
     ASSERT_EQ(rows.size(), 2u);
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         EXPECT_EQ(row.cluster, row.amount == 10'000'000 ? "testnet" : "devnet");
+        EXPECT_FALSE(row.note);  // no note argument: NULL
+    }
 }
 
 TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
