@@ -8,8 +8,12 @@
 #include "domains/account/inputs.h"
 #include "domains/auth/api.h"
 #include "domains/box/api.h"
+#include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/sol/api.h"
+#include "domains/transaction/api.h"
 #include "domains/wallet/api.h"
+#include "domains/wallet/sync.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -47,6 +51,7 @@ constexpr ArgSpec kIdTitleDescription[] = {{"id", Text}, {"title", Text}, {"desc
 constexpr ArgSpec kId[] = {{"id", Text}};
 constexpr ArgSpec kIdPassword[] = {{"id", Text}, {"password", Text}};
 constexpr ArgSpec kPayload[] = {{"payload", Record}};
+constexpr ArgSpec kSeedRecover[] = {{"payload", Record, box::check_seed_recover_request}};
 constexpr ArgSpec kWalletCreate[] = {
     {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
 constexpr ArgSpec kWalletImport[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
@@ -85,7 +90,7 @@ const std::array kCommands = {
     CommandDef{"wallet_box_delete", Task, kId, box::wallet_box_delete_command},
     CommandDef{"wallet_box_seed_phrase", Task, kIdPassword, box::wallet_box_seed_phrase_command},
     CommandDef{"wallet_box_stats", Task, kNoArgs, box::wallet_box_stats_command},
-    CommandDef{"import_box_from_seed_cmd", Task, kPayload, not_implemented},
+    CommandDef{"import_box_from_seed_cmd", Task, kSeedRecover, box::import_box_from_seed_cmd},
     CommandDef{"wallet_create", Task, kWalletCreate, wallet::wallet_create_command},
     CommandDef{"wallet_import_with_secret", Task, kWalletImport, wallet::wallet_import_with_secret_command},
     CommandDef{"wallet_create_watch_only", Task, kWatchOnly, wallet::wallet_create_watch_only_command},
@@ -96,7 +101,7 @@ const std::array kCommands = {
     CommandDef{"wallet_list_all", Task, kNoArgs, wallet::wallet_list_all_command},
     CommandDef{"wallet_list_with_box", Task, kNoArgs, wallet::wallet_list_with_box_command},
     CommandDef{"wallet_list_with_box_and_secret", Task, kNoArgs, wallet::wallet_list_with_box_and_secret_command},
-    CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, not_implemented},
+    CommandDef{"wallet_sync_all_sol_balances", Task, kNoArgs, wallet::wallet_sync_all_sol_balances_cmd},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, kGetAccounts, account::get_accounts_cmd},
     CommandDef{"create_account", Task, kCreateAccountInput, account::create_account_cmd},
@@ -104,10 +109,10 @@ const std::array kCommands = {
     CommandDef{"thaw_account", Task, kFreezeThaw, account::thaw_account_cmd},
     CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
     CommandDef{"sync_all_accounts", Task, kNoArgs, account::sync_all_accounts_cmd},
-    CommandDef{"transfer_sol_to_sol", Task, kTransferSol, not_implemented},
-    CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, not_implemented},
-    CommandDef{"rpc_status_cmd", Task, kNoArgs, not_implemented},
-    CommandDef{"list_transactions", Task, kListTransactions, not_implemented},
+    CommandDef{"transfer_sol_to_sol", Task, kTransferSol, sol::transfer_sol_to_sol_cmd},
+    CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, sol::get_sol_balance_cmd},
+    CommandDef{"rpc_status_cmd", Task, kNoArgs, sol::rpc_status_cmd},
+    CommandDef{"list_transactions", Task, kListTransactions, transaction::list_transactions_cmd},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, kNoArgs, not_implemented},
     CommandDef{"mint_create", Task, kMintCreate, not_implemented},

@@ -1,0 +1,100 @@
+// Seed recovery and SOL balance snapshots against the local test chain with 20 ms added to every
+// request: the wall time and the number of RPC requests of each, beside the least number of
+// requests the same work needs when the node is asked for many accounts at once
+// (getMultipleAccounts takes up to 100 addresses per request).
+//
+// Prints one `BENCH <name> <value> <unit>` line per figure. Starts a private test chain unless
+// PELMOR_TEST_CHAIN_URL names one.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/dispatch_test_support.h"
+#include "domains/box/db.h"
+#include "domains/crypto/derivation.h"
+#include "schema/migrations.h"
+#include "session/global_session.h"
+#include "test_chain.h"
+
+namespace {
+
+using namespace pelmor;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kRequestDelay = std::chrono::milliseconds(20);
+constexpr uint32_t kFundedAccounts = 20;
+constexpr uint32_t kGapLimit = 5;  // the scan's default
+constexpr size_t kWallets = 200;
+constexpr size_t kAccountsPerBatch = 100;
+
+size_t batches(size_t accounts) { return (accounts + kAccountsPerBatch - 1) / kAccountsPerBatch; }
+
+struct Run {
+    double milliseconds = 0;
+    size_t requests = 0;
+    bool ok = false;
+};
+
+Run timed_command(const std::string& url, const std::string& name, const std::string& arguments) {
+    (void)test_chain::request_log(url, /*clear=*/true);
+    const auto started = Clock::now();
+    auto outcome = app::testing::invoke_and_wait(name, arguments);
+    Run run;
+    run.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    run.requests = test_chain::request_log(url).size();
+    run.ok = outcome.answer && outcome.answer->ok;
+    if (!run.ok)
+        std::fprintf(stderr, "%s failed: %s\n", name.c_str(), outcome.answer ? outcome.answer->error.c_str() : "no answer");
+    return run;
+}
+
+void report(const std::string& name, const Run& run, size_t least_requests) {
+    std::printf("BENCH %s_time %.1f ms\n", name.c_str(), run.milliseconds);
+    std::printf("BENCH %s_requests %zu requests\n", name.c_str(), run.requests);
+    std::printf("BENCH %s_requests_least %zu requests\n", name.c_str(), least_requests);
+}
+
+}  // namespace
+
+int main() {
+    session::clear_session();
+    auto connection = sqlite::Connection::open_in_memory().value();
+    if (!schema::run_migrations(*connection))
+        return 1;
+    session::set_session_connection(std::move(connection));
+    const std::string url = test_chain::new_url("devnet");
+    session::set_session_rpc_url(url);
+
+    // Recovery: accounts 0 to 19 funded, so the scan reads 25 balances (20 funded, then the gap).
+    const std::string phrase(box::generate_seed_phrase().view());
+    for (uint32_t i = 0; i < kFundedAccounts; ++i) {
+        auto key = solana::Pubkey::parse(crypto::derive_solana_keypair(phrase, i).value().public_key).value();
+        test_chain::airdrop(url, key, 1'000'000'000);
+    }
+    // Snapshots: 200 wallets, written straight into the tables.
+    auto db = session::session_connection().value();
+    if (!db->execute("INSERT INTO boxes (id, title, description) VALUES ('bench-box', 'Bench', '')"))
+        return 1;
+    for (size_t i = 0; i < kWallets; ++i) {
+        const auto keypair = test_chain::funded_keypair(url, 1'000'000'000 + i);
+        const std::string id = "bench-wallet-" + std::to_string(i);
+        if (!db->execute("INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, 'bench-box', ?2, ?1, '')",
+                         {id, keypair.pubkey().to_base58()}))
+            return 1;
+    }
+
+    test_chain::set_delay(url, kRequestDelay);
+    // Snapshots first: the recovery adds wallets of its own.
+    const Run snapshots = timed_command(url, "wallet_sync_all_sol_balances", "{}");
+    const Run recovery = timed_command(
+        url, "import_box_from_seed_cmd",
+        nlohmann::json{{"payload", {{"title", "Recovered"}, {"description", ""}, {"seedPhrase", phrase}}}}.dump());
+    test_chain::set_delay(url, std::chrono::milliseconds(0));
+    session::clear_session();
+    if (!recovery.ok || !snapshots.ok)
+        return 1;
+
+    report("seed_recovery_20_funded", recovery, batches(kFundedAccounts + kGapLimit));
+    report("sol_sync_200_wallets", snapshots, batches(kWallets));
+    return 0;
+}

@@ -1,0 +1,109 @@
+import { ActionIcon, Button, Group, Select, Text, Tooltip } from "@mantine/core";
+import {
+  IconAlertTriangle,
+  IconArrowLeft,
+  IconArrowRight,
+  IconHierarchy3,
+  IconMoon,
+  IconRefresh,
+  IconSettings,
+  IconSun,
+} from "@tabler/icons-react";
+import type { MouseEvent as ReactMouseEvent } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
+import type { ErrorRecord } from "../lib/errorLog";
+import { broadcastRefresh, type RefreshScopeValue } from "../lib/refresh";
+import type { AppWindow } from "../shell/platform";
+import classes from "./AppHeader.module.css";
+import { MainMenu } from "./MainMenu";
+import { TitlePill } from "./TitlePill";
+
+export interface AppHeaderProps {
+  canGoBack: boolean;
+  canGoForward: boolean;
+  zoomIndex: number;
+  zoomOptions: { value: string; label: string }[];
+  onBack: () => void;
+  onForward: () => void;
+  onZoomChange: (value: string | null) => void;
+  scopeFromPath: (path: string) => RefreshScopeValue;
+  appError: ErrorRecord | null;
+  onOpenErrorDrawer: () => void;
+  colorScheme: "light" | "dark";
+  onToggleColorScheme: () => void;
+  onOpenSettings: () => void;
+  onLogout: () => void;
+  onTitleDragMouseDown: (event: ReactMouseEvent) => void;
+  appWindow: AppWindow;
+}
+
+function IconButton({ label, onClick, children, ...rest }: { label: string; onClick: () => void; children: React.ReactNode; disabled?: boolean; variant?: string; color?: string }) {
+  return (
+    <Tooltip label={label} withArrow>
+      <ActionIcon size="lg" variant="subtle" aria-label={label} onClick={onClick} {...rest}>
+        {children}
+      </ActionIcon>
+    </Tooltip>
+  );
+}
+
+export function AppHeader(p: AppHeaderProps) {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const onTopology = pathname.startsWith("/topology");
+
+  return (
+    <div className={classes.header}>
+      <Group gap={16} wrap="nowrap">
+        <MainMenu appWindow={p.appWindow} />
+        <Tooltip label="Topology" withArrow>
+          <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate("/topology")}>
+            <IconHierarchy3 size={18} />
+          </ActionIcon>
+        </Tooltip>
+        <IconButton label="Go back" onClick={p.onBack} disabled={!p.canGoBack}>
+          <IconArrowLeft size={18} />
+        </IconButton>
+        <IconButton label="Go forward" onClick={p.onForward} disabled={!p.canGoForward}>
+          <IconArrowRight size={18} />
+        </IconButton>
+        <Group gap={6} wrap="nowrap">
+          <Text size="sm" c="dimmed">
+            Zoom
+          </Text>
+          <Select
+            w={110}
+            aria-label="Zoom"
+            data={p.zoomOptions}
+            value={String(p.zoomIndex)}
+            onChange={p.onZoomChange}
+            allowDeselect={false}
+            styles={{ input: { fontSize: 14 } }}
+          />
+        </Group>
+      </Group>
+      <TitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
+      <Group gap={8} justify="flex-end" wrap="nowrap">
+        {p.appError && (
+          <IconButton label="Show last error" onClick={p.onOpenErrorDrawer} variant="filled" color="red">
+            <IconAlertTriangle size={18} />
+          </IconButton>
+        )}
+        <LanguageSwitcher />
+        <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname))}>
+          <IconRefresh size={18} />
+        </IconButton>
+        <IconButton label="Toggle color scheme" onClick={p.onToggleColorScheme}>
+          {p.colorScheme === "dark" ? <IconSun size={18} /> : <IconMoon size={18} />}
+        </IconButton>
+        <IconButton label="Open settings" onClick={p.onOpenSettings}>
+          <IconSettings size={18} />
+        </IconButton>
+        <Button size="xs" variant="light" onClick={p.onLogout}>
+          Logout
+        </Button>
+      </Group>
+    </div>
+  );
+}

@@ -1,0 +1,219 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { reportError, errorLogStore } from "../lib/errorLog";
+import { renderApp } from "../test/app";
+import { testI18n } from "../test/i18n";
+
+beforeAll(async () => {
+  await testI18n();
+});
+
+const path = () => screen.getByTestId("path").textContent;
+const ctrl = (key: string, extra: Record<string, boolean> = {}) => fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
+
+describe("logged-in frame", () => {
+  it("shows the header, the status from the first poll and the version", async () => {
+    const { bridge } = renderApp({ loggedIn: true });
+    expect(await screen.findByRole("button", { name: "Logout" })).toBeVisible();
+    expect(await screen.findByText("4 ms")).toBeVisible();
+    expect(screen.getByText("custom")).toBeVisible();
+    expect(screen.getByText("http://127.0.0.1:8899")).toBeVisible();
+    expect(await screen.findByText("v0.3.1")).toBeVisible();
+    expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }]);
+    expect(screen.queryByRole("button", { name: "Show last error" })).toBeNull();
+  });
+
+  it.each([
+    [{ ok: true, latency_ms: 0 }, "0 ms"],
+    [{ ok: true, latency_ms: null }, "online"],
+    [{ ok: false, latency_ms: null, last_error: "connection refused" }, "RPC offline"],
+  ])("status %j reads %s", async (over, text) => {
+    renderApp({
+      loggedIn: true,
+      handlers: { rpc_status_cmd: () => ({ url: "http://127.0.0.1:1", cluster: "testnet", last_error: null, ...over }) },
+    });
+    expect(await screen.findByText(text)).toBeVisible();
+  });
+
+  it("polls every 15 s and keeps the last cluster when the invoke fails", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      let fail = false;
+      const { bridge } = renderApp({
+        loggedIn: true,
+        handlers: {
+          rpc_status_cmd: () => {
+            if (fail) throw "dispatcher gone";
+            return { url: "http://127.0.0.1:8899", cluster: "devnet", ok: true, latency_ms: 7, last_error: null };
+          },
+        },
+      });
+      expect(await screen.findByText("7 ms")).toBeVisible();
+      fail = true;
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(15_000);
+      });
+      expect(await screen.findByText("RPC offline")).toBeVisible();
+      expect(screen.getByText("devnet")).toBeVisible();
+      expect(bridge.callsOf("rpc_status_cmd")).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("reaches every route from the menu, pages not built yet say Coming soon", async () => {
+    const user = userEvent.setup();
+    renderApp({ loggedIn: true });
+    for (const [label, where] of [
+      ["Boxes", "/boxes"],
+      ["Mints", "/mints"],
+      ["Transfer", "/transfer"],
+      ["Pool", "/pool/cpmm"],
+      ["Recover Seed", "/recover-seed"],
+      ["Home", "/"],
+    ] as const) {
+      await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
+      await user.click(await screen.findByRole("menuitem", { name: new RegExp(`^${label}`) }));
+      await waitFor(() => expect(path()).toBe(where));
+      if (where !== "/") expect(await screen.findByText("Coming soon")).toBeVisible();
+    }
+  });
+
+  it("follows the shortcuts, and Ctrl+R is ignored while typing", async () => {
+    const { bridge } = renderApp({ loggedIn: true, path: "/boxes/b1/wallets" });
+    await screen.findByRole("button", { name: "Logout" });
+    ctrl("r");
+    await waitFor(() => expect(path()).toBe("/recover-seed"));
+    ctrl("b");
+    await waitFor(() => expect(path()).toBe("/boxes"));
+    ctrl("R", { shiftKey: true });
+    await waitFor(() => expect(path()).toBe("/boxes"));
+    expect(bridge.emitted).toEqual([{ event: "pelmor:refresh", payload: { scope: "boxes" } }]);
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    fireEvent.keyDown(field, { key: "m", ctrlKey: true });
+    await waitFor(() => expect(path()).toBe("/boxes"));
+    field.remove();
+    ctrl(",");
+    expect(await screen.findByRole("tab", { name: "Sync" })).toBeVisible();
+  });
+
+  it("opens the navigation menu with Ctrl+K", async () => {
+    renderApp({ loggedIn: true });
+    await screen.findByRole("button", { name: "Logout" });
+    act(() => {
+      ctrl("k");
+    });
+    expect(await screen.findByRole("menuitem", { name: /^Boxes/ })).toBeVisible();
+    expect(screen.getByRole("button", { name: "Open navigation menu" })).toHaveAttribute("aria-expanded", "true");
+  });
+
+  it("refresh button broadcasts the scope of the page shown", async () => {
+    const user = userEvent.setup();
+    const { bridge } = renderApp({ loggedIn: true, path: "/transfer" });
+    await user.click(await screen.findByRole("button", { name: "Refresh current view" }));
+    expect(bridge.emitted).toEqual([{ event: "pelmor:refresh", payload: { scope: "all" } }]);
+  });
+
+  it("sets the zoom factor from the selector", async () => {
+    const user = userEvent.setup();
+    const { bridge } = renderApp({ loggedIn: true });
+    await user.click(await screen.findByRole("textbox", { name: "Zoom" }));
+    await user.click(await screen.findByRole("option", { name: "50%" }));
+    await waitFor(() => expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }, { value: 0.5 }]));
+  });
+
+  it("shows the last error until its drawer is closed", async () => {
+    const user = userEvent.setup();
+    renderApp({ loggedIn: true });
+    await screen.findByRole("button", { name: "Logout" });
+    act(() => reportError("Freeze failed", "Account not found: abc", "stage: starting"));
+    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
+    await user.click(await screen.findByRole("button", { name: "Show last error" }));
+    const drawer = await screen.findByRole("dialog");
+    expect(within(drawer).getByText("Account not found: abc")).toBeVisible();
+    expect(within(drawer).getByText("stage: starting")).toBeVisible();
+    await user.click(within(drawer).getByRole("button", { name: /close/i }));
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Show last error" })).toBeNull());
+    expect(errorLogStore.getState().current).toBeNull();
+  });
+
+  it("logs out to the login page even when the back end fails, and keeps the zoom", async () => {
+    const user = userEvent.setup();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { bridge } = renderApp({
+      loggedIn: true,
+      handlers: {
+        logout: () => {
+          throw "gone";
+        },
+      },
+    });
+    await user.click(await screen.findByRole("button", { name: "Logout" }));
+    expect(await screen.findByRole("heading", { name: "Login" })).toBeVisible();
+    await waitFor(() => expect(path()).toBe("/login"));
+    expect(warn).toHaveBeenCalledWith("backend logout failed");
+    expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toHaveLength(1);
+    warn.mockRestore();
+  });
+});
+
+describe("automatic update check", () => {
+  it("offers a found update once per login, and asks again after a new login", async () => {
+    const user = userEvent.setup();
+    const { bridge } = renderApp({
+      handlers: {
+        "plugin:store|get": () => "/db/pelmor.db",
+        "plugin:updater|check": () => ({ version: "9.9.9", body: null }),
+        "plugin:updater|download_and_install": () => null,
+        "plugin:process|restart": () => null,
+      },
+    });
+    expect(bridge.callsOf("plugin:updater|check")).toEqual([]);
+    const key = await screen.findByLabelText("Encryption key or password");
+    await user.type(key, "Str0ng!Pass{Enter}");
+    expect(await screen.findByText("Update available")).toBeVisible();
+    expect(screen.getByText("9.9.9")).toBeVisible();
+    expect(bridge.callsOf("plugin:updater|check")).toHaveLength(1);
+
+    await user.click(screen.getByRole("button", { name: "Download & Install" }));
+    await waitFor(() => expect(bridge.callsOf("plugin:process|restart")).toHaveLength(1));
+    expect(bridge.callsOf("plugin:updater|download_and_install")).toHaveLength(1);
+
+    await user.click(screen.getByRole("button", { name: "Logout" }));
+    await user.type(await screen.findByLabelText("Encryption key or password"), "Str0ng!Pass{Enter}");
+    await waitFor(() => expect(bridge.callsOf("plugin:updater|check")).toHaveLength(2));
+  });
+
+  it("reports a failed installation and stays silent on a failed check", async () => {
+    const user = userEvent.setup();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const first = renderApp({
+      loggedIn: true,
+      handlers: {
+        "plugin:updater|check": () => ({ version: "2.0.0" }),
+        "plugin:updater|download_and_install": () => {
+          throw "signature mismatch";
+        },
+      },
+    });
+    await user.click(await screen.findByRole("button", { name: "Download & Install" }));
+    expect(await screen.findByText("Update failed")).toBeVisible();
+    expect(screen.getByText("signature mismatch")).toBeVisible();
+    expect(first.bridge.callsOf("plugin:process|restart")).toEqual([]);
+    first.unmount();
+
+    renderApp({
+      loggedIn: true,
+      handlers: {
+        "plugin:updater|check": () => {
+          throw "offline";
+        },
+      },
+    });
+    await waitFor(() => expect(warn).toHaveBeenCalledWith("updater check failed"));
+    expect(screen.queryByText("Update available")).toBeNull();
+    warn.mockRestore();
+  });
+});

@@ -1,0 +1,192 @@
+import { AppShell, Center, Loader, useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
+import { Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { useLocation, useNavigate } from "react-router";
+import { useStore } from "zustand";
+import { ErrorLogDrawer } from "../components/ErrorLogDrawer";
+import { LoginPage } from "../login/LoginPage";
+import { errorLogStore } from "../lib/errorLog";
+import { broadcastRefresh } from "../lib/refresh";
+import { useSession } from "../session/SessionProvider";
+import { invoke } from "../shell/commands";
+import { appWindow, setZoom } from "../shell/platform";
+import { SettingsDrawer } from "../settings/SettingsDrawer";
+import { useAutoUpdateCheck } from "../settings/autoUpdate";
+import { AppHeader } from "./AppHeader";
+import { AppRoutes } from "./AppRoutes";
+import type { HotkeyAction } from "./hotkeys";
+import { MENU_BUTTON_ID } from "./MainMenu";
+import { DEFAULT_ZOOM_INDEX, parseZoomIndex, scopeFromPath, ZOOM_LEVELS, ZOOM_OPTIONS } from "./routes";
+import { StatusBar } from "./StatusBar";
+import { startWindowDrag } from "./TitlePill";
+import { useAppHotkeys } from "./useAppHotkeys";
+import { useRpcStatus } from "./useRpcStatus";
+
+function historyIndex(): number {
+  const state: unknown = window.history.state;
+  if (typeof state === "object" && state !== null && "idx" in state) {
+    const idx = (state as { idx: unknown }).idx;
+    if (typeof idx === "number") return idx;
+  }
+  return 0;
+}
+
+function RouteLoader() {
+  return (
+    <Center h="50vh">
+      <Loader />
+    </Center>
+  );
+}
+
+function LoggedInFrame({
+  zoomIndex,
+  onZoomIndex,
+  settingsOpen,
+  setSettingsOpen,
+  toggleScheme,
+}: {
+  zoomIndex: number;
+  onZoomIndex: (i: number) => void;
+  settingsOpen: boolean;
+  setSettingsOpen: (open: boolean) => void;
+  toggleScheme: () => void;
+}) {
+  const { t } = useTranslation("app");
+  const { setSession } = useSession();
+  const navigate = useNavigate();
+  const location = useLocation();
+  const inForce = useComputedColorScheme("light");
+  const appError = useStore(errorLogStore, (s) => s.current);
+  const clearError = useStore(errorLogStore, (s) => s.clearError);
+  const [errorOpen, setErrorOpen] = useState(false);
+  const [nav, setNav] = useState({ back: false, forward: false });
+  const rpcStatus = useRpcStatus(true);
+
+  useEffect(() => {
+    const idx = historyIndex();
+    setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
+  }, [location]);
+
+  const logout = async () => {
+    try {
+      await invoke("logout");
+    } catch {
+      console.warn("backend logout failed");
+    }
+    navigate("/login");
+    setSession(null);
+  };
+
+  return (
+    <AppShell header={{ height: 60 }} footer={{ height: 28 }} padding="md" h="100%">
+      <AppShell.Header>
+        <AppHeader
+          canGoBack={nav.back}
+          canGoForward={nav.forward}
+          zoomIndex={zoomIndex}
+          zoomOptions={ZOOM_OPTIONS}
+          onBack={() => navigate(-1)}
+          onForward={() => navigate(1)}
+          onZoomChange={(value) => {
+            const i = parseZoomIndex(value);
+            if (i !== null) onZoomIndex(i);
+          }}
+          scopeFromPath={scopeFromPath}
+          appError={appError}
+          onOpenErrorDrawer={() => setErrorOpen(true)}
+          colorScheme={inForce}
+          onToggleColorScheme={toggleScheme}
+          onOpenSettings={() => setSettingsOpen(true)}
+          onLogout={() => void logout()}
+          onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
+          appWindow={appWindow}
+        />
+      </AppShell.Header>
+      <AppShell.Main>
+        <Suspense fallback={<RouteLoader />}>
+          <AppRoutes />
+        </Suspense>
+      </AppShell.Main>
+      <AppShell.Footer>
+        <StatusBar rpcStatus={rpcStatus} />
+      </AppShell.Footer>
+      <SettingsDrawer t={t} opened={settingsOpen} onClose={() => setSettingsOpen(false)} />
+      <ErrorLogDrawer
+        opened={errorOpen && appError !== null}
+        error={appError}
+        onClose={() => {
+          setErrorOpen(false);
+          clearError();
+        }}
+      />
+    </AppShell>
+  );
+}
+
+export function AppLayout() {
+  const { isAuthenticated } = useSession();
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const { setColorScheme } = useMantineColorScheme();
+  const inForce = useComputedColorScheme("light");
+  const [zoomIndex, setZoomIndex] = useState(DEFAULT_ZOOM_INDEX);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  useAutoUpdateCheck(isAuthenticated);
+
+  useEffect(() => {
+    setZoom(ZOOM_LEVELS[zoomIndex]! / 100).catch(() => console.warn("zoom set failed"));
+  }, [zoomIndex]);
+
+  // Both toggles judge by the scheme in force, so the first press always changes the look.
+  const toggleScheme = useCallback(() => setColorScheme(inForce === "dark" ? "light" : "dark"), [inForce, setColorScheme]);
+
+  useAppHotkeys((action: HotkeyAction) => {
+    switch (action.kind) {
+      case "menu": {
+        const button = document.getElementById(MENU_BUTTON_ID);
+        button?.focus();
+        button?.click();
+        return;
+      }
+      case "go":
+        navigate(action.path);
+        return;
+      case "refresh":
+        broadcastRefresh(scopeFromPath(pathname));
+        return;
+      case "toggleScheme":
+        toggleScheme();
+        return;
+      case "settings":
+        if (isAuthenticated) setSettingsOpen(true);
+        return;
+      case "back":
+        navigate(-1);
+        return;
+      case "forward":
+        navigate(1);
+        return;
+    }
+  });
+
+  if (!isAuthenticated) {
+    return (
+      <Suspense fallback={null}>
+        <LoginPage />
+      </Suspense>
+    );
+  }
+  return (
+    <Suspense fallback={null}>
+      <LoggedInFrame
+        zoomIndex={zoomIndex}
+        onZoomIndex={setZoomIndex}
+        settingsOpen={settingsOpen}
+        setSettingsOpen={setSettingsOpen}
+        toggleScheme={toggleScheme}
+      />
+    </Suspense>
+  );
+}

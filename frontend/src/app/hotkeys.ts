@@ -1,0 +1,53 @@
+export type HotkeyAction =
+  | { kind: "menu" }
+  | { kind: "go"; path: string }
+  | { kind: "refresh" }
+  | { kind: "toggleScheme" }
+  | { kind: "settings" }
+  | { kind: "back" }
+  | { kind: "forward" };
+
+const PLAIN: Record<string, HotkeyAction> = {
+  k: { kind: "menu" },
+  h: { kind: "go", path: "/" },
+  b: { kind: "go", path: "/boxes" },
+  m: { kind: "go", path: "/mints" },
+  t: { kind: "go", path: "/transfer" },
+  r: { kind: "go", path: "/recover-seed" },
+  x: { kind: "go", path: "/reports/transactions/ag" },
+  g: { kind: "go", path: "/topology" },
+  d: { kind: "toggleScheme" },
+  ",": { kind: "settings" },
+  "[": { kind: "back" },
+  "]": { kind: "forward" },
+};
+
+const WITH_SHIFT: Record<string, HotkeyAction> = {
+  r: { kind: "refresh" },
+};
+
+const NOT_TYPING = new Set(["button", "checkbox", "radio", "submit", "reset", "range", "color", "file", "image"]);
+
+function isTyping(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
+  if (target instanceof HTMLInputElement) return !NOT_TYPING.has(target.type);
+  return false;
+}
+
+export interface KeyLike {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+  target: EventTarget | null;
+}
+
+/** The action of a key press, or null. "Ctrl" is Ctrl or Meta; Shift only where named; never Alt. */
+export function hotkeyAction(e: KeyLike): HotkeyAction | null {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  if (isTyping(e.target)) return null;
+  const key = e.key.toLowerCase();
+  return (e.shiftKey ? WITH_SHIFT[key] : PLAIN[key]) ?? null;
+}

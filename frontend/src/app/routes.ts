@@ -1,0 +1,24 @@
+import { matchPath } from "react-router";
+import { RefreshScope, type RefreshScopeValue } from "../lib/refresh";
+
+export const ZOOM_LEVELS = [50, 60, 75, 90, 100, 110, 120, 140, 160, 180, 200] as const;
+export const DEFAULT_ZOOM_INDEX = ZOOM_LEVELS.indexOf(100);
+
+export const ZOOM_OPTIONS = ZOOM_LEVELS.map((level, index) => ({ value: String(index), label: `${level}%` }));
+
+/** A selector value as a zoom index, or null when it is not one. */
+export function parseZoomIndex(value: string | null | undefined): number | null {
+  if (value === null || value === undefined || value.trim() === "") return null;
+  const n = Number(value);
+  if (!Number.isInteger(n) || n < 0 || n >= ZOOM_LEVELS.length) return null;
+  return n;
+}
+
+/** The refresh scope of the page shown at `path`. */
+export function scopeFromPath(path: string): RefreshScopeValue {
+  if (matchPath("/mints", path)) return RefreshScope.MINTS;
+  if (matchPath("/boxes", path)) return RefreshScope.BOXES;
+  if (matchPath("/boxes/:boxId/wallets", path)) return RefreshScope.WALLETS;
+  if (matchPath("/boxes/:boxId/wallets/:walletId/accounts", path)) return RefreshScope.ACCOUNTS;
+  return RefreshScope.ALL;
+}

@@ -1,0 +1,21 @@
+import { Text, Tooltip, type TextProps } from "@mantine/core";
+import type { ReactNode } from "react";
+import { formatCompactAmount, formatFullAmount, type RawAmount } from "../lib/format";
+
+export interface AmountTextProps extends TextProps {
+  raw: RawAmount;
+  decimals: number;
+  children?: ReactNode;
+}
+
+/** Its children followed by the compact amount; the full amount in a tooltip. */
+export function AmountText({ raw, decimals, children, ...rest }: AmountTextProps) {
+  return (
+    <Tooltip label={formatFullAmount(raw, decimals)} position="top" withArrow openDelay={300}>
+      <Text component="span" style={{ cursor: "help" }} {...rest}>
+        {children}
+        {formatCompactAmount(raw, decimals)}
+      </Text>
+    </Tooltip>
+  );
+}

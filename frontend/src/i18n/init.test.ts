@@ -1,0 +1,75 @@
+// The real start-up of the translation library, with its HTTP back end served from the files
+// of public/locales through a stub of fetch.
+import { readFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import i18next from "i18next";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { initI18n } from "./index";
+
+const root = join(__dirname, "../../public/locales");
+
+function serveLocales({ englishOnly = false } = {}) {
+  const requested: string[] = [];
+  vi.stubGlobal("fetch", async (url: string) => {
+    const path = String(url);
+    requested.push(path);
+    const file = join(root, path.replace(/^\/locales\//, ""));
+    const hidden = englishOnly && !path.startsWith("/locales/en/");
+    if (hidden || !path.startsWith("/locales/") || !existsSync(file)) return new Response("not found", { status: 404 });
+    return new Response(readFileSync(file, "utf8"), { status: 200, headers: { "Content-Type": "application/json" } });
+  });
+  return requested;
+}
+
+async function start({ search = "", stored, languages }: { search?: string; stored?: string; languages: string[] }) {
+  window.history.replaceState(null, "", `/${search}`);
+  if (stored) localStorage.setItem("lang", stored);
+  vi.spyOn(navigator, "languages", "get").mockReturnValue(languages);
+  const instance = i18next.createInstance();
+  await initI18n(instance);
+  return instance;
+}
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  window.history.replaceState(null, "", "/");
+});
+
+describe("initI18n", () => {
+  it("loads err for the detected language and English, and stores the choice", async () => {
+    const requested = serveLocales();
+    const i18n = await start({ languages: ["pt-BR", "en"] });
+    expect(i18n.language).toBe("en");
+    expect(localStorage.getItem("lang")).toBe("en");
+    expect(requested).toEqual(["/locales/en/err.json"]);
+    expect(i18n.t("toast.message")).toBe("An error occurred. See the error log for details.");
+  });
+
+  it("prefers the query over the stored language over the system's", async () => {
+    serveLocales();
+    expect((await start({ search: "?lng=de", stored: "ja", languages: ["fr"] })).language).toBe("de");
+    localStorage.clear();
+    expect((await start({ stored: "ja", languages: ["fr"] })).language).toBe("ja");
+  });
+
+  it("falls back to English texts where a language has no file, without asking for a bare zh", async () => {
+    const requested = serveLocales({ englishOnly: true });
+    const i18n = await start({ languages: ["zh-CN"] });
+    expect(i18n.language).toBe("zh-TW");
+    expect(requested.sort()).toEqual(["/locales/en/err.json", "/locales/zh-TW/err.json"]);
+    await i18n.loadNamespaces("lp");
+    expect(i18n.t("login.title", { ns: "lp" })).toBe("Login");
+    expect(i18n.t("no.such.key", { ns: "lp", defaultValue: "built-in" })).toBe("built-in");
+    expect(i18n.t("no.such.key", { ns: "lp" })).toBe("no.such.key");
+  });
+
+  it("keeps working when a file cannot be loaded at all", async () => {
+    vi.stubGlobal("fetch", async () => {
+      throw new TypeError("network down");
+    });
+    const i18n = await start({ languages: ["en"] }).catch(() => null);
+    expect(i18n).not.toBeNull();
+    expect(i18n!.t("toast.message")).toBe("toast.message");
+  });
+});

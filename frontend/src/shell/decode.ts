@@ -1,0 +1,58 @@
+// Narrowing of answers and payloads that arrive as `unknown` from the shell.
+
+export type Decoder<T> = (value: unknown) => T;
+
+export class DecodeError extends Error {
+  constructor(what: string) {
+    super(what);
+    this.name = "DecodeError";
+  }
+}
+
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** For commands whose answer carries nothing: whatever comes back is dropped. */
+export const nothing: Decoder<null> = () => null;
+
+export const text: Decoder<string> = (value) => {
+  if (typeof value !== "string") throw new DecodeError("expected a text");
+  return value;
+};
+
+export const textOrNull: Decoder<string | null> = (value) =>
+  value === null || value === undefined ? null : text(value);
+
+export const bool: Decoder<boolean> = (value) => {
+  if (typeof value !== "boolean") throw new DecodeError("expected true or false");
+  return value;
+};
+
+export const numberOrNull: Decoder<number | null> = (value) => {
+  if (value === null || value === undefined) return null;
+  if (typeof value !== "number" || !Number.isFinite(value)) throw new DecodeError("expected a number");
+  return value;
+};
+
+export const anything: Decoder<unknown> = (value) => value;
+
+export function record<T>(fields: { [K in keyof T]: Decoder<T[K]> }): Decoder<T> {
+  return (value) => {
+    if (!isRecord(value)) throw new DecodeError("expected an object");
+    const out: Partial<T> = {};
+    for (const key of Object.keys(fields) as (keyof T)[]) {
+      try {
+        out[key] = fields[key](value[key as string]);
+      } catch (e) {
+        const why = e instanceof Error ? e.message : String(e);
+        throw new DecodeError(`${String(key)}: ${why}`);
+      }
+    }
+    return out as T;
+  };
+}
+
+export function orNull<T>(decoder: Decoder<T>): Decoder<T | null> {
+  return (value) => (value === null || value === undefined ? null : decoder(value));
+}

@@ -1,0 +1,39 @@
+// Thin wrappers over the shell's own operations and plugins.
+import { invoke, type FileFilter, type UpdateInfo } from "./commands";
+
+export const appWindow = {
+  minimize: () => invoke("plugin:window|minimize"),
+  toggleMaximize: () => invoke("plugin:window|toggle_maximize"),
+  close: () => invoke("plugin:window|close"),
+  startDragging: () => invoke("plugin:window|start_dragging"),
+};
+export type AppWindow = typeof appWindow;
+
+export const setZoom = (factor: number) => invoke("plugin:webview|set_webview_zoom", { value: factor });
+
+export const getVersion = () => invoke("plugin:app|version");
+
+export const STORE_FILE = "store.json";
+
+/** The store file the back end reads too; every operation loads it first, as the shell asks. */
+export const store = {
+  load: () => invoke("plugin:store|load", { path: STORE_FILE }),
+  get: (rid: number, key: string) => invoke("plugin:store|get", { rid, key }),
+  set: (rid: number, key: string, value: unknown) => invoke("plugin:store|set", { rid, key, value }),
+  save: (rid: number) => invoke("plugin:store|save", { rid }),
+};
+
+export function openFileDialog(filters: FileFilter[]): Promise<string | null> {
+  return invoke("plugin:dialog|open", { filters, multiple: false, directory: false });
+}
+
+export function saveFileDialog(filters: FileFilter[], defaultPath: string): Promise<string | null> {
+  return invoke("plugin:dialog|save", { filters, defaultPath });
+}
+
+export const updater = {
+  check: (): Promise<UpdateInfo | null> => invoke("plugin:updater|check"),
+  downloadAndInstall: () => invoke("plugin:updater|download_and_install"),
+};
+
+export const relaunch = () => invoke("plugin:process|restart");

@@ -1,0 +1,59 @@
+import { MantineProvider } from "@mantine/core";
+import { Notifications, notifications } from "@mantine/notifications";
+import { render } from "@testing-library/react";
+import { Provider as JotaiProvider } from "jotai";
+import { MemoryRouter, useLocation } from "react-router";
+import { AppLayout } from "../app/AppLayout";
+import { theme } from "../app/theme";
+import { newPageSession, SessionProvider } from "../session/SessionProvider";
+import { installFakeBridge, type Handler } from "./fakeBridge";
+
+export const STORE_RID = 7;
+export const HEX_KEY = "0123456789abcdef".repeat(4);
+
+export function defaultHandlers(): Record<string, Handler> {
+  return {
+    "plugin:store|load": () => STORE_RID,
+    "plugin:store|get": () => null,
+    "plugin:store|set": () => null,
+    "plugin:store|save": () => null,
+    "plugin:webview|set_webview_zoom": () => null,
+    "plugin:app|version": () => "0.3.1",
+    "plugin:updater|check": () => null,
+    rpc_status_cmd: () => ({ url: "http://127.0.0.1:8899", cluster: "custom", ok: true, latency_ms: 4, last_error: null }),
+    unseal_database_with_encryption_key: () => null,
+    db_init_with_encryption_key_cmd: () => null,
+    wallet_sync_all_sol_balances: () => null,
+    sync_all_accounts: () => null,
+    logout: () => null,
+  };
+}
+
+function PathProbe() {
+  const { pathname } = useLocation();
+  return <output data-testid="path">{pathname}</output>;
+}
+
+/** The whole page as the window shows it, on a fake bridge. */
+export function renderApp({
+  loggedIn = false,
+  path = "/",
+  handlers = {},
+}: { loggedIn?: boolean; path?: string; handlers?: Record<string, Handler> } = {}) {
+  notifications.clean();
+  const bridge = installFakeBridge({ ...defaultHandlers(), ...handlers });
+  const view = render(
+    <MantineProvider theme={theme} env="test">
+      <Notifications />
+      <JotaiProvider>
+        <SessionProvider initial={loggedIn ? newPageSession() : null}>
+          <MemoryRouter initialEntries={[path]}>
+            <AppLayout />
+            <PathProbe />
+          </MemoryRouter>
+        </SessionProvider>
+      </JotaiProvider>
+    </MantineProvider>,
+  );
+  return { bridge, ...view };
+}

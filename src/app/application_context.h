@@ -1,0 +1,20 @@
+#pragma once
+// The application context the window shell runs with: compiled-in configuration (identity, the
+// main window, security, build and packaging settings, the updater's endpoint and key), the
+// package description, the window icon, the main window's permission set and the embedded front
+// end. Nothing is read from disk at run time; the updater's endpoint and key are settings with
+// compiled-in defaults.
+
+#include "platform/shell/context.h"
+
+namespace pelmor::app {
+
+inline constexpr const char* kProductName = "Pelmor";
+inline constexpr const char* kVersion = "2026.1.13";
+inline constexpr const char* kIdentifier = "com.pelmor";
+
+// Builds the whole context. Throws on a build mistake (a permission the catalogues lack, a
+// version that does not parse); `run` turns that into exit code 101.
+[[nodiscard]] shell::ApplicationContext build_application_context();
+
+}  // namespace pelmor::app

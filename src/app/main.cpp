@@ -1,0 +1,17 @@
+// The program's entry: everything happens in `run`.
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/run.h"
+#include "platform/shell/shell.h"
+
+int main(int argc, char** argv) {
+    pelmor::shell::remember_command_line(argc, argv);
+    pelmor::app::run();
+    std::fflush(stderr);
+    // Command tasks and the dispatcher thread may still hold work; the process ends with the
+    // window, without running static destructors under them.
+    _exit(0);
+}

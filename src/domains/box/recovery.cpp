@@ -1,0 +1,215 @@
+#include "domains/box/recovery.h"
+
+#include <memory>
+#include <thread>
+
+#include "core/json_reader.h"
+#include "core/text.h"
+#include "domains/crypto/derivation.h"
+#include "platform/crypto/uuid.h"
+#include "platform/runtime/runtime.h"
+#include "platform/solana/pubkey.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::box {
+namespace {
+
+constexpr std::string_view kRecord = "struct SeedRecoverRequest";
+constexpr std::string_view kRecordWithLength = "struct SeedRecoverRequest with 7 elements";
+constexpr size_t kMemberCount = 7;
+constexpr size_t kRequiredCount = 3;
+
+Failure<CryptoError> scan_failure(std::string text) { return fail(CryptoError::other(std::move(text))); }
+
+Result<std::optional<std::string>> read_optional_string(const nlohmann::json& value) {
+    if (value.is_null())
+        return std::optional<std::string>();
+    return std::optional<std::string>(TRY(json_reader::read_string(value)));
+}
+
+Result<std::optional<uint32_t>> read_optional_u32(const nlohmann::json& value) {
+    if (value.is_null())
+        return std::optional<uint32_t>();
+    return std::optional<uint32_t>(static_cast<uint32_t>(TRY(json_reader::read_unsigned(value, 32))));
+}
+
+// Reads member `index` (declared order) into the request.
+Status<Error> read_member(SeedRecoverRequest& request, size_t index, const nlohmann::json& value) {
+    switch (index) {
+    case 0: request.title = TRY(json_reader::read_string(value)); break;
+    case 1: request.description = TRY(json_reader::read_string(value)); break;
+    case 2: {
+        std::string phrase = TRY(json_reader::read_string(value));
+        request.seed_phrase = crypto::SecretString::take_from(phrase);
+        break;
+    }
+    case 3: request.passphrase = TRY(read_optional_string(value)); break;
+    case 4: request.max_accounts = TRY(read_optional_u32(value)); break;
+    case 5: request.gap_limit = TRY(read_optional_u32(value)); break;
+    case 6: request.addr_index = TRY(read_optional_u32(value)); break;
+    }
+    return {};
+}
+
+constexpr std::string_view kKeys[kMemberCount] = {"title",        "description", "seedPhrase", "passphrase",
+                                                  "max_accounts", "gap_limit",   "addr_index"};
+
+std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
+
+void emit_progress(const app::AppHandle& app, uint32_t current, uint32_t max_accounts, uint64_t found) {
+    app::OrderedJson payload = app::OrderedJson::object();
+    payload["current_acct"] = current;
+    payload["max_accounts"] = max_accounts;
+    payload["found_wallets"] = found;
+    app.emit(SEED_IMPORT_EVENT, payload);
+}
+
+Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedRecoverRequest& request,
+                                     const std::vector<RecoveredWallet>& wallets, const std::string& box_id) {
+    const std::string vault_id = crypto::uuid_v4_text();
+    TRY(connection.execute("INSERT INTO boxes (id, title, description) VALUES (?1, ?2, ?3)",
+                           {box_id, request.title, request.description}));
+    TRY(connection.execute("INSERT INTO wallet_box_vault (id, box_id, seed_phrase) VALUES (?1, ?2, ?3)",
+                           {vault_id, box_id, trim_unicode(request.seed_phrase.view())}));
+    size_t n = 1;
+    for (const RecoveredWallet& wallet : wallets) {
+        const std::string title = "Recovered " + std::to_string(n++);
+        TRY(connection.execute(
+            "INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, ?2, ?3, ?4, ?5)",
+            {wallet.id, box_id, wallet.public_key, title, ""}));
+        TRY(connection.execute(
+            "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?2, ?3, ?4)",
+            {crypto::uuid_v4_text(), wallet.id, wallet.derivation_path, wallet.secret_key.view()}));
+    }
+    return {};
+}
+
+}  // namespace
+
+SeedRecoverRequest SeedRecoverRequest::clone() const {
+    SeedRecoverRequest copy;
+    copy.title = title;
+    copy.description = description;
+    copy.seed_phrase = seed_phrase.clone();
+    copy.passphrase = passphrase;
+    copy.max_accounts = max_accounts;
+    copy.gap_limit = gap_limit;
+    copy.addr_index = addr_index;
+    return copy;
+}
+
+Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value) {
+    SeedRecoverRequest request;
+    if (value.is_array()) {
+        if (value.size() < kRequiredCount)
+            return fail(json_reader::invalid_length(value.size(), kRecordWithLength));
+        for (size_t i = 0; i < value.size() && i < kMemberCount; ++i)
+            TRY(read_member(request, i, value[i]));
+        if (value.size() > kMemberCount)
+            return fail(json_reader::invalid_length(value.size(), "fewer elements in array"));
+        return request;
+    }
+    if (!value.is_object())
+        return fail(json_reader::invalid_type(value, kRecord));
+    // Members are read as they come (the parsed object's order), then missing ones are named.
+    bool seen[kMemberCount] = {};
+    for (const auto& [key, member] : value.items()) {
+        for (size_t i = 0; i < kMemberCount; ++i) {
+            if (key == kKeys[i]) {
+                TRY(read_member(request, i, member));
+                seen[i] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < kRequiredCount; ++i)
+        if (!seen[i])
+            return fail(json_reader::missing_field(kKeys[i]));
+    return request;
+}
+
+Status<Error> check_seed_recover_request(const nlohmann::json& value) {
+    TRY(read_seed_recover_request(value));
+    return {};
+}
+
+Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
+                                                                 const app::AppHandle& app,
+                                                                 const ScanSettings& settings) {
+    const std::string_view phrase = trim_unicode(request.seed_phrase.view());
+    if (phrase.empty())
+        return scan_failure("seed phrase must not be empty");
+    const uint32_t max_accounts = request.max_accounts.value_or(DEFAULT_MAX_ACCOUNTS);
+    const uint32_t gap_limit = request.gap_limit.value_or(DEFAULT_GAP_LIMIT);
+
+    const auto started = settings.now();
+    const solana::RpcClient client = session::session_rpc_client();
+
+    std::vector<RecoveredWallet> found;
+    uint32_t empty_run = 0;
+    for (uint32_t index = 0; index < max_accounts; ++index) {
+        emit_progress(app, index, max_accounts, found.size());
+        if (empty_run >= gap_limit)
+            break;
+        // Checked only between indexes: a request in flight is never interrupted.
+        if (settings.now() - started > settings.budget)
+            return scan_failure("seed scan exceeded global budget");
+
+        auto derived = crypto::derive_solana_keypair(phrase, index);
+        if (!derived)
+            return scan_failure(derived.error().display());
+        auto key = solana::Pubkey::parse(derived.value().public_key);
+        if (!key)
+            return scan_failure(key.error().display());
+
+        auto balance = client.get_balance(key.value());
+        if (!balance) {
+            std::this_thread::sleep_for(settings.retry_pause);
+            balance = client.get_balance(key.value());
+            if (!balance) {
+                std::this_thread::sleep_for(settings.retry_pause);
+                return scan_failure("rpc get_balance failed");
+            }
+        }
+        if (balance.value() > 0) {
+            found.push_back(RecoveredWallet{crypto::uuid_v4_text(), derived.value().public_key,
+                                            std::move(derived.value().secret_key), derivation_path(index)});
+            empty_run = 0;
+        } else {
+            ++empty_run;
+        }
+    }
+    if (found.empty())
+        return scan_failure("no wallets found");
+    return found;
+}
+
+app::CommandResult import_box_from_seed_cmd(const app::CommandCall& call) {
+    // The table's check has read the payload already; this cannot fail differently.
+    SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
+    auto connection = session::session_connection();
+    if (!connection)
+        return app::command_error(BoxError(connection.error()));
+
+    // The pool's jobs are copyable functions, so the scan's own copy of the request is shared.
+    auto scan_request = std::make_shared<const SeedRecoverRequest>(request.clone());
+    auto scanned = runtime::Runtime::shared().run_blocking(
+        [scan_request, app = call.app] { return scan_seed_accounts(*scan_request, app); });
+    if (!scanned)
+        return app::command_error(BoxError(scanned.error()));
+    if (!scanned.value())
+        return app::command_error(scanned.value().error());
+    const std::vector<RecoveredWallet>& wallets = scanned.value().value();
+
+    const std::string box_id = crypto::uuid_v4_text();
+    auto written = write_recovered_box(*connection.value(), request, wallets, box_id);
+    if (!written)
+        return app::command_error(written.error());
+
+    app::OrderedJson answer = app::OrderedJson::object();
+    answer["box_id"] = box_id;
+    answer["wallet_count"] = static_cast<uint64_t>(wallets.size());
+    return answer;
+}
+
+}  // namespace pelmor::box

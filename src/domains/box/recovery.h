@@ -1,0 +1,74 @@
+#pragma once
+// Recovery of a box from a seed phrase the user already has: the phrase's Solana accounts are
+// scanned on the chain (index 0, 1, 2, ...), the funded ones kept, and a new box is written with
+// the phrase in its vault and one wallet per funded account.
+//
+// The scan runs on the runtime's pool for blocking work and reports "seed-import-progress"; the
+// rows are written afterwards on the command's task, each statement committing on its own. The
+// phrase and the derived secret keys stay in wiped storage and never reach an error text.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command.h"
+#include "core/errors.h"
+#include "core/result.h"
+#include "platform/crypto/secret_string.h"
+
+namespace pelmor::box {
+
+inline constexpr std::string_view SEED_IMPORT_EVENT = "seed-import-progress";
+inline constexpr uint32_t DEFAULT_MAX_ACCOUNTS = 60;
+inline constexpr uint32_t DEFAULT_GAP_LIMIT = 5;
+
+// The command's `payload`. `passphrase` and `addr_index` are accepted and not used.
+struct SeedRecoverRequest {
+    std::string title;
+    std::string description;
+    crypto::SecretString seed_phrase;
+    std::optional<std::string> passphrase;
+    std::optional<uint32_t> max_accounts;
+    std::optional<uint32_t> gap_limit;
+    std::optional<uint32_t> addr_index;
+
+    [[nodiscard]] SeedRecoverRequest clone() const;
+};
+
+// Reads the payload: an object by member name (other keys ignored) or an array of 3 to 7 values
+// in declared order. Failures are the JSON reader's texts.
+[[nodiscard]] Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value);
+// The same reading as an argument check for the command table.
+[[nodiscard]] Status<Error> check_seed_recover_request(const nlohmann::json& value);
+
+struct RecoveredWallet {
+    std::string id;
+    std::string public_key;
+    crypto::SecretString secret_key;
+    std::string derivation_path;
+};
+
+// The scan's clock and pauses; tests shorten them.
+struct ScanSettings {
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::nanoseconds budget = std::chrono::seconds(12);
+    std::chrono::milliseconds retry_pause{120};
+};
+
+// The scan itself; blocks its thread on the network. Fails with BoxError Crypto texts ("seed
+// phrase must not be empty", "seed scan exceeded global budget", the derivation's text, "rpc
+// get_balance failed", "no wallets found").
+[[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
+                                                                               const app::AppHandle& app,
+                                                                               const ScanSettings& settings = {});
+
+// The command `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
+[[nodiscard]] app::CommandResult import_box_from_seed_cmd(const app::CommandCall& call);
+
+}  // namespace pelmor::box

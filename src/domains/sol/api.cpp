@@ -1,0 +1,87 @@
+#include "domains/sol/api.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "core/settings.h"
+#include "domains/sol/net.h"
+#include "domains/sol/transfer.h"
+#include "domains/transaction/manager.h"
+#include "session/global_session.h"
+
+namespace pelmor::sol {
+namespace {
+
+int64_t unix_seconds_now() {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return seconds < 0 ? 0 : static_cast<int64_t>(seconds);
+}
+
+// Logging follows the transfer's main effect, so it never fails the command.
+void log_transfer(const SolTransferReceipt& receipt, const std::optional<std::string>& note, int64_t timestamp) {
+    auto manager = transaction::TransactionManager::create();
+    if (!manager) {
+        std::cerr << "warning: transfer_sol_to_sol DB log skipped: TransactionManager::new() failed\n";
+        return;
+    }
+    transaction::TransactionLogEntry entry;
+    entry.tx_id = receipt.signature;
+    entry.watched_address = receipt.from;
+    entry.mint = "SOL";
+    entry.symbol = "SOL";
+    entry.network = "solana";
+    entry.direction = "out";
+    entry.status = "success";
+    // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so
+    // a logged one always fits.
+    entry.amount = static_cast<int64_t>(receipt.lamports);
+    entry.network_fee = 0;
+    entry.provider_fee = static_cast<int64_t>(receipt.provider_fee);
+    entry.native_fee_symbol = "SOL";
+    entry.token_decimals = 9;
+    entry.from_address = receipt.from;
+    entry.to_address = receipt.to;
+    entry.timestamp = timestamp;
+    entry.internal = false;
+    entry.note = note;
+    entry.cluster = receipt.cluster;
+    auto status = manager.value().upsert(entry);
+    if (!status)
+        std::cerr << "warning: transfer_sol_to_sol DB log failed: " << status.error().display() << "\n";
+}
+
+}  // namespace
+
+app::CommandResult transfer_sol_to_sol_cmd(const app::CommandCall& call) {
+    // Only a check that a database is unsealed; held until the command ends.
+    auto connection = session::session_connection();
+    if (!connection)
+        return app::command_error(SolError(connection.error()));
+
+    emit_sol_transfer_progress(call.app, "starting");
+    SolTransferReceipt receipt = TRY(transfer_sol_onchain(call.app, call.args.text("senderWalletId"),
+                                                          call.args.text("recipientPubkey"), call.args.f64("amountSol")));
+
+    emit_sol_transfer_progress(call.app, "logging");
+    log_transfer(receipt, call.args.optional_text("note"), unix_seconds_now());
+
+    emit_sol_transfer_progress(call.app, "done");
+    app::OrderedJson answer = app::OrderedJson::object();
+    answer["signature"] = receipt.signature;
+    return answer;
+}
+
+app::CommandResult get_sol_balance_cmd(const app::CommandCall& call) {
+    return app::OrderedJson(TRY(sol_balance_of(call.args.text("pubkey"))));
+}
+
+app::CommandResult rpc_status_cmd(const app::CommandCall&) {
+    // Without a session URL the status names and probes mainnet-beta, unlike the clients of the
+    // session, which fall back to devnet.
+    std::string url = session::session_rpc_url().value_or(settings::rpc_mainnet());
+    return to_json(probe_rpc_status(std::move(url)));
+}
+
+}  // namespace pelmor::sol

@@ -1,0 +1,57 @@
+#include "domains/sol/net.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "domains/token/solana_helpers.h"
+#include "platform/solana/pubkey.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::sol {
+
+RpcStatus probe_rpc_status(std::string url) {
+    RpcStatus status;
+    status.url = url;
+    status.cluster = token::cluster_from_rpc_url(url);
+    solana::AsyncRpcClient client = session::async_rpc_client(std::move(url));
+
+    auto started = std::chrono::steady_clock::now();
+    auto answer = client.send("getHealth", nullptr);
+    auto elapsed = std::chrono::steady_clock::now() - started;
+
+    if (answer && answer.value().is_string()) {
+        status.ok = true;
+        status.latency_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    } else if (answer) {
+        status.last_error = "invalid RPC response: health is not a string";
+    } else {
+        status.last_error = answer.error().display();
+    }
+    return status;
+}
+
+Result<double> sol_balance_of(std::string_view pubkey) {
+    solana::RpcClient client = session::session_rpc_client();
+    auto key = solana::Pubkey::parse(pubkey);
+    if (!key)
+        return fail_text("Invalid public key");
+    uint64_t lamports = TRY(client.get_balance(key.value()));
+    return static_cast<double>(lamports) / static_cast<double>(LAMPORTS_PER_SOL);
+}
+
+Result<uint64_t> transfer_lamports(double amount_sol) {
+    if (!std::isfinite(amount_sol) || !(amount_sol > 0.0))
+        return fail_text("amount must be > 0");
+    double product = std::round(amount_sol * static_cast<double>(LAMPORTS_PER_SOL));
+    // 2^64 is the first double beyond the range; converting it or more would be undefined.
+    constexpr double kBeyondU64 = 18446744073709551616.0;
+    uint64_t lamports = product >= kBeyondU64 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(product);
+    // The fee is compared with the rounded lamports, not the raw product: a product just above
+    // the fee rounds down to it and would send the recipient a transfer of 0 lamports.
+    if (lamports <= PROVIDER_FEE_LAMPORTS)
+        return fail_text("amount too small (<= provider fee)");
+    return lamports;
+}
+
+}  // namespace pelmor::sol

@@ -1,0 +1,30 @@
+#pragma once
+// The SOL domain's network work: the health probe of an endpoint, the balance of one address and
+// the conversion of a typed SOL amount into the lamports of a transfer.
+//
+// `probe_rpc_status` waits inside a runtime::BlockingScope, so a task may call it; the balance
+// blocks its caller for up to the client's time-out. Any thread may call these.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "domains/sol/records.h"
+
+namespace pelmor::sol {
+
+// Sends one getHealth to `url` and reports it. Never fails: a failed probe is `ok` false with
+// the client's text.
+[[nodiscard]] RpcStatus probe_rpc_status(std::string url);
+
+// The balance of `pubkey` (untrimmed base58) in SOL from the session's blocking client. "Invalid
+// public key" when it does not parse (no request is made), else the client's error text.
+[[nodiscard]] Result<double> sol_balance_of(std::string_view pubkey);
+
+// The lamports of a transfer of `amount_sol`: amount × 10^9 rounded half away from zero, with
+// saturation. Refuses "amount must be > 0" for a non-finite or non-positive amount, and
+// "amount too small (<= provider fee)" when the rounded lamports leave the recipient nothing.
+[[nodiscard]] Result<uint64_t> transfer_lamports(double amount_sol);
+
+}  // namespace pelmor::sol

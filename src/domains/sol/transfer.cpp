@@ -1,0 +1,78 @@
+#include "domains/sol/transfer.h"
+
+#include <array>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "domains/sol/net.h"
+#include "domains/token/solana_helpers.h"
+#include "domains/wallet/db.h"
+#include "platform/solana/keypair.h"
+#include "platform/solana/transaction.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::sol {
+
+void emit_sol_transfer_progress(const app::AppHandle& app, std::string_view stage) {
+    app.emit(SOL_TRANSFER_EVENT, app::OrderedJson(std::string(stage)));
+}
+
+Result<SolTransferReceipt> transfer_sol_onchain(const app::AppHandle& app, const std::string& sender_wallet_id,
+                                                const std::string& recipient, double amount_sol) {
+    emit_sol_transfer_progress(app, "loading_vault");
+    auto connection = session::session_connection();
+    if (!connection)
+        return fail_text(std::string(connection.error().display()));
+    auto vault = wallet::load_wallet_vault(*connection.value(), sender_wallet_id);
+    if (!vault)
+        return fail_text(vault.error().display());
+    // The keypair's own public half names the sender; the wallet row's stored key is not used.
+    auto keypair = solana::Keypair::from_base58(trim_unicode(vault.value().secret_key.view()));
+    if (!keypair)
+        return fail_text("invalid sender secret key: " + keypair.error().display());
+    const solana::Keypair& sender = keypair.value();
+
+    // The recipient is taken exactly as typed: surrounding blanks are a parse error, not trimmed.
+    auto to = solana::Pubkey::parse(recipient);
+    if (!to)
+        return fail_text("invalid recipient pubkey: " + to.error().display());
+    const uint64_t lamports = TRY(transfer_lamports(amount_sol));
+
+    emit_sol_transfer_progress(app, "fetching_blockhash");
+    std::string url = session::session_rpc_url().value_or(settings::rpc_devnet());
+    solana::AsyncRpcClient client = session::async_rpc_client(url);
+    auto blockhash = client.get_latest_blockhash();
+    if (!blockhash)
+        return fail_text("blockhash: " + blockhash.error().display());
+    auto fee_receiver = solana::Pubkey::parse(settings::fee_receiver());
+    if (!fee_receiver)
+        return fail_text("fee receiver pubkey invalid: " + fee_receiver.error().display());
+
+    emit_sol_transfer_progress(app, "building_transaction");
+    const std::array instructions = {
+        solana::system::transfer(sender.pubkey(), to.value(), lamports - PROVIDER_FEE_LAMPORTS),
+        solana::system::transfer(sender.pubkey(), fee_receiver.value(), PROVIDER_FEE_LAMPORTS),
+    };
+    const std::array<const solana::Keypair*, 1> signers = {&sender};
+    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value());
+    if (!transaction)
+        return fail_text("sign tx: " + transaction.error().display());
+
+    emit_sol_transfer_progress(app, "sending_transaction");
+    auto signature = client.send_and_confirm_transaction(transaction.value());
+    if (!signature)
+        return fail_text("send_and_confirm_transaction: " + signature.error().display());
+
+    SolTransferReceipt receipt;
+    receipt.signature = signature.value().to_base58();
+    receipt.from = sender.pubkey().to_base58();
+    receipt.to = to.value().to_base58();
+    // The log names the cluster the transaction actually went to, the devnet setting included.
+    receipt.cluster = token::cluster_from_rpc_url(client.url());
+    receipt.lamports = lamports;
+    receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
+    return receipt;
+}
+
+}  // namespace pelmor::sol

@@ -1,0 +1,29 @@
+#pragma once
+// The on-chain work of a SOL transfer: the sender's keys from the wallet vault, the amount less
+// the provider fee to the recipient and the fee to the fee receiver, in one transaction, sent and
+// awaited until finalized.
+//
+// Runs on a command task; every network wait happens inside a runtime::BlockingScope. Emits the
+// stages "loading_vault", "fetching_blockhash", "building_transaction" and
+// "sending_transaction" through `app`. Failures are the texts the page receives; none echoes the
+// secret key.
+
+#include <string>
+#include <string_view>
+
+#include "app/invoke.h"
+#include "core/result.h"
+#include "domains/sol/records.h"
+
+namespace pelmor::sol {
+
+inline constexpr std::string_view SOL_TRANSFER_EVENT = "sol-transfer-progress";
+
+// Emits one stage of "sol-transfer-progress"; an event that cannot be delivered is dropped.
+void emit_sol_transfer_progress(const app::AppHandle& app, std::string_view stage);
+
+[[nodiscard]] Result<SolTransferReceipt> transfer_sol_onchain(const app::AppHandle& app,
+                                                              const std::string& sender_wallet_id,
+                                                              const std::string& recipient, double amount_sol);
+
+}  // namespace pelmor::sol

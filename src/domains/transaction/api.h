@@ -1,0 +1,11 @@
+#pragma once
+// The transaction log's command as the command table calls it: `list_transactions` (limit,
+// offset; 200 and 0 when absent or null), answering a JSON array of records, newest first.
+
+#include "app/command.h"
+
+namespace pelmor::transaction {
+
+[[nodiscard]] app::CommandResult list_transactions_cmd(const app::CommandCall& call);
+
+}  // namespace pelmor::transaction

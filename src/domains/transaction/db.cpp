@@ -1,0 +1,66 @@
+#include "domains/transaction/db.h"
+
+namespace pelmor::transaction::db {
+
+Status<DbError> upsert_transaction(sqlite::Connection& connection, const TransactionLogEntry& entry) {
+    TRY(connection.execute(
+        "INSERT INTO transactions (\n"
+        "    tx_id, watched_address, mint, symbol, network, direction, status,\n"
+        "    amount, network_fee, provider_fee, native_fee_symbol, token_decimals,\n"
+        "    from_address, to_address, timestamp, internal, raw_data, note, cluster\n"
+        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)\n"
+        "ON CONFLICT(tx_id, watched_address) DO UPDATE SET\n"
+        "    status = excluded.status,\n"
+        "    timestamp = excluded.timestamp,\n"
+        "    cluster = excluded.cluster,\n"
+        "    raw_data = excluded.raw_data,\n"
+        "    note = excluded.note",
+        {entry.tx_id, entry.watched_address, entry.mint, entry.symbol, entry.network, entry.direction, entry.status,
+         entry.amount, entry.network_fee, entry.provider_fee, entry.native_fee_symbol, entry.token_decimals,
+         entry.from_address, entry.to_address, entry.timestamp, entry.internal ? 1 : 0, entry.raw_data, entry.note,
+         entry.cluster}));
+    return {};
+}
+
+Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connection& connection, uint32_t limit,
+                                                                  uint32_t offset) {
+    return connection.query_all(
+        "SELECT tx_id, watched_address, mint, symbol, network, direction, status,\n"
+        "       amount, network_fee, provider_fee, native_fee_symbol, token_decimals,\n"
+        "       from_address, to_address, timestamp, created_at, slot, confirmations,\n"
+        "       block_height, internal, raw_data, note, cluster\n"
+        "FROM transactions\n"
+        "ORDER BY timestamp DESC\n"
+        "LIMIT ?1 OFFSET ?2",
+        {static_cast<int64_t>(limit), static_cast<int64_t>(offset)}, read_transaction_record);
+}
+
+Result<TransactionRecord, DbError> read_transaction_record(const sqlite::Row& row) {
+    TransactionRecord record;
+    record.internal = TRY(row.int64(19)) != 0;
+    record.tx_id = TRY(row.text(0));
+    record.watched_address = TRY(row.text(1));
+    record.mint = TRY(row.optional_text(2));
+    record.symbol = TRY(row.optional_text(3));
+    record.network = TRY(row.optional_text(4));
+    record.direction = TRY(row.optional_text(5));
+    record.status = TRY(row.optional_text(6));
+    record.amount = TRY(row.optional_int64(7));
+    record.network_fee = TRY(row.optional_int64(8));
+    record.provider_fee = TRY(row.optional_int64(9));
+    record.native_fee_symbol = TRY(row.optional_text(10));
+    record.token_decimals = TRY(row.optional_int64(11));
+    record.from_address = TRY(row.optional_text(12));
+    record.to_address = TRY(row.optional_text(13));
+    record.timestamp = TRY(row.optional_int64(14));
+    record.created_at = TRY(row.optional_int64(15));
+    record.slot = TRY(row.optional_int64(16));
+    record.confirmations = TRY(row.optional_int64(17));
+    record.block_height = TRY(row.optional_int64(18));
+    record.raw_data = TRY(row.optional_text(20));
+    record.note = TRY(row.optional_text(21));
+    record.cluster = TRY(row.optional_text(22));
+    return record;
+}
+
+}  // namespace pelmor::transaction::db

@@ -1,0 +1,29 @@
+#pragma once
+// The statements of the transaction log over the `transactions` table, and the row reader that
+// turns one listing row into a TransactionRecord.
+//
+// Values are always bound by position; nothing of an entry ever becomes part of the SQL.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "domains/transaction/records.h"
+#include "platform/sqlite/connection.h"
+
+namespace pelmor::transaction::db {
+
+// Inserts the entry's row, or, when (tx_id, watched_address) already has one, replaces only its
+// status, timestamp, cluster, raw_data and note.
+[[nodiscard]] Status<DbError> upsert_transaction(sqlite::Connection& connection, const TransactionLogEntry& entry);
+
+// One page of the log, newest timestamp first (rows without a timestamp last).
+[[nodiscard]] Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connection& connection,
+                                                                                 uint32_t limit, uint32_t offset);
+
+// Reads a row of the 23 columns in record order. `internal` (column 19) is read first, then the
+// others in ascending order; the first failing read is the result, later columns are not read.
+[[nodiscard]] Result<TransactionRecord, DbError> read_transaction_record(const sqlite::Row& row);
+
+}  // namespace pelmor::transaction::db

@@ -1,0 +1,70 @@
+#pragma once
+// The records of the transaction log: what one write puts into a `transactions` row, and what one
+// row of the listing becomes for the page.
+//
+// Plain values; any thread may use them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace pelmor::transaction {
+
+// The 19 values of one log write, bound in this order as ?1 .. ?19. Texts are stored unchanged:
+// an empty text stays an empty text, never NULL.
+struct TransactionLogEntry {
+    std::string tx_id;
+    std::string watched_address;
+    std::string mint;
+    std::string symbol;
+    std::string network;
+    std::string direction;
+    std::string status;
+    int64_t amount = 0;
+    int64_t network_fee = 0;
+    int64_t provider_fee = 0;
+    std::optional<std::string> native_fee_symbol;
+    int64_t token_decimals = 0;
+    std::string from_address;
+    std::string to_address;
+    int64_t timestamp = 0;
+    bool internal = false;
+    std::optional<std::string> raw_data;
+    std::optional<std::string> note;
+    std::string cluster;
+};
+
+// One row of the log as the page receives it; the field order is the listing's column order and
+// the order of the JSON members.
+struct TransactionRecord {
+    std::string tx_id;
+    std::string watched_address;
+    std::optional<std::string> mint;
+    std::optional<std::string> symbol;
+    std::optional<std::string> network;
+    std::optional<std::string> direction;
+    std::optional<std::string> status;
+    std::optional<int64_t> amount;
+    std::optional<int64_t> network_fee;
+    std::optional<int64_t> provider_fee;
+    std::optional<std::string> native_fee_symbol;
+    std::optional<int64_t> token_decimals;
+    std::optional<std::string> from_address;
+    std::optional<std::string> to_address;
+    std::optional<int64_t> timestamp;
+    std::optional<int64_t> created_at;
+    std::optional<int64_t> slot;
+    std::optional<int64_t> confirmations;
+    std::optional<int64_t> block_height;
+    bool internal = false;
+    std::optional<std::string> raw_data;
+    std::optional<std::string> note;
+    std::optional<std::string> cluster;
+};
+
+// The JSON object of a record: all 23 members in field order, absent values as null.
+[[nodiscard]] nlohmann::ordered_json to_json(const TransactionRecord& record);
+
+}  // namespace pelmor::transaction

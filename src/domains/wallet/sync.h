@@ -1,0 +1,31 @@
+#pragma once
+// SOL balance snapshots: the balance of every wallet read from the chain and kept as one
+// `wallet_balances` row per wallet (id "<wallet id>:SOL", asset "SOL", 9 decimals).
+//
+// The command runs on a task; each wallet's network request runs on the runtime's pool for
+// blocking work, one wallet after the other. A wallet that fails is reported on standard error
+// with a "warning: " line and skipped.
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/command.h"
+#include "core/errors.h"
+#include "core/result.h"
+#include "platform/sqlite/connection.h"
+
+namespace pelmor::wallet {
+
+// The balance in lamports of a public key (trimmed first), from the session's blocking client.
+// Internal "Invalid public key" (an EVM address included) or Internal "RPC error: " + the
+// client's text.
+[[nodiscard]] Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_key);
+
+// Reads one wallet's key, its balance (on the pool for blocking work) and upserts its snapshot.
+[[nodiscard]] Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection,
+                                                                std::string_view wallet_id);
+
+// The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
+[[nodiscard]] app::CommandResult wallet_sync_all_sol_balances_cmd(const app::CommandCall& call);
+
+}  // namespace pelmor::wallet

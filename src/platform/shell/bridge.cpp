@@ -1,0 +1,173 @@
+#include "platform/shell/bridge.h"
+
+#include <limits>
+
+namespace pelmor::shell {
+
+std::string_view bridge_script() {
+    // Captures the message handler before any page script runs; the delivery function and the
+    // bridge object are non-writable so a page script cannot swap them after the fact.
+    static constexpr std::string_view kScript = R"JS((function () {
+  'use strict';
+  if (window.__PELMOR_BRIDGE__ || window.top !== window) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.pelmor;
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  var pending = new Map();
+  var nextCall = 1;
+  var listeners = new Map();
+  var nextListener = 1;
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      if (typeof cmd !== 'string') { reject('invalid command name'); return; }
+      if (args === undefined || args === null) args = {};
+      var id = nextCall++;
+      var text;
+      try {
+        text = JSON.stringify({ cmd: cmd, args: args });
+      } catch (e) {
+        reject(String((e && e.message) || e));
+        return;
+      }
+      pending.set(id, { resolve: resolve, reject: reject });
+      post({ id: id, body: text });
+    });
+  }
+
+  function listen(event, handler) {
+    if (typeof event !== 'string' || typeof handler !== 'function')
+      throw new TypeError('listen(event: string, handler: function)');
+    var id = nextListener++;
+    listeners.set(id, { event: event, handler: handler });
+    invoke('plugin:event|listen', { event: event, handler: id }).catch(function (error) {
+      listeners.delete(id);
+      console.error(error);
+    });
+    return id;
+  }
+
+  function unlisten(id) {
+    var listener = listeners.get(id);
+    if (!listener) return;
+    listeners.delete(id);
+    invoke('plugin:event|unlisten', { event: listener.event, eventId: id }).catch(function () {});
+  }
+
+  function emit(event, payload) {
+    return invoke('plugin:event|emit', { event: event, payload: payload === undefined ? null : payload })
+      .then(function () {});
+  }
+
+  function deliver(text) {
+    var message;
+    try { message = JSON.parse(text); } catch (e) { return; }
+    if (message.kind === 'answer') {
+      var call = pending.get(message.id);
+      if (!call) return;
+      pending.delete(message.id);
+      if (message.ok) call.resolve(message.value); else call.reject(message.error);
+    } else if (message.kind === 'event') {
+      Array.from(listeners.values()).forEach(function (listener) {
+        if (listener.event !== message.event) return;
+        try { listener.handler(message.payload); } catch (e) { console.error(e); }
+      });
+    }
+  }
+
+  Object.defineProperty(window, '__PELMOR_DELIVER__', { value: deliver });
+  Object.defineProperty(window, '__PELMOR_BRIDGE__', {
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, emit: emit })
+  });
+})();
+)JS";
+    return kScript;
+}
+
+std::string_view content_security_policy() {
+    // 'wasm-unsafe-eval' for the analytics view's WebAssembly; inline styles for the data grids.
+    return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+           "img-src 'self' data:";
+}
+
+Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
+    app::Json message = app::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded())
+        return fail_text("invalid invoke: the arguments are not valid JSON");
+    auto cmd = message.is_object() ? message.find("cmd") : message.end();
+    if (!message.is_object() || cmd == message.end() || !cmd->is_string())
+        return fail_text("invalid invoke: expected a command name");
+    BridgeRequest request;
+    request.id = id;
+    request.cmd = cmd->get<std::string>();
+    auto args = message.find("args");
+    if (args == message.end() || args->is_null())
+        request.args = app::Json::object();
+    else if (args->is_object())
+        request.args = std::move(*args);
+    else
+        return fail_text("invalid invoke: the arguments of " + request.cmd + " must be an object");
+    return request;
+}
+
+namespace {
+
+std::string dump(const app::OrderedJson& value) {
+    // Invalid UTF-8 in a value becomes U+FFFD instead of an exception on the main thread.
+    return value.dump(-1, ' ', false, app::OrderedJson::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string answer_envelope(uint64_t id, const app::Answer& answer) {
+    app::OrderedJson envelope;
+    envelope["kind"] = "answer";
+    envelope["id"] = id;
+    envelope["ok"] = answer.ok;
+    if (answer.ok)
+        envelope["value"] = answer.value;
+    else
+        envelope["error"] = answer.error;
+    return dump(envelope);
+}
+
+std::string event_envelope(std::string_view event, const app::OrderedJson& payload) {
+    app::OrderedJson envelope;
+    envelope["kind"] = "event";
+    envelope["event"] = std::string(event);
+    envelope["payload"] = payload;
+    return dump(envelope);
+}
+
+bool is_app_uri(std::string_view uri) {
+    if (!uri.starts_with(kOrigin))
+        return false;
+    uri.remove_prefix(kOrigin.size());
+    return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
+
+bool is_valid_event_name(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '/' || c == ':' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::optional<PluginKey> split_plugin_key(std::string_view key) {
+    constexpr std::string_view kPrefix = "plugin:";
+    if (!key.starts_with(kPrefix))
+        return std::nullopt;
+    key.remove_prefix(kPrefix.size());
+    size_t bar = key.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == key.size())
+        return std::nullopt;
+    return PluginKey{std::string(key.substr(0, bar)), std::string(key.substr(bar + 1))};
+}
+
+}  // namespace pelmor::shell

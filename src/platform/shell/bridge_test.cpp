@@ -1,0 +1,103 @@
+#include "platform/shell/bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmor::shell {
+namespace {
+
+TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
+    auto request = parse_bridge_request(7, R"({"cmd": "wallet_box_create", "args": {"title": "a"}})");
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(request->id, 7u);
+    EXPECT_EQ(request->cmd, "wallet_box_create");
+    EXPECT_EQ(request->args, app::Json({{"title", "a"}}));
+
+    for (const char* body : {R"({"cmd": "logout"})", R"({"cmd": "logout", "args": null})"}) {
+        auto no_args = parse_bridge_request(1, body);
+        ASSERT_TRUE(no_args.ok());
+        EXPECT_EQ(no_args->args, app::Json::object());
+    }
+
+    const struct {
+        const char* body;
+        const char* error;
+    } refused[] = {
+        {"", "invalid invoke: the arguments are not valid JSON"},
+        {R"({"cmd": "x", "args": {"t": "\udc00"}})", "invalid invoke: the arguments are not valid JSON"},  // lone surrogate
+        {R"({"cmd": "x"} trailing)", "invalid invoke: the arguments are not valid JSON"},
+        {"[]", "invalid invoke: expected a command name"},
+        {R"({"args": {}})", "invalid invoke: expected a command name"},
+        {R"({"cmd": 5})", "invalid invoke: expected a command name"},
+        {R"({"cmd": "logout", "args": [1]})", "invalid invoke: the arguments of logout must be an object"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.body);
+        auto parsed = parse_bridge_request(1, c.body);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, c.error);
+    }
+}
+
+TEST(Bridge, EnvelopesAreJsonWhateverTheText) {
+    // Quotes, a script end tag, line separators and invalid UTF-8 stay data.
+    std::string hostile = "\"</script><b>\u2028\u2029\\ \xff";
+    auto answer = app::Json::parse(answer_envelope(3, app::Answer{false, nullptr, hostile}));
+    EXPECT_EQ(answer["kind"], "answer");
+    EXPECT_EQ(answer["id"], 3);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], "\"</script><b>\u2028\u2029\\ \xEF\xBF\xBD");
+
+    app::OrderedJson value = {{"b", 1}, {"a", hostile}};
+    std::string ok = answer_envelope(4, app::Answer{true, value, {}});
+    EXPECT_LT(ok.find("\"b\""), ok.find("\"a\""));  // the record's member order is kept
+    EXPECT_EQ(app::Json::parse(ok)["value"]["b"], 1);
+
+    auto event = app::Json::parse(event_envelope("pelmor:refresh", app::OrderedJson{{"scope", "all"}}));
+    EXPECT_EQ(event["kind"], "event");
+    EXPECT_EQ(event["event"], "pelmor:refresh");
+    EXPECT_EQ(event["payload"]["scope"], "all");
+}
+
+TEST(Bridge, OnlyTheAppsOwnOriginCounts) {
+    const struct {
+        const char* uri;
+        bool app;
+    } cases[] = {
+        {"pelmor://localhost/", true},
+        {"pelmor://localhost", true},
+        {"pelmor://localhost/boxes/1/wallets", true},
+        {"pelmor://localhost?x=1", true},
+        {"pelmor://localhost.evil.example/", false},
+        {"pelmor://localhost@evil/", false},
+        {"pelmor://other/", false},
+        {"https://localhost/", false},
+        {"file:///etc/passwd", false},
+        {"about:blank", false},
+        {"data:text/html,hi", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(is_app_uri(c.uri), c.app);
+    }
+}
+
+TEST(Bridge, EventNamesAndPluginKeys) {
+    EXPECT_TRUE(is_valid_event_name("pelmor:refresh"));
+    EXPECT_TRUE(is_valid_event_name("sol-transfer-progress"));
+    EXPECT_TRUE(is_valid_event_name("updater://progress"));
+    EXPECT_FALSE(is_valid_event_name(""));
+    EXPECT_FALSE(is_valid_event_name("bad name"));
+    EXPECT_FALSE(is_valid_event_name("x');alert(1)//"));
+
+    auto key = split_plugin_key("plugin:window|start_dragging");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->module, "window");
+    EXPECT_EQ(key->command, "start_dragging");
+    EXPECT_FALSE(split_plugin_key("window|close"));
+    EXPECT_FALSE(split_plugin_key("plugin:window"));
+    EXPECT_FALSE(split_plugin_key("plugin:|close"));
+    EXPECT_FALSE(split_plugin_key("plugin:window|"));
+}
+
+}  // namespace
+}  // namespace pelmor::shell

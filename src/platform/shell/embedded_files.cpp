@@ -1,0 +1,155 @@
+#include "platform/shell/embedded_files.h"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+
+namespace pelmor::shell {
+
+const EmbeddedEntry* EmbeddedFileTable::find(std::string_view key) const {
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                               [](const EmbeddedEntry& entry, std::string_view wanted) { return entry.key < wanted; });
+    if (it == m_entries.end() || it->key != key)
+        return nullptr;
+    return &*it;
+}
+
+std::optional<std::vector<uint8_t>> EmbeddedFileTable::read(std::string_view key) const {
+    const EmbeddedEntry* entry = find(key);
+    if (entry == nullptr)
+        return std::nullopt;
+    return brotli_decode(std::span(m_blob + entry->offset, entry->compressed_size));
+}
+
+std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream) {
+    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    if (!decoder)
+        return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(stream.size());
+    std::array<uint8_t, 4096> buffer;
+    size_t available_in = stream.size();
+    const uint8_t* next_in = stream.data();
+    for (;;) {
+        size_t available_out = buffer.size();
+        uint8_t* next_out = buffer.data();
+        BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        out.insert(out.end(), buffer.data(), next_out);
+        if (result == BROTLI_DECODER_RESULT_SUCCESS)
+            return available_in == 0 ? std::optional(std::move(out)) : std::nullopt;
+        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+            continue;
+        // An error, or input that ends before the stream does.
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int high = hex_value(text[i + 1]);
+            int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool starts_with_bytes(std::span<const uint8_t> content, std::string_view prefix) {
+    return content.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), content.begin(),
+                                                         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+bool looks_like_html(std::span<const uint8_t> content) {
+    size_t i = 0;
+    if (starts_with_bytes(content, "\xEF\xBB\xBF"))
+        i = 3;
+    while (i < content.size() && std::isspace(content[i]))
+        ++i;
+    std::string head;
+    for (size_t j = i; j < content.size() && head.size() < 14; ++j)
+        head += static_cast<char>(std::tolower(content[j]));
+    return head.starts_with("<!doctype html") || head.starts_with("<html");
+}
+
+std::string_view extension_of(std::string_view key) {
+    size_t slash = key.rfind('/');
+    size_t dot = key.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    return key.substr(dot + 1);
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view key, std::span<const uint8_t> content) {
+    std::string extension(extension_of(key));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension == "svg")
+        return "image/svg+xml";
+    if (starts_with_bytes(content, std::string_view("\0asm", 4)))
+        return "application/wasm";
+    if (starts_with_bytes(content, "wOFF") || starts_with_bytes(content, "wOF2"))
+        return "application/font-woff";
+    if (looks_like_html(content))
+        return "text/html";
+    static constexpr std::pair<std::string_view, std::string_view> kByExtension[] = {
+        {"html", "text/html"},       {"htm", "text/html"},           {"js", "text/javascript"},
+        {"mjs", "text/javascript"},  {"css", "text/css"},            {"json", "application/json"},
+        {"woff", "application/font-woff"}, {"woff2", "application/font-woff"}, {"wasm", "application/wasm"},
+        {"png", "image/png"},        {"jpg", "image/jpeg"},          {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},        {"webp", "image/webp"},         {"ico", "image/x-icon"},
+        {"txt", "text/plain"},       {"map", "application/json"},    {"ttf", "font/ttf"},
+    };
+    for (const auto& [known, type] : kByExtension)
+        if (extension == known)
+            return std::string(type);
+    return "application/octet-stream";
+}
+
+std::optional<ServedFile> serve_path(const EmbeddedFileTable& table, std::string_view request_path) {
+    if (request_path.ends_with('/'))
+        request_path.remove_suffix(1);
+    std::string path = percent_decode(request_path);
+    if (path.starts_with('/'))
+        path.erase(0, 1);
+    if (path.empty())
+        path = "index.html";
+
+    const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
+    for (const std::string& key : candidates) {
+        // A stream that does not decode counts as a missing file, so the next fallback applies.
+        if (auto body = table.read(key)) {
+            std::string type = content_type_for(key, *body);
+            return ServedFile{key, std::move(*body), std::move(type)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace pelmor::shell

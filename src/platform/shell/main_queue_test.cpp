@@ -1,0 +1,91 @@
+#include "platform/shell/main_queue.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/shell/dispatcher.h"
+
+namespace pelmor::shell {
+namespace {
+
+// Runs the default main context until `done` or a generous limit.
+void run_main_until(const std::function<bool()>& done) {
+    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+TEST(MainQueue, DeliversOnTheMainThreadInPostingOrder) {
+    auto queue = MainQueue::create();
+    std::vector<int> seen;
+    std::thread::id main_thread = std::this_thread::get_id();
+    std::atomic<bool> wrong_thread = false;
+    constexpr int kCount = 2000;
+    std::thread poster([&] {
+        for (int i = 0; i < kCount; ++i)
+            queue->post([&, i] {
+                if (std::this_thread::get_id() != main_thread)
+                    wrong_thread = true;
+                seen.push_back(i);
+            });
+    });
+    run_main_until([&] { return seen.size() == kCount; });
+    poster.join();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(seen[i], i);
+    EXPECT_FALSE(wrong_thread);
+}
+
+TEST(MainQueue, NothingIsDeliveredAfterClose) {
+    auto queue = MainQueue::create();
+    int delivered = 0;
+    queue->post([&] { ++delivered; });
+    queue->close();
+    queue->post([&] { ++delivered; });
+    for (int i = 0; i < 5; ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(delivered, 0);
+}
+
+std::shared_ptr<app::AnswerChannel> collecting_channel(std::promise<app::Answer>& promise) {
+    return std::make_shared<app::AnswerChannel>([&promise](app::Answer answer) { promise.set_value(std::move(answer)); });
+}
+
+TEST(Dispatcher, RunsInvokesOneAfterAnotherOffTheCallingThread) {
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::string> order;
+    std::mutex mutex;
+    std::atomic<bool> on_caller = false;
+    Dispatcher dispatcher([&](app::Invoke invoke) {
+        if (std::this_thread::get_id() == caller)
+            on_caller = true;
+        if (invoke.name == "unknown")
+            return false;
+        {
+            std::lock_guard lock(mutex);
+            order.push_back(invoke.name);
+        }
+        invoke.answer->resolve(invoke.name);
+        return true;
+    });
+    std::promise<app::Answer> first, second, missing;
+    dispatcher.post(app::Invoke{"first", app::Json::object(), collecting_channel(first), {}});
+    dispatcher.post(app::Invoke{"unknown", app::Json::object(), collecting_channel(missing), {}});
+    dispatcher.post(app::Invoke{"second", app::Json::object(), collecting_channel(second), {}});
+    EXPECT_EQ(first.get_future().get().value, "first");
+    app::Answer not_found = missing.get_future().get();
+    EXPECT_FALSE(not_found.ok);
+    EXPECT_EQ(not_found.error, "command unknown not found");
+    EXPECT_EQ(second.get_future().get().value, "second");
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(on_caller);
+}
+
+}  // namespace
+}  // namespace pelmor::shell

@@ -1,0 +1,218 @@
+// The file-system, opener and process plugins.
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/runtime/runtime.h"
+#include "platform/shell/permissions.h"
+#include "platform/shell/plugins/plugin_args.h"
+#include "platform/shell/plugins/plugins.h"
+
+namespace pelmor::shell {
+namespace fs = std::filesystem;
+using OrderedJson = nlohmann::ordered_json;
+
+namespace {
+
+// Mint lists and the like are small; a larger file is refused rather than held in memory.
+constexpr uintmax_t kLargestFile = 64u << 20;
+
+Result<std::string> read_whole_file(const fs::path& path) {
+    std::error_code error;
+    uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return fail_text("failed to open file at path: " + path.string() + " with error: " + error.message());
+    if (size > kLargestFile)
+        return fail_text("file is too large: " + path.string());
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail_text("failed to open file at path: " + path.string() + " with error: " + std::strerror(errno));
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+Result<Unit> write_whole_file(const fs::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail_text("failed to open file at path: " + path.string() + " with error: " + std::strerror(errno));
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::string reason = std::strerror(errno);
+            ::close(fd);
+            return fail_text("failed to write file at path: " + path.string() + " with error: " + reason);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return fail_text("failed to write file at path: " + path.string() + " with error: " + std::strerror(errno));
+    return Unit{};
+}
+
+class FsPlugin final : public Plugin {
+public:
+    explicit FsPlugin(std::shared_ptr<FsScope> scope) : m_scope(std::move(scope)) {}
+    std::string_view name() const override { return "fs"; }
+
+    void invoke(PluginCall call) override {
+        // File work stays off the GTK main thread.
+        runtime::Runtime::shared().spawn_blocking([scope = m_scope, call = std::move(call)]() mutable {
+            auto result = run(*scope, call);
+            if (result)
+                call.answer->resolve(std::move(result).value());
+            else
+                call.answer->reject(result.error().message);
+        });
+    }
+
+    static Result<OrderedJson> run(const FsScope& scope, const PluginCall& call) {
+        const std::string& command = call.command;
+        if (command != "read_text_file" && command != "write_text_file" && command != "read_file" &&
+            command != "write_file")
+            return fail_text("command plugin:fs|" + command + " not found");
+        std::string given = TRY(text_arg(command, call.args, "path"));
+        fs::path path = TRY(scope.check(given, call.scope.allow, call.scope.deny));
+        if (command == "read_text_file")
+            return OrderedJson(TRY(read_whole_file(path)));
+        if (command == "read_file") {
+            std::string bytes = TRY(read_whole_file(path));
+            OrderedJson list = OrderedJson::array();
+            for (unsigned char byte : bytes)
+                list.push_back(byte);
+            return list;
+        }
+        auto contents = call.args.find("contents");
+        if (contents == call.args.end())
+            return invalid_arg(command, "contents", "command " + command + " missing required key contents");
+        std::string bytes;
+        if (command == "write_text_file") {
+            if (!contents->is_string())
+                return invalid_arg(command, "contents", "expected a string");
+            bytes = contents->get<std::string>();
+        } else {
+            if (!contents->is_array())
+                return invalid_arg(command, "contents", "expected an array of bytes");
+            for (const auto& byte : *contents) {
+                if (!byte.is_number_unsigned() || byte.get<uint64_t>() > 255)
+                    return invalid_arg(command, "contents", "expected an array of bytes");
+                bytes.push_back(static_cast<char>(byte.get<uint64_t>()));
+            }
+        }
+        (void)TRY(write_whole_file(path, bytes));
+        return OrderedJson(nullptr);
+    }
+
+private:
+    std::shared_ptr<FsScope> m_scope;
+};
+
+class OpenerPlugin final : public Plugin {
+public:
+    std::string_view name() const override { return "opener"; }
+
+    void invoke(PluginCall call) override {
+        auto result = run(call);
+        if (result)
+            call.answer->resolve(std::move(result).value());
+        else
+            call.answer->reject(result.error().message);
+    }
+
+private:
+    static Result<OrderedJson> run(const PluginCall& call) {
+        if (call.command == "open_url") {
+            std::string url = TRY(text_arg(call.command, call.args, "url"));
+            if (!url_allowed(url, call.scope))
+                return fail_text("Not allowed to open url " + url);
+            (void)TRY(launch(url));
+            return OrderedJson(nullptr);
+        }
+        if (call.command == "reveal_item_in_dir") {
+            std::string path = TRY(text_arg(call.command, call.args, "path"));
+            if (!fs::path(path).is_absolute())
+                return invalid_arg(call.command, "path", "expected an absolute path");
+            char* uri = g_filename_to_uri(fs::path(path).parent_path().c_str(), nullptr, nullptr);
+            if (uri == nullptr)
+                return fail_text("cannot reveal " + path);
+            std::string folder = uri;
+            g_free(uri);
+            (void)TRY(launch(folder));
+            return OrderedJson(nullptr);
+        }
+        return fail_text("command plugin:opener|" + call.command + " not found");
+    }
+
+    static bool url_allowed(const std::string& url, const Scope& scope) {
+        auto pattern_of = [](const nlohmann::json& value) -> std::optional<std::string> {
+            if (value.is_object() && value.contains("url") && value["url"].is_string())
+                return value["url"].get<std::string>();
+            return std::nullopt;
+        };
+        for (const auto& value : scope.deny)
+            if (auto pattern = pattern_of(value); pattern && label_matches(*pattern, url))
+                return false;
+        for (const auto& value : scope.allow)
+            if (auto pattern = pattern_of(value); pattern && label_matches(*pattern, url))
+                return true;
+        return false;
+    }
+
+    static Result<Unit> launch(const std::string& uri) {
+#ifdef PELMOR_TEST_HOOKS
+        // Tests record what would be opened instead of starting a browser.
+        if (const char* log = std::getenv("PELMOR_TEST_OPENER_LOG")) {
+            std::ofstream(log, std::ios::app) << uri << "\n";
+            return Unit{};
+        }
+#endif
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+            std::string text = error ? error->message : "no handler";
+            g_clear_error(&error);
+            return fail_text("failed to open " + uri + ": " + text);
+        }
+        return Unit{};
+    }
+};
+
+class ProcessPlugin final : public Plugin {
+public:
+    std::string_view name() const override { return "process"; }
+
+    void invoke(PluginCall call) override {
+        if (call.command != "restart")
+            return call.answer->reject("command plugin:process|" + call.command + " not found");
+        // The path recorded at start: after an update /proc/self/exe names the replaced file.
+        const fs::path& executable = executable_path();
+        std::vector<std::string> arguments = command_line();
+        if (executable.empty() || arguments.empty())
+            return call.answer->reject("cannot restart: the program's path is unknown");
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::fflush(stderr);
+        ::execv(executable.c_str(), argv.data());
+        call.answer->reject(std::string("cannot restart: ") + std::strerror(errno));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> fs_plugin(std::shared_ptr<FsScope> scope) { return std::make_unique<FsPlugin>(std::move(scope)); }
+std::unique_ptr<Plugin> opener_plugin() { return std::make_unique<OpenerPlugin>(); }
+std::unique_ptr<Plugin> process_plugin() { return std::make_unique<ProcessPlugin>(); }
+
+}  // namespace pelmor::shell

@@ -1,0 +1,220 @@
+#include "platform/shell/plugins/updater.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/shell/context.h"
+#include "platform/shell/plugins/minisign.h"
+
+namespace pelmor::shell::updater {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string architecture() {
+    utsname name{};
+    if (::uname(&name) != 0)
+        return "x86_64";
+    std::string machine = name.machine;
+    if (machine == "x86_64" || machine == "aarch64")
+        return machine;
+    if (machine.starts_with("arm"))
+        return "arm";
+    if (machine.size() == 4 && machine[0] == 'i' && machine.ends_with("86"))
+        return "x86";
+    return machine;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+SemanticVersion parse_version(std::string text) {
+    if (!text.empty() && (text[0] == 'v' || text[0] == 'V'))
+        text.erase(0, 1);
+    return parse_semantic_version(text);
+}
+
+}  // namespace
+
+std::string expand_endpoint(std::string endpoint, const std::string& current_version) {
+    replace_all(endpoint, "{{target}}", "linux");
+    replace_all(endpoint, "{{arch}}", architecture());
+    replace_all(endpoint, "{{current_version}}", current_version);
+    return endpoint;
+}
+
+Result<Unit> check_transport(const std::string& url) {
+    if (url.starts_with("https://") && url.size() > 8)
+        return Unit{};
+#ifdef PELMOR_TEST_HOOKS
+    if (std::getenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP") != nullptr &&
+        (url.starts_with("http://127.0.0.1:") || url.starts_with("http://127.0.0.1/")))
+        return Unit{};
+#endif
+    return fail_text("update URL must use https: " + url);
+}
+
+Result<bool> is_newer(const std::string& candidate, const std::string& current) {
+    SemanticVersion a, b;
+    try {
+        a = parse_version(candidate);
+        b = parse_version(current);
+    } catch (const std::invalid_argument& e) {
+        return fail_text(e.what());
+    }
+    if (a.major != b.major)
+        return a.major > b.major;
+    if (a.minor != b.minor)
+        return a.minor > b.minor;
+    if (a.patch != b.patch)
+        return a.patch > b.patch;
+    // Same numbers: a release is newer than its pre-releases; pre-releases compare as text.
+    if (a.pre_release.empty() || b.pre_release.empty())
+        return a.pre_release.empty() && !b.pre_release.empty();
+    return a.pre_release > b.pre_release;
+}
+
+Result<std::optional<Offer>> read_manifest(const std::string& manifest_text, const std::string& current_version) {
+    nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, false);
+    if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string())
+        return fail_text("invalid update manifest: no version");
+    std::string version = manifest["version"].get<std::string>();
+    if (!TRY(is_newer(version, current_version)))
+        return std::optional<Offer>();
+    std::string platform = "linux-" + architecture();
+    auto platforms = manifest.find("platforms");
+    if (platforms == manifest.end() || !platforms->is_object() || !platforms->contains(platform))
+        return fail_text("the update manifest has no package for " + platform);
+    const auto& package = (*platforms)[platform];
+    if (!package.is_object() || !package.contains("url") || !package["url"].is_string() ||
+        !package.contains("signature") || !package["signature"].is_string())
+        return fail_text("invalid update manifest: the package of " + platform + " needs url and signature");
+    Offer offer;
+    offer.version = version;
+    offer.current_version = current_version;
+    offer.date = manifest.contains("pub_date") && manifest["pub_date"].is_string() ? manifest["pub_date"].get<std::string>() : "";
+    offer.body = manifest.contains("notes") && manifest["notes"].is_string() ? manifest["notes"].get<std::string>() : "";
+    offer.url = package["url"].get<std::string>();
+    offer.signature = package["signature"].get<std::string>();
+    (void)TRY(check_transport(offer.url));
+    return std::optional<Offer>(std::move(offer));
+}
+
+Result<Unit> download_and_install(const Offer& offer, const std::string& public_key, const fs::path& executable,
+                                  const Fetch& fetch, const Progress& progress) {
+    minisign::PublicKey key = TRY(minisign::parse_public_key(public_key));
+    (void)TRY(check_transport(offer.url));
+    std::string package = TRY(fetch(offer.url, progress));
+    (void)TRY(minisign::verify(key, offer.signature,
+                               std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size())));
+
+    // Beside the executable, so the rename stays on one file system and is atomic.
+    if (executable.empty())
+        return fail_text("cannot install the update: the program's path is unknown");
+    std::random_device random;
+    fs::path temporary = executable.parent_path() / ("." + executable.filename().string() + ".update-" +
+                                                     std::to_string(random()));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0)
+        return fail_text("cannot install the update: " + std::string(std::strerror(errno)));
+    size_t written = 0;
+    bool ok = true;
+    while (written < package.size()) {
+        ssize_t n = ::write(fd, package.data() + written, package.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    std::string reason = ok ? "" : std::strerror(errno);
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), executable.c_str()) != 0) {
+        if (ok)
+            reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return fail_text("cannot install the update: " + reason);
+    }
+    return Unit{};
+}
+
+namespace {
+
+struct Download {
+    std::string body;
+    uint64_t max_bytes = 0;
+    const Progress* progress = nullptr;
+    bool too_large = false;
+};
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+    auto* download = static_cast<Download*>(user);
+    size_t bytes = size * count;
+    if (download->body.size() + bytes > download->max_bytes) {
+        download->too_large = true;
+        return 0;
+    }
+    download->body.append(data, bytes);
+    return bytes;
+}
+
+int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* download = static_cast<Download*>(user);
+    if (download->progress != nullptr && *download->progress && now > 0)
+        (*download->progress)(static_cast<uint64_t>(now),
+                              total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
+    return 0;
+}
+
+}  // namespace
+
+Fetch http_fetch(uint64_t max_bytes) {
+    return [max_bytes](const std::string& url, const Progress& progress) -> Result<std::string> {
+        (void)TRY(check_transport(url));
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr)
+            return fail_text("cannot start the download");
+        Download download;
+        download.max_bytes = max_bytes;
+        download.progress = &progress;
+        bool loopback = url.starts_with("http://127.0.0.1");
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http" : "https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "pelmor-updater");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        char error[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (download.too_large)
+            return fail_text("download too large: " + url);
+        if (code != CURLE_OK)
+            return fail_text("download failed: " + std::string(*error ? error : curl_easy_strerror(code)));
+        return std::move(download.body);
+    };
+}
+
+}  // namespace pelmor::shell::updater

@@ -1,0 +1,59 @@
+#pragma once
+// Self-update: the release manifest from the configured endpoint, an offer only for a newer
+// version, the package verified against the configured minisign key before anything is written,
+// and the executable recorded at start replaced atomically.
+//
+// On Linux the package is the new executable itself. Transport is https only; a test build may
+// allow plain http to 127.0.0.1 when PELMOR_TEST_UPDATER_LOOPBACK_HTTP is set.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+
+namespace pelmor::shell::updater {
+
+// Downloads `url` fully; `progress(downloaded, total or none)` may be called while it runs.
+using Progress = std::function<void(uint64_t, std::optional<uint64_t>)>;
+using Fetch = std::function<Result<std::string>(const std::string& url, const Progress& progress)>;
+
+struct Offer {
+    std::string version;
+    std::string current_version;
+    std::string date;
+    std::string body;
+    std::string url;
+    std::string signature;
+};
+
+// "{{target}}" -> "linux", "{{arch}}" -> this machine's architecture, "{{current_version}}".
+[[nodiscard]] std::string expand_endpoint(std::string endpoint, const std::string& current_version);
+
+// Refuses everything but https (and, in test builds that ask for it, http to 127.0.0.1).
+[[nodiscard]] Result<Unit> check_transport(const std::string& url);
+
+// Reads a manifest: an offer when it names a newer version with a package for this platform,
+// none when the installed version is current or newer.
+[[nodiscard]] Result<std::optional<Offer>> read_manifest(const std::string& manifest_text,
+                                                         const std::string& current_version);
+
+// True when `candidate` is a newer semantic version than `current` (a leading "v" is allowed).
+[[nodiscard]] Result<bool> is_newer(const std::string& candidate, const std::string& current);
+
+// Downloads, verifies and installs `offer` over `executable`. Nothing is written unless the
+// signature holds.
+[[nodiscard]] Result<Unit> download_and_install(const Offer& offer, const std::string& public_key,
+                                                const std::filesystem::path& executable, const Fetch& fetch,
+                                                const Progress& progress);
+
+// The real transport (libcurl): 30 s to connect, redirects only to allowed URLs, at most
+// `max_bytes`.
+[[nodiscard]] Fetch http_fetch(uint64_t max_bytes);
+
+}  // namespace pelmor::shell::updater

@@ -1,0 +1,287 @@
+#include "platform/shell/plugins/updater.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+#include "platform/shell/plugins/minisign.h"
+
+namespace pelmor::shell {
+namespace {
+namespace fs = std::filesystem;
+
+std::string b64(const std::string& bytes) {
+    return minisign::base64_encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// A minisign key pair made for this test run; nothing private is stored anywhere.
+struct TestSigner {
+    unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+    std::string key_id;
+
+    explicit TestSigner(std::string id = "\x01\x02\x03\x04\x05\x06\x07\x08") : key_id(std::move(id)) {
+        EXPECT_EQ(sodium_init() >= 0, true);
+        crypto_sign_keypair(public_key, secret_key);
+    }
+    ~TestSigner() { sodium_memzero(secret_key, sizeof secret_key); }
+
+    // Base64 of the public-key file, as the configuration holds it.
+    std::string public_key_config() const {
+        std::string raw = "Ed" + key_id + std::string(reinterpret_cast<const char*>(public_key), sizeof public_key);
+        return b64("untrusted comment: minisign public key\n" + b64(raw) + "\n");
+    }
+
+    // Base64 of a signature file over `data`, as a manifest carries it.
+    std::string sign(const std::string& data, const std::string& trusted = "timestamp:1\tfile:pelmor",
+                     bool prehashed = true, const std::string& tamper_trusted = "") const {
+        unsigned char signature[crypto_sign_BYTES];
+        if (prehashed) {
+            unsigned char digest[crypto_generichash_BYTES_MAX];
+            crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                               nullptr, 0);
+            crypto_sign_detached(signature, nullptr, digest, sizeof digest, secret_key);
+        } else {
+            crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                 secret_key);
+        }
+        std::string sig(reinterpret_cast<const char*>(signature), sizeof signature);
+        std::string global_input = sig + trusted;
+        unsigned char global[crypto_sign_BYTES];
+        crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_input.data()),
+                             global_input.size(), secret_key);
+        std::string text = "untrusted comment: signature\n" + b64(std::string(prehashed ? "ED" : "Ed") + key_id + sig) +
+                           "\ntrusted comment: " + (tamper_trusted.empty() ? trusted : tamper_trusted) + "\n" +
+                           b64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
+        return b64(text);
+    }
+};
+
+TEST(Minisign, VerifiesGoodSignaturesAndRefusesTheRest) {
+    TestSigner signer;
+    auto key = minisign::parse_public_key(signer.public_key_config());
+    ASSERT_TRUE(key.ok()) << key.error().message;
+    const std::string data = "the new program";
+    auto bytes = [](const std::string& text) { return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
+
+    for (bool prehashed : {true, false}) {
+        SCOPED_TRACE(prehashed);
+        auto verified = minisign::verify(*key, signer.sign(data, "timestamp:1", prehashed), bytes(data));
+        ASSERT_TRUE(verified.ok()) << verified.error().message;
+        EXPECT_EQ(verified->trusted_comment, "timestamp:1");
+    }
+    TestSigner other;
+    TestSigner other_id("\x09\x09\x09\x09\x09\x09\x09\x09");
+    const struct {
+        const char* name;
+        std::string signature;
+        std::string data;
+        const char* error;
+    } refusals[] = {
+        {"tampered package", signer.sign(data), data + "!", "invalid signature: the package does not match its signature"},
+        {"same key id, other key", other.sign(data), data, "invalid signature: the package does not match its signature"},
+        {"wrong key id", other_id.sign(data), data, "invalid signature: the package was signed with another key"},
+        {"trusted comment changed", signer.sign(data, "a", true, "b"), data,
+         "invalid signature: the trusted comment does not match"},
+        {"not a signature", b64("hello"), data, "invalid signature: not a minisign signature"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        auto verified = minisign::verify(*key, refusal.signature, bytes(refusal.data));
+        ASSERT_FALSE(verified.ok());
+        EXPECT_EQ(verified.error().message, refusal.error);
+    }
+    EXPECT_FALSE(minisign::parse_public_key("").ok());
+    EXPECT_FALSE(minisign::parse_public_key(b64("untrusted comment: x\nAAAA\n")).ok());
+}
+
+TEST(Updater, OffersOnlyNewerVersionsOverHttps) {
+    ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
+    auto manifest = [](const std::string& version, const std::string& url) {
+        nlohmann::json platforms = nlohmann::json::object();
+        for (const char* platform : {"linux-x86_64", "linux-aarch64", "linux-arm", "linux-x86"})
+            platforms[platform] = {{"url", url}, {"signature", "c2ln"}};
+        return nlohmann::json{{"version", version}, {"notes", "fixes"}, {"pub_date", "2026-02-01T00:00:00Z"},
+                              {"platforms", platforms}}.dump();
+    };
+    const std::string https = "https://updates.example/pelmor";
+    auto newer = updater::read_manifest(manifest("2026.2.0", https), "2026.1.13");
+    ASSERT_TRUE(newer.ok()) << newer.error().message;
+    ASSERT_TRUE(newer->has_value());
+    EXPECT_EQ((*newer)->version, "2026.2.0");
+    EXPECT_EQ((*newer)->body, "fixes");
+    EXPECT_EQ((*newer)->url, https);
+
+    for (const char* version : {"2026.1.13", "2026.1.12", "2025.12.31", "v2026.1.13", "2026.1.13-rc.1"}) {
+        SCOPED_TRACE(version);
+        auto same_or_older = updater::read_manifest(manifest(version, https), "2026.1.13");
+        ASSERT_TRUE(same_or_older.ok());
+        EXPECT_FALSE(same_or_older->has_value());
+    }
+    auto plain_http = updater::read_manifest(manifest("2027.1.0", "http://updates.example/pelmor"), "2026.1.13");
+    ASSERT_FALSE(plain_http.ok());
+    EXPECT_EQ(plain_http.error().message, "update URL must use https: http://updates.example/pelmor");
+    EXPECT_FALSE(updater::read_manifest("{}", "2026.1.13").ok());
+    EXPECT_FALSE(updater::read_manifest(manifest("next", https), "2026.1.13").ok());
+
+    EXPECT_FALSE(updater::check_transport("http://127.0.0.1:8080/latest.json").ok());
+    EXPECT_FALSE(updater::check_transport("file:///tmp/latest.json").ok());
+    EXPECT_FALSE(updater::check_transport("https://").ok());
+    EXPECT_EQ(updater::expand_endpoint("https://u/downloads/{{target}}/x/latest.json", "1.0.0"),
+              "https://u/downloads/linux/x/latest.json");
+}
+
+class UpdaterInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("pelmor-updater-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        m_executable = m_dir / "pelmor";
+        std::ofstream(m_executable) << "old program";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string executable_contents() const {
+        std::ifstream in(m_executable, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    size_t files_in_dir() const {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir))
+            ++count;
+        return count;
+    }
+
+    fs::path m_dir;
+    fs::path m_executable;
+};
+
+TEST_F(UpdaterInstall, AVerifiedPackageReplacesTheExecutableAndNothingElseIsWritten) {
+    TestSigner signer;
+    const std::string package = "new program";
+    auto fetch = [&](const std::string&, const updater::Progress& progress) -> Result<std::string> {
+        if (progress)
+            progress(package.size(), package.size());
+        return package;
+    };
+    updater::Offer offer{"2026.2.0", "2026.1.13", "", "", "https://updates.example/pelmor", signer.sign(package)};
+    uint64_t reported = 0;
+    auto installed = updater::download_and_install(offer, signer.public_key_config(), m_executable, fetch,
+                                                   [&](uint64_t downloaded, std::optional<uint64_t>) { reported = downloaded; });
+    ASSERT_TRUE(installed.ok()) << installed.error().message;
+    EXPECT_EQ(executable_contents(), package);
+    EXPECT_EQ(reported, package.size());
+    EXPECT_EQ(fs::status(m_executable).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(files_in_dir(), 1u);
+
+    // Bad signature, wrong key id, another key: refused, the executable stays as it is.
+    TestSigner other;
+    TestSigner other_id("\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11");
+    for (const std::string& signature : {signer.sign("something else"), other.sign(package), other_id.sign(package)}) {
+        std::ofstream(m_executable) << "old program";
+        updater::Offer bad = offer;
+        bad.signature = signature;
+        auto refused = updater::download_and_install(bad, signer.public_key_config(), m_executable, fetch, {});
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(executable_contents(), "old program");
+        EXPECT_EQ(files_in_dir(), 1u);
+    }
+    // A plain http package URL is refused before anything is fetched.
+    bool fetched = false;
+    updater::Offer http = offer;
+    http.url = "http://updates.example/pelmor";
+    auto refused = updater::download_and_install(
+        http, signer.public_key_config(), m_executable,
+        [&](const std::string&, const updater::Progress&) -> Result<std::string> {
+            fetched = true;
+            return package;
+        },
+        {});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(fetched);
+}
+
+// Answers each connection with the next body of `bodies` (HTTP/1.0, then closes).
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::vector<std::string> bodies) : m_bodies(std::move(bodies)) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        EXPECT_EQ(::listen(m_fd, 4), 0);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (const std::string& body : m_bodies) {
+                int client = ::accept(m_fd, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                char request[4096];
+                (void)::recv(client, request, sizeof request, 0);
+                std::string response = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                       "\r\n\r\n" + body;
+                (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+                ::close(client);
+            }
+        });
+    }
+    ~LoopbackServer() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    std::vector<std::string> m_bodies;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(UpdaterInstall, ManifestAndPackageComeOverTheRealTransport) {
+    ::setenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP", "1", 1);
+    TestSigner signer;
+    const std::string package(300000, 'p');
+    LoopbackServer package_server({package});
+    nlohmann::json platforms = nlohmann::json::object();
+    for (const char* platform : {"linux-x86_64", "linux-aarch64", "linux-arm", "linux-x86"})
+        platforms[platform] = {{"url", package_server.url("/package")}, {"signature", signer.sign(package)}};
+    nlohmann::json manifest = {{"version", "2026.2.0"}, {"platforms", platforms}};
+    LoopbackServer manifest_server({manifest.dump()});
+    auto fetched = updater::http_fetch(1 << 20)(manifest_server.url("/latest.json"), {});
+    ASSERT_TRUE(fetched.ok()) << fetched.error().message;
+    auto offer = updater::read_manifest(*fetched, "2026.1.13");
+    ASSERT_TRUE(offer.ok() && offer->has_value());
+
+    uint64_t last = 0;
+    auto installed = updater::download_and_install(**offer, signer.public_key_config(), m_executable,
+                                                   updater::http_fetch(1 << 20),
+                                                   [&](uint64_t downloaded, std::optional<uint64_t>) { last = downloaded; });
+    ASSERT_TRUE(installed.ok()) << installed.error().message;
+    EXPECT_EQ(executable_contents(), package);
+    EXPECT_EQ(last, package.size());
+
+    // A package larger than allowed is refused and nothing is written.
+    std::ofstream(m_executable) << "old program";
+    LoopbackServer big_server({package});
+    (*offer)->url = big_server.url("/package");
+    auto too_large = updater::download_and_install(**offer, signer.public_key_config(), m_executable,
+                                                   updater::http_fetch(1000), {});
+    EXPECT_FALSE(too_large.ok());
+    EXPECT_EQ(executable_contents(), "old program");
+    ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
+}
+
+}  // namespace
+}  // namespace pelmor::shell

@@ -1,0 +1,173 @@
+#pragma once
+// A small W3C WebDriver client for the end-to-end tests: starts WebKitWebDriver on a loopback
+// port, opens one session on our program (started by the driver with --automation) and runs
+// scripts in the page. Every request has a time-out; the driver process is ended by its id.
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace pelmor::testing {
+
+using Json = nlohmann::json;
+
+inline int free_loopback_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct HttpResult {
+    long status = 0;
+    Json body;
+};
+
+class WebDriver {
+public:
+    WebDriver() = default;
+    WebDriver(const WebDriver&) = delete;
+    WebDriver& operator=(const WebDriver&) = delete;
+    ~WebDriver() { stop(); }
+
+    void start(const std::string& app) {
+        m_port = free_loopback_port();
+        std::string port_flag = "--port=" + std::to_string(m_port);
+        std::string host_flag = "--host=127.0.0.1";
+        char* argv[] = {const_cast<char*>("WebKitWebDriver"), port_flag.data(), host_flag.data(), nullptr};
+        m_pid = ::fork();
+        if (m_pid < 0)
+            throw std::runtime_error("cannot start WebKitWebDriver");
+        if (m_pid == 0) {
+            // The driver ends with the test, also when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::execvp("WebKitWebDriver", argv);
+            ::_exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            auto status = request("GET", "/status", std::nullopt, 2);
+            if (status && status->body.contains("value") && status->body["value"].value("ready", false))
+                break;
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("WebKitWebDriver did not become ready");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Json capabilities = {
+            {"capabilities",
+             {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", app}, {"args", Json::array({"--automation"})}}}}}}}};
+        auto session = request("POST", "/session", capabilities, 60);
+        if (!session || session->status != 200)
+            throw std::runtime_error("no WebDriver session: " + (session ? session->body.dump() : std::string("no answer")));
+        m_session = session->body["value"]["sessionId"].get<std::string>();
+        (void)request("POST", session_path("/timeouts"), Json{{"script", 20000}}, 10);
+    }
+
+    void stop() {
+        if (!m_session.empty()) {
+            (void)request("DELETE", session_path(""), std::nullopt, 15);
+            m_session.clear();
+        }
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            for (int i = 0; i < 50; ++i) {
+                if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                    m_pid = -1;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+    // The value of a synchronous script (its `return`).
+    Json execute(const std::string& script, const Json& args = Json::array()) {
+        return value_of(request("POST", session_path("/execute/sync"), Json{{"script", script}, {"args", args}}, 30));
+    }
+
+    // The value that an asynchronous script passes to its callback (the last argument).
+    Json execute_async(const std::string& script, const Json& args = Json::array()) {
+        return value_of(request("POST", session_path("/execute/async"), Json{{"script", script}, {"args", args}}, 30));
+    }
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+
+    void navigate(const std::string& url) {
+        (void)value_of(request("POST", session_path("/url"), Json{{"url", url}}, 30));
+    }
+
+private:
+    std::string session_path(const std::string& rest) const { return "/session/" + m_session + rest; }
+
+    static Json value_of(const std::optional<HttpResult>& result) {
+        if (!result)
+            throw std::runtime_error("WebDriver did not answer");
+        if (result->status != 200)
+            throw std::runtime_error("WebDriver error " + std::to_string(result->status) + ": " + result->body.dump());
+        return result->body.value("value", Json());
+    }
+
+    static size_t collect(char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    }
+
+    std::optional<HttpResult> request(const std::string& method, const std::string& path,
+                                      const std::optional<Json>& body, long timeout_seconds) {
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr)
+            return std::nullopt;
+        std::string url = "http://127.0.0.1:" + std::to_string(m_port) + path;
+        std::string response;
+        std::string payload = body ? body->dump() : std::string();
+        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_seconds);
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+        if (body)
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+        CURLcode code = curl_easy_perform(curl);
+        HttpResult result;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        if (code != CURLE_OK)
+            return std::nullopt;
+        result.body = Json::parse(response, nullptr, false);
+        return result;
+    }
+
+    pid_t m_pid = -1;
+    int m_port = 0;
+    std::string m_session;
+};
+
+}  // namespace pelmor::testing

@@ -1,0 +1,258 @@
+// The real window, driven through WebKitWebDriver: the page loads from the app's origin, invokes
+// reach the back end and come back, events reach every listener, the allow-list refuses plugin
+// commands it does not grant, and the view stays on its origin.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "webdriver.h"
+
+namespace pelmor::testing {
+namespace {
+
+// Calls the bridge from the page and reports {ok: value} or {err: text}.
+constexpr const char* kInvoke = R"JS(
+const [cmd, args, done] = arguments;
+window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
+  (value) => done({ ok: value === undefined ? null : value }),
+  (error) => done({ err: error }));
+)JS";
+
+class WindowE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* app = std::getenv("PELMOR_APP");
+        if (app == nullptr)
+            return;
+        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(s_data_dir);
+        std::filesystem::create_directories(s_data_dir / "Downloads");
+        std::filesystem::create_directories(s_data_dir / "elsewhere");
+        // The driver starts the program with its own environment.
+        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
+        // The one open dialog of these tests picks a file outside the Downloads folder.
+        ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({(s_data_dir / "elsewhere" / "picked.json").string()}).dump().c_str(), 1);
+        // Plain http is refused before any connection; nothing leaves the machine.
+        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
+        s_driver = new WebDriver();
+        s_driver->start(app);
+        wait_for_page();
+    }
+
+    static void TearDownTestSuite() {
+        delete s_driver;
+        s_driver = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(s_data_dir, ignored);
+    }
+
+    void SetUp() override {
+        if (s_driver == nullptr)
+            GTEST_SKIP() << "PELMOR_APP not set";
+    }
+
+    static void wait_for_page() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Json state = s_driver->execute(
+                "return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';");
+            if (state == true)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        throw std::runtime_error("the page did not load");
+    }
+
+    static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
+        return s_driver->execute_async(kInvoke, Json::array({cmd, args}));
+    }
+
+    static inline WebDriver* s_driver = nullptr;
+    static inline std::filesystem::path s_data_dir;
+};
+
+TEST_F(WindowE2E, PageLoadsFromTheAppOrigin) {
+    Json page = s_driver->execute(
+        "return { href: location.href, root: !!document.getElementById('root'), "
+        "secure: window.isSecureContext, language: navigator.language };");
+    // The front end's router may move on to a route of its own; the origin stays.
+    EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
+    EXPECT_EQ(page["root"], true);
+    EXPECT_EQ(page["secure"], true);
+    EXPECT_NE(page["language"], "C");
+    EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
+    EXPECT_EQ(invoke("plugin:app|name"), Json({{"ok", "Pelmor"}}));
+    EXPECT_EQ(invoke("plugin:app|identifier"), Json({{"ok", "com.pelmor"}}));
+}
+
+TEST_F(WindowE2E, BackEndCommandsAnswerThroughTheBridge) {
+    EXPECT_EQ(invoke("logout"), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("set_rpc_url_cmd", {{"url", "   "}}), Json({{"err", "RPC URL must not be empty"}}));
+    EXPECT_EQ(invoke("set_rpc_url_cmd"),
+              Json({{"err", "invalid args `url` for command `set_rpc_url_cmd`: command set_rpc_url_cmd missing "
+                            "required key url"}}));
+    EXPECT_EQ(invoke("no_such_command"), Json({{"err", "command no_such_command not found"}}));
+    // A lone surrogate survives JSON.stringify but not our JSON reader: the call still gets an answer.
+    Json lone = s_driver->execute_async(R"JS(
+const done = arguments[0];
+window.__PELMOR_BRIDGE__.invoke('set_rpc_url_cmd', { url: 'x\udc00' }).then((v) => done({ ok: v }), (e) => done({ err: e }));
+)JS");
+    EXPECT_EQ(lone, Json({{"err", "invalid invoke: the arguments are not valid JSON"}}));
+    // Application commands never meet the allow-list, whatever their name.
+    EXPECT_EQ(invoke("Logout"), Json({{"err", "command Logout not found"}}));
+}
+
+TEST_F(WindowE2E, EventsReachEveryListenerIncludingTheSender) {
+    Json heard = s_driver->execute_async(R"JS(
+const done = arguments[0];
+const bridge = window.__PELMOR_BRIDGE__;
+const heard = { first: [], second: [] };
+const first = bridge.listen('pelmor:refresh', (payload) => heard.first.push(payload));
+const second = bridge.listen('pelmor:refresh', (payload) => heard.second.push(payload));
+bridge.emit('pelmor:refresh', { scope: 'all' })
+  .then(() => new Promise((resolve) => setTimeout(resolve, 300)))
+  .then(() => { bridge.unlisten(second); return bridge.emit('pelmor:refresh', { scope: 'boxes' }); })
+  .then(() => new Promise((resolve) => setTimeout(resolve, 300)))
+  .then(() => { bridge.unlisten(first); done(heard); }, (error) => done({ error }));
+)JS");
+    EXPECT_EQ(heard["first"], Json::parse(R"([{"scope":"all"},{"scope":"boxes"}])"));
+    EXPECT_EQ(heard["second"], Json::parse(R"([{"scope":"all"}])"));
+}
+
+TEST_F(WindowE2E, PluginCommandsOutsideTheAllowListAreRefused) {
+    for (const char* key : {"plugin:window|set_title", "plugin:process|exit", "plugin:fs|read_dir"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(invoke(key, {{"title", "x"}}), Json({{"err", std::string("Command ") + key + " not allowed by ACL"}}));
+    }
+    EXPECT_EQ(invoke("plugin:webview|set_webview_zoom", {{"value", 1.0}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:window|is_decorated"), Json({{"ok", false}}));
+}
+
+TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {
+    s_driver->execute("location.href = 'file:///etc/hostname'; return null;");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(s_driver->execute("return location.href;").get<std::string>().starts_with("pelmor://localhost/"));
+    EXPECT_EQ(s_driver->execute("return typeof window.__PELMOR_BRIDGE__;"), "object");
+}
+
+TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
+    s_driver->execute("localStorage.setItem('lang', 'de'); return null;");
+    s_driver->navigate("pelmor://localhost/boxes");
+    wait_for_page();
+    Json page = s_driver->execute("return { href: location.href, root: !!document.getElementById('root'), "
+                                  "lang: localStorage.getItem('lang'), "
+                                  "loaded: performance.getEntriesByType('navigation')[0].name };");
+    EXPECT_EQ(page["loaded"], "pelmor://localhost/boxes");
+    EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
+    EXPECT_EQ(page["root"], true);
+    EXPECT_EQ(page["lang"], "de");
+    EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
+}
+
+TEST_F(WindowE2E, TheStoreThePageSavesIsTheOneTheBackEndReads) {
+    std::string db = (s_data_dir / "pelmor.db").string();
+    Json rid = invoke("plugin:store|load", {{"path", "store.json"}});
+    ASSERT_TRUE(rid.contains("ok")) << rid.dump();
+    EXPECT_EQ(invoke("plugin:store|set", {{"rid", rid["ok"]}, {"key", "db_path"}, {"value", db}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:store|save", {{"rid", rid["ok"]}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:store|get", {{"rid", rid["ok"]}, {"key", "db_path"}}), Json({{"ok", db}}));
+    std::ifstream saved(s_data_dir / "store.json");
+    EXPECT_EQ(Json::parse(saved)["db_path"], db);
+    // The back end creates the database where the saved store says.
+    EXPECT_EQ(invoke("db_init_with_encryption_key_cmd", {{"encryptionKey", "e2e-test-key"}, {"cluster", "devnet"}}),
+              Json({{"ok", nullptr}}));
+    EXPECT_TRUE(std::filesystem::exists(db));
+}
+
+TEST_F(WindowE2E, FilesOutsideTheScopeAreRefusedUntilPickedInADialog) {
+    std::string picked = (s_data_dir / "elsewhere" / "picked.json").string();
+    std::ofstream(picked) << R"({"version":1})";
+    std::string inside = (s_data_dir / "Downloads" / "mints.json").string();
+    std::string traversal = (s_data_dir / "Downloads" / ".." / "elsewhere" / "picked.json").string();
+
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", picked}}), Json({{"err", "forbidden path: " + picked}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", traversal}}), Json({{"err", "forbidden path: " + traversal}}));
+    EXPECT_EQ(invoke("plugin:fs|write_text_file", {{"path", inside}, {"contents", "[]"}}), Json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", inside}}), Json({{"ok", "[]"}}));
+
+    Json chosen = invoke("plugin:dialog|open", {{"title", "Import"}, {"multiple", false},
+                                               {"filters", Json::array({{{"name", "JSON"}, {"extensions", {"json"}}}})}});
+    EXPECT_EQ(chosen, Json({{"ok", picked}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", picked}}), Json({{"ok", R"({"version":1})"}}));
+    EXPECT_EQ(invoke("plugin:fs|read_dir", {{"path", picked}}),
+              Json({{"err", "Command plugin:fs|read_dir not allowed by ACL"}}));
+}
+
+TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
+    EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
+              Json({{"err", "Not allowed to open url file:///etc/passwd"}}));
+    EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}}), Json({{"ok", nullptr}}));
+    std::ifstream opened(s_data_dir / "opened.txt");
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, "mailto:someone@example.com");
+
+    Json check = invoke("plugin:updater|check");
+    ASSERT_TRUE(check.contains("err")) << check.dump();
+    EXPECT_TRUE(check["err"].get<std::string>().starts_with("update URL must use https: http://127.0.0.1:9/downloads/linux/"))
+        << check.dump();
+    EXPECT_EQ(invoke("plugin:updater|download_and_install"),
+              Json({{"err", "no update to install: check for updates first"}}));
+}
+
+// The program the driver started: the child of the driver whose executable is PELMOR_APP.
+pid_t app_pid(pid_t driver, const std::filesystem::path& app) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        std::error_code error;
+        if (parent == driver && std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), app, error))
+            return pid;
+    }
+    return -1;
+}
+
+// Runs last: closing the window ends the program.
+TEST_F(WindowE2E, ClosingTheWindowEndsTheProgram) {
+    pid_t pid = app_pid(s_driver->pid(), std::getenv("PELMOR_APP"));
+    ASSERT_GT(pid, 0);
+    try {
+        s_driver->execute("window.__PELMOR_BRIDGE__.invoke('plugin:window|close'); return null;");
+    } catch (const std::runtime_error&) {
+        // The window may be gone before the driver hears back from the script.
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Gone, or a zombie waiting for the driver to collect it.
+        ended = !stat || line.find(") Z ") != std::string::npos;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace pelmor::testing

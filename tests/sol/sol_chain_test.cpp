@@ -1,0 +1,361 @@
+// The RPC status, the SOL balance and the SOL transfer with its provider fee, against the local
+// test chain.
+#include <gtest/gtest.h>
+
+#include "chain_fixture.h"
+#include "domains/transaction/manager.h"
+#include "platform/crypto/base64.h"
+#include "platform/solana/transaction.h"
+
+namespace pelmor::testing {
+namespace {
+
+using app::testing::invoke_and_wait;
+using nlohmann::ordered_json;
+using solana::Keypair;
+using solana::Pubkey;
+
+class RpcStatusTest : public ChainSessionTest {};
+
+TEST_F(RpcStatusTest, HealthyNodeReportsLatencyAndCluster) {
+    ordered_json status = answer_of(invoke_and_wait("rpc_status_cmd", "{}"));
+    ASSERT_TRUE(status.is_object()) << status;
+    std::vector<std::string> keys;
+    for (const auto& item : status.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"url", "cluster", "ok", "latency_ms", "last_error"}));
+    EXPECT_EQ(status["url"], m_url);
+    EXPECT_EQ(status["cluster"], "devnet");
+    EXPECT_EQ(status["ok"], true);
+    EXPECT_TRUE(status["latency_ms"].is_number_unsigned());
+    EXPECT_TRUE(status["last_error"].is_null());
+    EXPECT_EQ(methods(test_chain::request_log(m_url)), std::vector<std::string>{"getHealth"});
+}
+
+TEST_F(RpcStatusTest, UnhealthyAndUnreachableNodesAreReportedNotFailed) {
+    test_chain::set_unhealthy(m_url, true);
+    ordered_json unhealthy = answer_of(invoke_and_wait("rpc_status_cmd", "{}"));
+    ASSERT_TRUE(unhealthy.is_object()) << unhealthy;
+    EXPECT_EQ(unhealthy["ok"], false);
+    EXPECT_TRUE(unhealthy["latency_ms"].is_null());
+    EXPECT_EQ(unhealthy["last_error"].get<std::string>().rfind("RPC response error -32005: ", 0), 0u) << unhealthy;
+
+    const std::string closed = closed_loopback_url("/private-node");
+    session::set_session_rpc_url(closed);
+    ordered_json unreachable = answer_of(invoke_and_wait("rpc_status_cmd", "{}"));
+    ASSERT_TRUE(unreachable.is_object()) << unreachable;
+    EXPECT_EQ(unreachable["url"], closed);
+    EXPECT_EQ(unreachable["cluster"], "custom");
+    EXPECT_EQ(unreachable["ok"], false);
+    EXPECT_TRUE(unreachable["latency_ms"].is_null());
+    EXPECT_FALSE(unreachable["last_error"].get<std::string>().empty());
+}
+
+TEST_F(RpcStatusTest, WithoutSessionUrlTheMainnetSettingIsProbed) {
+    const std::string mainnet = test_chain::new_url("mainnet");
+    ScopedEnv setting("PELMOR_RPC_MAINNET", mainnet);
+    session::clear_session();  // no database and no URL: the status needs neither
+    ordered_json status = answer_of(invoke_and_wait("rpc_status_cmd", "{}"));
+    EXPECT_EQ(status["url"], mainnet);
+    EXPECT_EQ(status["cluster"], "mainnet-beta");
+    EXPECT_EQ(status["ok"], true);
+    EXPECT_EQ(methods(test_chain::request_log(mainnet)), std::vector<std::string>{"getHealth"});
+}
+
+class SolBalanceTest : public ChainSessionTest {};
+
+TEST_F(SolBalanceTest, AnswersSolOfTheAddress) {
+    const Pubkey one_lamport = Keypair::generate().pubkey();
+    // Below the rent-exempt minimum an airdrop is refused: write the account directly.
+    test_chain::control(m_url, "pelmor_setAccount", nlohmann::json::array({one_lamport.to_base58(), {{"lamports", 1}}}));
+    const Pubkey funded = Keypair::generate().pubkey();
+    test_chain::airdrop(m_url, funded, 2'500'000'000);
+    const struct {
+        std::string pubkey;
+        double sol;
+    } cases[] = {{one_lamport.to_base58(), 1e-9}, {funded.to_base58(), 2.5}, {Keypair::generate().pubkey().to_base58(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pubkey);
+        ordered_json answer = answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", c.pubkey}}.dump()));
+        ASSERT_TRUE(answer.is_number()) << answer;
+        EXPECT_EQ(answer.get<double>(), c.sol);
+    }
+}
+
+TEST_F(SolBalanceTest, RunsInPlaceOnTheDispatchingThread) {
+    auto channel = std::make_shared<app::AnswerChannel>([](app::Answer) {});
+    app::Invoke invoke{"get_sol_balance_cmd", {{"pubkey", Keypair::generate().pubkey().to_base58()}}, channel, {}};
+    ASSERT_TRUE(app::dispatch_command(std::move(invoke)));
+    EXPECT_TRUE(channel->answered());
+}
+
+TEST_F(SolBalanceTest, BadKeysAndFailedRequestsAnswerTheirTexts) {
+    const std::string key = Keypair::generate().pubkey().to_base58();
+    for (const std::string& bad : {" " + key, key + " ", key.substr(0, 20), key + key.substr(0, 1), std::string("0OIl"), std::string()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", bad}}.dump())),
+                  "Invalid public key");
+    }
+    EXPECT_TRUE(test_chain::request_log(m_url).empty());
+
+    test_chain::fail_next(m_url, 1, "rpc");
+    ordered_json failed = answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", key}}.dump()));
+    ASSERT_TRUE(failed.is_string());
+    EXPECT_EQ(failed.get<std::string>().rfind("RPC response error -32603", 0), 0u) << failed;
+
+    EXPECT_EQ(answer_of(invoke_and_wait("get_sol_balance_cmd", R"({"pubkey": 5})")),
+              "invalid args `pubkey` for command `get_sol_balance_cmd`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(SolBalanceTest, WithoutSessionUrlTheDevnetSettingIsAsked) {
+    const std::string devnet = test_chain::new_url("devnet");
+    ScopedEnv setting("PELMOR_RPC_DEVNET", devnet);
+    session::clear_session();
+    const Pubkey funded = Keypair::generate().pubkey();
+    test_chain::airdrop(devnet, funded, SOL);
+    clear_request_log(devnet);
+    EXPECT_EQ(answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", funded.to_base58()}}.dump())),
+              1.0);
+    EXPECT_EQ(methods(test_chain::request_log(devnet)), std::vector<std::string>{"getBalance"});
+}
+
+class SolTransferTest : public ChainSessionTest {
+protected:
+    void SetUp() override {
+        ChainSessionTest::SetUp();
+        // The fee receiver already holds the rent-exempt minimum, as the real one does.
+        m_fee_receiver = Keypair::generate().pubkey();
+        test_chain::airdrop(m_url, m_fee_receiver, RENT_EXEMPT_MINIMUM);
+        m_fee_setting.emplace("PELMOR_FEE_RECEIVER", m_fee_receiver.to_base58());
+    }
+
+    static app::testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
+                                                double amount, std::optional<std::string> note = std::nullopt) {
+        ordered_json arguments{{"senderWalletId", wallet_id}, {"recipientPubkey", recipient}, {"amountSol", amount}};
+        if (note)
+            arguments["note"] = *note;
+        return invoke_and_wait("transfer_sol_to_sol", arguments.dump());
+    }
+    static std::vector<std::string> stages(const app::testing::InvokeOutcome& outcome) {
+        std::vector<std::string> result;
+        for (const auto& payload : payloads(outcome, "sol-transfer-progress"))
+            result.push_back(payload.get<std::string>());
+        EXPECT_EQ(payloads(outcome, "sol-transfer-progress").size(), outcome.events.size());
+        return result;
+    }
+    uint64_t balance(const Pubkey& key) const { return test_chain::client(m_url).get_balance(key).value(); }
+    std::vector<transaction::TransactionRecord> log_rows() const {
+        return transaction::TransactionManager::create().value().list(200, 0).value();
+    }
+    size_t sends() const {
+        auto all = methods(test_chain::request_log(m_url));
+        return static_cast<size_t>(std::count(all.begin(), all.end(), "sendTransaction"));
+    }
+
+    Pubkey m_fee_receiver;
+    std::optional<ScopedEnv> m_fee_setting;
+};
+
+const std::vector<std::string> kAllStages = {"starting",           "loading_vault",       "fetching_blockhash",
+                                             "building_transaction", "sending_transaction", "logging",
+                                             "done"};
+
+TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransaction) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+
+    auto outcome = transfer(wallet_id, recipient.to_base58(), 1.0, "rent");
+    ordered_json answer = answer_of(outcome);
+    ASSERT_TRUE(answer.is_object()) << answer;
+    ASSERT_EQ(answer.size(), 1u);
+    const std::string signature = answer["signature"];
+    EXPECT_EQ(stages(outcome), kAllStages);
+
+    EXPECT_EQ(balance(recipient), 999'850'000u);
+    EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
+    EXPECT_EQ(balance(sender.pubkey()), 4 * SOL - 5'000);  // one signature's network fee
+    EXPECT_EQ(sends(), 1u);
+
+    // The one transaction holds exactly the two transfers, the recipient's first.
+    std::optional<solana::Transaction> sent;
+    for (const auto& entry : test_chain::request_log(m_url))
+        if (entry["method"] == "sendTransaction")
+            sent = solana::Transaction::deserialize(
+                       crypto::base64_decode(entry["params"][0].get<std::string>()).value())
+                       .value();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->signatures.size(), 1u);
+    EXPECT_EQ(sent->message.account_keys.front(), sender.pubkey());
+    EXPECT_EQ(sent->message.decompile(),
+              (std::vector<solana::Instruction>{solana::system::transfer(sender.pubkey(), recipient, 999'850'000),
+                                                solana::system::transfer(sender.pubkey(), m_fee_receiver, 150'000)}));
+
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    EXPECT_EQ(row.tx_id, signature);
+    EXPECT_EQ(row.watched_address, sender.pubkey().to_base58());
+    EXPECT_EQ(row.mint, "SOL");
+    EXPECT_EQ(row.symbol, "SOL");
+    EXPECT_EQ(row.network, "solana");
+    EXPECT_EQ(row.direction, "out");
+    EXPECT_EQ(row.status, "success");
+    EXPECT_EQ(row.amount, 1'000'000'000);
+    EXPECT_EQ(row.network_fee, 0);
+    EXPECT_EQ(row.provider_fee, 150'000);
+    EXPECT_EQ(row.native_fee_symbol, "SOL");
+    EXPECT_EQ(row.token_decimals, 9);
+    EXPECT_EQ(row.from_address, sender.pubkey().to_base58());
+    EXPECT_EQ(row.to_address, recipient.to_base58());
+    EXPECT_GT(row.timestamp.value_or(0), 1'700'000'000);
+    EXPECT_FALSE(row.internal);
+    EXPECT_FALSE(row.raw_data);
+    EXPECT_EQ(row.note, "rent");
+    EXPECT_EQ(row.cluster, "devnet");
+}
+
+TEST_F(SolTransferTest, SmallestAmountThatPaysTheRecipientSendsOneLamport) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Keypair recipient = test_chain::funded_keypair(m_url, RENT_EXEMPT_MINIMUM);
+
+    // 150000.1 lamports round to the fee itself: nothing would be left for the recipient.
+    for (double amount : {0.00015, 0.0001500001}) {
+        SCOPED_TRACE(amount);
+        auto refused = transfer(wallet_id, recipient.pubkey().to_base58(), amount);
+        EXPECT_EQ(answer_of(refused), "amount too small (<= provider fee)");
+        EXPECT_EQ(stages(refused), (std::vector<std::string>{"starting", "loading_vault"}));
+    }
+    EXPECT_EQ(sends(), 0u);
+
+    auto sent = transfer(wallet_id, recipient.pubkey().to_base58(), 0.0001500005, "");
+    ASSERT_TRUE(answer_of(sent).is_object()) << answer_of(sent);
+    EXPECT_EQ(balance(recipient.pubkey()), RENT_EXEMPT_MINIMUM + 1);
+    EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].amount, 150'001);
+    EXPECT_EQ(rows[0].note, "");  // an empty note stays an empty text
+}
+
+TEST_F(SolTransferTest, LogRowNamesTheClusterOfTheEndpointUsed) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+
+    const std::string testnet = test_chain::new_url("testnet");
+    session::set_session_rpc_url(testnet);
+    ASSERT_TRUE(answer_of(transfer(wallet_id, recipient, 0.01)).is_object());
+
+    // Without a session URL the transfer goes to the devnet setting, and the row says so.
+    const std::string devnet = test_chain::new_url("devnet");
+    ScopedEnv setting("PELMOR_RPC_DEVNET", devnet);
+    reopen_without_rpc_url();
+    auto outcome = transfer(wallet_id, recipient, 0.02);
+    ASSERT_TRUE(answer_of(outcome).is_object()) << answer_of(outcome);
+    EXPECT_EQ(sends(), 0u);  // nothing went to the session's old URL
+    auto devnet_methods = methods(test_chain::request_log(devnet));
+    EXPECT_EQ(std::count(devnet_methods.begin(), devnet_methods.end(), "sendTransaction"), 1);
+
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.cluster, row.amount == 10'000'000 ? "testnet" : "devnet");
+        EXPECT_FALSE(row.note);  // no note argument: NULL
+    }
+}
+
+TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string watch_only = add_wallet(Keypair::generate().pubkey().to_base58(), std::nullopt);
+    const std::string evm = add_wallet("0x" + std::string(40, 'a'), "0x" + std::string(64, '1'), "evm_secp256k1");
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+    const std::vector<std::string> vault_stages = {"starting", "loading_vault"};
+
+    struct Case {
+        std::string wallet;
+        std::string recipient;
+        double amount;
+        std::string answer;  // a prefix of the answer
+    };
+    const Case cases[] = {
+        {"nope", recipient, 0, "Wallet not found: nope"},  // the wallet is checked before the amount
+        {watch_only, recipient, 1, "Wallet not found: " + watch_only},
+        {evm, recipient, 1, "invalid sender secret key: "},
+        // Not trimmed: the blank makes the text too long before any character is looked at.
+        {wallet_id, " " + recipient, 1, "invalid recipient pubkey: String is the wrong size"},
+        {wallet_id, "0" + recipient.substr(1), 1, "invalid recipient pubkey: Invalid Base58 string"},
+        {wallet_id, recipient.substr(2), 0, "invalid recipient pubkey: String is the wrong size"},
+        {wallet_id, recipient, 0, "amount must be > 0"},
+        {wallet_id, recipient, -1, "amount must be > 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto outcome = transfer(c.wallet, c.recipient, c.amount);
+        ordered_json answer = answer_of(outcome);
+        ASSERT_TRUE(answer.is_string()) << answer;
+        EXPECT_EQ(answer.get<std::string>().rfind(c.answer, 0), 0u) << answer;
+        EXPECT_EQ(stages(outcome), vault_stages);
+    }
+    EXPECT_TRUE(test_chain::request_log(m_url).empty());
+    EXPECT_TRUE(log_rows().empty());
+}
+
+TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+    const std::vector<std::string> until_blockhash = {"starting", "loading_vault", "fetching_blockhash"};
+
+    test_chain::fail_next(m_url, 1, "rpc");
+    auto no_blockhash = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(no_blockhash).get<std::string>().rfind("blockhash: RPC response error -32603", 0), 0u)
+        << answer_of(no_blockhash);
+    EXPECT_EQ(stages(no_blockhash), until_blockhash);
+
+    {
+        ScopedEnv bad_receiver("PELMOR_FEE_RECEIVER", "not-a-key");
+        auto outcome = transfer(wallet_id, recipient, 0.1);
+        EXPECT_EQ(answer_of(outcome), "fee receiver pubkey invalid: Invalid Base58 string");
+        EXPECT_EQ(stages(outcome), until_blockhash);
+    }
+
+    test_chain::set_transaction_mode(m_url, "drop", /*expire_blockhash=*/true);
+    auto expired = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(expired),
+              "send_and_confirm_transaction: unable to confirm transaction. This can happen in situations such as "
+              "transaction expiration and insufficient fee-payer funds");
+    EXPECT_EQ(stages(expired), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
+                                                         "building_transaction", "sending_transaction"}));
+    test_chain::set_transaction_mode(m_url, "normal");
+
+    // The chain refuses a transfer the sender cannot pay.
+    auto too_much = transfer(wallet_id, recipient, 1e30);
+    EXPECT_EQ(answer_of(too_much).get<std::string>().rfind("send_and_confirm_transaction: ", 0), 0u)
+        << answer_of(too_much);
+    EXPECT_TRUE(log_rows().empty());
+}
+
+TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+
+    ASSERT_TRUE(m_db->execute("DROP TABLE transactions"));
+    ::testing::internal::CaptureStderr();
+    auto logged_badly = transfer(wallet_id, recipient, 0.1);
+    std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answer_of(logged_badly).is_object()) << answer_of(logged_badly);
+    EXPECT_EQ(stages(logged_badly), kAllStages);
+    EXPECT_EQ(warnings, "warning: transfer_sol_to_sol DB log failed: SQLite failure: `no such table: transactions`\n");
+
+    session::clear_session();
+    auto sealed = transfer(wallet_id, recipient, 0.1);
+    EXPECT_EQ(answer_of(sealed), "This App hasn't been unsealed yet. ??????");
+    EXPECT_TRUE(sealed.events.empty());
+}
+
+}  // namespace
+}  // namespace pelmor::testing
