@@ -60,6 +60,7 @@ constexpr ArgSpec kBoxId[] = {{"boxId", Text}};
 constexpr ArgSpec kGetAccounts[] = {{"walletId", Text}, {"filter", OptionalText}};
 constexpr ArgSpec kInput[] = {{"input", Record}};
 constexpr ArgSpec kCreateAccountInput[] = {{"input", Record, account::check_create_ata_input}};
+constexpr ArgSpec kTransferInput[] = {{"input", Record, account::check_token_transfer_input}};
 constexpr ArgSpec kFreezeThaw[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec kTransferSol[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -107,7 +108,7 @@ const std::array kCommands = {
     CommandDef{"create_account", Task, kCreateAccountInput, account::create_account_cmd},
     CommandDef{"freeze_account", Task, kFreezeThaw, account::freeze_account_cmd},
     CommandDef{"thaw_account", Task, kFreezeThaw, account::thaw_account_cmd},
-    CommandDef{"account_transfer_tokens", Task, kInput, not_implemented},
+    CommandDef{"account_transfer_tokens", Task, kTransferInput, account::account_transfer_tokens_cmd},
     CommandDef{"sync_all_accounts", Task, kNoArgs, account::sync_all_accounts_cmd},
     CommandDef{"transfer_sol_to_sol", Task, kTransferSol, sol::transfer_sol_to_sol_cmd},
     CommandDef{"get_sol_balance_cmd", InPlace, kPubkey, sol::get_sol_balance_cmd},

@@ -1,4 +1,7 @@
 // The token-account commands through dispatch: events, answers, the log row and the warning lines.
+#include <future>
+#include <thread>
+
 #include "account_fixture.h"
 #include "domains/token/solana_helpers.h"
 
@@ -19,6 +22,19 @@ protected:
     }
     static std::string freeze_args(const std::string& wallet, const Pubkey& account, const Pubkey& mint) {
         return json{{"walletId", wallet}, {"tokenAccount", account.to_base58()}, {"mint", mint.to_base58()}}.dump();
+    }
+    static std::string transfer_input(const std::string& wallet, const Pubkey& from, const Pubkey& mint,
+                                      const Pubkey& recipient, double amount, int decimals) {
+        return json{{"input",
+                     {{"sender_wallet_id", wallet},
+                      {"from_token_account", from.to_base58()},
+                      {"mint", mint.to_base58()},
+                      {"symbol", "TOK"},
+                      {"program", nullptr},
+                      {"recipient_pubkey", recipient.to_base58()},
+                      {"amount_ui", amount},
+                      {"decimals", decimals}}}}
+            .dump();
     }
 };
 
@@ -100,6 +116,164 @@ TEST_F(AccountCommandTest, FreezeAndThawCommands) {
               "invalid args `tokenAccount` for command `freeze_account`: command freeze_account missing required key "
               "tokenAccount");
     EXPECT_TRUE(outcome.stages.empty());
+}
+
+TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBothParties) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    add_wallet("recipient", recipient.pubkey().to_base58(), &recipient);
+    const auto mint = test_chain::create_mint(m_url, authority, 6, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 5'000'000);
+    const Pubkey to = token::associated_token_address(recipient.pubkey(), mint.mint, mint.token_program);
+    const auto client = test_chain::client(m_url);
+    ASSERT_FALSE(client.get_account_info(to).value().has_value());
+
+    auto outcome = invoke("account_transfer_tokens",
+                          transfer_input("sender", from, mint.mint, recipient.pubkey(), 1.5, 6));
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_EQ(outcome.stderr_text, "");
+    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:logging",
+                                      "account-transfer-progress:done"}));
+    const std::string signature = json::parse(outcome.answer)["signature"];
+    EXPECT_EQ(outcome.answer, (json{{"signature", signature}}.dump()));
+
+    // The recipient's account was created in the same transaction; both parties' rows are fresh.
+    EXPECT_EQ(stored("sender", from)->raw_balance, 3'500'000);
+    EXPECT_EQ(stored("recipient", to)->raw_balance, 1'500'000);
+    EXPECT_EQ(stored("recipient", to)->origin, "transfer-sync");
+
+    // The log row.
+    // Every column as text, NULL as "NULL".
+    std::string columns;
+    for (const char* column : {"watched_address", "mint", "symbol", "network", "direction", "status", "amount",
+                               "network_fee", "provider_fee", "native_fee_symbol", "token_decimals", "from_address",
+                               "to_address", "internal", "raw_data", "note", "cluster"})
+        columns += std::string(columns.empty() ? "" : ", ") + "COALESCE(CAST(" + column + " AS TEXT), 'NULL')";
+    const auto row = m_db->query_one("SELECT " + columns + " FROM transactions WHERE tx_id = ?1", {signature},
+                                     [](const sqlite::Row& r) -> Result<std::vector<std::string>, DbError> {
+                                         std::vector<std::string> values;
+                                         for (int i = 0; i < 17; ++i)
+                                             values.push_back(TRY(r.text(i)));
+                                         return values;
+                                     });
+    ASSERT_TRUE(row.ok()) << row.error().display();
+    const std::string s = sender.pubkey().to_base58();
+    EXPECT_EQ(row.value(),
+              (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "0",
+                                        "0", "SOL", "6", s, recipient.pubkey().to_base58(), "0", "NULL", "NULL", "devnet"}));
+}
+
+TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+    const Pubkey recipient = Keypair::generate().pubkey();
+
+    struct Case {
+        double amount;
+        int decimals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, "amount_ui must be > 0"},
+        {-1, 0, "amount_ui must be > 0"},
+        {1e300, 18, "amount_ui invalid for decimals"},
+        {1, 20, "Internal error: decimals too large"},
+        // Rounds to no unit at all: refused instead of sending an empty transfer.
+        {0.4, 0, "Internal error: computed raw amount invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto outcome = invoke("account_transfer_tokens",
+                              transfer_input("sender", from, mint.mint, recipient, c.amount, c.decimals));
+        EXPECT_EQ(outcome.answer, c.expected);
+        EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+
+    auto outcome = invoke("account_transfer_tokens", transfer_input("ghost", from, mint.mint, recipient, 1, 0));
+    EXPECT_EQ(outcome.answer, "Wallet not found: ghost");
+    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting"}));
+
+    // The chain refuses a transfer from an account the sender does not own.
+    const Pubkey foreign = test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 10);
+    outcome = invoke("account_transfer_tokens", transfer_input("sender", foreign, mint.mint, recipient, 1, 0));
+    EXPECT_EQ(outcome.answer.rfind("Internal error: send: ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:error");
+
+    outcome = invoke("account_transfer_tokens",
+                     json{{"input", {"sender", "f", "m", "S", nullptr, "r", 1.0}}}.dump());
+    EXPECT_EQ(outcome.answer,
+              "invalid args `input` for command `account_transfer_tokens`: invalid length 7, expected struct "
+              "TokenTransferInput with 8 elements");
+    EXPECT_TRUE(outcome.stages.empty());
+}
+
+TEST_F(AccountCommandTest, WorkAfterTheTransferOnlyWarns) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+
+    // Both re-synchronizations fail on the mint list, and the log row on its table.
+    exec("DROP TABLE mints");
+    exec("DROP TABLE transactions");
+    auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 4, 0));
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:logging",
+                                      "account-transfer-progress:done"}));
+    EXPECT_EQ(outcome.stderr_text,
+              "warning: sync_wallet_accounts_to_db(sender " + sender.pubkey().to_base58() +
+                  ") failed: Internal error: load mints failed: SQLite failure: `no such table: mints`\n"
+                  "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +
+                  ") failed: Internal error: load mints failed: SQLite failure: `no such table: mints`\n"
+                  "warning: account_transfer_tokens DB log failed: SQLite failure: `no such table: transactions`\n");
+    const auto balance = test_chain::client(m_url).get_token_accounts_by_owner(recipient.pubkey(),
+                                                                                 solana::spl_token_program_id());
+    EXPECT_EQ(balance.value().at(0).parsed["info"]["tokenAmount"]["amount"], "4");
+}
+
+TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+
+    // The chain holds the transaction; the database is closed while the transfer waits for it.
+    test_chain::set_transaction_mode(m_url, "hold");
+    test_chain::request_log(m_url, /*clear=*/true);
+    auto running = std::async(std::launch::async, [&] {
+        return invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 1, 0));
+    });
+    const auto sent = [&] {
+        for (const auto& entry : test_chain::request_log(m_url))
+            if (entry["method"] == "sendTransaction")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !sent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(sent());
+    session::clear_session();
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+
+    const auto outcome = running.get();
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:done");
+    const std::string unsealed = "Internal error: load mints failed: This App hasn't been unsealed yet. ??????\n";
+    EXPECT_EQ(outcome.stderr_text,
+              "warning: sync_wallet_accounts_to_db(sender " + sender.pubkey().to_base58() + ") failed: " + unsealed +
+                  "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +
+                  ") failed: " + unsealed +
+                  "warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n");
 }
 
 }  // namespace

@@ -97,6 +97,9 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningAndTheNextGoesOn) {
     EXPECT_EQ(failed.answer, "null");
     EXPECT_NE(failed.stderr_text.find("failed: Internal error: get_token_accounts_by_owner: "), std::string::npos)
         << failed.stderr_text;
+
+    session::clear_session();
+    EXPECT_EQ(invoke("sync_all_accounts", "{}").answer, "This App hasn't been unsealed yet. ??????");
 }
 
 TEST_F(AccountSyncTest, OwnerTextIsTrimmedForTheNetworkButMatchedExactlyForWriting) {

@@ -1,5 +1,8 @@
 #include "domains/account/api.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -7,6 +10,8 @@
 #include "domains/account/manager.h"
 #include "domains/account/net.h"
 #include "domains/account/sync.h"
+#include "domains/token/solana_helpers.h"
+#include "domains/transaction/manager.h"
 #include "domains/wallet/db.h"
 #include "platform/runtime/runtime.h"
 #include "session/global_session.h"
@@ -16,6 +21,7 @@ namespace {
 
 constexpr std::string_view CREATE_EVENT = "account-create-progress";
 constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
+constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
 
 // The signing wallet's keys, or the failure the command answers (no "error" stage: the work has
 // not begun).
@@ -53,6 +59,49 @@ app::CommandResult set_frozen_command(const app::CommandCall& call, bool frozen)
                                   FreezeRequest{secret->view(), token_account, mint, frozen}));
                               return app::OrderedJson(signature);
                           });
+}
+
+int64_t unix_seconds_now() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+// The log's amount: the scaled amount rounded half away from zero, saturated to i64.
+int64_t log_amount(double scaled) {
+    const double rounded = std::round(scaled);
+    if (rounded >= 9223372036854775807.0)
+        return INT64_MAX;
+    return static_cast<int64_t>(rounded);
+}
+
+void write_transfer_log(const TokenTransferInput& input, const std::string& signature, const std::string& sender,
+                        int64_t amount, int64_t timestamp) {
+    auto manager = transaction::TransactionManager::create();
+    if (!manager) {
+        std::cerr << std::string("warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n")
+                  << std::flush;
+        return;
+    }
+    transaction::TransactionLogEntry entry;
+    entry.tx_id = signature;
+    entry.watched_address = sender;
+    entry.mint = input.mint;
+    entry.symbol = input.symbol;
+    entry.network = "solana";
+    entry.direction = "out";
+    entry.status = "success";
+    entry.amount = amount;
+    entry.native_fee_symbol = "SOL";
+    entry.token_decimals = input.decimals;
+    entry.from_address = sender;
+    entry.to_address = input.recipient_pubkey;
+    entry.timestamp = timestamp;
+    // The cluster of the endpoint the transfer actually went to (the devnet default without one).
+    entry.cluster = token::cluster_from_rpc_url(session::session_rpc_endpoint());
+    auto status = manager->upsert(entry);
+    if (!status)
+        std::cerr << ("warning: account_transfer_tokens DB log failed: " + status.error().display() + "\n")
+                  << std::flush;
 }
 
 }  // namespace
@@ -93,5 +142,49 @@ app::CommandResult create_account_cmd(const app::CommandCall& call) {
 app::CommandResult freeze_account_cmd(const app::CommandCall& call) { return set_frozen_command(call, true); }
 
 app::CommandResult thaw_account_cmd(const app::CommandCall& call) { return set_frozen_command(call, false); }
+
+app::CommandResult account_transfer_tokens_cmd(const app::CommandCall& call) {
+    auto decoded = read_token_transfer_input(call.args.json("input"));
+    if (!decoded)
+        return app::command_error(decoded.error());
+    const TokenTransferInput input = std::move(decoded).value();
+    call.app.emit(TRANSFER_EVENT, "starting");
+    std::string sender;
+    {
+        auto vault = load_signing_wallet(input.sender_wallet_id);
+        if (!vault)
+            return app::command_error(vault.error());
+        sender = vault.value().public_key;
+    }
+    const int64_t timestamp = unix_seconds_now();
+
+    if (!std::isfinite(input.amount_ui) || !(input.amount_ui > 0)) {
+        call.app.emit(TRANSFER_EVENT, "error");
+        return fail_text("amount_ui must be > 0");
+    }
+    const double scaled = input.amount_ui * std::pow(10.0, static_cast<double>(input.decimals));
+    if (!std::isfinite(scaled) || !(scaled > 0)) {
+        call.app.emit(TRANSFER_EVENT, "error");
+        return fail_text("amount_ui invalid for decimals");
+    }
+    const int64_t amount = log_amount(scaled);
+
+    auto outcome = runtime::Runtime::shared().run_blocking(
+        [input]() -> Result<std::string, AccountError> { return execute_token_transfer(input, std::cerr); });
+    if (!outcome)
+        return app::command_error(outcome.error());
+    if (!outcome.value()) {
+        call.app.emit(TRANSFER_EVENT, "error");
+        return app::command_error(outcome.value().error());
+    }
+    const std::string signature = outcome.value().value();
+
+    call.app.emit(TRANSFER_EVENT, "logging");
+    write_transfer_log(input, signature, sender, amount, timestamp);
+    call.app.emit(TRANSFER_EVENT, "done");
+    app::OrderedJson answer = app::OrderedJson::object();
+    answer["signature"] = signature;
+    return answer;
+}
 
 }  // namespace pelmor::account

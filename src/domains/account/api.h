@@ -7,9 +7,12 @@
 //     and recorded; progress on "account-create-progress".
 // `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze
 //     authority; progress on "account-freeze-progress"; answers the signature.
+// `account_transfer_tokens` (input): a token transfer, logged; progress on
+//     "account-transfer-progress"; answers {"signature": ...}.
 //
 // The chain work runs on the runtime's pool for blocking work while the command's task waits.
-// A failing wallet of the synchronization is one "warning: " line on standard error.
+// Failures after the main effect (re-synchronization, the log row) are "warning: " lines on
+// standard error and never fail the command.
 
 #include "app/command.h"
 
@@ -20,5 +23,6 @@ namespace pelmor::account {
 [[nodiscard]] app::CommandResult create_account_cmd(const app::CommandCall& call);
 [[nodiscard]] app::CommandResult freeze_account_cmd(const app::CommandCall& call);
 [[nodiscard]] app::CommandResult thaw_account_cmd(const app::CommandCall& call);
+[[nodiscard]] app::CommandResult account_transfer_tokens_cmd(const app::CommandCall& call);
 
 }  // namespace pelmor::account

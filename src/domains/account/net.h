@@ -7,6 +7,7 @@
 // Each blocks its thread for the network and the database: run it on the runtime's pool for
 // blocking work. Secret keys are taken as text, parsed into a wiped keypair and never echoed.
 
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/inputs.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
@@ -80,5 +82,12 @@ struct FreezeRequest {
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
 // product that rounds to 0, which would send nothing) or "amount out of range".
 [[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
+
+// Sends the raw amount from `from_token_account` to the recipient's associated account (created
+// in the same transaction when missing), paid and signed by the sender wallet whose keys it reads
+// itself, then re-synchronizes the sender and the recipient; a failing re-synchronization is one
+// "warning: " line on `warnings` and not the transfer's failure. Answers the signature.
+[[nodiscard]] Result<std::string, AccountError> execute_token_transfer(const TokenTransferInput& input,
+                                                                       std::ostream& warnings);
 
 }  // namespace pelmor::account

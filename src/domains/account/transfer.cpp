@@ -1,0 +1,56 @@
+// The blocking token transfer; it reads the sender's keys itself and re-synchronizes both parties.
+#include <ostream>
+
+#include "domains/account/net.h"
+#include "domains/account/sync.h"
+#include "domains/token/solana_helpers.h"
+#include "domains/wallet/db.h"
+#include "platform/solana/instruction.h"
+#include "session/global_session.h"
+#include "session/rpc_client.h"
+
+namespace pelmor::account {
+namespace {
+
+Result<wallet::WalletVault, WalletError> load_sender(std::string_view wallet_id) {
+    auto connection = TRY(session::session_connection());
+    return wallet::load_wallet_vault(*connection, wallet_id);
+}
+
+// The re-synchronization after the transfer: its failure is a warning, never the transfer's.
+void resync(std::string_view role, const std::string& owner, std::ostream& warnings) {
+    auto status = sync_wallet_accounts_to_db(owner);
+    if (!status)
+        warnings << ("warning: sync_wallet_accounts_to_db(" + std::string(role) + " " + owner + ") failed: " +
+                     status.error().display() + "\n")
+                 << std::flush;
+}
+
+}  // namespace
+
+Result<std::string, AccountError> execute_token_transfer(const TokenTransferInput& input, std::ostream& warnings) {
+    const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
+    const solana::Keypair sender = TRY(([&]() -> Result<solana::Keypair, AccountError> {
+        auto vault = TRY(load_sender(input.sender_wallet_id));
+        return keypair_from_secret(vault.secret_key.view());
+    })());
+    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", input.mint));
+    const solana::Pubkey recipient = TRY(parse_pubkey_field("recipient_pubkey", input.recipient_pubkey));
+    const solana::Pubkey source = TRY(parse_pubkey_field("from_token_account", input.from_token_account));
+    const solana::Pubkey program = token::is_token_2022_program_text(input.program.value_or(""))
+                                       ? solana::token_2022_program_id()
+                                       : solana::spl_token_program_id();
+    const solana::RpcClient client = session::session_rpc_client();
+    const solana::Pubkey destination = token::associated_token_address(recipient, mint, program);
+    const solana::Instruction instructions[] = {
+        token::create_associated_token_account_ix(sender.pubkey(), destination, recipient, mint, program),
+        token::token_transfer_ix(program, source, destination, sender.pubkey(), raw_amount),
+    };
+    const solana::Signature signature = TRY(sign_and_send(client, instructions, sender));
+
+    resync("sender", sender.pubkey().to_base58(), warnings);
+    resync("recipient", recipient.to_base58(), warnings);
+    return signature.to_base58();
+}
+
+}  // namespace pelmor::account
