@@ -67,6 +67,14 @@ TEST_F(AccountCommandTest, CreateAccountReportsItsStages) {
     EXPECT_EQ(outcome.stages, (Stages{"account-create-progress:starting"}));
     outcome = invoke("create_account", create_input("watch", mint.mint));
     EXPECT_EQ(outcome.answer, "Wallet not found: watch");
+    // An EVM wallet's key is no Solana keypair: the chain work fails, after "error", without the key.
+    add_wallet("evm", "0x52908400098527886e0f7030069857d2e4169ee7");
+    exec("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES ('evm', 'evm', '', ?1)",
+         {"0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318"});
+    outcome = invoke("create_account", create_input("evm", mint.mint));
+    EXPECT_EQ(outcome.answer.rfind("Internal error: secret key is not a base58 Solana keypair", 0), 0u);
+    EXPECT_EQ(outcome.answer.find("4c0883a6"), std::string::npos);
+    EXPECT_EQ(outcome.stages, (Stages{"account-create-progress:starting", "account-create-progress:error"}));
 
     // Arguments that do not decode: the shell's argument error and no event.
     outcome = invoke("create_account", json{{"input", {"w1"}}}.dump());
@@ -163,6 +171,13 @@ TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBo
     EXPECT_EQ(row.value(),
               (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "0",
                                         "0", "SOL", "6", s, recipient.pubkey().to_base58(), "0", "NULL", "NULL", "devnet"}));
+
+    // The same input again: a second transaction into the now existing account, a second log row.
+    outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 1.5, 6));
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_NE(json::parse(outcome.answer)["signature"], signature);
+    EXPECT_EQ(stored("recipient", to)->raw_balance, 3'000'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 2);
 }
 
 TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
