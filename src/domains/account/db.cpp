@@ -24,9 +24,10 @@ Result<TokenAccountRow, DbError> read_account_row(const sqlite::Row& row) {
     account.decimals = static_cast<uint8_t>(TRY(row.int64(5)) & 0xFF);
     account.is_frozen = TRY(row.int64(6)) != 0;
     account.program = TRY(row.text(7));
-    // The stored value is read back as signed, as it was written.
-    account.balance = account.decimals == 0 ? static_cast<double>(raw)
-                                            : static_cast<double>(raw) / std::pow(10.0, account.decimals);
+    // Raw balances above the signed range are stored with the same 64 bits; the balance is taken
+    // from the unsigned value, so such an account does not show a negative balance.
+    const double amount = static_cast<double>(account.raw_balance);
+    account.balance = account.decimals == 0 ? amount : amount / std::pow(10.0, account.decimals);
     return account;
 }
 

@@ -120,6 +120,11 @@ TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
     EXPECT_EQ(row.is_frozen, 1);
     EXPECT_EQ(row.origin, "transfer-sync");
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
+
+    // Listed back with the unsigned raw amount and a positive balance.
+    const auto listed = json::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
+    EXPECT_EQ(listed[0]["raw_balance"], UINT64_MAX);
+    EXPECT_EQ(listed[0]["balance"], 18446744073.709552);
 }
 
 TEST_F(AccountStoreTest, SharedPublicKeyWritesToOneWallet) {
