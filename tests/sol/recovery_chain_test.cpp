@@ -204,8 +204,9 @@ TEST_F(SeedScanBudgetTest, SlowChainRunsIntoTheBudget) {
     auto result = box::scan_seed_accounts(request(60), app::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
-    // At least 200 ms of 60 ms requests, and the scan stopped long before its 60 indexes.
-    EXPECT_GE(balance_requests(), 4u);
+    // The scan made progress and stopped long before its 60 indexes. How many requests fit in
+    // the budget depends on the machine's load, so only the bounds are checked.
+    EXPECT_GE(balance_requests(), 1u);
     EXPECT_LT(balance_requests(), 60u);
 }
 

@@ -284,8 +284,10 @@ TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
         {"nope", recipient, 0, "Wallet not found: nope"},  // the wallet is checked before the amount
         {watch_only, recipient, 1, "Wallet not found: " + watch_only},
         {evm, recipient, 1, "invalid sender secret key: "},
-        // Not trimmed: the blank makes the text too long before any character is looked at.
-        {wallet_id, " " + recipient, 1, "invalid recipient pubkey: String is the wrong size"},
+        // Not trimmed: leading blanks make the text too long before any character is looked at
+        // (padded past 44 characters, since a random key may be only 43 long).
+        {wallet_id, std::string(45 - recipient.size(), ' ') + recipient, 1,
+         "invalid recipient pubkey: String is the wrong size"},
         {wallet_id, "0" + recipient.substr(1), 1, "invalid recipient pubkey: Invalid Base58 string"},
         {wallet_id, recipient.substr(2), 0, "invalid recipient pubkey: String is the wrong size"},
         {wallet_id, recipient, 0, "amount must be > 0"},
