@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/memory_session.h"
+
 #include <optional>
 #include <string>
 
@@ -32,11 +34,8 @@ struct StoredAccount {
 class AccountChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session::clear_session();
-        auto connection = sqlite::Connection::open_in_memory().value();
-        ASSERT_TRUE(schema::run_migrations(*connection));
-        m_db = connection.get();
-        session::set_session_connection(std::move(connection));
+        m_db = test_support::install_memory_session();
+        ASSERT_NE(m_db, nullptr);
         m_url = test_chain::new_url("devnet");
         session::set_session_rpc_url(m_url);
         exec("INSERT INTO boxes (id, title) VALUES ('box1', 'One'), ('box2', 'Two')");

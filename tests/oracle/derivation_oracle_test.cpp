@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/hex.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,7 @@ namespace {
 
 constexpr int kPhraseCount = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
 
-std::vector<uint8_t> hex(std::string_view text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test_support::hex;
 
 // The fixture's output when CTest ran it; otherwise (a test run by hand) the script itself.
 std::string oracle_output() {

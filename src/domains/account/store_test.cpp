@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testing/memory_session.h"
+
 #include "app/dispatch_test_support.h"
 #include "domains/account/manager.h"
 #include "schema/migrations.h"
@@ -31,11 +33,8 @@ struct StoredRow {
 class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session::clear_session();
-        auto connection = sqlite::Connection::open_in_memory().value();
-        ASSERT_TRUE(schema::run_migrations(*connection));
-        m_db = connection.get();
-        session::set_session_connection(std::move(connection));
+        m_db = test_support::install_memory_session();
+        ASSERT_NE(m_db, nullptr);
         exec("INSERT INTO boxes (id, title) VALUES ('box1', 'One'), ('box2', 'Two')");
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa', 'box1', ?1, 'A')", {OWNER_A});
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wb', 'box1', ?1, 'B')", {OWNER_B});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testing/memory_session.h"
+
 #include "app/dispatch_test_support.h"
 #include "domains/config/manager.h"
 #include "schema/migrations.h"
@@ -13,11 +15,8 @@ using app::testing::invoke_and_wait;
 class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session::clear_session();
-        auto connection = sqlite::Connection::open_in_memory().value();
-        ASSERT_TRUE(schema::run_migrations(*connection));
-        m_connection = connection.get();
-        session::set_session_connection(std::move(connection));
+        m_connection = test_support::install_memory_session();
+        ASSERT_NE(m_connection, nullptr);
     }
     void TearDown() override { session::clear_session(); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/hex.h"
+
 #include <string>
 #include <vector>
 
@@ -10,12 +12,7 @@
 namespace pelmor::crypto {
 namespace {
 
-std::vector<uint8_t> hex(std::string_view text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test_support::hex;
 
 bool same_bytes(const SecretBytes& a, const std::vector<uint8_t>& b) {
     return a.size() == b.size() && std::equal(b.begin(), b.end(), a.data());

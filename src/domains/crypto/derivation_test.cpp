@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/hex.h"
+
 #include <string>
 #include <vector>
 
@@ -12,12 +14,7 @@ namespace {
 
 constexpr uint32_t H = HARDENED_OFFSET;
 
-std::vector<uint8_t> hex(std::string_view text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test_support::hex;
 
 bool same(std::span<const uint8_t> a, std::string_view expected_hex) {
     auto expected = hex(expected_hex);

@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/hex.h"
+
 #include <random>
 
 namespace pelmor::crypto {
 namespace {
 
-std::vector<uint8_t> hex(std::string_view text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test_support::hex;
 
 // Vectors from the base58 test set of the Bitcoin Core repository (base58_encode_decode.json).
 TEST(Base58, KnownAnswers) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testing/hex.h"
+
 #include <array>
 #include <regex>
 #include <set>
@@ -18,12 +20,7 @@
 namespace pelmor::crypto {
 namespace {
 
-std::vector<uint8_t> hex(std::string_view text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test_support::hex;
 
 std::string to_hex(std::span<const uint8_t> bytes) {
     constexpr char kDigits[] = "0123456789abcdef";
