@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 // The key field in any language: the form's one password input.
 constexpr const char* kKeyField = "//form//input[@type='password']";
-constexpr const char* kWrongKey = "Wrong-Key-123";
+constexpr const char* kWrongKey = "Wrong-K1";
 constexpr const char* kWrongKeyText = "Unseal failure: migration error: SQLite failure: `file is not a database`";
 
 std::string button(const std::string& text) { return "//button[normalize-space(.)='" + text + "']"; }
@@ -320,8 +320,6 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             EXPECT_EQ(main, "");
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
-        if (entry.path == "/pool/cpmm")
-            save_screenshot("07-coming-soon");
     }
     driver().click(labelled("Open topology view"));
     driver().wait_until("return location.pathname === '/topology';", 5s);
@@ -331,6 +329,21 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
     driver().wait_until("return location.pathname === '/';", 5s);
     driver().click(labelled("Go forward"));
     driver().wait_until("return location.pathname === '/topology';", 5s);
+}
+
+TEST_F(LoginFlowE2E, ShortcutsReachTheirPagesInsteadOfTheWebViewsOwnKeys) {
+    driver().find(button("Logout"));
+    // Ctrl+R would reload a plain browser and end the page session.
+    driver().press_ctrl("r");
+    driver().wait_until("return location.pathname === '/recover-seed';", 5s);
+    driver().press_ctrl("b");
+    driver().wait_until("return location.pathname === '/boxes';", 5s);
+    driver().press_ctrl("h");
+    driver().wait_until("return location.pathname === '/';", 5s);
+    driver().press_ctrl(",");
+    wait_for_text("Manual sync");
+    driver().click(".mantine-Drawer-close");
+    driver().wait_until("return !document.body.innerText.includes('Manual sync');", 5s);
 }
 
 TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
@@ -348,7 +361,7 @@ TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
     driver().find(labelled("Navigationsmenü öffnen"));
     EXPECT_EQ(driver().execute("return localStorage.getItem('lang');"), "de");
     s_exit_label = "Beenden";
-    save_screenshot("08-dark-german");
+    save_screenshot("07-dark-german");
 
     restart_through_exit();
     if (HasFatalFailure())
@@ -359,7 +372,7 @@ TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
     driver().find(button("Anmelden"));
     EXPECT_EQ(driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');"), after);
     EXPECT_NE(driver().find("//button[@aria-label='Language: Deutsch']"), "");
-    save_screenshot("09-restarted");
+    save_screenshot("08-restarted");
 
     paste_key(s_key);
     driver().click(button("Anmelden"));

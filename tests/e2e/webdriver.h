@@ -139,9 +139,21 @@ public:
 
     // A click as the user makes it: the driver scrolls the element into view and refuses it when
     // another element covers it.
-    void click(const std::string& selector) {
-        std::string element = find(selector);
-        (void)value_of(request("POST", session_path("/element/" + element + "/click"), Json::object(), 15));
+    // An element still sliding in or covered by a closing overlay is tried again for a few seconds.
+    void click(const std::string& selector, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            std::string element = find(selector);
+            auto answer = request("POST", session_path("/element/" + element + "/click"), Json::object(), 15);
+            std::string error = answer && answer->status != 200 ? answer->body["value"].value("error", "") : "";
+            bool retry = error == "element not interactable" || error == "element click intercepted" ||
+                         error == "stale element reference";
+            if (!retry || std::chrono::steady_clock::now() > deadline) {
+                (void)value_of(answer);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     void type(const std::string& selector, const std::string& text) {
@@ -152,6 +164,23 @@ public:
     void clear(const std::string& selector) {
         std::string element = find(selector);
         (void)value_of(request("POST", session_path("/element/" + element + "/clear"), Json::object(), 15));
+    }
+
+    // Presses a key with Ctrl held (and Shift when asked) on whatever has the focus, as real key
+    // events through the window.
+    void press_ctrl(const std::string& key, bool shift = false) {
+        const std::string ctrl = "\uE009", shift_key = "\uE008";
+        Json keys = Json::array({{{"type", "keyDown"}, {"value", ctrl}}});
+        if (shift)
+            keys.push_back({{"type", "keyDown"}, {"value", shift_key}});
+        keys.push_back({{"type", "keyDown"}, {"value", key}});
+        keys.push_back({{"type", "keyUp"}, {"value", key}});
+        if (shift)
+            keys.push_back({{"type", "keyUp"}, {"value", shift_key}});
+        keys.push_back({{"type", "keyUp"}, {"value", ctrl}});
+        Json actions{{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
     }
 
     // Polls a script until it returns something other than null or false, and answers that value.
