@@ -213,6 +213,7 @@ const submit = [...document.querySelectorAll('form button[type=submit]')][0];
 return { path: location.pathname, submit: submit.innerText.trim(), disabled: submit.disabled,
          focused: document.activeElement && document.activeElement.type };
 )JS");
+    EXPECT_EQ(first["path"], "/");
     EXPECT_EQ(first["submit"], "Please select DB");
     EXPECT_EQ(first["disabled"], true);
     EXPECT_EQ(first["focused"], "password");
@@ -275,7 +276,9 @@ return /\d+ ms/.test(text) && /v\d/.test(text) ? text : null;
 )JS", 15s);
     std::string bar = status.get<std::string>();
     EXPECT_NE(bar.find("Cluster:"), std::string::npos) << bar;
-    EXPECT_NE(bar.find("devnet"), std::string::npos) << bar;
+    // textContent: the badge shows the cluster in capitals through style alone.
+    EXPECT_EQ(driver().execute("return document.querySelector('.mantine-AppShell-footer .mantine-Badge-root').textContent;"),
+              "devnet");
     EXPECT_NE(bar.find(s_chain_url), std::string::npos) << bar;
     EXPECT_TRUE(std::regex_search(bar, std::regex(R"(\b\d+ ms\b)"))) << bar;
     EXPECT_EQ(bar.find("RPC offline"), std::string::npos) << bar;
