@@ -208,15 +208,16 @@ return null;
 
 TEST_F(LoginFlowE2E, FirstRunProposesCreatingADatabase) {
     wait_for_text("none selected");
-    Json first = driver().execute(R"JS(
-const submit = [...document.querySelectorAll('form button[type=submit]')][0];
-return { path: location.pathname, submit: submit.innerText.trim(), disabled: submit.disabled,
-         focused: document.activeElement && document.activeElement.type };
-)JS");
+    // "none selected" shows before the store has been read; the key field takes the focus once
+    // it has.
+    Json first = driver().wait_until(R"JS(
+const submit = document.querySelector('form button[type=submit]');
+const focused = document.activeElement && document.activeElement.type === 'password';
+return submit && focused ? { path: location.pathname, submit: submit.innerText.trim(), disabled: submit.disabled } : null;
+)JS", 5s);
     EXPECT_EQ(first["path"], "/");
     EXPECT_EQ(first["submit"], "Please select DB");
     EXPECT_EQ(first["disabled"], true);
-    EXPECT_EQ(first["focused"], "password");
     save_screenshot("01-first-run");
 
     driver().click(button("Create new DB"));
@@ -398,6 +399,15 @@ return submit ? { path: location.pathname, submit: submit.innerText.trim(),
     EXPECT_EQ(page["submit"], "Anmelden");
     EXPECT_EQ(page["footer"], false);
     EXPECT_EQ(key_field_value(), "");
+
+    // The next login keeps the path "/login", which the frame shows as an empty main area, and the
+    // status poll starts again.
+    paste_key(s_key);
+    driver().click(button("Anmelden"));
+    driver().find(button("Logout"), 20s);
+    EXPECT_EQ(driver().execute("return location.pathname;"), "/login");
+    EXPECT_EQ(driver().execute("return document.querySelector('.mantine-AppShell-main').textContent.trim();"), "");
+    driver().wait_until("return /\\d+ ms/.test(document.querySelector('.mantine-AppShell-footer').innerText);", 15s);
 }
 
 }  // namespace
