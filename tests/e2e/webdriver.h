@@ -12,9 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -116,6 +119,95 @@ public:
 
     [[nodiscard]] pid_t pid() const { return m_pid; }
 
+    // The first element matching a CSS selector or an XPath ("//..."), waiting up to `timeout` for
+    // it to appear; throws when none does.
+    std::string find(const std::string& selector, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        bool xpath = selector.starts_with("/") || selector.starts_with("(");
+        Json query{{"using", xpath ? "xpath" : "css selector"}, {"value", selector}};
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            auto found = request("POST", session_path("/element"), query, 10);
+            if (found && found->status == 200) {
+                const Json& value = found->body["value"];
+                return value.begin().value().get<std::string>();
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("no element " + selector + (found ? ": " + found->body.dump() : std::string()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // A click as the user makes it: the driver scrolls the element into view and refuses it when
+    // another element covers it.
+    // An element still sliding in or covered by a closing overlay is tried again for a few seconds.
+    void click(const std::string& selector, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            std::string element = find(selector);
+            auto answer = request("POST", session_path("/element/" + element + "/click"), Json::object(), 15);
+            std::string error = answer && answer->status != 200 ? answer->body["value"].value("error", "") : "";
+            bool retry = error == "element not interactable" || error == "element click intercepted" ||
+                         error == "stale element reference";
+            if (!retry || std::chrono::steady_clock::now() > deadline) {
+                (void)value_of(answer);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    void type(const std::string& selector, const std::string& text) {
+        std::string element = find(selector);
+        (void)value_of(request("POST", session_path("/element/" + element + "/value"), Json{{"text", text}}, 15));
+    }
+
+    void clear(const std::string& selector) {
+        std::string element = find(selector);
+        (void)value_of(request("POST", session_path("/element/" + element + "/clear"), Json::object(), 15));
+    }
+
+    // Presses a key with Ctrl held (and Shift when asked) on whatever has the focus, as real key
+    // events through the window.
+    void press_ctrl(const std::string& key, bool shift = false) {
+        const std::string ctrl = "\uE009", shift_key = "\uE008";
+        Json keys = Json::array({{{"type", "keyDown"}, {"value", ctrl}}});
+        if (shift)
+            keys.push_back({{"type", "keyDown"}, {"value", shift_key}});
+        keys.push_back({{"type", "keyDown"}, {"value", key}});
+        keys.push_back({{"type", "keyUp"}, {"value", key}});
+        if (shift)
+            keys.push_back({{"type", "keyUp"}, {"value", shift_key}});
+        keys.push_back({{"type", "keyUp"}, {"value", ctrl}});
+        Json actions{{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
+    // Polls a script until it returns something other than null or false, and answers that value.
+    Json wait_until(const std::string& script, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                    const Json& args = Json::array()) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        Json value;
+        while (true) {
+            value = execute(script, args);
+            if (!value.is_null() && value != false)
+                return value;
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("timed out waiting for: " + script);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    void set_window_size(int width, int height) {
+        (void)value_of(request("POST", session_path("/window/rect"), Json{{"width", width}, {"height", height}}, 15));
+    }
+
+    // The window's picture as PNG bytes.
+    std::string screenshot() {
+        Json value = value_of(request("GET", session_path("/screenshot"), std::nullopt, 30));
+        return base64_decode(value.get<std::string>());
+    }
+
     void navigate(const std::string& url) {
         (void)value_of(request("POST", session_path("/url"), Json{{"url", url}}, 30));
     }
@@ -123,12 +215,32 @@ public:
 private:
     std::string session_path(const std::string& rest) const { return "/session/" + m_session + rest; }
 
-    static Json value_of(const std::optional<HttpResult>& result) {
+    Json value_of(const std::optional<HttpResult>& result) const {
         if (!result)
-            throw std::runtime_error("WebDriver did not answer");
+            throw std::runtime_error("WebDriver did not answer: " + m_last_error);
         if (result->status != 200)
             throw std::runtime_error("WebDriver error " + std::to_string(result->status) + ": " + result->body.dump());
         return result->body.value("value", Json());
+    }
+
+    static std::string base64_decode(const std::string& text) {
+        static constexpr std::string_view kDigits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        unsigned buffer = 0;
+        int bits = 0;
+        for (char c : text) {
+            size_t digit = kDigits.find(c);
+            if (digit == std::string_view::npos)
+                continue;  // padding and line breaks
+            buffer = (buffer << 6) | static_cast<unsigned>(digit);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+            }
+        }
+        return out;
     }
 
     static size_t collect(char* data, size_t size, size_t count, void* out) {
@@ -154,13 +266,21 @@ private:
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
         if (body)
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+        auto began = std::chrono::steady_clock::now();
         CURLcode code = curl_easy_perform(curl);
+        // PELMOR_E2E_TRACE=1 lists every request with its time, to find where a test waits.
+        if (std::getenv("PELMOR_E2E_TRACE") != nullptr)
+            std::fprintf(stderr, "webdriver: %s %s %lld ms\n", method.c_str(), path.c_str(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - began).count()));
         HttpResult result;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
-        if (code != CURLE_OK)
+        if (code != CURLE_OK) {
+            m_last_error = method + " " + path + ": " + curl_easy_strerror(code);
             return std::nullopt;
+        }
         result.body = Json::parse(response, nullptr, false);
         return result;
     }
@@ -168,6 +288,7 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
     std::string m_session;
+    std::string m_last_error;
 };
 
 }  // namespace pelmor::testing

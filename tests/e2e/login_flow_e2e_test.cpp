@@ -1,0 +1,414 @@
+// The front end in the real window against the real back end and the local test chain: the first
+// run creates a database, a wrong key shows the back end's text, the right key logs in, the status
+// bar reports the chain, the main menu reaches every page, theme and language survive a restart,
+// and logout returns to the login form. The tests run in order and share one program; each leaves
+// the window where the next one starts. Screenshots go to PELMOR_E2E_SCREENSHOTS.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "test_chain.h"
+#include "webdriver.h"
+
+namespace pelmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The key field in any language: the form's one password input.
+constexpr const char* kKeyField = "//form//input[@type='password']";
+constexpr const char* kWrongKey = "Wrong-K1";
+constexpr const char* kWrongKeyText = "Unseal failure: migration error: SQLite failure: `file is not a database`";
+
+std::string button(const std::string& text) { return "//button[normalize-space(.)='" + text + "']"; }
+std::string labelled(const std::string& label) { return "//*[@aria-label='" + label + "']"; }
+std::string menu_item(const std::string& text) {
+    return "//*[@role='menuitem'][.//*[contains(@class,'mantine-Menu-itemLabel') and normalize-space(.)='" + text + "']]";
+}
+
+// The program the driver started: the child of the driver whose executable is PELMOR_APP.
+pid_t app_pid(pid_t driver, const std::filesystem::path& app) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        std::error_code error;
+        if (parent == driver && std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), app, error))
+            return pid;
+    }
+    return -1;
+}
+
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return !stat || line.find(") Z ") != std::string::npos;
+}
+
+class LoginFlowE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* app = std::getenv("PELMOR_APP");
+        if (app == nullptr)
+            return;
+        s_app = app;
+        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-login-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(s_data_dir);
+        std::filesystem::create_directories(s_data_dir / "Downloads");
+        s_db = s_data_dir / "pelmor.db";
+        s_chain_url = test_chain::new_url("devnet");
+        // The driver starts the program with this environment; every endpoint is on this machine.
+        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
+        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
+        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
+        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
+        ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
+        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
+        ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
+        // The one save dialog of the first run answers with the file in the data folder.
+        ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump().c_str(), 1);
+        ::setenv("PELMOR_TEST_DIALOG_LOG", (s_data_dir / "dialogs.jsonl").c_str(), 1);
+        if (const char* dir = std::getenv("PELMOR_E2E_SCREENSHOTS"))
+            s_screenshots = dir;
+        else
+            s_screenshots = std::filesystem::current_path() / "e2e-screenshots";
+        std::filesystem::create_directories(s_screenshots);
+        std::cout << "screenshots: " << s_screenshots.string() << std::endl;
+        s_driver = new WebDriver();
+        s_driver->start(s_app);
+        wait_for_page();
+        // The login page's background animation is drawn in software under the virtual X server:
+        // a laptop-sized window keeps the page responsive.
+        s_driver->set_window_size(1280, 800);
+    }
+
+    static void TearDownTestSuite() {
+        delete s_driver;
+        s_driver = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(s_data_dir, ignored);
+    }
+
+    void SetUp() override {
+        if (s_driver == nullptr)
+            GTEST_SKIP() << "PELMOR_APP not set";
+    }
+
+    static WebDriver& driver() { return *s_driver; }
+
+    static void wait_for_page() {
+        driver().wait_until("return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';",
+                            20s);
+    }
+
+    static void save_screenshot(const std::string& name) {
+        // Fonts and the first frame settle before the picture is taken.
+        driver().execute_async("const done = arguments[0]; document.fonts.ready.then(() => "
+                               "requestAnimationFrame(() => requestAnimationFrame(() => done(null))));");
+        std::filesystem::path file = s_screenshots / (name + ".png");
+        std::ofstream(file, std::ios::binary) << driver().screenshot();
+        std::cout << "screenshot: " << file.string() << std::endl;
+    }
+
+    static std::string body_text() { return driver().execute("return document.body.innerText;").get<std::string>(); }
+
+    static std::string wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+        driver().wait_until("return document.body.innerText.includes(arguments[0]);", timeout, Json::array({text}));
+        return text;
+    }
+
+    static std::string key_field_value() {
+        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;",
+                                Json::array({kKeyField})).get<std::string>();
+    }
+
+    // Closes every notice with its close button, as a user does before reaching the header
+    // buttons the notices cover.
+    static void close_notices() {
+        driver().execute("document.querySelectorAll('.mantine-Notification-closeButton').forEach((b) => b.click()); return null;");
+        driver().wait_until("return document.querySelector('.mantine-Notification-root') === null;", 5s);
+    }
+
+    // Types a short text key by key, as the user does.
+    static void type_key(const std::string& key) {
+        driver().clear(kKeyField);
+        driver().type(kKeyField, key);
+    }
+
+    // Puts a long key in at once, as a paste does: typing 64 characters one event at a time takes
+    // many seconds while the background animation is drawn in software.
+    static void paste_key(const std::string& key) {
+        driver().click(kKeyField);
+        driver().execute(R"JS(
+const input = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
+input.focus();
+input.select();
+document.execCommand('insertText', false, arguments[1]);
+return null;
+)JS", Json::array({kKeyField, key}));
+    }
+
+    static void log_in() {
+        wait_for_text("Login");
+        paste_key(s_key);
+        driver().click(button("Login"));
+        driver().find(button("Logout"), 20s);
+    }
+
+    // Ends the program through the menu's Exit, as a user does, then starts it again on the same
+    // data folder.
+    static void restart_through_exit() {
+        pid_t pid = app_pid(driver().pid(), s_app);
+        ASSERT_GT(pid, 0);
+        driver().click("#main-nav-menu-button");
+        try {
+            driver().click(menu_item(s_exit_label));
+        } catch (const std::runtime_error&) {
+            // The window may be gone before the driver hears back.
+        }
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(ended(pid)) << "Exit did not end the program";
+        driver().stop();
+        driver().start(s_app);
+        wait_for_page();
+        driver().set_window_size(1280, 800);
+    }
+
+    static inline WebDriver* s_driver = nullptr;
+    static inline std::filesystem::path s_app;
+    static inline std::filesystem::path s_data_dir;
+    static inline std::filesystem::path s_db;
+    static inline std::filesystem::path s_screenshots;
+    static inline std::string s_chain_url;
+    static inline std::string s_key;  // generated on the page; never printed
+    static inline std::string s_exit_label = "Exit";
+};
+
+TEST_F(LoginFlowE2E, FirstRunProposesCreatingADatabase) {
+    wait_for_text("none selected");
+    // "none selected" shows before the store has been read; the key field takes the focus once
+    // it has.
+    Json first = driver().wait_until(R"JS(
+const submit = document.querySelector('form button[type=submit]');
+const focused = document.activeElement && document.activeElement.type === 'password';
+return submit && focused ? { path: location.pathname, submit: submit.innerText.trim(), disabled: submit.disabled } : null;
+)JS", 5s);
+    EXPECT_EQ(first["path"], "/");
+    EXPECT_EQ(first["submit"], "Please select DB");
+    EXPECT_EQ(first["disabled"], true);
+    save_screenshot("01-first-run");
+
+    driver().click(button("Create new DB"));
+    driver().click(labelled("Generate new key"));
+    s_key = key_field_value();
+    EXPECT_TRUE(std::regex_match(s_key, std::regex("[0-9a-f]{64}"))) << "the generated key is not 64 hex digits";
+    wait_for_text("Key (64 hex chars)");
+    // The key is hidden: no field shows it in the clear.
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('input')]"
+                               ".filter((i) => i.type !== 'password' && i.value === arguments[0]).length;",
+                               Json::array({s_key})),
+              0);
+    EXPECT_FALSE(body_text().find(s_key) != std::string::npos) << "the key is shown as text";
+    save_screenshot("02-create-database");
+    driver().click(button("Create"));
+
+    wait_for_text("New database created", 20s);
+    EXPECT_TRUE(std::filesystem::exists(s_db));
+    std::ifstream dialogs(s_data_dir / "dialogs.jsonl");
+    std::string line;
+    std::getline(dialogs, line);
+    Json request = Json::parse(line, nullptr, false);
+    EXPECT_EQ(request["command"], "save");
+    EXPECT_EQ(request["args"]["defaultPath"], "pelmor.db");
+    EXPECT_EQ(request["args"]["filters"], Json::parse(R"([{"name":"SQLite","extensions":["db"]}])"));
+    std::ifstream store(s_data_dir / "store.json");
+    EXPECT_EQ(Json::parse(store, nullptr, false)["db_path"], s_db.string());
+
+    // Back in the login mode with the new path and an empty key field.
+    driver().find(button("Login"));
+    EXPECT_NE(body_text().find(s_db.string()), std::string::npos);
+    EXPECT_EQ(key_field_value(), "");
+}
+
+TEST_F(LoginFlowE2E, AWrongKeyShowsTheBackEndsText) {
+    ASSERT_FALSE(s_key.empty()) << "needs the database of the first run";
+    type_key(kWrongKey);
+    save_screenshot("03-login");
+    driver().click(button("Login"));
+    Json shown = driver().wait_until("const e = document.querySelector('form [role=alert]'); return e && e.innerText;", 20s);
+    EXPECT_EQ(shown, kWrongKeyText);
+    wait_for_text(std::string("Login failed: ") + kWrongKeyText);
+    // The key stays in the field for another try, hidden.
+    EXPECT_EQ(key_field_value(), kWrongKey);
+    EXPECT_EQ(body_text().find(kWrongKey), std::string::npos);
+    save_screenshot("04-wrong-key");
+}
+
+TEST_F(LoginFlowE2E, TheRightKeyLogsInAndTheStatusBarShowsTheChain) {
+    ASSERT_FALSE(s_key.empty()) << "needs the database of the first run";
+    log_in();
+    wait_for_text("Logged in");
+    Json status = driver().wait_until(R"JS(
+const footer = document.querySelector('.mantine-AppShell-footer');
+const text = footer ? footer.innerText : '';
+return /\d+ ms/.test(text) && /v\d/.test(text) ? text : null;
+)JS", 15s);
+    std::string bar = status.get<std::string>();
+    EXPECT_NE(bar.find("Cluster:"), std::string::npos) << bar;
+    // textContent: the badge shows the cluster in capitals through style alone.
+    EXPECT_EQ(driver().execute("return document.querySelector('.mantine-AppShell-footer .mantine-Badge-root').textContent;"),
+              "devnet");
+    EXPECT_NE(bar.find(s_chain_url), std::string::npos) << bar;
+    EXPECT_TRUE(std::regex_search(bar, std::regex(R"(\b\d+ ms\b)"))) << bar;
+    EXPECT_EQ(bar.find("RPC offline"), std::string::npos) << bar;
+    EXPECT_EQ(body_text().find(s_key), std::string::npos) << "the key is shown as text";
+    EXPECT_EQ(driver().execute("return location.pathname;"), "/");
+    save_screenshot("05-logged-in-notices");
+    close_notices();
+    save_screenshot("06-logged-in");
+}
+
+TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
+    driver().find(button("Logout"));
+    close_notices();
+    struct Entry {
+        std::vector<std::string> clicks;  // menu entries to click, sub-menu first
+        std::string path;
+    };
+    const std::vector<Entry> entries = {
+        {{"Boxes"}, "/boxes"},
+        {{"Mints"}, "/mints"},
+        {{"Transfer"}, "/transfer"},
+        {{"Pool"}, "/pool/cpmm"},
+        {{"Recover Seed"}, "/recover-seed"},
+        {{"Transactions", "Table (AG Grid)"}, "/reports/transactions/ag"},
+        {{"Transactions", "Analytics (Perspective)"}, "/reports/transactions/perspective"},
+        {{"Home"}, "/"},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.path);
+        driver().click("#main-nav-menu-button");
+        for (const auto& label : entry.clicks)
+            driver().click(menu_item(label));
+        Json path = driver().wait_until("return location.pathname === arguments[0] ? location.pathname : null;", 5s,
+                                        Json::array({entry.path}));
+        EXPECT_EQ(path, entry.path);
+        // The menu closes after a choice.
+        driver().wait_until("return document.querySelector('[role=menuitem]') === null;", 5s);
+        // textContent: the badge shows its text in capitals through style alone.
+        std::string main = driver().execute("return document.querySelector('.mantine-AppShell-main').textContent.trim();")
+                               .get<std::string>();
+        if (entry.path == "/")
+            EXPECT_EQ(main, "");
+        else
+            EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
+    }
+    driver().click(labelled("Open topology view"));
+    driver().wait_until("return location.pathname === '/topology';", 5s);
+    driver().wait_until("return document.querySelector('.mantine-AppShell-main').textContent.includes('Coming soon');", 5s);
+    // Back and forward walk the history of these choices.
+    driver().click(labelled("Go back"));
+    driver().wait_until("return location.pathname === '/';", 5s);
+    driver().click(labelled("Go forward"));
+    driver().wait_until("return location.pathname === '/topology';", 5s);
+}
+
+TEST_F(LoginFlowE2E, ShortcutsReachTheirPagesInsteadOfTheWebViewsOwnKeys) {
+    driver().find(button("Logout"));
+    // Ctrl+R would reload a plain browser and end the page session.
+    driver().press_ctrl("r");
+    driver().wait_until("return location.pathname === '/recover-seed';", 5s);
+    driver().press_ctrl("b");
+    driver().wait_until("return location.pathname === '/boxes';", 5s);
+    driver().press_ctrl("h");
+    driver().wait_until("return location.pathname === '/';", 5s);
+    driver().press_ctrl(",");
+    wait_for_text("Manual sync");
+    driver().click(".mantine-Drawer-close");
+    driver().wait_until("return !document.body.innerText.includes('Manual sync');", 5s);
+}
+
+TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
+    driver().find(button("Logout"));
+    close_notices();
+    std::string before = driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');");
+    std::string after = before == "dark" ? "light" : "dark";
+    driver().click(labelled("Toggle color scheme"));
+    driver().wait_until("return document.documentElement.getAttribute('data-mantine-color-scheme') === arguments[0];", 5s,
+                        Json::array({after}));
+    EXPECT_EQ(driver().execute("return localStorage.getItem('mantine-color-scheme-value');"), after);
+
+    driver().click("//button[starts-with(@aria-label,'Language:')]");
+    driver().click(menu_item("Deutsch"));
+    driver().find(labelled("Navigationsmenü öffnen"));
+    EXPECT_EQ(driver().execute("return localStorage.getItem('lang');"), "de");
+    s_exit_label = "Beenden";
+    save_screenshot("07-dark-german");
+
+    restart_through_exit();
+    if (HasFatalFailure())
+        return;
+    // A new start begins logged out, on the stored database, in the chosen language and scheme.
+    wait_for_text("Datenbank");
+    wait_for_text(s_db.string());
+    driver().find(button("Anmelden"));
+    EXPECT_EQ(driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');"), after);
+    EXPECT_NE(driver().find("//button[@aria-label='Language: Deutsch']"), "");
+    save_screenshot("08-restarted");
+
+    paste_key(s_key);
+    driver().click(button("Anmelden"));
+    driver().find(button("Logout"), 20s);
+    driver().find(labelled("Navigationsmenü öffnen"));
+    EXPECT_EQ(driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');"), after);
+}
+
+TEST_F(LoginFlowE2E, LogoutReturnsToTheLoginForm) {
+    driver().find(button("Logout"));
+    close_notices();
+    driver().click(button("Logout"));
+    driver().find(kKeyField);
+    Json page = driver().wait_until(R"JS(
+const submit = document.querySelector('form button[type=submit]');
+return submit ? { path: location.pathname, submit: submit.innerText.trim(),
+                  footer: document.querySelector('.mantine-AppShell-footer') !== null } : null;
+)JS", 5s);
+    EXPECT_EQ(page["path"], "/login");
+    EXPECT_EQ(page["submit"], "Anmelden");
+    EXPECT_EQ(page["footer"], false);
+    EXPECT_EQ(key_field_value(), "");
+
+    // The next login keeps the path "/login", which the frame shows as an empty main area, and the
+    // status poll starts again.
+    paste_key(s_key);
+    driver().click(button("Anmelden"));
+    driver().find(button("Logout"), 20s);
+    EXPECT_EQ(driver().execute("return location.pathname;"), "/login");
+    EXPECT_EQ(driver().execute("return document.querySelector('.mantine-AppShell-main').textContent.trim();"), "");
+    driver().wait_until("return /\\d+ ms/.test(document.querySelector('.mantine-AppShell-footer').innerText);", 15s);
+}
+
+}  // namespace
+}  // namespace pelmor::testing
