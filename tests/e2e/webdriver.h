@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -290,5 +293,37 @@ private:
     std::string m_session;
     std::string m_last_error;
 };
+
+// The program the driver started: the child of the driver whose executable is PELMOR_APP.
+inline pid_t app_pid(pid_t driver, const std::filesystem::path& app) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        std::error_code error;
+        if (parent == driver && std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), app, error))
+            return pid;
+    }
+    return -1;
+}
+
+// True once the process has ended (gone, or a zombie waiting for its parent).
+inline bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return !stat || line.find(") Z ") != std::string::npos;
+}
+
 
 }  // namespace pelmor::testing

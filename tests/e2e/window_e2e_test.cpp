@@ -208,29 +208,6 @@ TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
               Json({{"err", "no update to install: check for updates first"}}));
 }
 
-// The program the driver started: the child of the driver whose executable is PELMOR_APP.
-pid_t app_pid(pid_t driver, const std::filesystem::path& app) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        pid_t pid = std::atoi(entry.path().filename().c_str());
-        if (pid <= 0)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        std::error_code error;
-        if (parent == driver && std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), app, error))
-            return pid;
-    }
-    return -1;
-}
-
 // Runs last: closing the window ends the program.
 TEST_F(WindowE2E, ClosingTheWindowEndsTheProgram) {
     pid_t pid = app_pid(s_driver->pid(), std::getenv("PELMOR_APP"));
