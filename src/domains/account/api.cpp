@@ -15,6 +15,7 @@
 #include "domains/wallet/db.h"
 #include "platform/runtime/runtime.h"
 #include "session/global_session.h"
+#include "core/warning.h"
 
 namespace pelmor::account {
 namespace {
@@ -78,8 +79,7 @@ void write_transfer_log(const TokenTransferInput& input, const std::string& sign
                         int64_t amount, int64_t timestamp) {
     auto manager = transaction::TransactionManager::create();
     if (!manager) {
-        std::cerr << std::string("warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n")
-                  << std::flush;
+        warn("account_transfer_tokens DB log skipped: TransactionManager::new() failed");
         return;
     }
     transaction::TransactionLogEntry entry;
@@ -100,8 +100,7 @@ void write_transfer_log(const TokenTransferInput& input, const std::string& sign
     entry.cluster = token::cluster_from_rpc_url(session::session_rpc_endpoint());
     auto status = manager->upsert(entry);
     if (!status)
-        std::cerr << ("warning: account_transfer_tokens DB log failed: " + status.error().display() + "\n")
-                  << std::flush;
+        warn("account_transfer_tokens DB log failed: " + status.error().display());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/solana/instruction.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
+#include "core/warning.h"
 
 namespace pelmor::account {
 namespace {
@@ -243,9 +244,7 @@ Status<AccountError> sync_all_accounts(std::ostream& warnings) {
     for (const auto& owner : owners) {
         auto status = sync_wallet_accounts_to_db(owner);
         if (!status)
-            warnings << ("warning: sync_wallet_accounts_to_db(wallet " + owner + ") failed: " +
-                         status.error().display() + "\n")
-                     << std::flush;
+            warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
     }
     return {};
 }

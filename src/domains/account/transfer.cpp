@@ -8,6 +8,7 @@
 #include "platform/solana/instruction.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
+#include "core/warning.h"
 
 namespace pelmor::account {
 namespace {
@@ -21,9 +22,8 @@ Result<wallet::WalletVault, WalletError> load_sender(std::string_view wallet_id)
 void resync(std::string_view role, const std::string& owner, std::ostream& warnings) {
     auto status = sync_wallet_accounts_to_db(owner);
     if (!status)
-        warnings << ("warning: sync_wallet_accounts_to_db(" + std::string(role) + " " + owner + ") failed: " +
-                     status.error().display() + "\n")
-                 << std::flush;
+        warn("sync_wallet_accounts_to_db(" + std::string(role) + " " + owner + ") failed: " + status.error().display(),
+             warnings);
 }
 
 }  // namespace

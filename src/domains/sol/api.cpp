@@ -8,6 +8,7 @@
 #include "domains/sol/transfer.h"
 #include "domains/transaction/manager.h"
 #include "session/global_session.h"
+#include "core/warning.h"
 
 namespace pelmor::sol {
 namespace {
@@ -23,7 +24,7 @@ int64_t unix_seconds_now() {
 void log_transfer(const SolTransferReceipt& receipt, const std::optional<std::string>& note, int64_t timestamp) {
     auto manager = transaction::TransactionManager::create();
     if (!manager) {
-        std::cerr << "warning: transfer_sol_to_sol DB log skipped: TransactionManager::new() failed\n";
+        warn("transfer_sol_to_sol DB log skipped: TransactionManager::new() failed");
         return;
     }
     transaction::TransactionLogEntry entry;
@@ -49,7 +50,7 @@ void log_transfer(const SolTransferReceipt& receipt, const std::optional<std::st
     entry.cluster = receipt.cluster;
     auto status = manager.value().upsert(entry);
     if (!status)
-        std::cerr << "warning: transfer_sol_to_sol DB log failed: " << status.error().display() << "\n";
+        warn("transfer_sol_to_sol DB log failed: " + status.error().display());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/solana/pubkey.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
+#include "core/warning.h"
 
 namespace pelmor::wallet {
 
@@ -67,8 +68,7 @@ app::CommandResult wallet_sync_all_sol_balances_cmd(const app::CommandCall&) {
             return app::command_error(wallet_id.error());
         auto synced = sync_wallet_sol_balance_to_db(db, wallet_id.value());
         if (!synced)
-            std::cerr << "warning: sync_wallet_sol_balance_to_db(" << wallet_id.value()
-                      << ") failed: " << synced.error().display() << "\n";
+            warn("sync_wallet_sol_balance_to_db(" + wallet_id.value() + ") failed: " + synced.error().display());
     }
     return app::answer_null();
 }
