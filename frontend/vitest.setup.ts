@@ -12,7 +12,8 @@ afterEach(() => {
 if (!window.matchMedia) {
   window.matchMedia = (query: string) =>
     ({
-      matches: false,
+      // The tests ask for reduced motion (see src/test/render.tsx); nothing else matches.
+      matches: query.includes("prefers-reduced-motion: reduce"),
       media: query,
       onchange: null,
       addListener: () => {},

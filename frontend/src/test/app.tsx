@@ -4,7 +4,7 @@ import { render } from "@testing-library/react";
 import { Provider as JotaiProvider } from "jotai";
 import { MemoryRouter, useLocation } from "react-router";
 import { AppLayout } from "../app/AppLayout";
-import { theme } from "../app/theme";
+import { testTheme } from "./render";
 import { newPageSession, SessionProvider } from "../session/SessionProvider";
 import { installFakeBridge, type Handler } from "./fakeBridge";
 
@@ -43,7 +43,7 @@ export function renderApp({
   notifications.clean();
   const bridge = installFakeBridge({ ...defaultHandlers(), ...handlers });
   const view = render(
-    <MantineProvider theme={theme} env="test">
+    <MantineProvider theme={testTheme} env="test">
       <Notifications />
       <JotaiProvider>
         <SessionProvider initial={loggedIn ? newPageSession() : null}>

@@ -6,7 +6,7 @@ import { theme } from "../app/theme";
 
 export function Providers({ children }: { children: ReactNode }) {
   return (
-    <MantineProvider theme={theme} env="test">
+    <MantineProvider theme={testTheme} env="test">
       <Notifications />
       {children}
     </MantineProvider>
@@ -17,3 +17,7 @@ export function renderWithProviders(ui: ReactElement, options?: RenderOptions) {
   notifications.clean();
   return render(ui, { wrapper: Providers, ...options });
 }
+
+// Tests run without animations: with reduced motion Mantine's transitions finish at once and
+// leave no timer behind that could fire after a test file's window is gone.
+export const testTheme = { ...theme, respectReducedMotion: true };
