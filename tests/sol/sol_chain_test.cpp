@@ -91,7 +91,10 @@ TEST_F(SolBalanceTest, RunsInPlaceOnTheDispatchingThread) {
 
 TEST_F(SolBalanceTest, BadKeysAndFailedRequestsAnswerTheirTexts) {
     const std::string key = Keypair::generate().pubkey().to_base58();
-    for (const std::string& bad : {" " + key, key + " ", key.substr(0, 20), key + key.substr(0, 1), std::string("0OIl"), std::string()}) {
+    // Too long is padded past 44 characters: a 43-character key with one more character can
+    // still decode to 32 bytes, which would be a valid (other) key.
+    const std::string too_long = key + key.substr(0, 45 - key.size());
+    for (const std::string& bad : {" " + key, key + " ", key.substr(0, 20), too_long, std::string("0OIl"), std::string()}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(answer_of(invoke_and_wait("get_sol_balance_cmd", ordered_json{{"pubkey", bad}}.dump())),
                   "Invalid public key");
@@ -289,7 +292,7 @@ TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
         {wallet_id, std::string(45 - recipient.size(), ' ') + recipient, 1,
          "invalid recipient pubkey: String is the wrong size"},
         {wallet_id, "0" + recipient.substr(1), 1, "invalid recipient pubkey: Invalid Base58 string"},
-        {wallet_id, recipient.substr(2), 0, "invalid recipient pubkey: String is the wrong size"},
+        {wallet_id, recipient.substr(0, 20), 0, "invalid recipient pubkey: String is the wrong size"},
         {wallet_id, recipient, 0, "amount must be > 0"},
         {wallet_id, recipient, -1, "amount must be > 0"},
     };
