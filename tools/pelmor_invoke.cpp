@@ -23,7 +23,7 @@
 
 namespace {
 
-using pelmor::app::OrderedJson;
+using pelmor::command::OrderedJson;
 
 // Serialises every line written to standard output.
 class Printer {
@@ -40,7 +40,7 @@ private:
     std::mutex m_mutex;
 };
 
-class PrintingEvents final : public pelmor::app::EventSink {
+class PrintingEvents final : public pelmor::command::EventSink {
 public:
     explicit PrintingEvents(Printer& printer) : m_printer(printer) {}
     void emit(std::string_view event, const OrderedJson& payload) override {
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
 
     Printer printer;
     Outstanding outstanding;
-    pelmor::app::AppHandle app{std::make_shared<PrintingEvents>(printer), pelmor::settings::data_dir()};
+    pelmor::command::AppHandle app{std::make_shared<PrintingEvents>(printer), pelmor::settings::data_dir()};
 
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        pelmor::app::Json request;
+        pelmor::command::Json request;
         try {
             request = pelmor::json_reader::parse_arguments(line);
         } catch (const std::exception& e) {
@@ -110,12 +110,12 @@ int main(int argc, char** argv) {
             printer.print(OrderedJson{{"err", "invalid request line: expected {\"cmd\": NAME, \"args\": {...}}"}});
             continue;
         }
-        pelmor::app::Invoke invoke;
+        pelmor::command::Invoke invoke;
         invoke.name = request["cmd"].get<std::string>();
-        invoke.args = request.contains("args") ? request["args"] : pelmor::app::Json::object();
+        invoke.args = request.contains("args") ? request["args"] : pelmor::command::Json::object();
         invoke.app = app;
         outstanding.add();
-        invoke.answer = std::make_shared<pelmor::app::AnswerChannel>([&](pelmor::app::Answer answer) {
+        invoke.answer = std::make_shared<pelmor::command::AnswerChannel>([&](pelmor::command::Answer answer) {
             if (answer.ok)
                 printer.print(OrderedJson{{"ok", std::move(answer.value)}});
             else
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             outstanding.done();
         });
         // The request may carry keys or phrases: keep no copy beyond the command's own.
-        pelmor::app::wipe_json_strings(request);
+        pelmor::command::wipe_json_strings(request);
         pelmor::crypto::secure_wipe(line.data(), line.size());
         std::string name = invoke.name;
         if (!pelmor::app::dispatch_command(std::move(invoke))) {

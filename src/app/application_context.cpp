@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 #include "core/settings.h"
 
 namespace pelmor::app {
+using command::OrderedJson;
 namespace {
 
 constexpr int kIconSize = 32;

@@ -10,10 +10,13 @@
 #include <span>
 #include <string_view>
 
-#include "app/command.h"
-#include "app/invoke.h"
+#include "command/command.h"
+#include "command/invoke.h"
 
 namespace pelmor::app {
+
+// The composition root speaks the command contract unqualified.
+using namespace pelmor::command;
 
 [[nodiscard]] bool dispatch_command(Invoke invoke);
 

@@ -49,7 +49,7 @@ TEST_F(AccountCommandTest, CreateAccountReportsItsStages) {
 
     auto outcome = invoke("create_account", create_input("w1", mint.mint));
     ASSERT_TRUE(outcome.ok) << outcome.answer;
-    const auto answer = app::OrderedJson::parse(outcome.answer);
+    const auto answer = command::OrderedJson::parse(outcome.answer);
     EXPECT_EQ(answer["ata"], token::associated_token_address(wallet.pubkey(), mint.mint, mint.token_program).to_base58());
     EXPECT_EQ(answer["program"], mint.token_program.to_base58());
     EXPECT_EQ(outcome.stages, (Stages{"account-create-progress:starting", "account-create-progress:done"}));

@@ -189,7 +189,7 @@ TEST_F(SeedScanBudgetTest, ExactlyTheBudgetStillScansAndAnyMoreFails) {
     box::ScanSettings settings;
     settings.now = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::seconds(4 * (*ticks)++)); };
     auto events = std::make_shared<app::testing::RecordingEvents>();
-    auto result = box::scan_seed_accounts(request(60), app::AppHandle{events, {}}, settings);
+    auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
     EXPECT_EQ(events->events().size(), 4u);
@@ -201,7 +201,7 @@ TEST_F(SeedScanBudgetTest, SlowChainRunsIntoTheBudget) {
     box::ScanSettings settings;
     settings.budget = std::chrono::milliseconds(200);
     auto events = std::make_shared<app::testing::RecordingEvents>();
-    auto result = box::scan_seed_accounts(request(60), app::AppHandle{events, {}}, settings);
+    auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
     // The scan made progress and stopped long before its 60 indexes. How many requests fit in

@@ -83,8 +83,8 @@ TEST_F(SolBalanceTest, AnswersSolOfTheAddress) {
 }
 
 TEST_F(SolBalanceTest, RunsInPlaceOnTheDispatchingThread) {
-    auto channel = std::make_shared<app::AnswerChannel>([](app::Answer) {});
-    app::Invoke invoke{"get_sol_balance_cmd", {{"pubkey", Keypair::generate().pubkey().to_base58()}}, channel, {}};
+    auto channel = std::make_shared<command::AnswerChannel>([](command::Answer) {});
+    command::Invoke invoke{"get_sol_balance_cmd", {{"pubkey", Keypair::generate().pubkey().to_base58()}}, channel, {}};
     ASSERT_TRUE(app::dispatch_command(std::move(invoke)));
     EXPECT_TRUE(channel->answered());
 }

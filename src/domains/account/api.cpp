@@ -34,31 +34,31 @@ Result<wallet::WalletVault, WalletError> load_signing_wallet(std::string_view wa
 // Runs `work` on the pool for blocking work; the outcome is the work's value, the error stage
 // and text of its failure, or the runtime's text when the work could not complete.
 template <typename Work>
-app::CommandResult run_chain_work(const app::CommandCall& call, std::string_view event, Work work) {
+command::CommandResult run_chain_work(const command::CommandCall& call, std::string_view event, Work work) {
     auto outcome = runtime::Runtime::shared().run_blocking(std::move(work));
     if (!outcome)
-        return app::command_error(outcome.error());
+        return command::command_error(outcome.error());
     if (!outcome.value()) {
         call.app.emit(event, "error");
-        return app::command_error(outcome.value().error());
+        return command::command_error(outcome.value().error());
     }
     call.app.emit(event, "done");
     return std::move(outcome.value()).value();
 }
 
-app::CommandResult set_frozen_command(const app::CommandCall& call, bool frozen) {
+command::CommandResult set_frozen_command(const command::CommandCall& call, bool frozen) {
     const std::string& wallet_id = call.args.text("walletId");
     call.app.emit(FREEZE_EVENT, "starting");
     auto vault = load_signing_wallet(wallet_id);
     if (!vault)
-        return app::command_error(vault.error());
+        return command::command_error(vault.error());
     auto secret = std::make_shared<crypto::SecretString>(std::move(vault.value().secret_key));
     return run_chain_work(call, FREEZE_EVENT,
                           [secret, token_account = call.args.text("tokenAccount"), mint = call.args.text("mint"),
-                           frozen]() -> Result<app::OrderedJson, AccountError> {
+                           frozen]() -> Result<command::OrderedJson, AccountError> {
                               auto signature = TRY(set_token_account_frozen(
                                   FreezeRequest{secret->view(), token_account, mint, frozen}));
-                              return app::OrderedJson(signature);
+                              return command::OrderedJson(signature);
                           });
 }
 
@@ -105,54 +105,54 @@ void write_transfer_log(const TokenTransferInput& input, const std::string& sign
 
 }  // namespace
 
-app::CommandResult get_accounts_cmd(const app::CommandCall& call) {
+command::CommandResult get_accounts_cmd(const command::CommandCall& call) {
     auto rows = get_accounts(call.args.text("walletId"), call.args.optional_text("filter"));
     if (!rows)
-        return app::command_error(rows.error());
+        return command::command_error(rows.error());
     return to_json(rows.value());
 }
 
-app::CommandResult sync_all_accounts_cmd(const app::CommandCall&) {
+command::CommandResult sync_all_accounts_cmd(const command::CommandCall&) {
     // The synchronization blocks this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
     auto status = sync_all_accounts(std::cerr);
     if (!status)
-        return app::command_error(status.error());
-    return app::answer_null();
+        return command::command_error(status.error());
+    return command::answer_null();
 }
 
-app::CommandResult create_account_cmd(const app::CommandCall& call) {
+command::CommandResult create_account_cmd(const command::CommandCall& call) {
     auto input = read_create_ata_input(call.args.json("input"));
     if (!input)
-        return app::command_error(input.error());
+        return command::command_error(input.error());
     call.app.emit(CREATE_EVENT, "starting");
     auto vault = load_signing_wallet(input->wallet_id);
     if (!vault)
-        return app::command_error(vault.error());
+        return command::command_error(vault.error());
     auto secret = std::make_shared<crypto::SecretString>(std::move(vault.value().secret_key));
     return run_chain_work(call, CREATE_EVENT,
                           [secret, owner = vault.value().public_key, mint = input->mint,
-                           program = input->program]() -> Result<app::OrderedJson, AccountError> {
+                           program = input->program]() -> Result<command::OrderedJson, AccountError> {
                               auto created = TRY(create_ata_for_owner(CreateAtaRequest{secret->view(), owner, mint, program}));
                               return to_json(created);
                           });
 }
 
-app::CommandResult freeze_account_cmd(const app::CommandCall& call) { return set_frozen_command(call, true); }
+command::CommandResult freeze_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, true); }
 
-app::CommandResult thaw_account_cmd(const app::CommandCall& call) { return set_frozen_command(call, false); }
+command::CommandResult thaw_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, false); }
 
-app::CommandResult account_transfer_tokens_cmd(const app::CommandCall& call) {
+command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& call) {
     auto decoded = read_token_transfer_input(call.args.json("input"));
     if (!decoded)
-        return app::command_error(decoded.error());
+        return command::command_error(decoded.error());
     const TokenTransferInput input = std::move(decoded).value();
     call.app.emit(TRANSFER_EVENT, "starting");
     std::string sender;
     {
         auto vault = load_signing_wallet(input.sender_wallet_id);
         if (!vault)
-            return app::command_error(vault.error());
+            return command::command_error(vault.error());
         sender = vault.value().public_key;
     }
     const int64_t timestamp = unix_seconds_now();
@@ -171,17 +171,17 @@ app::CommandResult account_transfer_tokens_cmd(const app::CommandCall& call) {
     auto outcome = runtime::Runtime::shared().run_blocking(
         [input]() -> Result<std::string, AccountError> { return execute_token_transfer(input, std::cerr); });
     if (!outcome)
-        return app::command_error(outcome.error());
+        return command::command_error(outcome.error());
     if (!outcome.value()) {
         call.app.emit(TRANSFER_EVENT, "error");
-        return app::command_error(outcome.value().error());
+        return command::command_error(outcome.value().error());
     }
     const std::string signature = outcome.value().value();
 
     call.app.emit(TRANSFER_EVENT, "logging");
     write_transfer_log(input, signature, sender, amount, timestamp);
     call.app.emit(TRANSFER_EVENT, "done");
-    app::OrderedJson answer = app::OrderedJson::object();
+    command::OrderedJson answer = command::OrderedJson::object();
     answer["signature"] = signature;
     return answer;
 }

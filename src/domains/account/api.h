@@ -14,15 +14,15 @@
 // Failures after the main effect (re-synchronization, the log row) are "warning: " lines on
 // standard error and never fail the command.
 
-#include "app/command.h"
+#include "command/command.h"
 
 namespace pelmor::account {
 
-[[nodiscard]] app::CommandResult get_accounts_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult sync_all_accounts_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult create_account_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult freeze_account_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult thaw_account_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult account_transfer_tokens_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult get_accounts_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult sync_all_accounts_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult create_account_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult freeze_account_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult thaw_account_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::account

@@ -56,8 +56,8 @@ Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& c
     return signature.value();
 }
 
-app::OrderedJson to_json(const CreateAtaResult& result) {
-    app::OrderedJson json = app::OrderedJson::object();
+command::OrderedJson to_json(const CreateAtaResult& result) {
+    command::OrderedJson json = command::OrderedJson::object();
     json["signature"] = result.signature;
     json["ata"] = result.ata;
     json["owner"] = result.owner;

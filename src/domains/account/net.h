@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/account/inputs.h"
@@ -59,7 +59,7 @@ struct CreateAtaResult {
     std::string program;
 };
 
-[[nodiscard]] app::OrderedJson to_json(const CreateAtaResult& result);
+[[nodiscard]] command::OrderedJson to_json(const CreateAtaResult& result);
 
 // Creates (idempotently) the owner's associated token account for the mint, paid and signed by
 // the secret key's wallet, and records it with origin "local-create". The token program is the

@@ -4,13 +4,13 @@
 
 namespace pelmor::account {
 
-app::OrderedJson to_json(const TokenAccountRow& row) {
-    app::OrderedJson json = app::OrderedJson::object();
+command::OrderedJson to_json(const TokenAccountRow& row) {
+    command::OrderedJson json = command::OrderedJson::object();
     json["owner"] = row.owner;
     json["address"] = row.address;
     json["mint"] = row.mint;
     json["token_symbol"] = row.token_symbol;
-    json["balance"] = std::isfinite(row.balance) ? app::OrderedJson(row.balance) : app::OrderedJson(nullptr);
+    json["balance"] = std::isfinite(row.balance) ? command::OrderedJson(row.balance) : command::OrderedJson(nullptr);
     json["raw_balance"] = row.raw_balance;
     json["decimals"] = row.decimals;
     json["is_frozen"] = row.is_frozen;
@@ -18,8 +18,8 @@ app::OrderedJson to_json(const TokenAccountRow& row) {
     return json;
 }
 
-app::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
-    app::OrderedJson list = app::OrderedJson::array();
+command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
+    command::OrderedJson list = command::OrderedJson::array();
     for (const auto& row : rows)
         list.push_back(to_json(row));
     return list;

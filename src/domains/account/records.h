@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 
 namespace pelmor::account {
 
@@ -45,7 +45,7 @@ struct TokenAccountRow {
 };
 
 // The row as a JSON object, members in declared order; a balance that is not finite is null.
-[[nodiscard]] app::OrderedJson to_json(const TokenAccountRow& row);
-[[nodiscard]] app::OrderedJson to_json(const std::vector<TokenAccountRow>& rows);
+[[nodiscard]] command::OrderedJson to_json(const TokenAccountRow& row);
+[[nodiscard]] command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows);
 
 }  // namespace pelmor::account

@@ -161,7 +161,7 @@ TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
     const json all = json::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
     ASSERT_EQ(all.size(), 3u);
     // One full row, members in order; the balance is the raw amount scaled by the stored decimals.
-    const auto ordered = app::OrderedJson::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
+    const auto ordered = command::OrderedJson::parse(invoke("get_accounts", R"({"walletId": "wa"})"));
     EXPECT_EQ(ordered[1].dump(),
               R"({"owner":"9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin","address":"AtaBeta","mint":"MintBeta",)"
               R"("token_symbol":"beta","balance":1.5,"raw_balance":1500000,"decimals":6,"is_frozen":false,)"

@@ -5,23 +5,23 @@
 
 namespace pelmor::auth {
 
-std::filesystem::path app_data_dir(const app::AppHandle& app) {
+std::filesystem::path app_data_dir(const command::AppHandle& app) {
     return app.data_dir.empty() ? settings::data_dir() : app.data_dir;
 }
 
-app::CommandResult db_init_with_encryption_key_cmd(const app::CommandCall& call) {
+command::CommandResult db_init_with_encryption_key_cmd(const command::CommandCall& call) {
     auto status = db_init_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"),
                                               call.args.text("cluster"));
     if (!status)
-        return app::command_error(status.error());
-    return app::answer_null();
+        return command::command_error(status.error());
+    return command::answer_null();
 }
 
-app::CommandResult unseal_database_with_encryption_key_cmd(const app::CommandCall& call) {
+command::CommandResult unseal_database_with_encryption_key_cmd(const command::CommandCall& call) {
     auto status = unseal_database_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"));
     if (!status)
-        return app::command_error(status.error());
-    return app::answer_null();
+        return command::command_error(status.error());
+    return command::answer_null();
 }
 
 }  // namespace pelmor::auth

@@ -3,17 +3,17 @@
 
 #include <filesystem>
 
-#include "app/command.h"
+#include "command/command.h"
 
 namespace pelmor::auth {
 
 // The folder of store.json for a command: the application handle's, or the data-folder setting
 // when the handle names none.
-[[nodiscard]] std::filesystem::path app_data_dir(const app::AppHandle& app);
+[[nodiscard]] std::filesystem::path app_data_dir(const command::AppHandle& app);
 
 // `db_init_with_encryption_key_cmd` (encryptionKey, cluster) and
 // `unseal_database_with_encryption_key` (encryptionKey); both answer null.
-[[nodiscard]] app::CommandResult db_init_with_encryption_key_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult unseal_database_with_encryption_key_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult db_init_with_encryption_key_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult unseal_database_with_encryption_key_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::auth

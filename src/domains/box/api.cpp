@@ -7,19 +7,19 @@
 namespace pelmor::box {
 namespace {
 
-using app::CommandCall;
-using app::CommandResult;
-using app::OrderedJson;
+using command::CommandCall;
+using command::CommandResult;
+using command::OrderedJson;
 
 // Runs `work` with the session's connection; a failure of either becomes the command's text.
 template <typename Work>
 CommandResult with_connection(Work&& work) {
     auto connection = session::session_connection();
     if (!connection)
-        return app::command_error(BoxError(connection.error()));
+        return command::command_error(BoxError(connection.error()));
     auto answer = work(**connection);
     if (!answer)
-        return app::command_error(answer.error());
+        return command::command_error(answer.error());
     return std::move(answer).value();
 }
 

@@ -9,7 +9,7 @@
 namespace pelmor::box {
 namespace {
 
-using app::OrderedJson;
+using command::OrderedJson;
 
 class BoxCommands : public testing::UnsealedDatabase {
 protected:

@@ -57,8 +57,8 @@ constexpr std::string_view kKeys[kMemberCount] = {"title",        "description",
 
 std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
 
-void emit_progress(const app::AppHandle& app, uint32_t current, uint32_t max_accounts, uint64_t found) {
-    app::OrderedJson payload = app::OrderedJson::object();
+void emit_progress(const command::AppHandle& app, uint32_t current, uint32_t max_accounts, uint64_t found) {
+    command::OrderedJson payload = command::OrderedJson::object();
     payload["current_acct"] = current;
     payload["max_accounts"] = max_accounts;
     payload["found_wallets"] = found;
@@ -134,7 +134,7 @@ Status<Error> check_seed_recover_request(const nlohmann::json& value) {
 }
 
 Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
-                                                                 const app::AppHandle& app,
+                                                                 const command::AppHandle& app,
                                                                  const ScanSettings& settings) {
     const std::string_view phrase = trim_unicode(request.seed_phrase.view());
     if (phrase.empty())
@@ -184,29 +184,29 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     return found;
 }
 
-app::CommandResult import_box_from_seed_cmd(const app::CommandCall& call) {
+command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call) {
     // The table's check has read the payload already; this cannot fail differently.
     SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
     auto connection = session::session_connection();
     if (!connection)
-        return app::command_error(BoxError(connection.error()));
+        return command::command_error(BoxError(connection.error()));
 
     // The pool's jobs are copyable functions, so the scan's own copy of the request is shared.
     auto scan_request = std::make_shared<const SeedRecoverRequest>(request.clone());
     auto scanned = runtime::Runtime::shared().run_blocking(
         [scan_request, app = call.app] { return scan_seed_accounts(*scan_request, app); });
     if (!scanned)
-        return app::command_error(BoxError(scanned.error()));
+        return command::command_error(BoxError(scanned.error()));
     if (!scanned.value())
-        return app::command_error(scanned.value().error());
+        return command::command_error(scanned.value().error());
     const std::vector<RecoveredWallet>& wallets = scanned.value().value();
 
     const std::string box_id = crypto::uuid_v4_text();
     auto written = write_recovered_box(*connection.value(), request, wallets, box_id);
     if (!written)
-        return app::command_error(written.error());
+        return command::command_error(written.error());
 
-    app::OrderedJson answer = app::OrderedJson::object();
+    command::OrderedJson answer = command::OrderedJson::object();
     answer["box_id"] = box_id;
     answer["wallet_count"] = static_cast<uint64_t>(wallets.size());
     return answer;

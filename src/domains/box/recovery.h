@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command.h"
+#include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
 #include "platform/crypto/secret_string.h"
@@ -65,10 +65,10 @@ struct ScanSettings {
 // phrase must not be empty", "seed scan exceeded global budget", the derivation's text, "rpc
 // get_balance failed", "no wallets found").
 [[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
-                                                                               const app::AppHandle& app,
+                                                                               const command::AppHandle& app,
                                                                                const ScanSettings& settings = {});
 
 // The command `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
-[[nodiscard]] app::CommandResult import_box_from_seed_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::box

@@ -5,34 +5,34 @@
 namespace pelmor::config {
 namespace {
 
-app::CommandResult answer_value(Result<std::optional<nlohmann::json>> value) {
+command::CommandResult answer_value(Result<std::optional<nlohmann::json>> value) {
     if (!value)
-        return app::command_error(value.error());
+        return command::command_error(value.error());
     if (!value.value())
-        return app::answer_null();
+        return command::answer_null();
     // The stored text was read into a plain json (members sorted); the answer keeps that order.
-    return app::OrderedJson::parse(value.value()->dump());
+    return command::OrderedJson::parse(value.value()->dump());
 }
 
-app::CommandResult answer_status(const Status<Error>& status) {
+command::CommandResult answer_status(const Status<Error>& status) {
     if (!status)
-        return app::command_error(status.error());
-    return app::answer_null();
+        return command::command_error(status.error());
+    return command::answer_null();
 }
 
 }  // namespace
 
-app::CommandResult config_get_cmd(const app::CommandCall& call) { return answer_value(config_get(call.args.text("key"))); }
+command::CommandResult config_get_cmd(const command::CommandCall& call) { return answer_value(config_get(call.args.text("key"))); }
 
-app::CommandResult config_set_cmd(const app::CommandCall& call) {
+command::CommandResult config_set_cmd(const command::CommandCall& call) {
     return answer_status(config_set(call.args.text("key"), call.args.json("value")));
 }
 
-app::CommandResult save_topology_config_cmd(const app::CommandCall& call) {
+command::CommandResult save_topology_config_cmd(const command::CommandCall& call) {
     return answer_status(config_set(TOPOLOGY_CACHE_KEY, call.args.json("topology")));
 }
 
-app::CommandResult load_topology_config_cmd(const app::CommandCall&) {
+command::CommandResult load_topology_config_cmd(const command::CommandCall&) {
     return answer_value(config_get(TOPOLOGY_CACHE_KEY));
 }
 

@@ -3,13 +3,13 @@
 // `config_set` (key, value), `save_topology_config` (topology) and `load_topology_config`.
 // The getters answer the stored JSON value or null; the setters answer null.
 
-#include "app/command.h"
+#include "command/command.h"
 
 namespace pelmor::config {
 
-[[nodiscard]] app::CommandResult config_get_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult config_set_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult save_topology_config_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult load_topology_config_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult config_get_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult config_set_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult save_topology_config_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult load_topology_config_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::config

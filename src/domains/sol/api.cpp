@@ -55,11 +55,11 @@ void log_transfer(const SolTransferReceipt& receipt, const std::optional<std::st
 
 }  // namespace
 
-app::CommandResult transfer_sol_to_sol_cmd(const app::CommandCall& call) {
+command::CommandResult transfer_sol_to_sol_cmd(const command::CommandCall& call) {
     // Only a check that a database is unsealed; held until the command ends.
     auto connection = session::session_connection();
     if (!connection)
-        return app::command_error(SolError(connection.error()));
+        return command::command_error(SolError(connection.error()));
 
     emit_sol_transfer_progress(call.app, "starting");
     SolTransferReceipt receipt = TRY(transfer_sol_onchain(call.app, call.args.text("senderWalletId"),
@@ -69,16 +69,16 @@ app::CommandResult transfer_sol_to_sol_cmd(const app::CommandCall& call) {
     log_transfer(receipt, call.args.optional_text("note"), unix_seconds_now());
 
     emit_sol_transfer_progress(call.app, "done");
-    app::OrderedJson answer = app::OrderedJson::object();
+    command::OrderedJson answer = command::OrderedJson::object();
     answer["signature"] = receipt.signature;
     return answer;
 }
 
-app::CommandResult get_sol_balance_cmd(const app::CommandCall& call) {
-    return app::OrderedJson(TRY(sol_balance_of(call.args.text("pubkey"))));
+command::CommandResult get_sol_balance_cmd(const command::CommandCall& call) {
+    return command::OrderedJson(TRY(sol_balance_of(call.args.text("pubkey"))));
 }
 
-app::CommandResult rpc_status_cmd(const app::CommandCall&) {
+command::CommandResult rpc_status_cmd(const command::CommandCall&) {
     // Without a session URL the status names and probes mainnet-beta, unlike the clients of the
     // session, which fall back to devnet.
     std::string url = session::session_rpc_url().value_or(settings::rpc_mainnet());

@@ -5,12 +5,12 @@
 //   `get_sol_balance_cmd` (pubkey) runs in place on the dispatcher thread and answers SOL;
 //   `rpc_status_cmd` answers an RpcStatus for every probe, failed ones included.
 
-#include "app/command.h"
+#include "command/command.h"
 
 namespace pelmor::sol {
 
-[[nodiscard]] app::CommandResult transfer_sol_to_sol_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult get_sol_balance_cmd(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult rpc_status_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult transfer_sol_to_sol_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_sol_balance_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult rpc_status_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::sol

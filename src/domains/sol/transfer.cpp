@@ -14,11 +14,11 @@
 
 namespace pelmor::sol {
 
-void emit_sol_transfer_progress(const app::AppHandle& app, std::string_view stage) {
-    app.emit(SOL_TRANSFER_EVENT, app::OrderedJson(std::string(stage)));
+void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view stage) {
+    app.emit(SOL_TRANSFER_EVENT, command::OrderedJson(std::string(stage)));
 }
 
-Result<SolTransferReceipt> transfer_sol_onchain(const app::AppHandle& app, const std::string& sender_wallet_id,
+Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const std::string& sender_wallet_id,
                                                 const std::string& recipient, double amount_sol) {
     emit_sol_transfer_progress(app, "loading_vault");
     auto connection = session::session_connection();

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 #include "core/result.h"
 #include "domains/sol/records.h"
 
@@ -20,9 +20,9 @@ namespace pelmor::sol {
 inline constexpr std::string_view SOL_TRANSFER_EVENT = "sol-transfer-progress";
 
 // Emits one stage of "sol-transfer-progress"; an event that cannot be delivered is dropped.
-void emit_sol_transfer_progress(const app::AppHandle& app, std::string_view stage);
+void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view stage);
 
-[[nodiscard]] Result<SolTransferReceipt> transfer_sol_onchain(const app::AppHandle& app,
+[[nodiscard]] Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app,
                                                               const std::string& sender_wallet_id,
                                                               const std::string& recipient, double amount_sol);
 

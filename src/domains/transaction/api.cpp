@@ -4,12 +4,12 @@
 
 namespace pelmor::transaction {
 
-app::CommandResult list_transactions_cmd(const app::CommandCall& call) {
+command::CommandResult list_transactions_cmd(const command::CommandCall& call) {
     uint32_t limit = call.args.optional_u32("limit").value_or(DEFAULT_LIST_LIMIT);
     uint32_t offset = call.args.optional_u32("offset").value_or(DEFAULT_LIST_OFFSET);
     TransactionManager manager = TRY(TransactionManager::create());
     std::vector<TransactionRecord> records = TRY(manager.list(limit, offset));
-    app::OrderedJson answer = app::OrderedJson::array();
+    command::OrderedJson answer = command::OrderedJson::array();
     for (const TransactionRecord& record : records)
         answer.push_back(to_json(record));
     return answer;

@@ -2,10 +2,10 @@
 // The transaction log's command as the command table calls it: `list_transactions` (limit,
 // offset; 200 and 0 when absent or null), answering a JSON array of records, newest first.
 
-#include "app/command.h"
+#include "command/command.h"
 
 namespace pelmor::transaction {
 
-[[nodiscard]] app::CommandResult list_transactions_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult list_transactions_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::transaction

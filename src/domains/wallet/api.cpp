@@ -7,9 +7,9 @@
 namespace pelmor::wallet {
 namespace {
 
-using app::CommandCall;
-using app::CommandResult;
-using app::OrderedJson;
+using command::CommandCall;
+using command::CommandResult;
+using command::OrderedJson;
 
 template <typename Record>
 OrderedJson to_json_array(const std::vector<Record>& records) {
@@ -24,10 +24,10 @@ template <typename Work>
 CommandResult with_connection(Work&& work) {
     auto connection = session::session_connection();
     if (!connection)
-        return app::command_error(WalletError(connection.error()));
+        return command::command_error(WalletError(connection.error()));
     auto answer = work(**connection);
     if (!answer)
-        return app::command_error(answer.error());
+        return command::command_error(answer.error());
     return std::move(answer).value();
 }
 

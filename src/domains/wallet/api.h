@@ -3,25 +3,25 @@
 // connection, calls the wallet manager or db, and answers one JSON value or the display text of
 // a WalletError.
 
-#include "app/command.h"
+#include "command/command.h"
 #include "domains/wallet/records.h"
 
 namespace pelmor::wallet {
 
-[[nodiscard]] app::CommandResult wallet_create_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_import_with_secret_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_create_watch_only_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_save_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_delete_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_get_vault_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_list_for_box_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_list_all_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_list_with_box_command(const app::CommandCall& call);
-[[nodiscard]] app::CommandResult wallet_list_with_box_and_secret_command(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_create_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_import_with_secret_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_create_watch_only_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_save_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_delete_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_get_vault_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_list_for_box_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_list_all_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_list_with_box_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_list_with_box_and_secret_command(const command::CommandCall& call);
 
 // The records as the page receives them, members in their declared order.
-[[nodiscard]] app::OrderedJson to_json(const WalletRecord& record);
-[[nodiscard]] app::OrderedJson to_json(const WalletWithBox& record);
-[[nodiscard]] app::OrderedJson to_json(const WalletVault& vault);
+[[nodiscard]] command::OrderedJson to_json(const WalletRecord& record);
+[[nodiscard]] command::OrderedJson to_json(const WalletWithBox& record);
+[[nodiscard]] command::OrderedJson to_json(const WalletVault& vault);
 
 }  // namespace pelmor::wallet

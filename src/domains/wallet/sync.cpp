@@ -47,30 +47,30 @@ Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection
     return {};
 }
 
-app::CommandResult wallet_sync_all_sol_balances_cmd(const app::CommandCall&) {
+command::CommandResult wallet_sync_all_sol_balances_cmd(const command::CommandCall&) {
     auto connection = session::session_connection();
     if (!connection)
-        return app::command_error(connection.error());
+        return command::command_error(connection.error());
     sqlite::Connection& db = *connection.value();
 
     auto wallets = db.prepare("SELECT id FROM wallets");
     if (!wallets)
-        return app::command_error(wallets.error());
+        return command::command_error(wallets.error());
     // The cursor stays open while each wallet is processed, as the engine yields the rows.
     while (true) {
         auto has_row = wallets.value().step();
         if (!has_row)
-            return app::command_error(has_row.error());
+            return command::command_error(has_row.error());
         if (!has_row.value())
             break;
         auto wallet_id = wallets.value().row().text(0);
         if (!wallet_id)
-            return app::command_error(wallet_id.error());
+            return command::command_error(wallet_id.error());
         auto synced = sync_wallet_sol_balance_to_db(db, wallet_id.value());
         if (!synced)
             warn("sync_wallet_sol_balance_to_db(" + wallet_id.value() + ") failed: " + synced.error().display());
     }
-    return app::answer_null();
+    return command::answer_null();
 }
 
 }  // namespace pelmor::wallet

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/command.h"
+#include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
 #include "platform/sqlite/connection.h"
@@ -26,6 +26,6 @@ namespace pelmor::wallet {
                                                                 std::string_view wallet_id);
 
 // The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
-[[nodiscard]] app::CommandResult wallet_sync_all_sol_balances_cmd(const app::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_cmd(const command::CommandCall& call);
 
 }  // namespace pelmor::wallet

@@ -43,22 +43,22 @@ protected:
     }
 
     // The command's answer through dispatch_command.
-    app::Answer call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
+    command::Answer call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
         auto outcome = app::testing::invoke_and_wait(name, arguments.dump(), m_dir);
         if (!outcome.answer)
-            return app::Answer{false, nullptr, "no answer"};
+            return command::Answer{false, nullptr, "no answer"};
         return *outcome.answer;
     }
     // The value of a command expected to succeed (a failure is reported with its error text,
     // which never holds a secret).
-    app::OrderedJson ok(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
-        app::Answer answer = call(name, arguments);
+    command::OrderedJson ok(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
+        command::Answer answer = call(name, arguments);
         EXPECT_TRUE(answer.ok) << name << " failed: " << answer.error;
         return answer.value;
     }
     // The error text of a command expected to fail ("<ok>" when it succeeded).
     std::string error(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
-        app::Answer answer = call(name, arguments);
+        command::Answer answer = call(name, arguments);
         return answer.ok ? "<ok>" : answer.error;
     }
 

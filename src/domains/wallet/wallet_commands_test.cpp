@@ -11,7 +11,7 @@
 namespace pelmor::wallet {
 namespace {
 
-using app::OrderedJson;
+using command::OrderedJson;
 
 // The BIP-39 test phrase: published test data, not a user's secret.
 constexpr const char* PHRASE =

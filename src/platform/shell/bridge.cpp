@@ -92,7 +92,7 @@ std::string_view content_security_policy() {
 }
 
 Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
-    app::Json message = app::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    command::Json message = command::Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded())
         return fail_text("invalid invoke: the arguments are not valid JSON");
     auto cmd = message.is_object() ? message.find("cmd") : message.end();
@@ -103,7 +103,7 @@ Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
     request.cmd = cmd->get<std::string>();
     auto args = message.find("args");
     if (args == message.end() || args->is_null())
-        request.args = app::Json::object();
+        request.args = command::Json::object();
     else if (args->is_object())
         request.args = std::move(*args);
     else
@@ -113,15 +113,15 @@ Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
 
 namespace {
 
-std::string dump(const app::OrderedJson& value) {
+std::string dump(const command::OrderedJson& value) {
     // Invalid UTF-8 in a value becomes U+FFFD instead of an exception on the main thread.
-    return value.dump(-1, ' ', false, app::OrderedJson::error_handler_t::replace);
+    return value.dump(-1, ' ', false, command::OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace
 
-std::string answer_envelope(uint64_t id, const app::Answer& answer) {
-    app::OrderedJson envelope;
+std::string answer_envelope(uint64_t id, const command::Answer& answer) {
+    command::OrderedJson envelope;
     envelope["kind"] = "answer";
     envelope["id"] = id;
     envelope["ok"] = answer.ok;
@@ -132,8 +132,8 @@ std::string answer_envelope(uint64_t id, const app::Answer& answer) {
     return dump(envelope);
 }
 
-std::string event_envelope(std::string_view event, const app::OrderedJson& payload) {
-    app::OrderedJson envelope;
+std::string event_envelope(std::string_view event, const command::OrderedJson& payload) {
+    command::OrderedJson envelope;
     envelope["kind"] = "event";
     envelope["event"] = std::string(event);
     envelope["payload"] = payload;

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 #include "core/result.h"
 
 namespace pelmor::shell {
@@ -37,15 +37,15 @@ inline constexpr std::string_view kDeliverFunction = "__PELMOR_DELIVER__";
 struct BridgeRequest {
     uint64_t id = 0;
     std::string cmd;
-    app::Json args;
+    command::Json args;
 };
 
 // The request of call `id`, or the text its promise is rejected with: the body must be a JSON
 // object with a string cmd and an object (or absent/null) args.
 [[nodiscard]] Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body);
 
-[[nodiscard]] std::string answer_envelope(uint64_t id, const app::Answer& answer);
-[[nodiscard]] std::string event_envelope(std::string_view event, const app::OrderedJson& payload);
+[[nodiscard]] std::string answer_envelope(uint64_t id, const command::Answer& answer);
+[[nodiscard]] std::string event_envelope(std::string_view event, const command::OrderedJson& payload);
 
 // True for a URI of the app's own origin (the scheme and host exactly, any path).
 [[nodiscard]] bool is_app_uri(std::string_view uri);

@@ -10,12 +10,12 @@ TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
     ASSERT_TRUE(request.ok());
     EXPECT_EQ(request->id, 7u);
     EXPECT_EQ(request->cmd, "wallet_box_create");
-    EXPECT_EQ(request->args, app::Json({{"title", "a"}}));
+    EXPECT_EQ(request->args, command::Json({{"title", "a"}}));
 
     for (const char* body : {R"({"cmd": "logout"})", R"({"cmd": "logout", "args": null})"}) {
         auto no_args = parse_bridge_request(1, body);
         ASSERT_TRUE(no_args.ok());
-        EXPECT_EQ(no_args->args, app::Json::object());
+        EXPECT_EQ(no_args->args, command::Json::object());
     }
 
     const struct {
@@ -41,18 +41,18 @@ TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
 TEST(Bridge, EnvelopesAreJsonWhateverTheText) {
     // Quotes, a script end tag, line separators and invalid UTF-8 stay data.
     std::string hostile = "\"</script><b>\u2028\u2029\\ \xff";
-    auto answer = app::Json::parse(answer_envelope(3, app::Answer{false, nullptr, hostile}));
+    auto answer = command::Json::parse(answer_envelope(3, command::Answer{false, nullptr, hostile}));
     EXPECT_EQ(answer["kind"], "answer");
     EXPECT_EQ(answer["id"], 3);
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["error"], "\"</script><b>\u2028\u2029\\ \xEF\xBF\xBD");
 
-    app::OrderedJson value = {{"b", 1}, {"a", hostile}};
-    std::string ok = answer_envelope(4, app::Answer{true, value, {}});
+    command::OrderedJson value = {{"b", 1}, {"a", hostile}};
+    std::string ok = answer_envelope(4, command::Answer{true, value, {}});
     EXPECT_LT(ok.find("\"b\""), ok.find("\"a\""));  // the record's member order is kept
-    EXPECT_EQ(app::Json::parse(ok)["value"]["b"], 1);
+    EXPECT_EQ(command::Json::parse(ok)["value"]["b"], 1);
 
-    auto event = app::Json::parse(event_envelope("pelmor:refresh", app::OrderedJson{{"scope", "all"}}));
+    auto event = command::Json::parse(event_envelope("pelmor:refresh", command::OrderedJson{{"scope", "all"}}));
     EXPECT_EQ(event["kind"], "event");
     EXPECT_EQ(event["event"], "pelmor:refresh");
     EXPECT_EQ(event["payload"]["scope"], "all");

@@ -24,7 +24,7 @@ Dispatcher::~Dispatcher() {
     m_state->wake.notify_all();
 }
 
-void Dispatcher::post(app::Invoke invoke) {
+void Dispatcher::post(command::Invoke invoke) {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->invokes.push_back(std::move(invoke));
@@ -34,7 +34,7 @@ void Dispatcher::post(app::Invoke invoke) {
 
 void Dispatcher::loop(std::shared_ptr<State> state) {
     for (;;) {
-        app::Invoke invoke;
+        command::Invoke invoke;
         {
             std::unique_lock lock(state->mutex);
             state->wake.wait(lock, [&] { return state->stopping || !state->invokes.empty(); });

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 
 namespace pelmor::shell {
 
-using InvokeHandler = std::function<bool(app::Invoke)>;
+using InvokeHandler = std::function<bool(command::Invoke)>;
 
 class Dispatcher {
 public:
@@ -26,7 +26,7 @@ public:
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
-    void post(app::Invoke invoke);
+    void post(command::Invoke invoke);
 
 private:
     // Shared with the thread, which may outlive this object while a command holds it.
@@ -34,7 +34,7 @@ private:
         InvokeHandler handler;
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<app::Invoke> invokes;
+        std::deque<command::Invoke> invokes;
         bool stopping = false;
     };
     static void loop(std::shared_ptr<State> state);

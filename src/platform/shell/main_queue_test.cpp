@@ -53,8 +53,8 @@ TEST(MainQueue, NothingIsDeliveredAfterClose) {
     EXPECT_EQ(delivered, 0);
 }
 
-std::shared_ptr<app::AnswerChannel> collecting_channel(std::promise<app::Answer>& promise) {
-    return std::make_shared<app::AnswerChannel>([&promise](app::Answer answer) { promise.set_value(std::move(answer)); });
+std::shared_ptr<command::AnswerChannel> collecting_channel(std::promise<command::Answer>& promise) {
+    return std::make_shared<command::AnswerChannel>([&promise](command::Answer answer) { promise.set_value(std::move(answer)); });
 }
 
 TEST(Dispatcher, RunsInvokesOneAfterAnotherOffTheCallingThread) {
@@ -62,7 +62,7 @@ TEST(Dispatcher, RunsInvokesOneAfterAnotherOffTheCallingThread) {
     std::vector<std::string> order;
     std::mutex mutex;
     std::atomic<bool> on_caller = false;
-    Dispatcher dispatcher([&](app::Invoke invoke) {
+    Dispatcher dispatcher([&](command::Invoke invoke) {
         if (std::this_thread::get_id() == caller)
             on_caller = true;
         if (invoke.name == "unknown")
@@ -74,12 +74,12 @@ TEST(Dispatcher, RunsInvokesOneAfterAnotherOffTheCallingThread) {
         invoke.answer->resolve(invoke.name);
         return true;
     });
-    std::promise<app::Answer> first, second, missing;
-    dispatcher.post(app::Invoke{"first", app::Json::object(), collecting_channel(first), {}});
-    dispatcher.post(app::Invoke{"unknown", app::Json::object(), collecting_channel(missing), {}});
-    dispatcher.post(app::Invoke{"second", app::Json::object(), collecting_channel(second), {}});
+    std::promise<command::Answer> first, second, missing;
+    dispatcher.post(command::Invoke{"first", command::Json::object(), collecting_channel(first), {}});
+    dispatcher.post(command::Invoke{"unknown", command::Json::object(), collecting_channel(missing), {}});
+    dispatcher.post(command::Invoke{"second", command::Json::object(), collecting_channel(second), {}});
     EXPECT_EQ(first.get_future().get().value, "first");
-    app::Answer not_found = missing.get_future().get();
+    command::Answer not_found = missing.get_future().get();
     EXPECT_FALSE(not_found.ok);
     EXPECT_EQ(not_found.error, "command unknown not found");
     EXPECT_EQ(second.get_future().get().value, "second");

@@ -59,12 +59,12 @@ struct WindowState {
     }
 };
 
-class ShellEvents final : public app::EventSink {
+class ShellEvents final : public command::EventSink {
 public:
     ShellEvents(std::shared_ptr<MainQueue> queue, std::shared_ptr<WindowState> state)
         : m_queue(std::move(queue)), m_state(std::move(state)) {}
 
-    void emit(std::string_view event, const app::OrderedJson& payload) override {
+    void emit(std::string_view event, const command::OrderedJson& payload) override {
         m_queue->post([state = m_state, envelope = event_envelope(event, payload)] { state->deliver(envelope); });
     }
 
@@ -82,11 +82,11 @@ struct Shell {
     std::shared_ptr<ShellEvents> events;
     std::filesystem::path data_dir;
 
-    app::AppHandle app_handle() const { return app::AppHandle{events, data_dir}; }
+    command::AppHandle app_handle() const { return command::AppHandle{events, data_dir}; }
 
-    std::shared_ptr<app::AnswerChannel> answer_channel(uint64_t id) {
-        return std::make_shared<app::AnswerChannel>(
-            [queue = queue, state = state, generation = state->generation, id](app::Answer answer) {
+    std::shared_ptr<command::AnswerChannel> answer_channel(uint64_t id) {
+        return std::make_shared<command::AnswerChannel>(
+            [queue = queue, state = state, generation = state->generation, id](command::Answer answer) {
                 queue->post([state, generation, id, answer = std::move(answer)] {
                     if (state->generation == generation)
                         state->deliver(answer_envelope(id, answer));
@@ -95,10 +95,10 @@ struct Shell {
     }
 
     void on_request(BridgeRequest request);
-    void core_app(const std::string& command, const app::Json& args, app::AnswerChannel& answer);
-    void core_window(const std::string& command, const app::Json& args, app::AnswerChannel& answer);
-    void core_webview(const std::string& command, const app::Json& args, app::AnswerChannel& answer);
-    void core_event(const std::string& command, const app::Json& args, app::AnswerChannel& answer);
+    void core_app(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
+    void core_window(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
+    void core_webview(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
+    void core_event(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
 };
 
 void Shell::on_request(BridgeRequest request) {
@@ -106,7 +106,7 @@ void Shell::on_request(BridgeRequest request) {
     auto plugin_key = split_plugin_key(request.cmd);
     if (!request.cmd.starts_with("plugin:")) {
         // The application's own commands are not subject to the allow-list.
-        dispatcher->post(app::Invoke{std::move(request.cmd), std::move(request.args), answer, app_handle()});
+        dispatcher->post(command::Invoke{std::move(request.cmd), std::move(request.args), answer, app_handle()});
         return;
     }
     auto grants = context.permissions.check(request.cmd, state->label);
@@ -133,7 +133,7 @@ void Shell::on_request(BridgeRequest request) {
     answer->reject(command_not_found(request.cmd));
 }
 
-void Shell::core_app(const std::string& command, const app::Json&, app::AnswerChannel& answer) {
+void Shell::core_app(const std::string& command, const command::Json&, command::AnswerChannel& answer) {
     const AppConfig& config = context.config;
     if (command == "name")
         return answer.resolve(config.product_name);
@@ -154,7 +154,7 @@ void Shell::core_app(const std::string& command, const app::Json&, app::AnswerCh
     answer.reject(command_not_found("plugin:app|" + command));
 }
 
-void Shell::core_window(const std::string& command, const app::Json&, app::AnswerChannel& answer) {
+void Shell::core_window(const std::string& command, const command::Json&, command::AnswerChannel& answer) {
     GtkWindow* window = state->window;
     if (window == nullptr || state->closed)
         return answer.reject("window not found");
@@ -195,14 +195,14 @@ void Shell::core_window(const std::string& command, const app::Json&, app::Answe
         gint width = 0, height = 0;
         gtk_window_get_size(window, &width, &height);
         int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-        return answer.resolve(app::OrderedJson{{"width", width * scale}, {"height", height * scale}});
+        return answer.resolve(command::OrderedJson{{"width", width * scale}, {"height", height * scale}});
     } else {
         return answer.reject(command_not_found("plugin:window|" + command));
     }
     answer.resolve(nullptr);
 }
 
-void Shell::core_webview(const std::string& command, const app::Json& args, app::AnswerChannel& answer) {
+void Shell::core_webview(const std::string& command, const command::Json& args, command::AnswerChannel& answer) {
     if (state->view == nullptr || state->closed)
         return answer.reject("webview not found");
     if (command == "set_webview_zoom") {
@@ -218,7 +218,7 @@ void Shell::core_webview(const std::string& command, const app::Json& args, app:
     answer.reject(command_not_found("plugin:webview|" + command));
 }
 
-void Shell::core_event(const std::string& command, const app::Json& args, app::AnswerChannel& answer) {
+void Shell::core_event(const std::string& command, const command::Json& args, command::AnswerChannel& answer) {
     auto event = args.find("event");
     if (event == args.end() || !event->is_string() || !is_valid_event_name(event->get<std::string>()))
         return answer.reject("invalid args `event` for command `" + command +
@@ -229,8 +229,8 @@ void Shell::core_event(const std::string& command, const app::Json& args, app::A
         // Through the same queue as the back end's events, so every listener hears it in order,
         // the sender included; resolved after it is queued.
         auto payload = args.find("payload");
-        events->emit(event->get<std::string>(), payload == args.end() ? app::OrderedJson(nullptr)
-                                                                      : app::OrderedJson::parse(payload->dump()));
+        events->emit(event->get<std::string>(), payload == args.end() ? command::OrderedJson(nullptr)
+                                                                      : command::OrderedJson::parse(payload->dump()));
         return answer.resolve(nullptr);
     }
     answer.reject(command_not_found("plugin:event|" + command));
@@ -417,7 +417,7 @@ Result<Unit> Builder::run(ApplicationContext context) {
     shell->state->context = &shell->context;
     shell->events = std::make_shared<ShellEvents>(shell->queue, shell->state);
     shell->data_dir = settings::data_dir();
-    InvokeHandler handler = m_handler ? m_handler : [](app::Invoke) { return false; };
+    InvokeHandler handler = m_handler ? m_handler : [](command::Invoke) { return false; };
     shell->dispatcher = std::make_unique<Dispatcher>(std::move(handler));
     for (auto& plugin : shell->plugins)
         plugin->setup(shell->context);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/invoke.h"
+#include "command/invoke.h"
 #include "core/result.h"
 #include "platform/shell/context.h"
 #include "platform/shell/dispatcher.h"
@@ -24,10 +24,10 @@ namespace pelmor::shell {
 // One call of a plugin command that passed the permission check.
 struct PluginCall {
     std::string command;
-    app::Json args;
+    command::Json args;
     Scope scope;  // the command scopes of its grants plus the plugin's global scope
-    std::shared_ptr<app::AnswerChannel> answer;
-    app::AppHandle app;
+    std::shared_ptr<command::AnswerChannel> answer;
+    command::AppHandle app;
 };
 
 // The commands under "plugin:NAME|…". `invoke` is called on the GTK main thread; the answer may

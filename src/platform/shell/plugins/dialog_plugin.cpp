@@ -111,7 +111,7 @@ Result<Unit> open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& 
 #ifdef PELMOR_TEST_HOOKS
     // Tests see what the page asked for (title, proposed name, filters): one JSON line a dialog.
     if (const char* log = std::getenv("PELMOR_TEST_DIALOG_LOG"))
-        std::ofstream(log, std::ios::app) << app::Json{{"command", call.command}, {"args", call.args}}.dump() << "\n";
+        std::ofstream(log, std::ios::app) << command::Json{{"command", call.command}, {"args", call.args}}.dump() << "\n";
     if (auto answer = scripted_answer()) {
         FileRequest request{std::move(call), scope, multiple};
         std::vector<std::string> paths;

@@ -27,7 +27,7 @@ TEST(ProcessPlugin, RestartRunsTheProgramRecordedAtStart) {
         remember_command_line(3, argv);
         auto plugin = process_plugin();
         plugin->invoke(PluginCall{"restart", nlohmann::json::object(), {},
-                                  std::make_shared<app::AnswerChannel>([](app::Answer) {}), {}});
+                                  std::make_shared<command::AnswerChannel>([](command::Answer) {}), {}});
         ::_exit(3);  // reached only when the restart failed
     }
     ::close(output[1]);

@@ -18,7 +18,7 @@
 
 #include "core/result.h"
 
-namespace pelmor::app {
+namespace pelmor::command {
 
 enum class ArgType {
     Text,               // a string
@@ -81,4 +81,4 @@ void wipe_json_strings(nlohmann::json& value);
 [[nodiscard]] Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,
                                               const nlohmann::json& arguments);
 
-}  // namespace pelmor::app
+}  // namespace pelmor::command

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pelmor::app {
+namespace pelmor::command {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
@@ -87,4 +87,4 @@ struct Invoke {
     AppHandle app;
 };
 
-}  // namespace pelmor::app
+}  // namespace pelmor::command

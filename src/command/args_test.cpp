@@ -1,10 +1,10 @@
-#include "app/args.h"
+#include "command/args.h"
 
 #include <gtest/gtest.h>
 
 #include "core/json_reader.h"
 
-namespace pelmor::app {
+namespace pelmor::command {
 namespace {
 
 using enum ArgType;
@@ -128,7 +128,7 @@ TEST(ArgumentDecoding, NegativeZeroIsNotAnIntegerAnywhere) {
 }
 
 }  // namespace
-}  // namespace pelmor::app
+}  // namespace pelmor::command
 
 namespace pelmor::json_reader {
 namespace {

@@ -8,11 +8,11 @@
 #include <span>
 #include <string_view>
 
-#include "app/args.h"
-#include "app/invoke.h"
+#include "command/args.h"
+#include "command/invoke.h"
 #include "core/result.h"
 
-namespace pelmor::app {
+namespace pelmor::command {
 
 enum class RunMode {
     Task,     // one task of its own on the runtime; dispatch returns at once
@@ -44,4 +44,4 @@ template <typename E>
 // The answer of a command that answers nothing.
 [[nodiscard]] inline CommandResult answer_null() { return OrderedJson(nullptr); }
 
-}  // namespace pelmor::app
+}  // namespace pelmor::command

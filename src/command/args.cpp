@@ -1,11 +1,11 @@
-#include "app/args.h"
+#include "command/args.h"
 
 #include <cassert>
 
 #include "core/json_reader.h"
 #include "platform/crypto/secret_bytes.h"
 
-namespace pelmor::app {
+namespace pelmor::command {
 namespace {
 
 constexpr std::string_view kSchemeSolana = "solana_ed25519";
@@ -169,4 +169,4 @@ const nlohmann::json& Args::json(std::string_view key) const { return std::get<n
 
 std::optional<std::string> Args::key_scheme(std::string_view key) const { return optional_text(key); }
 
-}  // namespace pelmor::app
+}  // namespace pelmor::command
