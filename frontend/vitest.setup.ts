@@ -1,11 +1,13 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
 import { afterEach } from "vitest";
+import { resetStores } from "./src/lib/store";
 
 afterEach(() => {
   cleanup();
   delete window.__PELMOR_BRIDGE__;
   localStorage.clear();
+  resetStores();
 });
 
 // jsdom lacks what Mantine measures with.

@@ -1,5 +1,6 @@
 import { Route, Routes } from "react-router";
-import { ComingSoonPage, HomePage } from "./ComingSoonPage";
+import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
+import { HomePage } from "../pages/Home/HomePage";
 
 // Pages that later work fills in stand as "Coming soon" until then, so every menu entry leads
 // somewhere.

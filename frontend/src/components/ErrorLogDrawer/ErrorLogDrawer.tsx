@@ -1,8 +1,8 @@
 import { ActionIcon, Box, Drawer, Group, Stack, Text, Tooltip } from "@mantine/core";
 import { IconCheck, IconCopy } from "@tabler/icons-react";
 import { useTranslation } from "react-i18next";
-import type { ErrorRecord } from "../lib/errorLog";
-import { useCopy } from "./useCopy";
+import type { ErrorRecord } from "../../lib/errorLog";
+import { useCopy } from "../CopyButton/useCopy";
 
 export function formatErrorTime(timestamp: string, language: string | undefined): string {
   const date = new Date(timestamp);

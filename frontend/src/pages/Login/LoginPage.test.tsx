@@ -1,8 +1,8 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it } from "vitest";
-import { HEX_KEY, renderApp, STORE_RID } from "../test/app";
-import { testI18n } from "../test/i18n";
+import { HEX_KEY, renderApp, STORE_RID } from "../../test/app";
+import { testI18n } from "../../test/i18n";
 
 beforeAll(async () => {
   await testI18n();

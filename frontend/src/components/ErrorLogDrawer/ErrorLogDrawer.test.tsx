@@ -1,9 +1,9 @@
 import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { errorLogStore, reportError } from "../lib/errorLog";
-import { testI18n } from "../test/i18n";
-import { renderWithProviders } from "../test/render";
+import { errorLogStore, reportError } from "../../lib/errorLog";
+import { testI18n } from "../../test/i18n";
+import { renderWithProviders } from "../../test/render";
 import { errorCopyText, ErrorLogDrawer, formatErrorTime } from "./ErrorLogDrawer";
 
 beforeAll(async () => {

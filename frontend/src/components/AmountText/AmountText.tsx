@@ -1,6 +1,10 @@
+// A raw token or SOL amount (smallest units, never already divided) as compact text after its
+// children, with the full amount in a tooltip.
+//
+//   <AmountText raw={lamports} decimals={9} fw={600}>Balance: </AmountText>
 import { Text, Tooltip, type TextProps } from "@mantine/core";
 import type { ReactNode } from "react";
-import { formatCompactAmount, formatFullAmount, type RawAmount } from "../lib/format";
+import { formatCompactAmount, formatFullAmount, type RawAmount } from "../../lib/format";
 
 export interface AmountTextProps extends TextProps {
   raw: RawAmount;
@@ -8,7 +12,6 @@ export interface AmountTextProps extends TextProps {
   children?: ReactNode;
 }
 
-/** Its children followed by the compact amount; the full amount in a tooltip. */
 export function AmountText({ raw, decimals, children, ...rest }: AmountTextProps) {
   return (
     <Tooltip label={formatFullAmount(raw, decimals)} position="top" withArrow openDelay={300}>

@@ -12,20 +12,20 @@ import {
   Tooltip,
 } from "@mantine/core";
 import { IconCheck, IconCopy, IconDice5 } from "@tabler/icons-react";
-import { useAtom } from "jotai";
 import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useStore } from "zustand";
 import { useTranslation } from "react-i18next";
-import { useCopy } from "../components/useCopy";
-import { FluidBackground } from "../fluid/FluidBackground";
-import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
-import { errorText } from "../lib/errors";
-import { notify } from "../lib/notify";
-import { runFullSync } from "../lib/sync";
-import { newPageSession, useSession } from "../session/SessionProvider";
-import { invoke, type Cluster } from "../shell/commands";
-import { openFileDialog, saveFileDialog } from "../shell/platform";
-import { TitlePill } from "../app/TitlePill";
-import { createModeAtom, dbPathAtom, readDbPath, writeDbPath } from "./dbPath";
+import { useCopy } from "../../components/CopyButton/useCopy";
+import { FluidBackground } from "../../fluid/FluidBackground";
+import { LanguageSwitcher } from "../../i18n/LanguageSwitcher";
+import { errorText } from "../../lib/errors";
+import { notify } from "../../lib/notify";
+import { runFullSync } from "../../lib/sync";
+import { newPageSession, useSession } from "../../session/SessionProvider";
+import { invoke, type Cluster } from "../../shell/commands";
+import { openFileDialog, saveFileDialog } from "../../shell/platform";
+import { TitlePill } from "../../app/TitlePill";
+import { loginStore, readDbPath, writeDbPath } from "./dbPath";
 import { generateHexKey, keyKind, validateKey } from "./keyPolicy";
 import classes from "./LoginPage.module.css";
 
@@ -37,8 +37,7 @@ const BACKGROUND_COLORS = ["#5227FF", "#FF9FFC", "#B19EEF"];
 export function LoginPage() {
   const { t } = useTranslation("lp");
   const { setSession } = useSession();
-  const [dbPath, setDbPath] = useAtom(dbPathAtom);
-  const [createMode, setCreateMode] = useAtom(createModeAtom);
+  const { dbPath, setDbPath, createMode, setCreateMode } = useStore(loginStore);
   const [key, setKey] = useState("");
   const [keyError, setKeyError] = useState<string | null>(null);
   const [inlineError, setInlineError] = useState<string | null>(null);

@@ -1,9 +1,7 @@
 import { Badge, Card, Container, Stack, Text } from "@mantine/core";
+import { CARD_BACKGROUND } from "../../components/EntityCard/EntityCard";
 
-export function HomePage() {
-  return null;
-}
-
+/** The page of a module not built yet; its texts are English in every language. */
 export function ComingSoonPage() {
   return (
     <Container size="sm" py="xl" style={{ minHeight: "85vh", display: "flex", alignItems: "center", justifyContent: "center" }}>
@@ -13,7 +11,7 @@ export function ComingSoonPage() {
         padding="xl"
         w="100%"
         maw={560}
-        style={{ background: "light-dark(rgba(237, 235, 250, 0.3), var(--mantine-color-dark-6))" }}
+        style={{ background: CARD_BACKGROUND }}
       >
         <Stack align="center" gap="sm">
           <Badge variant="light" color="violet">
