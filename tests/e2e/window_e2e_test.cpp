@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "page_helpers.h"
 #include "webdriver.h"
 
 namespace pelmor::testing {
@@ -59,17 +60,7 @@ protected:
             GTEST_SKIP() << "PELMOR_APP not set";
     }
 
-    static void wait_for_page() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Json state = s_driver->execute(
-                "return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';");
-            if (state == true)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        throw std::runtime_error("the page did not load");
-    }
+    static void wait_for_page() { page::wait_for_page(*s_driver); }
 
     static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
         return s_driver->execute_async(kInvoke, Json::array({cmd, args}));

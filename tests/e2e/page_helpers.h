@@ -1,0 +1,103 @@
+#pragma once
+// What the window suites do to the page through a WebDriver: wait for it, read its text, find
+// elements by what the user sees (button texts, labels, menu entries, cards), put text in as a
+// paste does, close notices, and save screenshots for a reader (PELMOR_E2E_SCREENSHOTS, else
+// ./e2e-screenshots). Helpers never print what they type: callers may hand them keys.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "webdriver.h"
+
+namespace pelmor::testing::page {
+
+using namespace std::chrono_literals;
+
+// XPath of a button by its whole visible text.
+inline std::string button(const std::string& text) { return "//button[normalize-space(.)='" + text + "']"; }
+// XPath of any element by its accessible label attribute.
+inline std::string labelled(const std::string& label) { return "//*[@aria-label='" + label + "']"; }
+// XPath of a main-menu entry by its text (the shortcut hint beside it is left out).
+inline std::string menu_item(const std::string& text) {
+    return "//*[@role='menuitem'][.//*[contains(@class,'mantine-Menu-itemLabel') and normalize-space(.)='" + text + "']]";
+}
+// XPath of a list card by its record's title, and of something inside it.
+inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
+// XPath of the open drawer or modal.
+inline constexpr const char* kDialog = "//*[@role='dialog']";
+// XPath of the input, text area or select of the open dialog (or the page) whose label starts
+// with `label` (a required field's label ends in " *").
+inline std::string field(const std::string& label, const std::string& scope = kDialog) {
+    return scope + "//*[@id=(" + scope + "//label[starts-with(normalize-space(.),'" + label + "')]/@for)]";
+}
+
+inline void wait_for_page(WebDriver& driver) {
+    driver.wait_until("return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';", 20s);
+}
+
+inline std::string body_text(WebDriver& driver) {
+    return driver.execute("return document.body.innerText;").get<std::string>();
+}
+
+// Waits for a text of the page (never one that holds a secret: a time-out names the text).
+inline void wait_for_text(WebDriver& driver, const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    try {
+        driver.wait_until("return document.body.innerText.includes(arguments[0]);", timeout, Json::array({text}));
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("timed out waiting for the text \"" + text + "\"");
+    }
+}
+
+// The value of the input or text area at `xpath`.
+inline std::string value_of(WebDriver& driver, const std::string& xpath) {
+    return driver.execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;",
+                          Json::array({xpath})).get<std::string>();
+}
+
+// Closes every notice with its close button, as a user does before reaching what they cover.
+inline void close_notices(WebDriver& driver) {
+    driver.execute("document.querySelectorAll('.mantine-Notification-closeButton').forEach((b) => b.click()); return null;");
+    driver.wait_until("return document.querySelector('.mantine-Notification-root') === null;", 5s);
+}
+
+// Replaces the text of the field at `xpath` at once, as a paste does (typing a long key one
+// event at a time takes seconds in a software-drawn window).
+inline void paste(WebDriver& driver, const std::string& xpath, const std::string& text) {
+    driver.click(xpath);
+    driver.execute(R"JS(
+const input = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
+input.focus();
+input.select();
+document.execCommand('insertText', false, arguments[1]);
+return null;
+)JS", Json::array({xpath, text}));
+}
+
+inline std::filesystem::path screenshot_dir() {
+    std::filesystem::path dir = std::getenv("PELMOR_E2E_SCREENSHOTS") != nullptr
+                                    ? std::filesystem::path(std::getenv("PELMOR_E2E_SCREENSHOTS"))
+                                    : std::filesystem::current_path() / "e2e-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Saves the window as `name`.png once fonts and the next frames have settled. Elements matching
+// `blur_selector` are blurred in the picture (secrets the page shows), and only in the picture.
+inline void save_screenshot(WebDriver& driver, const std::string& name, const std::string& blur_selector = "") {
+    driver.execute_async(R"JS(
+const [selector, done] = arguments;
+if (selector) document.querySelectorAll(selector).forEach((e) => { e.dataset.e2eBlur = '1'; e.style.filter = 'blur(6px)'; });
+document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));
+)JS", Json::array({blur_selector}));
+    std::filesystem::path file = screenshot_dir() / (name + ".png");
+    std::ofstream(file, std::ios::binary) << driver.screenshot();
+    if (!blur_selector.empty())
+        driver.execute("document.querySelectorAll('[data-e2e-blur]').forEach((e) => { e.style.filter = ''; delete e.dataset.e2eBlur; }); return null;");
+    std::cout << "screenshot: " << file.string() << std::endl;
+}
+
+}  // namespace pelmor::testing::page
