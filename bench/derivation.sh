@@ -5,7 +5,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="${BUILD_DIR:-build}"
-ours="$("$build_dir/bench/pelmor_derivation_bench" --benchmark_format=json 2>/dev/null)"
+ours="$("$build_dir/bench/pelmor_derivation_bench" --benchmark_format=json --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 2>/dev/null)"
 reference="$(node "$here/js/derivation_bench.mjs")"
 node - "$ours" "$reference" <<'JS'
 const [ours, reference] = process.argv.slice(2).map((text) => JSON.parse(text));
@@ -20,16 +21,16 @@ const sideBySide = (name, oursMs, refMs) => {
   console.log(`BENCH ${name} speedup ${(refMs / oursMs).toFixed(2)} (${oursMs.toFixed(2)} vs ${refMs.toFixed(2)} ms)`);
 };
 
+// Each C++ figure is the fastest of its runs (the "_min" aggregate), as on the npm side.
 const figures = [
-  ['derivation_mnemonic_to_seed', 'BM_MnemonicToSeed', 'mnemonic_to_seed'],
-  ['derivation_1000_solana_wallets', 'BM_Derive1000Solana/iterations:5', 'derive_1000_solana'],
-  ['derivation_1000_evm_wallets', 'BM_Derive1000Evm/iterations:5', 'derive_1000_evm'],
+  ['derivation_mnemonic_to_seed', 'BM_MnemonicToSeed/repeats:7_min', 'mnemonic_to_seed'],
+  ['derivation_1000_solana_wallets', 'BM_Derive1000Solana/iterations:1/repeats:7_min', 'derive_1000_solana'],
+  ['derivation_1000_evm_wallets', 'BM_Derive1000Evm/iterations:1/repeats:7_min', 'derive_1000_evm'],
 ];
 for (const [name, cpp, js] of figures) sideBySide(name, milliseconds(cpp), reference[js]);
 
-// Medians of repeated runs: the two sides are close, so one noisy run would decide the ratio.
-const pbkdf2 = milliseconds('BM_Pbkdf2Ours/repeats:5_median');
-const openssl = milliseconds('BM_Pbkdf2OpenSsl/repeats:5_median');
+const pbkdf2 = milliseconds('BM_Pbkdf2Ours/repeats:7_min');
+const openssl = milliseconds('BM_Pbkdf2OpenSsl/repeats:7_min');
 console.log(`BENCH pbkdf2_hmac_sha512_openssl ${openssl.toFixed(3)} ms`);
 console.log(`BENCH pbkdf2_hmac_sha512 ${pbkdf2.toFixed(3)} ms`);
 console.log(

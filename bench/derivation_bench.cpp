@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -14,6 +16,19 @@
 #include "platform/crypto/hash.h"
 
 namespace {
+
+// Every figure is the fastest of several runs (other work on the shared machine only ever adds
+// time), and bench/derivation.sh interleaves the runs of the different figures, so a burst of
+// load does not fall on one side of a comparison.
+constexpr int RUNS = 7;
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+void repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Repetitions(RUNS)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+}
 
 // The BIP-39 test phrase: published test data.
 constexpr const char* PHRASE =
@@ -33,10 +48,9 @@ void BM_MnemonicToSeed(benchmark::State& state) {
         benchmark::DoNotOptimize(seed.ok());
     }
 }
-BENCHMARK(BM_MnemonicToSeed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MnemonicToSeed)->Apply(repeated);
 
-// The same PBKDF2 input (the seed of PHRASE) through our function and straight through OpenSSL;
-// repeated and reported as medians, because the two are compared with each other.
+// The same PBKDF2 input (the seed of PHRASE) through our function and straight through OpenSSL.
 void BM_Pbkdf2Ours(benchmark::State& state) {
     std::array<uint8_t, 64> out{};
     for (auto _ : state) {
@@ -45,7 +59,7 @@ void BM_Pbkdf2Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_Pbkdf2Ours)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Pbkdf2Ours)->Apply(repeated);
 
 void BM_Pbkdf2OpenSsl(benchmark::State& state) {
     std::array<uint8_t, 64> out{};
@@ -57,7 +71,7 @@ void BM_Pbkdf2OpenSsl(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_Pbkdf2OpenSsl)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Pbkdf2OpenSsl)->Apply(repeated);
 
 // As the seed recovery does: the phrase once, then one wallet per index.
 void BM_Derive1000Solana(benchmark::State& state) {
@@ -75,7 +89,7 @@ void BM_Derive1000Solana(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Derive1000Solana)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
 
 void BM_Derive1000Evm(benchmark::State& state) {
     for (auto _ : state) {
@@ -92,7 +106,7 @@ void BM_Derive1000Evm(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Derive1000Evm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Derive1000Evm)->Iterations(1)->Apply(repeated);
 
 }  // namespace
 

@@ -15,11 +15,17 @@ const PHRASE =
   "thank year wave sausage worth title";
 const WALLETS = 1000;
 
+// The fastest of `repeat` runs: other work on the machine only ever adds time, and the C++ side
+// reports its fastest run too.
 function time(work, repeat, warmUp = work) {
   warmUp();
-  const start = process.hrtime.bigint();
-  for (let i = 0; i < repeat; i++) work();
-  return Number(process.hrtime.bigint() - start) / 1e6 / repeat;
+  let fastest = Infinity;
+  for (let i = 0; i < repeat; i++) {
+    const start = process.hrtime.bigint();
+    work();
+    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return fastest;
 }
 
 const mnemonicToSeed = time(() => bip39.mnemonicToSeedSync(PHRASE), 50);
@@ -37,7 +43,7 @@ const solanaWallets = (count) => () => {
     bs58.encode(Buffer.concat([key, publicKey]));
   }
 };
-const solana = time(solanaWallets(WALLETS), 3, solanaWallets(10));
+const solana = time(solanaWallets(WALLETS), 5, solanaWallets(10));
 
 const evmWallets = (count) => () => {
   const change = HDNodeWallet.fromSeed(bip39.mnemonicToSeedSync(PHRASE)).derivePath("m/44'/60'/0'/0");
