@@ -10,6 +10,7 @@
 #include "domains/box/api.h"
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/jupiter/api.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
 #include "domains/wallet/api.h"
@@ -131,7 +132,7 @@ const std::array kCommands = {
     // Swaps and quotes
     CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
     CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},
-    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, not_implemented},
+    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, jupiter::get_sol_to_usdc_quote_cmd},
 };
 
 }  // namespace
