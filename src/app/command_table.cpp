@@ -13,6 +13,7 @@
 #include "domains/jupiter/api.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/ultra/api.h"
 #include "domains/wallet/api.h"
 #include "domains/wallet/sync.h"
 #include "session/global_session.h"
@@ -130,8 +131,8 @@ const std::array kCommands = {
     CommandDef{"pool_prepare", Task, kInput, not_implemented},
     CommandDef{"pool_execute", Task, kInput, not_implemented},
     // Swaps and quotes
-    CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
-    CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},
+    CommandDef{"ultra_get_order", Task, kUltraOrder, ultra::ultra_get_order_cmd},
+    CommandDef{"ultra_execute_order", Task, kUltraExecute, ultra::ultra_execute_order_cmd},
     CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, jupiter::get_sol_to_usdc_quote_cmd},
 };
 
