@@ -1,79 +1,49 @@
 #include "core/json_record.h"
 
-#include "core/json_reader.h"
-
-namespace pelmor::json_record {
+namespace pelmor::json_reader {
 namespace {
 
-Result<nlohmann::ordered_json> read_value(const nlohmann::json& value, const Field& field) {
-    using namespace json_reader;
-    switch (field.type) {
-    case FieldType::Text:
-        return nlohmann::ordered_json(TRY(read_string(value)));
-    case FieldType::F64:
-        return nlohmann::ordered_json(TRY(read_f64(value)));
-    case FieldType::U16:
-        return nlohmann::ordered_json(TRY(read_unsigned(value, 16)));
-    case FieldType::U64:
-        return nlohmann::ordered_json(TRY(read_unsigned(value, 64)));
-    case FieldType::I64:
-        return nlohmann::ordered_json(TRY(read_i64(value)));
-    case FieldType::Bool:
-        return nlohmann::ordered_json(TRY(read_bool(value)));
-    case FieldType::Record:
-        return read(value, *field.record);
-    case FieldType::RecordList: {
-        if (!value.is_array())
-            return fail(invalid_type(value, "a sequence"));
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const auto& element : value) {
-            if (element.is_null())
-                return fail(invalid_type(element, "a record"));
-            list.push_back(TRY(read(element, *field.record)));
-        }
-        return list;
+Result<size_t> variant_index(std::string_view text, std::span<const std::string_view> names,
+                             std::string_view expected) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == text)
+            return i;
     }
-    }
-    return fail_text("unknown field type");
-}
-
-// Null means absent; a required member must be present.
-Status<Error> store(nlohmann::ordered_json& record, const Field& field, const nlohmann::json* value) {
-    if (value == nullptr || value->is_null()) {
-        if (field.required)
-            return fail(json_reader::missing_field(field.name));
-        return {};
-    }
-    auto read_field = read_value(*value, field);
-    if (!read_field)
-        return fail(Error(std::string(field.name) + ": " + read_field.error().message));
-    record[std::string(field.name)] = std::move(read_field).value();
-    return {};
+    return fail(unknown_variant(text, expected));
 }
 
 }  // namespace
 
-Result<nlohmann::ordered_json> read(const nlohmann::json& value, const Schema& schema) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    for (const Field& field : schema.fields)
-        record[std::string(field.name)] = nullptr;
-    if (value.is_object()) {
-        for (const Field& field : schema.fields) {
-            auto member = value.find(field.name);
-            TRY(store(record, field, member == value.end() ? nullptr : &*member));
-        }
-        return record;
+std::string expected_variants(std::span<const std::string_view> names) {
+    auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+    if (names.size() == 1)
+        return quoted(names[0]);
+    if (names.size() == 2)
+        return quoted(names[0]) + " or " + quoted(names[1]);
+    std::string text = "one of ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += quoted(names[i]);
     }
-    if (value.is_array()) {
-        const size_t count = value.size();
-        const size_t members = schema.fields.size();
-        if (count > members || (schema.array_form == ArrayForm::AllFields && count != members))
-            return fail(json_reader::invalid_length(count, "one value per member"));
-        for (size_t i = 0; i < members; ++i)
-            TRY(store(record, schema.fields[i], i < count ? &value[i] : nullptr));
-        return record;
-    }
-    return fail(json_reader::invalid_type(value, "a record"));
+    return text;
 }
 
-}  // namespace pelmor::json_record
+Result<size_t> read_unit_variant(const nlohmann::json& value, std::span<const std::string_view> names,
+                                 std::string_view expected, Context context) {
+    if (value.is_string())
+        return variant_index(value.get_ref<const std::string&>(), names, expected);
+    if (!value.is_object())
+        return fail(invalid_type(value, "string or map"));
+    if (value.size() != 1)
+        return fail(invalid_value(value, "map with a single key"));
+    const auto member = value.begin();
+    const size_t index = TRY(variant_index(member.key(), names, expected));
+    const nlohmann::json& unit = member.value();
+    const bool empty_object = unit.is_object() && unit.empty();
+    if (!unit.is_null() && !(context == Context::Buffered && empty_object))
+        return fail(invalid_type(unit, "unit"));
+    return index;
+}
+
+}  // namespace pelmor::json_reader

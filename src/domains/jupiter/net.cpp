@@ -13,8 +13,13 @@ namespace {
 // A quote is a few hundred bytes; a longer body is not read to its end.
 constexpr size_t MAX_BODY_BYTES = 1024 * 1024;
 
-constexpr json_record::Field QUOTE_FIELDS[] = {{"outAmount", json_record::FieldType::Text}};
-constexpr json_record::Schema QUOTE_RESPONSE{QUOTE_FIELDS, json_record::ArrayForm::AllFields};
+// An array form must hold the one value.
+using json_reader::fields::optional;
+using json_reader::fields::set;
+using json_reader::fields::text;
+constexpr json_reader::Field<JupiterQuoteResponse> QUOTE_FIELDS[] = {
+    {"outAmount", json_reader::Presence::Optional, set<&JupiterQuoteResponse::outAmount, optional<text>>},
+};
 
 }  // namespace
 
@@ -26,10 +31,7 @@ std::string quote_url(std::string_view origin, uint64_t amount_lamports) {
 
 Result<JupiterQuoteResponse> read_jupiter_quote_response(std::string_view body) {
     const nlohmann::json value = TRY(json_reader::parse_strict(body));
-    const nlohmann::ordered_json record = TRY(json_record::read(value, QUOTE_RESPONSE));
-    const auto& out_amount = record.at("outAmount");
-    return JupiterQuoteResponse{out_amount.is_null() ? std::nullopt
-                                                     : std::optional<std::string>(out_amount.get<std::string>())};
+    return json_reader::read_record<JupiterQuoteResponse>(value, "JupiterQuoteResponse", QUOTE_FIELDS);
 }
 
 Result<JupiterQuoteResponse> request_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::milliseconds timeout) {
