@@ -10,8 +10,12 @@
 #include "domains/box/api.h"
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/jupiter/api.h"
+#include "domains/pool/api.h"
+#include "domains/pool/records_reader.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/ultra/api.h"
 #include "domains/wallet/api.h"
 #include "domains/wallet/sync.h"
 #include "session/global_session.h"
@@ -61,6 +65,8 @@ constexpr ArgSpec kGetAccounts[] = {{"walletId", Text}, {"filter", OptionalText}
 constexpr ArgSpec kInput[] = {{"input", Record}};
 constexpr ArgSpec kCreateAccountInput[] = {{"input", Record, account::check_create_ata_input}};
 constexpr ArgSpec kTransferInput[] = {{"input", Record, account::check_token_transfer_input}};
+constexpr ArgSpec kPoolPrepareInput[] = {{"input", Record, pool::check_prepare_input}};
+constexpr ArgSpec kPoolExecuteInput[] = {{"input", Record, pool::check_execute_input}};
 constexpr ArgSpec kFreezeThaw[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec kTransferSol[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -126,12 +132,12 @@ const std::array kCommands = {
     CommandDef{"mint_set_mint_authority", Task, kInput, not_implemented},
     CommandDef{"mint_get_onchain_info", Task, kMintAddress, not_implemented},
     // Liquidity pools
-    CommandDef{"pool_prepare", Task, kInput, not_implemented},
-    CommandDef{"pool_execute", Task, kInput, not_implemented},
+    CommandDef{"pool_prepare", Task, kPoolPrepareInput, pool::pool_prepare_cmd},
+    CommandDef{"pool_execute", Task, kPoolExecuteInput, pool::pool_execute_cmd},
     // Swaps and quotes
-    CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
-    CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},
-    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, not_implemented},
+    CommandDef{"ultra_get_order", Task, kUltraOrder, ultra::ultra_get_order_cmd},
+    CommandDef{"ultra_execute_order", Task, kUltraExecute, ultra::ultra_execute_order_cmd},
+    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, jupiter::get_sol_to_usdc_quote_cmd},
 };
 
 }  // namespace
