@@ -46,13 +46,10 @@ protected:
         s_db = s_data_dir / "pelmor.db";
         s_chain_url = test_chain::new_url("devnet");
         // The driver starts the program with this environment; every endpoint is on this machine.
-        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        page::set_program_environment(s_data_dir);
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
         ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
         // The one save dialog of the first run answers with the file in the data folder.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump().c_str(), 1);

@@ -35,6 +35,17 @@ inline std::string field(const std::string& label, const std::string& scope = kD
     return scope + "//*[@id=(" + scope + "//label[starts-with(normalize-space(.),'" + label + "')]/@for)]";
 }
 
+// The environment the driver starts the program with: its data folder with a Downloads folder,
+// and the aggregator and the update server on a closed loopback port, so nothing leaves the
+// machine. Suites set the RPC endpoints themselves.
+inline void set_program_environment(const std::filesystem::path& data_dir) {
+    std::filesystem::create_directories(data_dir / "Downloads");
+    ::setenv("PELMOR_DATA_DIR", data_dir.c_str(), 1);
+    ::setenv("XDG_DOWNLOAD_DIR", (data_dir / "Downloads").c_str(), 1);
+    ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
+    ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
+}
+
 inline void wait_for_page(WebDriver& driver) {
     driver.wait_until("return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';", 20s);
 }

@@ -52,18 +52,15 @@ protected:
             return;
         s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-pages-" + std::to_string(::getpid()));
         std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir / "Downloads");
+        std::filesystem::create_directories(s_data_dir);
         s_chain_url = test_chain::new_url("devnet");
         fund_accounts();
         create_database();
 
-        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        page::set_program_environment(s_data_dir);
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
         s_driver = new WebDriver();
         s_driver->start(app);

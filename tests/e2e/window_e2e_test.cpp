@@ -32,17 +32,12 @@ protected:
         if (app == nullptr)
             return;
         s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_data_dir);
-        std::filesystem::create_directories(s_data_dir / "Downloads");
         std::filesystem::create_directories(s_data_dir / "elsewhere");
         // The driver starts the program with its own environment.
-        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        page::set_program_environment(s_data_dir);
         ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
         // The one open dialog of these tests picks a file outside the Downloads folder.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({(s_data_dir / "elsewhere" / "picked.json").string()}).dump().c_str(), 1);
-        // Plain http is refused before any connection; nothing leaves the machine.
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
         s_driver = new WebDriver();
         s_driver->start(app);
         wait_for_page();

@@ -1,6 +1,6 @@
 import { fireEvent, render } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { isPageHotkey, usePageHotkey, type PageKeyLike } from "./pageHotkey";
+import { isPageHotkey, usePageHotkey, type KeyLike } from "./pageHotkey";
 
 function element(html: string): HTMLElement {
   const holder = document.createElement("div");
@@ -9,7 +9,7 @@ function element(html: string): HTMLElement {
   return holder.querySelector("[data-target]") as HTMLElement;
 }
 
-const press = (target: EventTarget | null, mods: Partial<PageKeyLike> = {}): PageKeyLike => ({
+const press = (target: EventTarget | null, mods: Partial<KeyLike> = {}): KeyLike => ({
   key: "n",
   ctrlKey: true,
   metaKey: false,

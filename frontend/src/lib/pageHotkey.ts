@@ -14,7 +14,8 @@ export function isFormFieldTarget(target: EventTarget | null): boolean {
   return target.isContentEditable || target.closest("[contenteditable]:not([contenteditable='false'])") !== null;
 }
 
-export interface PageKeyLike {
+/** The parts of a key press that shortcuts look at. */
+export interface KeyLike {
   key: string;
   ctrlKey: boolean;
   metaKey: boolean;
@@ -24,7 +25,7 @@ export interface PageKeyLike {
 }
 
 /** Whether a key press is Ctrl+`key` for a page shortcut. */
-export function isPageHotkey(e: PageKeyLike, key: string): boolean {
+export function isPageHotkey(e: KeyLike, key: string): boolean {
   if (!(e.ctrlKey || e.metaKey) || e.shiftKey || e.altKey) return false;
   if (e.key.toLowerCase() !== key.toLowerCase()) return false;
   return !isFormFieldTarget(e.target);

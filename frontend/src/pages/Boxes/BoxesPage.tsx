@@ -1,6 +1,6 @@
 import { Button } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { createBox, deleteBox, listBoxes, saveBox } from "../../api/boxes";
@@ -9,18 +9,11 @@ import { messageOf } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
-import { useStaleGuard } from "../../lib/staleGuard";
+import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import type { Box } from "../../shell/commands";
 import { BoxCard } from "./BoxCard";
 import { BoxDialog, type BoxDialogMode, type BoxValues } from "./BoxDialog";
 import { SeedPhraseDrawer } from "./SeedPhraseDrawer";
-
-interface DialogState {
-  opened: boolean;
-  mode: BoxDialogMode;
-  box: Box | null;
-  serial: number;
-}
 
 export function walletsPathOf(box: Box): string {
   return `/boxes/${encodeURIComponent(box.id)}/wallets?title=${encodeURIComponent(box.title)}`;
@@ -31,38 +24,19 @@ export function BoxesPage() {
   // The card, dialog and drawer namespaces load with the page's, so opening them never waits.
   const { t } = useTranslation(["blp", "bc", "bd", "sd"]);
   const navigate = useNavigate();
-  const [boxes, setBoxes] = useState<Box[] | null>(null);
-  const [dialog, setDialog] = useState<DialogState>({ opened: false, mode: "new", box: null, serial: 0 });
-  const [seedBoxId, setSeedBoxId] = useState<string | null>(null);
-  const loads = useStaleGuard(null);
-
-  const load = useCallback(async () => {
-    const isCurrent = loads.begin();
-    try {
-      const list = await listBoxes();
-      if (isCurrent()) setBoxes(list);
-    } catch (e) {
-      if (!isCurrent()) return;
-      console.error("Failed to load boxes", e);
-      notifyError(t("notifications.loadError.title"), messageOf(e));
-      setBoxes([]);
-    }
-  }, [loads, t]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const { items: boxes, reload: load } = useListLoader(listBoxes, (e) => {
+    console.error("Failed to load boxes", e);
+    notifyError(t("notifications.loadError.title"), messageOf(e));
+  });
   useRefreshListener(RefreshScope.BOXES, () => void load());
-
-  const openDialog = (mode: BoxDialogMode, box: Box | null) =>
-    setDialog((d) => ({ opened: true, mode, box, serial: d.serial + 1 }));
-  const closeDialog = () => setDialog((d) => ({ ...d, opened: false }));
-  usePageHotkey("n", () => openDialog("new", null));
+  const dialog = useEntityDialog<BoxDialogMode, Box>("new");
+  const [seedBoxId, setSeedBoxId] = useState<string | null>(null);
+  usePageHotkey("n", () => dialog.open("new"));
 
   // The dialog closes at once; the answer arrives as a notice.
   const save = ({ title, description }: BoxValues) => {
-    const { mode, box } = dialog;
-    closeDialog();
+    const { mode, entity: box } = dialog;
+    dialog.close();
     if (mode === "edit" && box) {
       saveBox(box.id, title, description).then(
         () => {
@@ -83,7 +57,7 @@ export function BoxesPage() {
   };
 
   const remove = async () => {
-    const { box } = dialog;
+    const box = dialog.entity;
     if (!box) return;
     nprogress.start();
     try {
@@ -93,7 +67,7 @@ export function BoxesPage() {
     } catch (e) {
       notifyError(t("notifications.deleteError.title"), messageOf(e));
     } finally {
-      closeDialog();
+      dialog.close();
       nprogress.complete();
     }
   };
@@ -101,14 +75,14 @@ export function BoxesPage() {
   if (boxes === null) return <PageLoader />;
   return (
     <>
-      <PageHeader title={t("title")} action={<Button onClick={() => openDialog("new", null)}>{t("actions.create")}</Button>} />
+      <PageHeader title={t("title")} action={<Button onClick={() => dialog.open("new")}>{t("actions.create")}</Button>} />
       <CardGrid>
         {boxes.map((box) => (
           <BoxCard
             key={box.id}
             box={box}
             onWallets={(b) => navigate(walletsPathOf(b))}
-            onEdit={(b) => openDialog("edit", b)}
+            onEdit={(b) => dialog.open("edit", b)}
             onRecovery={(b) => setSeedBoxId(b.id)}
           />
         ))}
@@ -116,9 +90,9 @@ export function BoxesPage() {
       <BoxDialog
         opened={dialog.opened}
         mode={dialog.mode}
-        box={dialog.box}
-        openKey={String(dialog.serial)}
-        onClose={closeDialog}
+        box={dialog.entity}
+        openKey={dialog.openKey}
+        onClose={() => dialog.close()}
         onSave={save}
         onDelete={() => void remove()}
       />

@@ -1,5 +1,5 @@
 import { Button } from "@mantine/core";
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { createWallet, deleteWallet, listWalletsForBox, saveWallet } from "../../api/wallets";
@@ -8,19 +8,12 @@ import { errorText } from "../../lib/errors";
 import { notify, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
-import { useStaleGuard } from "../../lib/staleGuard";
+import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import type { Wallet } from "../../shell/commands";
 import { SecretDataDrawer } from "./SecretDataDrawer";
 import { WalletCard } from "./WalletCard";
 import { WalletDialog } from "./WalletDialog";
 import type { DialogMode, WalletSaveValues } from "./walletForm";
-
-interface DialogState {
-  opened: boolean;
-  mode: DialogMode;
-  wallet: Wallet | null;
-  serial: number;
-}
 
 export function accountsPathOf(wallet: Wallet): string {
   return `/boxes/${encodeURIComponent(wallet.box_id)}/wallets/${encodeURIComponent(wallet.id)}/accounts?title=${encodeURIComponent(wallet.title)}`;
@@ -46,40 +39,18 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
   const [params] = useSearchParams();
   const boxTitle = params.get("title") ?? "";
   const onlyWalletId = params.get("walletId");
-  const [wallets, setWallets] = useState<Wallet[] | null>(null);
-  const [dialog, setDialog] = useState<DialogState>({ opened: false, mode: "create", wallet: null, serial: 0 });
-  const [secretWalletId, setSecretWalletId] = useState<string | null>(null);
-  const loads = useStaleGuard(boxId);
-
-  const load = useCallback(async () => {
-    if (boxId === null) {
-      setWallets([]);
-      return;
-    }
-    const isCurrent = loads.begin();
-    try {
-      const list = await listWalletsForBox(boxId);
-      if (isCurrent()) setWallets(list);
-    } catch (e) {
-      if (!isCurrent()) return;
-      setWallets([]);
-      failure(t("notifications.loadError.title"), e);
-    }
-  }, [boxId, loads, t]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const { items: wallets, reload: load } = useListLoader(
+    () => (boxId === null ? Promise.resolve([]) : listWalletsForBox(boxId)),
+    (e) => failure(t("notifications.loadError.title"), e),
+  );
   useRefreshListener(RefreshScope.WALLETS, () => void load());
-
-  const openDialog = (mode: DialogMode, wallet: Wallet | null) =>
-    setDialog((d) => ({ opened: true, mode, wallet, serial: d.serial + 1 }));
-  const closeDialog = () => setDialog((d) => ({ ...d, opened: false }));
-  usePageHotkey("n", () => openDialog("create", null));
+  const dialog = useEntityDialog<DialogMode, Wallet>("create");
+  const [secretWalletId, setSecretWalletId] = useState<string | null>(null);
+  usePageHotkey("n", () => dialog.open("create"));
 
   const save = async (values: WalletSaveValues) => {
     if (boxId === null) return;
-    const { mode, wallet } = dialog;
+    const { mode, entity: wallet } = dialog;
     try {
       if (mode === "edit" && wallet) {
         await saveWallet(wallet.id, values.title, values.description);
@@ -94,11 +65,11 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
       return;
     }
     void load();
-    closeDialog();
+    dialog.close();
   };
 
   const remove = async () => {
-    const { wallet } = dialog;
+    const wallet = dialog.entity;
     if (!wallet) return;
     try {
       await deleteWallet(wallet.id);
@@ -107,7 +78,7 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
       return;
     }
     notifySuccess(t("notifications.deleteSuccess.title"), t("notifications.deleteSuccess.message"));
-    setDialog((d) => ({ ...d, opened: false, wallet: null }));
+    dialog.close(/*forget=*/ true);
     void load();
   };
 
@@ -117,14 +88,14 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
     <>
       <PageHeader
         title={t(onlyWalletId === null ? "title.multiple" : "title.single", { title: boxTitle })}
-        action={<Button onClick={() => openDialog("create", null)}>{t("actions.create")}</Button>}
+        action={<Button onClick={() => dialog.open("create")}>{t("actions.create")}</Button>}
       />
       <CardGrid>
         {shown.map((wallet) => (
           <WalletCard
             key={wallet.id}
             wallet={wallet}
-            onEdit={(w) => openDialog("edit", w)}
+            onEdit={(w) => dialog.open("edit", w)}
             onSecret={(w) => setSecretWalletId(w.id)}
             onAccounts={(w) => navigate(accountsPathOf(w))}
             onSendSol={(w) => navigate(sendSolPathOf(w))}
@@ -135,9 +106,9 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
       <WalletDialog
         opened={dialog.opened}
         mode={dialog.mode}
-        wallet={dialog.wallet}
-        openKey={String(dialog.serial)}
-        onClose={closeDialog}
+        wallet={dialog.entity}
+        openKey={dialog.openKey}
+        onClose={() => dialog.close()}
         onSave={save}
         onDelete={remove}
       />
