@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/box/db.h"
 #include "domains/crypto/derivation.h"
 #include "schema/migrations.h"
@@ -38,7 +38,7 @@ struct Run {
 Run timed_command(const std::string& url, const std::string& name, const std::string& arguments) {
     (void)test_chain::request_log(url, /*clear=*/true);
     const auto started = Clock::now();
-    auto outcome = app::testing::invoke_and_wait(name, arguments);
+    auto outcome = testing::invoke_and_wait(name, arguments);
     Run run;
     run.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.requests = test_chain::request_log(url).size();

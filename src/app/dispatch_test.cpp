@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {

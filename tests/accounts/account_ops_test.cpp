@@ -1,7 +1,6 @@
 // Account creation, freeze and thaw against the local test chain with the real token programs.
 #include "account_fixture.h"
 #include "domains/account/net.h"
-#include "domains/token/solana_helpers.h"
 
 namespace pelmor::account::testing {
 namespace {
@@ -37,7 +36,7 @@ TEST_F(AccountCreateTest, AssociatedAccountsOfClassicAndToken2022Mints) {
         // Blanks around the keys are dropped; the answer carries the parsed keys.
         auto created = create(wallet, wallet.pubkey().to_base58(), " " + c.mint.mint.to_base58() + "\t", c.program);
         ASSERT_TRUE(created.ok()) << text_of(created.error());
-        const Pubkey ata = token::associated_token_address(wallet.pubkey(), c.mint.mint, c.mint.token_program);
+        const Pubkey ata = solana::associated_token::address(wallet.pubkey(), c.mint.mint, c.mint.token_program);
         EXPECT_EQ(created->ata, ata.to_base58());
         EXPECT_EQ(created->owner, wallet.pubkey().to_base58());
         EXPECT_EQ(created->mint, c.mint.mint.to_base58());
@@ -75,7 +74,7 @@ TEST_F(AccountCreateTest, InputProgramStandsInWhenTheMintCannotBeRead) {
     ASSERT_TRUE(created.ok()) << text_of(created.error());
     EXPECT_EQ(created->program, solana::token_2022_program_id().to_base58());
     EXPECT_EQ(created->ata,
-              token::associated_token_address(wallet.pubkey(), token_2022.mint, solana::token_2022_program_id())
+              solana::associated_token::address(wallet.pubkey(), token_2022.mint, solana::token_2022_program_id())
                   .to_base58());
 
     // Any other text falls back to the classic program, which the chain then refuses for this mint.

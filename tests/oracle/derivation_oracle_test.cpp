@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPhraseCount = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
 
-using test_support::hex;
+using testing::hex;
 
 // The fixture's output when CTest ran it; otherwise (a test run by hand) the script itself.
 std::string oracle_output() {

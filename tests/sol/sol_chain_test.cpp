@@ -10,7 +10,6 @@
 namespace pelmor::testing {
 namespace {
 
-using app::testing::invoke_and_wait;
 using nlohmann::ordered_json;
 using solana::Keypair;
 using solana::Pubkey;
@@ -132,14 +131,14 @@ protected:
         m_fee_setting.emplace("PELMOR_FEE_RECEIVER", m_fee_receiver.to_base58());
     }
 
-    static app::testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
+    static testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
                                                 double amount, std::optional<std::string> note = std::nullopt) {
         ordered_json arguments{{"senderWalletId", wallet_id}, {"recipientPubkey", recipient}, {"amountSol", amount}};
         if (note)
             arguments["note"] = *note;
         return invoke_and_wait("transfer_sol_to_sol", arguments.dump());
     }
-    static std::vector<std::string> stages(const app::testing::InvokeOutcome& outcome) {
+    static std::vector<std::string> stages(const testing::InvokeOutcome& outcome) {
         std::vector<std::string> result;
         for (const auto& payload : payloads(outcome, "sol-transfer-progress"))
             result.push_back(payload.get<std::string>());

@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
-#include "domains/token/solana_helpers.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/transaction.h"
@@ -77,12 +76,11 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaReques
         // The caller's choice stands in only when it made one; otherwise the lookup's error holds.
         if (!request.program)
             return std::move(program).take_failure();
-        program = solana::Pubkey(token::is_token_2022_program_text(*request.program) ? solana::token_2022_program_id()
-                                                                                  : solana::spl_token_program_id());
+        program = solana::token_program_id(solana::token_program_from_text(*request.program));
     }
-    const solana::Pubkey ata = token::associated_token_address(owner, mint, program.value());
+    const solana::Pubkey ata = solana::associated_token::address(owner, mint, program.value());
     const solana::Instruction instruction =
-        token::create_associated_token_account_ix(payer.pubkey(), ata, owner, mint, program.value());
+        solana::associated_token::create_idempotent(payer.pubkey(), ata, owner, mint, program.value());
     const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), payer));
 
     CreateAtaResult result{signature.to_base58(), ata.to_base58(), owner.to_base58(), mint.to_base58(),

@@ -2,7 +2,7 @@
 
 #include "testing/memory_session.h"
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/account/manager.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
@@ -10,7 +10,7 @@
 namespace pelmor::account {
 namespace {
 
-using app::testing::invoke_and_wait;
+using testing::invoke_and_wait;
 using nlohmann::json;
 
 constexpr const char* OWNER_A = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
@@ -33,7 +33,7 @@ struct StoredRow {
 class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_db = test_support::install_memory_session();
+        m_db = testing::install_memory_session();
         ASSERT_NE(m_db, nullptr);
         exec("INSERT INTO boxes (id, title) VALUES ('box1', 'One'), ('box2', 'Two')");
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa', 'box1', ?1, 'A')", {OWNER_A});

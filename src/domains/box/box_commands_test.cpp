@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "domains/crypto/bip39.h"
-#include "domains/wallet/unsealed_database_fixture.h"
+#include "testing/unsealed_database.h"
 
 namespace pelmor::box {
 namespace {

@@ -52,10 +52,21 @@ Result<std::vector<WalletBox>, BoxError> list_boxes(sqlite::Connection& connecti
 Status<BoxError> insert_box_with_vault(sqlite::Connection& connection, const WalletBox& box,
                                        std::string_view vault_id, const crypto::SecretString& phrase) {
     TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-        TRY(connection.execute(kInsertBox, {box.id, box.title, box.description}));
-        TRY(connection.execute(kInsertVault, {vault_id, box.id, phrase.view()}));
+        TRY(insert_box(connection, box));
+        TRY(insert_box_vault(connection, vault_id, box.id, phrase.view()));
         return {};
     }));
+    return {};
+}
+
+Status<DbError> insert_box(sqlite::Connection& connection, const WalletBox& box) {
+    TRY(connection.execute(kInsertBox, {box.id, box.title, box.description}));
+    return {};
+}
+
+Status<DbError> insert_box_vault(sqlite::Connection& connection, std::string_view vault_id, std::string_view box_id,
+                                 std::string_view seed_phrase) {
+    TRY(connection.execute(kInsertVault, {vault_id, box_id, seed_phrase}));
     return {};
 }
 

@@ -5,10 +5,13 @@
 
 #include "core/json_reader.h"
 #include "core/text.h"
+#include "domains/box/db.h"
 #include "domains/crypto/derivation.h"
+#include "domains/wallet/db.h"
 #include "platform/crypto/uuid.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
+#include "platform/sqlite/exclusive_transaction.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
 
@@ -65,23 +68,24 @@ void emit_progress(const command::AppHandle& app, uint32_t current, uint32_t max
     app.emit(SEED_IMPORT_EVENT, payload);
 }
 
+// The box, its vault row, and each wallet with its key row, in one transaction: a failure part
+// of the way leaves no box with only some of its wallets and no wallet without its key row (which
+// would read as watch-only).
 Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedRecoverRequest& request,
                                      const std::vector<RecoveredWallet>& wallets, const std::string& box_id) {
-    const std::string vault_id = crypto::uuid_v4_text();
-    TRY(connection.execute("INSERT INTO boxes (id, title, description) VALUES (?1, ?2, ?3)",
-                           {box_id, request.title, request.description}));
-    TRY(connection.execute("INSERT INTO wallet_box_vault (id, box_id, seed_phrase) VALUES (?1, ?2, ?3)",
-                           {vault_id, box_id, trim_unicode(request.seed_phrase.view())}));
-    size_t n = 1;
-    for (const RecoveredWallet& wallet : wallets) {
-        const std::string title = "Recovered " + std::to_string(n++);
-        TRY(connection.execute(
-            "INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, ?2, ?3, ?4, ?5)",
-            {wallet.id, box_id, wallet.public_key, title, ""}));
-        TRY(connection.execute(
-            "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?2, ?3, ?4)",
-            {crypto::uuid_v4_text(), wallet.id, wallet.derivation_path, wallet.secret_key.view()}));
-    }
+    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+        TRY(db::insert_box(connection, WalletBox{box_id, request.title, request.description}));
+        TRY(db::insert_box_vault(connection, crypto::uuid_v4_text(), box_id, trim_unicode(request.seed_phrase.view())));
+        size_t n = 1;
+        for (const RecoveredWallet& wallet : wallets) {
+            const wallet::WalletRecord record{wallet.id, box_id, wallet.public_key, wallet::WalletKeyScheme::solana_ed25519,
+                                              "Recovered " + std::to_string(n++), ""};
+            TRY(wallet::db::insert_wallet(connection, record));
+            TRY(wallet::db::insert_wallet_vault(connection, crypto::uuid_v4_text(), wallet.id, wallet.derivation_path,
+                                                wallet.secret_key.view()));
+        }
+        return {};
+    }));
     return {};
 }
 

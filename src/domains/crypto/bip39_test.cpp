@@ -12,7 +12,7 @@
 namespace pelmor::crypto {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 bool same_bytes(const SecretBytes& a, const std::vector<uint8_t>& b) {
     return a.size() == b.size() && std::equal(b.begin(), b.end(), a.data());

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t H = HARDENED_OFFSET;
 
-using test_support::hex;
+using testing::hex;
 
 bool same(std::span<const uint8_t> a, std::string_view expected_hex) {
     auto expected = hex(expected_hex);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "domains/token/solana_helpers.h"
+#include "platform/solana/cluster.h"
 #include "platform/solana/pubkey.h"
 #include "session/rpc_client.h"
 
@@ -13,7 +13,7 @@ namespace pelmor::sol {
 RpcStatus probe_rpc_status(std::string url) {
     RpcStatus status;
     status.url = url;
-    status.cluster = token::cluster_from_rpc_url(url);
+    status.cluster = solana::cluster_from_rpc_url(url);
     solana::AsyncRpcClient client = session::async_rpc_client(std::move(url));
 
     auto started = std::chrono::steady_clock::now();

@@ -29,14 +29,20 @@ constexpr std::string_view kSelectSeedPhrase = "SELECT seed_phrase FROM wallet_b
 constexpr std::string_view kInsertWallet =
     "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
     "             VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
-constexpr std::string_view kInsertWatchOnly =
-    "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
-    "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
 constexpr std::string_view kInsertVault =
     "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key)\n"
     "             VALUES (?1, ?2, ?3, ?4);";
 constexpr std::string_view kUpdateWallet = "UPDATE wallets SET title = ?2, description = ?3 WHERE id = ?1;";
 constexpr std::string_view kDeleteWallet = "DELETE FROM wallets WHERE id = ?1;";
+constexpr std::string_view kSelectPublicKey = "SELECT public_key FROM wallets WHERE id = ?1 LIMIT 1";
+constexpr std::string_view kSelectWalletIds = "SELECT id FROM wallets";
+constexpr std::string_view kUpsertSolBalance =
+    "INSERT INTO wallet_balances (id, wallet_id, asset, raw_balance, decimals, updated_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s','now'))\n"
+    "ON CONFLICT(wallet_id, asset) DO UPDATE SET\n"
+    "    raw_balance = excluded.raw_balance,\n"
+    "    decimals = excluded.decimals,\n"
+    "    updated_at = strftime('%s','now')";
 
 // Column 3 (the key scheme) first, then the others in order.
 Result<WalletRecord, WalletError> read_wallet_record(const sqlite::Row& row) {
@@ -132,17 +138,42 @@ Status<WalletError> insert_wallet_with_vault(sqlite::Connection& connection, con
                                              std::string_view vault_id, std::string_view derivation_path,
                                              const crypto::SecretString& secret_key) {
     TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-        TRY(connection.execute(kInsertWallet, {wallet.id, wallet.box_id, wallet.public_key,
-                                               key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
-        TRY(connection.execute(kInsertVault, {vault_id, wallet.id, derivation_path, secret_key.view()}));
+        TRY(insert_wallet(connection, wallet));
+        TRY(insert_wallet_vault(connection, vault_id, wallet.id, derivation_path, secret_key.view()));
         return {};
     }));
     return {};
 }
 
-Status<WalletError> insert_watch_only(sqlite::Connection& connection, const WalletRecord& wallet) {
-    TRY(connection.execute(kInsertWatchOnly, {wallet.id, wallet.box_id, wallet.public_key,
-                                              key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+Status<DbError> insert_wallet(sqlite::Connection& connection, const WalletRecord& wallet) {
+    TRY(connection.execute(kInsertWallet, {wallet.id, wallet.box_id, wallet.public_key,
+                                           key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+    return {};
+}
+
+Status<DbError> insert_wallet_vault(sqlite::Connection& connection, std::string_view vault_id,
+                                    std::string_view wallet_id, std::string_view derivation_path,
+                                    std::string_view secret_key) {
+    TRY(connection.execute(kInsertVault, {vault_id, wallet_id, derivation_path, secret_key}));
+    return {};
+}
+
+Status<DbError> upsert_sol_balance(sqlite::Connection& connection, std::string_view wallet_id, uint64_t lamports) {
+    const std::string id = std::string(wallet_id) + ":SOL";
+    // Lamports never exceed the total supply (about 6e17), well inside a signed 64-bit column.
+    TRY(connection.execute(kUpsertSolBalance, {id, wallet_id, "SOL", static_cast<int64_t>(lamports), 9}));
+    return {};
+}
+
+Result<std::optional<std::string>, DbError> public_key_of(sqlite::Connection& connection, std::string_view wallet_id) {
+    return connection.query_optional(kSelectPublicKey, {wallet_id}, [](const sqlite::Row& row) { return row.text(0); });
+}
+
+Status<DbError> for_each_wallet_id(sqlite::Connection& connection,
+                                   const std::function<void(const std::string&)>& visit) {
+    sqlite::Statement wallets = TRY(connection.prepare(kSelectWalletIds));
+    while (TRY(wallets.step()))
+        visit(TRY(wallets.row().text(0)));
     return {};
 }
 

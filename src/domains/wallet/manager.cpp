@@ -110,7 +110,7 @@ Result<WalletRecord, WalletError> create_watch_only_wallet(sqlite::Connection& c
 
     WalletRecord record{crypto::uuid_v4_text(),  std::string(box_id),  parsed->to_base58(),
                         WalletKeyScheme::solana_ed25519, std::string(title), std::string(description)};
-    TRY(db::insert_watch_only(connection, record));
+    TRY(db::insert_wallet(connection, record));
     return record;
 }
 

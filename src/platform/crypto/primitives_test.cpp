@@ -20,7 +20,7 @@
 namespace pelmor::crypto {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 std::string to_hex(std::span<const uint8_t> bytes) {
     constexpr char kDigits[] = "0123456789abcdef";

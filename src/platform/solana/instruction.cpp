@@ -64,6 +64,14 @@ const Pubkey& native_mint_id() {
     return s_id;
 }
 
+const Pubkey& token_program_id(TokenProgram program) {
+    return program == TokenProgram::Token2022 ? token_2022_program_id() : spl_token_program_id();
+}
+
+TokenProgram token_program_from_text(std::string_view text) {
+    return text == "2022" ? TokenProgram::Token2022 : TokenProgram::Classic;
+}
+
 namespace system {
 
 Instruction transfer(const Pubkey& from, const Pubkey& to, uint64_t lamports) {

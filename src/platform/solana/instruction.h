@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/solana/pubkey.h"
@@ -35,6 +36,14 @@ struct Instruction {
 [[nodiscard]] const Pubkey& associated_token_program_id();    // ATokenGP...
 [[nodiscard]] const Pubkey& rent_sysvar_id();                 // SysvarRent111...
 [[nodiscard]] const Pubkey& native_mint_id();                 // So111...112 (wrapped SOL)
+
+// The two token programs; Token-2022 shares the classic program's instruction layouts.
+enum class TokenProgram { Classic, Token2022 };
+
+[[nodiscard]] const Pubkey& token_program_id(TokenProgram program);
+// The program choice as the application stores and takes it: exactly "2022" selects Token-2022,
+// any other text the classic program.
+[[nodiscard]] TokenProgram token_program_from_text(std::string_view text);
 
 namespace system {
 

@@ -144,5 +144,31 @@ TEST(Instructions, LayoutsByteForByte) {
     EXPECT_EQ(create.accounts, expected);
 }
 
+TEST(TokenProgram, ChoiceByTextIdsAndTheirAccounts) {
+    EXPECT_EQ(token_program_id(TokenProgram::Classic).to_base58(), "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
+    EXPECT_EQ(token_program_id(TokenProgram::Token2022).to_base58(), "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
+    EXPECT_EQ(token_program_from_text("2022"), TokenProgram::Token2022);
+    for (const char* other : {" 2022", "2022 ", "classic", "", "Token2022"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(token_program_from_text(other), TokenProgram::Classic);
+    }
+
+    const auto owner = Pubkey::parse("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj").value();
+    const Pubkey& classic_program = token_program_id(TokenProgram::Classic);
+    const Pubkey& t2022_program = token_program_id(TokenProgram::Token2022);
+    const auto classic = associated_token::address(owner, native_mint_id(), classic_program);
+    const auto t2022 = associated_token::address(owner, native_mint_id(), t2022_program);
+    EXPECT_NE(classic, t2022);
+    EXPECT_FALSE(classic.is_on_curve());
+    EXPECT_EQ(classic, associated_token::address(owner, native_mint_id(), classic_program));
+
+    const auto transfer = token::transfer(t2022_program, classic, t2022, owner, 42);
+    EXPECT_EQ(transfer.program_id, t2022_program);
+    const std::vector<AccountMeta> accounts{AccountMeta::writable(classic, false), AccountMeta::writable(t2022, false),
+                                            AccountMeta::readonly(owner, true)};
+    EXPECT_EQ(transfer.accounts, accounts);
+    EXPECT_EQ(transfer.data, (std::vector<uint8_t>{3, 42, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace pelmor::solana
