@@ -1,6 +1,5 @@
 #include "platform/shell/plugins/updater.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/http/http_client.h"
 #include "platform/shell/context.h"
 #include "platform/shell/plugins/minisign.h"
 
@@ -150,70 +150,21 @@ Result<Unit> download_and_install(const Offer& offer, const std::string& public_
     return Unit{};
 }
 
-namespace {
-
-struct Download {
-    std::string body;
-    uint64_t max_bytes = 0;
-    const Progress* progress = nullptr;
-    bool too_large = false;
-};
-
-size_t on_data(char* data, size_t size, size_t count, void* user) {
-    auto* download = static_cast<Download*>(user);
-    size_t bytes = size * count;
-    if (download->body.size() + bytes > download->max_bytes) {
-        download->too_large = true;
-        return 0;
-    }
-    download->body.append(data, bytes);
-    return bytes;
-}
-
-int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* download = static_cast<Download*>(user);
-    if (download->progress != nullptr && *download->progress && now > 0)
-        (*download->progress)(static_cast<uint64_t>(now),
-                              total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
-    return 0;
-}
-
-}  // namespace
-
 Fetch http_fetch(uint64_t max_bytes) {
     return [max_bytes](const std::string& url, const Progress& progress) -> Result<std::string> {
         (void)TRY(check_transport(url));
-        CURL* curl = curl_easy_init();
-        if (curl == nullptr)
-            return fail_text("cannot start the download");
-        Download download;
-        download.max_bytes = max_bytes;
-        download.progress = &progress;
-        bool loopback = url.starts_with("http://127.0.0.1");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http" : "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "pelmor-updater");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        char error[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-        CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (download.too_large)
+        http::DownloadOptions options;
+        // check_transport let plain http through only for the test builds' loopback address.
+        options.scheme = url.starts_with("http://127.0.0.1") ? http::DownloadScheme::Http : http::DownloadScheme::Https;
+        options.max_bytes = max_bytes;
+        options.user_agent = "pelmor-updater";
+        options.progress = progress;
+        auto body = http::download(url, options);
+        if (!body && body.error().kind == http::DownloadError::Kind::TooLarge)
             return fail_text("download too large: " + url);
-        if (code != CURLE_OK)
-            return fail_text("download failed: " + std::string(*error ? error : curl_easy_strerror(code)));
-        return std::move(download.body);
+        if (!body)
+            return fail_text("download failed: " + body.error().text);
+        return std::move(body).value();
     };
 }
 
