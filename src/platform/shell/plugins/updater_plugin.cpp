@@ -28,6 +28,7 @@ struct UpdaterState {
 class UpdaterPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "updater"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
     void setup(const ApplicationContext& context) override {
         std::lock_guard lock(m_state->mutex);
@@ -44,14 +45,20 @@ public:
     }
 
     void invoke(PluginCall call) override {
-        if (call.command == "check")
-            return runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] { check(*state, call); });
-        if (call.command == "download_and_install")
-            return runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] { install(*state, call); });
-        call.answer->reject("command plugin:updater|" + call.command + " not found");
+        // Network work stays off the GTK main thread, and fences itself there.
+        runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] {
+            run_fenced(*call.answer, [&] {
+                if (call.command == "check")
+                    check(*state, call);
+                else  // download_and_install
+                    install(*state, call);
+            });
+        });
     }
 
 private:
+    static constexpr PluginCommandSpec COMMANDS[] = {{"check", NO_PLUGIN_ARGS}, {"download_and_install", NO_PLUGIN_ARGS}};
+
     static void check(UpdaterState& state, const PluginCall& call) {
         std::string endpoint, current;
         {
