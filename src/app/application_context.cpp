@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "command/invoke.h"
 #include "core/settings.h"
@@ -56,11 +55,11 @@ shell::WindowConfig main_window() {
 
 }  // namespace
 
-shell::ApplicationContext build_application_context() {
+Result<shell::ApplicationContext> build_application_context() {
 #ifdef PELMOR_TEST_HOOKS
     // Lets the start-up tests see how a failing context ends the process.
     if (std::getenv("PELMOR_TEST_CONTEXT_FAILURE") != nullptr)
-        throw std::runtime_error("context building failed on request of PELMOR_TEST_CONTEXT_FAILURE");
+        return fail_text("context building failed on request of PELMOR_TEST_CONTEXT_FAILURE");
 #endif
     shell::AppConfig config;
     config.product_name = kProductName;
@@ -84,7 +83,7 @@ shell::ApplicationContext build_application_context() {
     shell::ApplicationContext context;
     context.config = std::move(config);
     context.package.name = kProductName;
-    context.package.version = shell::parse_semantic_version(kVersion);
+    context.package.version = TRY(shell::parse_semantic_version(kVersion));
     context.package.authors = "The Pelmor developers";
     context.package.description = "";
     context.package.package_name = "pelmor";

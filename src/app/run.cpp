@@ -34,7 +34,11 @@ struct ContextJob {
 void* build_context_thread(void* data) {
     auto* job = static_cast<ContextJob*>(data);
     try {
-        job->context = build_application_context();
+        auto context = build_application_context();
+        if (context)
+            job->context = std::move(context).value();
+        else
+            job->failure = context.error().message;
     } catch (const std::exception& e) {
         job->failure = e.what();
     } catch (...) {

@@ -37,9 +37,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
         text.replace(at, from.size(), to);
 }
 
-SemanticVersion parse_version(std::string text) {
+Result<SemanticVersion> parse_version(std::string_view text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V'))
-        text.erase(0, 1);
+        text.remove_prefix(1);
     return parse_semantic_version(text);
 }
 
@@ -64,13 +64,8 @@ Result<Unit> check_transport(const std::string& url) {
 }
 
 Result<bool> is_newer(const std::string& candidate, const std::string& current) {
-    SemanticVersion a, b;
-    try {
-        a = parse_version(candidate);
-        b = parse_version(current);
-    } catch (const std::invalid_argument& e) {
-        return fail_text(e.what());
-    }
+    const SemanticVersion a = TRY(parse_version(candidate));
+    const SemanticVersion b = TRY(parse_version(current));
     if (a.major != b.major)
         return a.major > b.major;
     if (a.minor != b.minor)
