@@ -10,9 +10,9 @@
 
 namespace pelmor::app {
 
-inline constexpr const char* kProductName = "Pelmor";
-inline constexpr const char* kVersion = "2026.1.13";
-inline constexpr const char* kIdentifier = "com.pelmor";
+inline constexpr const char* PRODUCT_NAME = "Pelmor";
+inline constexpr const char* VERSION = "2026.1.13";
+inline constexpr const char* IDENTIFIER = "com.pelmor";
 
 // Builds the whole context. Fails when the compiled-in version does not parse, and throws on a
 // permission the catalogues lack (both build mistakes); `run` turns either into exit code 101.

@@ -17,7 +17,7 @@ namespace pelmor::testing {
 namespace {
 
 // Calls the bridge from the page and reports {ok: value} or {err: text}.
-constexpr const char* kInvoke = R"JS(
+constexpr const char* INVOKE = R"JS(
 const [cmd, args, done] = arguments;
 window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
   (value) => done({ ok: value === undefined ? null : value }),
@@ -72,7 +72,7 @@ protected:
     }
 
     static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
-        return s_driver->execute_async(kInvoke, Json::array({cmd, args}));
+        return s_driver->execute_async(INVOKE, Json::array({cmd, args}));
     }
 
     static inline WebDriver* s_driver = nullptr;

@@ -158,7 +158,7 @@ protected:
     std::optional<ScopedEnv> m_fee_setting;
 };
 
-const std::vector<std::string> kAllStages = {"starting",           "loading_vault",       "fetching_blockhash",
+const std::vector<std::string> ALL_STAGES = {"starting",           "loading_vault",       "fetching_blockhash",
                                              "building_transaction", "sending_transaction", "logging",
                                              "done"};
 
@@ -172,7 +172,7 @@ TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransa
     ASSERT_TRUE(answer.is_object()) << answer;
     ASSERT_EQ(answer.size(), 1u);
     const std::string signature = answer["signature"];
-    EXPECT_EQ(stages(outcome), kAllStages);
+    EXPECT_EQ(stages(outcome), ALL_STAGES);
 
     EXPECT_EQ(balance(recipient), 999'850'000u);
     EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
@@ -352,7 +352,7 @@ TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns)
     auto logged_badly = transfer(wallet_id, recipient, 0.1);
     std::string warnings = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(answer_of(logged_badly).is_object()) << answer_of(logged_badly);
-    EXPECT_EQ(stages(logged_badly), kAllStages);
+    EXPECT_EQ(stages(logged_badly), ALL_STAGES);
     EXPECT_EQ(warnings, "warning: transfer_sol_to_sol DB log failed: SQLite failure: `no such table: transactions`\n");
 
     session::clear_session();

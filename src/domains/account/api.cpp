@@ -37,7 +37,7 @@ command::CommandResult run_chain_work(const command::CommandCall& call, std::str
     return std::move(outcome.value()).value();
 }
 
-command::CommandResult set_frozen_command(const command::CommandCall& call, bool frozen) {
+command::CommandResult set_frozen_command(const command::CommandCall& call, FreezeAction action) {
     const std::string& wallet_id = call.args.text("walletId");
     call.app.emit(FREEZE_EVENT, "starting");
     auto vault = wallet::load_signing_vault(wallet_id);
@@ -46,14 +46,14 @@ command::CommandResult set_frozen_command(const command::CommandCall& call, bool
     auto secret = std::make_shared<crypto::SecretString>(std::move(vault.value().secret_key));
     return run_chain_work(call, FREEZE_EVENT,
                           [secret, token_account = call.args.text("tokenAccount"), mint = call.args.text("mint"),
-                           frozen]() -> Result<command::OrderedJson, AccountError> {
+                           action]() -> Result<command::OrderedJson, AccountError> {
                               auto signature = TRY(set_token_account_frozen(
-                                  FreezeRequest{secret->view(), token_account, mint, frozen}));
+                                  FreezeRequest{secret->view(), token_account, mint, action}));
                               return command::OrderedJson(signature);
                           });
 }
 
-// The log's amount: the scaled amount rounded half away from zero, saturated to i64.
+// The log's amount: the scaled amount rounded half away from zero, saturated to int64_t.
 int64_t log_amount(double scaled) {
     const double rounded = std::round(scaled);
     if (rounded >= 9223372036854775807.0)
@@ -63,14 +63,14 @@ int64_t log_amount(double scaled) {
 
 }  // namespace
 
-command::CommandResult get_accounts_cmd(const command::CommandCall& call) {
+command::CommandResult get_accounts_command(const command::CommandCall& call) {
     auto rows = get_accounts(call.args.text("walletId"), call.args.optional_text("filter"));
     if (!rows)
         return command::command_error(rows.error());
     return to_json(rows.value());
 }
 
-command::CommandResult sync_all_accounts_cmd(const command::CommandCall&) {
+command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
     // The synchronization blocks this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
     auto status = sync_all_accounts(std::cerr);
@@ -79,7 +79,7 @@ command::CommandResult sync_all_accounts_cmd(const command::CommandCall&) {
     return command::answer_null();
 }
 
-command::CommandResult create_account_cmd(const command::CommandCall& call) {
+command::CommandResult create_account_command(const command::CommandCall& call) {
     auto input = read_create_ata_input(call.args.json("input"));
     if (!input)
         return command::command_error(input.error());
@@ -96,11 +96,11 @@ command::CommandResult create_account_cmd(const command::CommandCall& call) {
                           });
 }
 
-command::CommandResult freeze_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, true); }
+command::CommandResult freeze_account_command(const command::CommandCall& call) { return set_frozen_command(call, FreezeAction::Freeze); }
 
-command::CommandResult thaw_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, false); }
+command::CommandResult thaw_account_command(const command::CommandCall& call) { return set_frozen_command(call, FreezeAction::Thaw); }
 
-command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& call) {
+command::CommandResult account_transfer_tokens_command(const command::CommandCall& call) {
     auto decoded = read_token_transfer_input(call.args.json("input"));
     if (!decoded)
         return command::command_error(decoded.error());

@@ -11,12 +11,15 @@ namespace {
 
 using nlohmann::json;
 
-// One member of a record: its JSON name, whether it may be missing or null, and how its value is
-// read into the record.
+// Whether a record's member may be missing (an optional one may also be null).
+enum class Presence { Required, Optional };
+
+// One member of a record: its JSON name, whether it may be missing, and how its value is read
+// into the record.
 template <typename Record>
 struct Member {
     std::string_view name;
-    bool optional;
+    Presence presence;
     std::function<Status<Error>(Record&, const json&)> read;
 };
 
@@ -51,7 +54,7 @@ Result<Record> read_record(const json& value, std::string_view struct_name, std:
             }
         }
         for (size_t i = 0; i < members.size(); ++i) {
-            if (!seen[i] && !members[i].optional)
+            if (!seen[i] && members[i].presence == Presence::Required)
                 return fail(json_reader::missing_field(members[i].name));
         }
         return record;
@@ -73,9 +76,9 @@ Result<Record> read_record(const json& value, std::string_view struct_name, std:
 const std::vector<Member<CreateAtaFrontendInput>>& create_ata_members() {
     using R = CreateAtaFrontendInput;
     static const std::vector<Member<R>> members = {
-        {"walletId", false, [](R& r, const json& v) { return read_text(&R::wallet_id, r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
+        {"walletId", Presence::Required, [](R& r, const json& v) { return read_text(&R::wallet_id, r, v); }},
+        {"mint", Presence::Required, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
+        {"program", Presence::Optional, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
     };
     return members;
 }
@@ -83,18 +86,18 @@ const std::vector<Member<CreateAtaFrontendInput>>& create_ata_members() {
 const std::vector<Member<TokenTransferInput>>& token_transfer_members() {
     using R = TokenTransferInput;
     static const std::vector<Member<R>> members = {
-        {"sender_wallet_id", false, [](R& r, const json& v) { return read_text(&R::sender_wallet_id, r, v); }},
-        {"from_token_account", false, [](R& r, const json& v) { return read_text(&R::from_token_account, r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
-        {"symbol", false, [](R& r, const json& v) { return read_text(&R::symbol, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
-        {"recipient_pubkey", false, [](R& r, const json& v) { return read_text(&R::recipient_pubkey, r, v); }},
-        {"amount_ui", false,
+        {"sender_wallet_id", Presence::Required, [](R& r, const json& v) { return read_text(&R::sender_wallet_id, r, v); }},
+        {"from_token_account", Presence::Required, [](R& r, const json& v) { return read_text(&R::from_token_account, r, v); }},
+        {"mint", Presence::Required, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
+        {"symbol", Presence::Required, [](R& r, const json& v) { return read_text(&R::symbol, r, v); }},
+        {"program", Presence::Optional, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
+        {"recipient_pubkey", Presence::Required, [](R& r, const json& v) { return read_text(&R::recipient_pubkey, r, v); }},
+        {"amount_ui", Presence::Required,
          [](R& r, const json& v) -> Status<Error> {
              r.amount_ui = TRY(json_reader::read_f64(v));
              return {};
          }},
-        {"decimals", false,
+        {"decimals", Presence::Required,
          [](R& r, const json& v) -> Status<Error> {
              r.decimals = static_cast<uint8_t>(TRY(json_reader::read_unsigned(v, 8)));
              return {};

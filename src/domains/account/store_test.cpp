@@ -78,7 +78,13 @@ protected:
 };
 
 AccountUpsert sample(std::string_view origin = ORIGIN_TRANSFER_SYNC) {
-    return AccountUpsert{"AtaAddress1", "MintAddress1", "classic", 1500000, 6, false, std::string(origin)};
+    return AccountUpsert{.ata_address = "AtaAddress1",
+                         .mint_address = "MintAddress1",
+                         .program = "classic",
+                         .raw_balance = 1500000,
+                         .decimals = 6,
+                         .is_frozen = false,
+                         .origin = std::string(origin)};
 }
 
 TEST_F(AccountStoreTest, UpsertWritesOnlyForTheExactWalletKey) {

@@ -18,10 +18,10 @@
 namespace pelmor::box {
 namespace {
 
-constexpr std::string_view kRecord = "struct SeedRecoverRequest";
-constexpr std::string_view kRecordWithLength = "struct SeedRecoverRequest with 7 elements";
-constexpr size_t kMemberCount = 7;
-constexpr size_t kRequiredCount = 3;
+constexpr std::string_view RECORD = "struct SeedRecoverRequest";
+constexpr std::string_view RECORD_WITH_LENGTH = "struct SeedRecoverRequest with 7 elements";
+constexpr size_t MEMBER_COUNT = 7;
+constexpr size_t REQUIRED_COUNT = 3;
 
 Failure<CryptoError> scan_failure(std::string text) { return fail(CryptoError::other(std::move(text))); }
 
@@ -55,7 +55,7 @@ Status<Error> read_member(SeedRecoverRequest& request, size_t index, const nlohm
     return {};
 }
 
-constexpr std::string_view kKeys[kMemberCount] = {"title",        "description", "seedPhrase", "passphrase",
+constexpr std::string_view KEYS[MEMBER_COUNT] = {"title",        "description", "seedPhrase", "passphrase",
                                                   "max_accounts", "gap_limit",   "addr_index"};
 
 std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
@@ -106,29 +106,29 @@ SeedRecoverRequest SeedRecoverRequest::clone() const {
 Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value) {
     SeedRecoverRequest request;
     if (value.is_array()) {
-        if (value.size() < kRequiredCount)
-            return fail(json_reader::invalid_length(value.size(), kRecordWithLength));
-        for (size_t i = 0; i < value.size() && i < kMemberCount; ++i)
+        if (value.size() < REQUIRED_COUNT)
+            return fail(json_reader::invalid_length(value.size(), RECORD_WITH_LENGTH));
+        for (size_t i = 0; i < value.size() && i < MEMBER_COUNT; ++i)
             TRY(read_member(request, i, value[i]));
-        if (value.size() > kMemberCount)
+        if (value.size() > MEMBER_COUNT)
             return fail(json_reader::invalid_length(value.size(), "fewer elements in array"));
         return request;
     }
     if (!value.is_object())
-        return fail(json_reader::invalid_type(value, kRecord));
+        return fail(json_reader::invalid_type(value, RECORD));
     // Members are read as they come (the parsed object's order), then missing ones are named.
-    bool seen[kMemberCount] = {};
+    bool seen[MEMBER_COUNT] = {};
     for (const auto& [key, member] : value.items()) {
-        for (size_t i = 0; i < kMemberCount; ++i) {
-            if (key == kKeys[i]) {
+        for (size_t i = 0; i < MEMBER_COUNT; ++i) {
+            if (key == KEYS[i]) {
                 TRY(read_member(request, i, member));
                 seen[i] = true;
             }
         }
     }
-    for (size_t i = 0; i < kRequiredCount; ++i)
+    for (size_t i = 0; i < REQUIRED_COUNT; ++i)
         if (!seen[i])
-            return fail(json_reader::missing_field(kKeys[i]));
+            return fail(json_reader::missing_field(KEYS[i]));
     return request;
 }
 
@@ -188,7 +188,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     return found;
 }
 
-command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call) {
+command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
     // The table's check has read the payload already; this cannot fail differently.
     SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
     auto connection = session::session_connection();

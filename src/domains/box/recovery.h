@@ -70,6 +70,6 @@ struct ScanSettings {
                                                                                const ScanSettings& settings = {});
 
 // The command `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
-[[nodiscard]] command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult import_box_from_seed_command(const command::CommandCall& call);
 
 }  // namespace pelmor::box

@@ -8,7 +8,7 @@
 
 namespace pelmor::sol {
 
-command::CommandResult transfer_sol_to_sol_cmd(const command::CommandCall& call) {
+command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& call) {
     // Only a check that a database is unsealed; held until the command ends.
     auto connection = session::session_connection();
     if (!connection)
@@ -41,11 +41,11 @@ command::CommandResult transfer_sol_to_sol_cmd(const command::CommandCall& call)
     return answer;
 }
 
-command::CommandResult get_sol_balance_cmd(const command::CommandCall& call) {
+command::CommandResult get_sol_balance_command(const command::CommandCall& call) {
     return command::OrderedJson(TRY(sol_balance_of(call.args.text("pubkey"))));
 }
 
-command::CommandResult rpc_status_cmd(const command::CommandCall&) {
+command::CommandResult rpc_status_command(const command::CommandCall&) {
     // Without a session URL the status names and probes mainnet-beta, unlike the clients of the
     // session, which fall back to devnet.
     std::string url = session::session_rpc_url().value_or(settings::rpc_mainnet());

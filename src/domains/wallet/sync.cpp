@@ -38,7 +38,7 @@ Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection
     return {};
 }
 
-command::CommandResult wallet_sync_all_sol_balances_cmd(const command::CommandCall&) {
+command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
     auto connection = session::session_connection();
     if (!connection)
         return command::command_error(connection.error());

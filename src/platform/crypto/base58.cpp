@@ -6,18 +6,18 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+constexpr std::string_view ALPHABET = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 constexpr std::array<int8_t, 256> make_index() {
     std::array<int8_t, 256> index{};
     for (auto& entry : index)
         entry = -1;
-    for (size_t i = 0; i < kAlphabet.size(); ++i)
-        index[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    for (size_t i = 0; i < ALPHABET.size(); ++i)
+        index[static_cast<uint8_t>(ALPHABET[i])] = static_cast<int8_t>(i);
     return index;
 }
 
-constexpr std::array<int8_t, 256> kIndex = make_index();
+constexpr std::array<int8_t, 256> INDEX = make_index();
 
 // Scratch digits of a key are as secret as the key: wipe them whatever the input was.
 struct WipedDigits {
@@ -51,7 +51,7 @@ void encode_into(std::string& text, std::span<const uint8_t> bytes) {
     text.reserve(zeros + used);
     text.assign(zeros, '1');
     for (auto it = first; it != digits.end(); ++it)
-        text.push_back(kAlphabet[*it]);
+        text.push_back(ALPHABET[*it]);
 }
 
 enum class DecodeFault { None, InvalidCharacter, NonAscii };
@@ -75,7 +75,7 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
         auto byte = static_cast<uint8_t>(text[i]);
         if (byte >= 0x80)
             return {DecodeFault::NonAscii, i, 0};
-        int8_t value = kIndex[byte];
+        int8_t value = INDEX[byte];
         if (value < 0)
             return {DecodeFault::InvalidCharacter, i, static_cast<char>(byte)};
         uint32_t carry = static_cast<uint32_t>(value);
@@ -93,7 +93,8 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
     return {};
 }
 
-// A character as Rust's `{:?}` shows a char: in single quotes, with its escapes.
+// A character in single quotes, control characters and quotes written as escapes ('\t', '\''),
+// as the decoding errors the page already knows show it.
 std::string quoted_character(char character) {
     switch (character) {
     case '\0': return "'\\0'";

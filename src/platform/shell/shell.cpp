@@ -278,7 +278,7 @@ GObjectPtr<WebKitWebContext> build_web_context(Shell& shell, const WindowConfig&
     language_list.push_back(nullptr);
     webkit_web_context_set_preferred_languages(web_context.get(), language_list.data());
 
-    std::string scheme(kScheme);
+    std::string scheme(SCHEME);
     webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), serve_request, &shell, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
     // Secure and CORS-enabled, or ES modules, fetch, WebAssembly and workers refuse the origin.
@@ -302,15 +302,15 @@ GObjectPtr<WebKitWebContext> build_web_context(Shell& shell, const WindowConfig&
 WebKitWebView* build_view(Shell& shell, WebKitWebContext* web_context, const WindowConfig& window_config,
                           bool automation) {
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    std::string origin_pattern = std::string(kOrigin) + "/*";
+    std::string origin_pattern = std::string(ORIGIN) + "/*";
     const char* allow_list[] = {origin_pattern.c_str(), nullptr};
     GBoxedPtr<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
-    std::string handler_signal = "script-message-received::" + std::string(kMessageHandler);
+    std::string handler_signal = "script-message-received::" + std::string(MESSAGE_HANDLER);
     g_signal_connect(content.get(), handler_signal.c_str(), G_CALLBACK(on_script_message), &shell);
-    webkit_user_content_manager_register_script_message_handler(content.get(), std::string(kMessageHandler).c_str());
+    webkit_user_content_manager_register_script_message_handler(content.get(), std::string(MESSAGE_HANDLER).c_str());
 
     // A floating reference: the window that the view is added to takes it.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
@@ -387,7 +387,7 @@ Result<Unit> Builder::run(ApplicationContext context) {
     GtkWindow* window = build_window(*shell, view, window_config);
     shell->state->window = window;
 
-    std::string start_uri = std::string(kOrigin) + "/";
+    std::string start_uri = std::string(ORIGIN) + "/";
     if (window_config.url != "index.html")
         start_uri += window_config.url;
     webkit_web_view_load_uri(view, start_uri.c_str());

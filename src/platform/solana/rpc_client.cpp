@@ -81,7 +81,7 @@ std::string hex_u32(uint64_t value) {
 
 std::string instruction_error_text(const json& error) {
     if (error.is_string()) {
-        static const std::pair<const char*, const char*> kTexts[] = {
+        static const std::pair<const char*, const char*> TEXTS[] = {
             {"GenericError", "generic instruction error"},
             {"InvalidArgument", "invalid program argument"},
             {"InvalidInstructionData", "invalid instruction data"},
@@ -95,14 +95,14 @@ std::string instruction_error_text(const json& error) {
             {"IllegalOwner", "Provided owner is not allowed"},
         };
         const std::string name = error.get<std::string>();
-        for (const auto& [key, text] : kTexts)
+        for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
         return name;
     }
     if (error.is_object() && error.contains("Custom") && error["Custom"].is_number_integer())
         return "custom program error: " + hex_u32(error["Custom"].get<uint64_t>());
-    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool SignatureStatus::satisfies(Commitment commitment) const {
 
 std::string transaction_error_text(const json& error) {
     if (error.is_string()) {
-        static const std::pair<const char*, const char*> kTexts[] = {
+        static const std::pair<const char*, const char*> TEXTS[] = {
             {"AccountNotFound", "Attempt to debit an account but found no record of a prior credit."},
             {"InsufficientFundsForFee", "Insufficient funds for fee"},
             {"BlockhashNotFound", "Blockhash not found"},
@@ -140,7 +140,7 @@ std::string transaction_error_text(const json& error) {
             {"ProgramAccountNotFound", "Attempt to load a program that does not exist"},
         };
         const std::string name = error.get<std::string>();
-        for (const auto& [key, text] : kTexts)
+        for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
         return name;
@@ -152,10 +152,10 @@ std::string transaction_error_text(const json& error) {
     if (error.is_object() && error.contains("InsufficientFundsForRent")) {
         const json& detail = error["InsufficientFundsForRent"];
         const json index = detail.is_object() ? detail.value("account_index", json(0)) : json(0);
-        return "Transaction results in an account (" + index.dump(-1, ' ', false, json::error_handler_t::replace) +
+        return "Transaction results in an account (" + index.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace) +
                ") with insufficient funds for rent";
     }
-    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
 Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {

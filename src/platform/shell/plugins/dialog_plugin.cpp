@@ -43,7 +43,7 @@ std::optional<nlohmann::json> scripted_answer() {
     const char* script = std::getenv("PELMOR_TEST_DIALOG_ANSWERS");
     if (script == nullptr)
         return std::nullopt;
-    nlohmann::json answers = nlohmann::json::parse(script, nullptr, false);
+    nlohmann::json answers = nlohmann::json::parse(script, nullptr, /*allow_exceptions=*/false);
     if (!answers.is_array() || s_next >= answers.size())
         return nlohmann::json(nullptr);
     return answers[s_next++];

@@ -44,7 +44,7 @@ constexpr PluginCommandSpec COMMANDS[] = {
 }  // namespace
 
 Result<Unit> write_store_atomically(const fs::path& file, const OrderedJson& entries) {
-    std::string text = entries.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    std::string text = entries.dump(2, ' ', /*ensure_ascii=*/false, OrderedJson::error_handler_t::replace);
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     std::random_device random;

@@ -22,7 +22,7 @@ using OrderedJson = nlohmann::ordered_json;
 namespace {
 
 // Mint lists and the like are small; a larger file is refused rather than held in memory.
-constexpr uintmax_t kLargestFile = 64u << 20;
+constexpr uintmax_t LARGEST_FILE = 64u << 20;
 
 using enum PluginArg;
 
@@ -31,7 +31,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
     uintmax_t size = fs::file_size(path, error);
     if (error)
         return fail_text("failed to open file at path: " + path.string() + " with error: " + error.message());
-    if (size > kLargestFile)
+    if (size > LARGEST_FILE)
         return fail_text("file is too large: " + path.string());
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -79,7 +79,7 @@ Result<bool> is_newer(const std::string& candidate, const std::string& current) 
 }
 
 Result<std::optional<Offer>> read_manifest(const std::string& manifest_text, const std::string& current_version) {
-    nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, false);
+    nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, /*allow_exceptions=*/false);
     if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string())
         return fail_text("invalid update manifest: no version");
     std::string version = manifest["version"].get<std::string>();

@@ -13,9 +13,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-constexpr uint64_t kLargestManifest = 1u << 20;
-constexpr uint64_t kLargestPackage = 512ull << 20;
-constexpr uint64_t kProgressStep = 64u << 10;
+constexpr uint64_t LARGEST_MANIFEST = 1u << 20;
+constexpr uint64_t LARGEST_PACKAGE = 512ull << 20;
+constexpr uint64_t PROGRESS_STEP = 64u << 10;
 
 struct UpdaterState {
     std::mutex mutex;
@@ -68,7 +68,7 @@ private:
         }
         auto offer = [&]() -> Result<std::optional<updater::Offer>> {
             (void)TRY(updater::check_transport(endpoint));
-            std::string manifest = TRY(updater::http_fetch(kLargestManifest)(endpoint, {}));
+            std::string manifest = TRY(updater::http_fetch(LARGEST_MANIFEST)(endpoint, {}));
             return updater::read_manifest(manifest, current);
         }();
         if (!offer)
@@ -97,7 +97,7 @@ private:
             return call.answer->reject("no update to install: check for updates first");
         uint64_t reported = 0;
         auto progress = [&](uint64_t downloaded, std::optional<uint64_t> total) {
-            if (downloaded < reported + kProgressStep && (!total || downloaded < *total))
+            if (downloaded < reported + PROGRESS_STEP && (!total || downloaded < *total))
                 return;
             reported = downloaded;
             OrderedJson payload;
@@ -106,7 +106,7 @@ private:
             call.app.emit("updater://progress", payload);
         };
         auto installed = updater::download_and_install(*offer, public_key, executable_path(),
-                                                       updater::http_fetch(kLargestPackage), progress);
+                                                       updater::http_fetch(LARGEST_PACKAGE), progress);
         if (!installed)
             return call.answer->reject(installed.error().message);
         call.answer->resolve(nullptr);
