@@ -10,8 +10,12 @@
 #include "domains/box/api.h"
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/jupiter/api.h"
+#include "domains/pool/api.h"
+#include "domains/pool/records_reader.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/ultra/api.h"
 #include "domains/wallet/api.h"
 #include "domains/wallet/sync.h"
 #include "session/global_session.h"
@@ -61,6 +65,8 @@ constexpr ArgSpec GET_ACCOUNTS[] = {{"walletId", Text}, {"filter", OptionalText}
 constexpr ArgSpec INPUT[] = {{"input", Record}};
 constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, account::check_create_ata_input}};
 constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, account::check_token_transfer_input}};
+constexpr ArgSpec POOL_PREPARE_INPUT[] = {{"input", Record, pool::check_prepare_input}};
+constexpr ArgSpec POOL_EXECUTE_INPUT[] = {{"input", Record, pool::check_execute_input}};
 constexpr ArgSpec FREEZE_THAW[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec TRANSFER_SOL[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -126,12 +132,12 @@ const std::array COMMANDS = {
     CommandDef{"mint_set_mint_authority", Task, INPUT, not_implemented},
     CommandDef{"mint_get_onchain_info", Task, MINT_ADDRESS, not_implemented},
     // Liquidity pools
-    CommandDef{"pool_prepare", Task, INPUT, not_implemented},
-    CommandDef{"pool_execute", Task, INPUT, not_implemented},
+    CommandDef{"pool_prepare", Task, POOL_PREPARE_INPUT, pool::pool_prepare_command},
+    CommandDef{"pool_execute", Task, POOL_EXECUTE_INPUT, pool::pool_execute_command},
     // Swaps and quotes
-    CommandDef{"ultra_get_order", Task, ULTRA_ORDER, not_implemented},
-    CommandDef{"ultra_execute_order", Task, ULTRA_EXECUTE, not_implemented},
-    CommandDef{"get_sol_to_usdc_quote_cmd", Task, AMOUNT_LAMPORTS, not_implemented},
+    CommandDef{"ultra_get_order", Task, ULTRA_ORDER, ultra::ultra_get_order_command},
+    CommandDef{"ultra_execute_order", Task, ULTRA_EXECUTE, ultra::ultra_execute_order_command},
+    CommandDef{"get_sol_to_usdc_quote_cmd", Task, AMOUNT_LAMPORTS, jupiter::get_sol_to_usdc_quote_command},
 };
 
 }  // namespace
