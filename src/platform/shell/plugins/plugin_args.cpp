@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "command/args.h"
 #include "platform/shell/bridge.h"
 
 namespace pelmor::shell {
@@ -111,8 +112,8 @@ Result<PluginArgs::Value> read_arg(std::string_view command, const PluginArgSpec
 }  // namespace
 
 Failure<Error> invalid_plugin_arg(std::string_view command, std::string_view key, std::string_view reason) {
-    return fail_text("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                     "`: " + std::string(reason));
+    // The same text as the application's own commands.
+    return fail_text(command::argument_error(command, key, reason));
 }
 
 Result<PluginArgs> decode_plugin_args(std::string_view command, std::span<const PluginArgSpec> specs,
