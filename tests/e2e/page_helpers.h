@@ -28,10 +28,10 @@ inline std::string menu_item(const std::string& text) {
 // XPath of a list card by its record's title, and of something inside it.
 inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
 // XPath of the open drawer or modal.
-inline constexpr const char* kDialog = "//*[@role='dialog']";
+inline constexpr const char* DIALOG = "//*[@role='dialog']";
 // XPath of the input, text area or select of the open dialog (or the page) whose label starts
 // with `label` (a required field's label ends in " *").
-inline std::string field(const std::string& label, const std::string& scope = kDialog) {
+inline std::string field(const std::string& label, const std::string& scope = DIALOG) {
     return scope + "//*[@id=(" + scope + "//label[starts-with(normalize-space(.),'" + label + "')]/@for)]";
 }
 

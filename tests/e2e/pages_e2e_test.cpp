@@ -33,15 +33,15 @@ using namespace std::chrono_literals;
 using page::button;
 using page::card;
 using page::field;
-using page::kDialog;
+using page::DIALOG;
 
-constexpr const char* kPassword = "Pages-Pa55!";
-constexpr const char* kWrongPassword = "Wrong-Pa55!";
-constexpr const char* kKeyField = "//form//input[@type='password']";
-constexpr uint64_t kLamportsPerSol = 1'000'000'000;
+constexpr const char* PASSWORD = "Pages-Pa55!";
+constexpr const char* WRONG_PASSWORD = "Wrong-Pa55!";
+constexpr const char* KEY_FIELD = "//form//input[@type='password']";
+constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
 std::string in_card(const std::string& title, const std::string& text) { return card(title) + button(text); }
-std::string in_dialog(const std::string& xpath) { return std::string(kDialog) + xpath; }
+std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
 std::string radio(const std::string& label) { return "//label[normalize-space(.)='" + label + "']"; }
 
 class PagesE2E : public ::testing::Test {
@@ -90,23 +90,23 @@ protected:
         auto phrase = crypto::mnemonic_from_entropy(entropy.span());
         ASSERT_TRUE(phrase.ok());
         s_recovery_phrase = std::string(phrase.value().view());
-        for (auto [index, lamports] : {std::pair{0u, kLamportsPerSol}, std::pair{2u, kLamportsPerSol / 2}}) {
+        for (auto [index, lamports] : {std::pair{0u, LAMPORTS_PER_SOL}, std::pair{2u, LAMPORTS_PER_SOL / 2}}) {
             auto key = crypto::derive_solana_keypair(s_recovery_phrase, index);
             ASSERT_TRUE(key.ok());
             s_recovered_keys.push_back(key.value().public_key);
             test_chain::airdrop(s_chain_url, solana::Pubkey::parse(key.value().public_key).value(), lamports);
         }
-        solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * kLamportsPerSol);
+        solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
         s_import_secret = imported.secret_to_base58();
         s_import_public = imported.pubkey().to_base58();
-        s_watch_public = test_chain::funded_keypair(s_chain_url, 3 * kLamportsPerSol).pubkey().to_base58();
+        s_watch_public = test_chain::funded_keypair(s_chain_url, 3 * LAMPORTS_PER_SOL).pubkey().to_base58();
     }
 
     // The database the user logs into, made by the back end itself through the command driver.
     static void create_database() {
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
         InvokeRun run = run_pelmor_invoke(
-            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", kPassword}, {"cluster", "devnet"}}}}.dump()},
+            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}}}.dump()},
             "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'");
         ASSERT_EQ(run.exit_code, 0);
         ASSERT_EQ(run.lines.size(), 1u);
@@ -115,7 +115,7 @@ protected:
 
     static void log_in() {
         page::wait_for_text(driver(), "Login");
-        page::paste(driver(), kKeyField, kPassword);
+        page::paste(driver(), KEY_FIELD, PASSWORD);
         driver().click(button("Login"));
         driver().find(button("Logout"), 20s);
         page::wait_for_text(driver(), "Token accounts synchronized", 20s);
@@ -218,14 +218,14 @@ TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
 TEST_F(PagesE2E, TheSeedDrawerShowsThePhraseOnlyForTheDatabasePassword) {
     driver().click(in_card("Main vault", "Recovery"));
     wait_for_dialog("Show seed phrase");
-    page::paste(driver(), field("Password"), kWrongPassword);
+    page::paste(driver(), field("Password"), WRONG_PASSWORD);
     driver().click(in_dialog(button("Show")));
     Json shown = driver().wait_until("const e = document.querySelector('[role=dialog] [role=alert]'); return e && e.innerText;", 20s);
     EXPECT_EQ(shown, "Unseal failure: migration error: SQLite failure: `file is not a database`");
     EXPECT_EQ(driver().execute("return document.querySelectorAll('[role=dialog] table').length;"), 0);
     page::save_screenshot(driver(), "pages-03-seed-wrong-password");
 
-    page::paste(driver(), field("Password"), kPassword);
+    page::paste(driver(), field("Password"), PASSWORD);
     driver().click(in_dialog(button("Show")));
     Json words = driver().wait_until(R"JS(
 const rows = [...document.querySelectorAll('[role=dialog] table tr')];

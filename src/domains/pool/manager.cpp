@@ -5,9 +5,8 @@
 
 #include "core/text.h"
 #include "domains/pool/providers/raydium_cpmm.h"
-#include "domains/wallet/db.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/keypair.h"
-#include "session/global_session.h"
 
 namespace pelmor::pool {
 namespace {
@@ -53,10 +52,7 @@ int64_t unix_seconds_now() {
 }
 
 Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return fail(PoolError::internal(std::string(connection.error().display())));
-    auto vault = wallet::load_wallet_vault(*connection.value(), wallet_id);
+    auto vault = wallet::load_signing_vault(wallet_id);
     if (!vault)
         return fail(PoolError::internal(vault.error().display()));
     // The reason never repeats the key: an error text must not echo a secret.
