@@ -96,6 +96,20 @@ inline std::filesystem::path screenshot_dir() {
     return dir;
 }
 
+// The window's picture. A snapshot waits for the view's next drawing, and on a loaded machine
+// that wait has outlasted the request now and then while the session stayed usable: one more
+// try after a forced repaint takes the picture. Drop the retry once the suites stop printing
+// "screenshot retried".
+inline std::string take_screenshot(WebDriver& driver) {
+    try {
+        return driver.screenshot();
+    } catch (const std::runtime_error& error) {
+        std::cerr << "screenshot retried: " << error.what() << std::endl;
+        driver.execute("const s = document.body.style; s.outline = s.outline ? '' : '1px solid transparent'; return null;");
+        return driver.screenshot();
+    }
+}
+
 // Saves the window as `name`.png once fonts and the next frames have settled. Elements matching
 // `blur_selector` are blurred in the picture (secrets the page shows), and only in the picture.
 inline void save_screenshot(WebDriver& driver, const std::string& name, const std::string& blur_selector = "") {
@@ -105,7 +119,7 @@ if (selector) document.querySelectorAll(selector).forEach((e) => { e.dataset.e2e
 document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));
 )JS", Json::array({blur_selector}));
     std::filesystem::path file = screenshot_dir() / (name + ".png");
-    std::ofstream(file, std::ios::binary) << driver.screenshot();
+    std::ofstream(file, std::ios::binary) << take_screenshot(driver);
     if (!blur_selector.empty())
         driver.execute("document.querySelectorAll('[data-e2e-blur]').forEach((e) => { e.style.filter = ''; delete e.dataset.e2eBlur; }); return null;");
     std::cout << "screenshot: " << file.string() << std::endl;
