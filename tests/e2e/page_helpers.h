@@ -75,10 +75,26 @@ inline void close_notices(WebDriver& driver) {
     driver.wait_until("return document.querySelector('.mantine-Notification-root') === null;", 5s);
 }
 
+// Waits until the element at `xpath` stands still (the same box in two looks in a row): a click
+// on a drawer that is still sliding in can land on its overlay, which closes it.
+inline void wait_until_still(WebDriver& driver, const std::string& xpath, std::chrono::milliseconds timeout = 10s) {
+    driver.find(xpath, timeout);
+    driver.wait_until(R"JS(
+const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
+if (e === null) return false;
+const r = e.getBoundingClientRect();
+const box = [r.left, r.top, r.width, r.height].join(',');
+const still = window.__e2eLastBox === box;
+window.__e2eLastBox = box;
+return still;
+)JS", timeout, Json::array({xpath}));
+}
+
 // Replaces the text of the field at `xpath` at once, as a paste does (typing a long key one
-// event at a time takes seconds in a software-drawn window).
+// event at a time takes seconds in a software-drawn window). The field takes the focus from the
+// script, so no click can land beside a field that is still moving.
 inline void paste(WebDriver& driver, const std::string& xpath, const std::string& text) {
-    driver.click(xpath);
+    driver.find(xpath);
     driver.execute(R"JS(
 const input = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
 input.focus();
