@@ -1,4 +1,5 @@
-// Every translation file that exists must carry exactly the keys and placeholders of English.
+// Every language has a file for every namespace English has, with exactly English's keys and
+// placeholders, so no text of the page falls back to English.
 import { readdirSync, readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -42,16 +43,22 @@ describe("translation files", () => {
     );
   });
 
-  for (const lng of folders.filter((l) => l !== "en")) {
+  for (const lng of LANGUAGE_CODES.filter((l) => l !== "en")) {
     for (const ns of english) {
-      const path = join(root, lng, `${ns}.json`);
-      if (!existsSync(path)) continue;
       it(`${lng}/${ns} matches English`, () => {
+        expect(existsSync(join(root, lng, `${ns}.json`)), `${lng}/${ns}.json is missing`).toBe(true);
         const en = read("en", ns);
         const other = read(lng, ns);
         expect([...other.keys()].sort()).toEqual([...en.keys()].sort());
         for (const [key, text] of en) {
           expect(placeholders(other.get(key) ?? ""), `${lng}:${ns}:${key}`).toEqual(placeholders(text));
+          if (text.trim() !== "") expect(other.get(key)?.trim(), `${lng}:${ns}:${key} is empty`).not.toBe("");
+        }
+        // Product names and borrowed words legitimately stay English, but a file that is mostly
+        // English is a copy that was never translated.
+        if (en.size >= 4) {
+          const same = [...en].filter(([key, text]) => other.get(key) === text).length;
+          expect(same / en.size, `${lng}/${ns}: ${same} of ${en.size} texts are still English`).toBeLessThanOrEqual(0.5);
         }
       });
     }
