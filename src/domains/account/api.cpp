@@ -1,7 +1,5 @@
 #include "domains/account/api.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "domains/wallet/db.h"
 #include "platform/runtime/runtime.h"
 #include "session/global_session.h"
+#include "core/clock.h"
 #include "core/warning.h"
 
 namespace pelmor::account {
@@ -60,11 +59,6 @@ command::CommandResult set_frozen_command(const command::CommandCall& call, bool
                                   FreezeRequest{secret->view(), token_account, mint, frozen}));
                               return command::OrderedJson(signature);
                           });
-}
-
-int64_t unix_seconds_now() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 // The log's amount: the scaled amount rounded half away from zero, saturated to i64.

@@ -1,9 +1,5 @@
 #include "domains/account/inputs.h"
 
-#include <functional>
-#include <span>
-#include <string_view>
-
 #include "core/json_reader.h"
 
 namespace pelmor::account {
@@ -11,71 +7,18 @@ namespace {
 
 using nlohmann::json;
 
-// One member of a record: its JSON name, whether it may be missing or null, and how its value is
-// read into the record.
 template <typename Record>
-struct Member {
-    std::string_view name;
-    bool optional;
-    std::function<Status<Error>(Record&, const json&)> read;
-};
+using Member = json_reader::RecordMember<Record>;
 
-template <typename Record>
-Status<Error> read_text(std::string Record::*field, Record& record, const json& value) {
-    record.*field = TRY(json_reader::read_string(value));
-    return {};
-}
-
-template <typename Record>
-Status<Error> read_optional_text(std::optional<std::string> Record::*field, Record& record, const json& value) {
-    if (value.is_null())
-        record.*field = std::nullopt;
-    else
-        record.*field = TRY(json_reader::read_string(value));
-    return {};
-}
-
-// Reads a record from an object (members in the reader's key order, then the first missing
-// required member in declared order) or from an array of exactly the record's member count.
-template <typename Record>
-Result<Record> read_record(const json& value, std::string_view struct_name, std::span<const Member<Record>> members) {
-    Record record{};
-    if (value.is_object()) {
-        std::vector<bool> seen(members.size(), false);
-        for (const auto& [key, member_value] : value.items()) {
-            for (size_t i = 0; i < members.size(); ++i) {
-                if (members[i].name != key)
-                    continue;
-                seen[i] = true;
-                TRY(members[i].read(record, member_value));
-            }
-        }
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (!seen[i] && !members[i].optional)
-                return fail(json_reader::missing_field(members[i].name));
-        }
-        return record;
-    }
-    if (value.is_array()) {
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (i >= value.size())
-                return fail(json_reader::invalid_length(
-                    i, "struct " + std::string(struct_name) + " with " + std::to_string(members.size()) + " elements"));
-            TRY(members[i].read(record, value[i]));
-        }
-        if (value.size() > members.size())
-            return fail(json_reader::invalid_length(value.size(), "fewer elements in array"));
-        return record;
-    }
-    return fail(json_reader::invalid_type(value, "struct " + std::string(struct_name)));
-}
+using json_reader::read_optional_text_field;
+using json_reader::read_text_field;
 
 const std::vector<Member<CreateAtaFrontendInput>>& create_ata_members() {
     using R = CreateAtaFrontendInput;
     static const std::vector<Member<R>> members = {
-        {"walletId", false, [](R& r, const json& v) { return read_text(&R::wallet_id, r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
+        {"walletId", false, [](R& r, const json& v) { return read_text_field(&R::wallet_id, r, v); }},
+        {"mint", false, [](R& r, const json& v) { return read_text_field(&R::mint, r, v); }},
+        {"program", true, [](R& r, const json& v) { return read_optional_text_field(&R::program, r, v); }},
     };
     return members;
 }
@@ -83,12 +26,12 @@ const std::vector<Member<CreateAtaFrontendInput>>& create_ata_members() {
 const std::vector<Member<TokenTransferInput>>& token_transfer_members() {
     using R = TokenTransferInput;
     static const std::vector<Member<R>> members = {
-        {"sender_wallet_id", false, [](R& r, const json& v) { return read_text(&R::sender_wallet_id, r, v); }},
-        {"from_token_account", false, [](R& r, const json& v) { return read_text(&R::from_token_account, r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text(&R::mint, r, v); }},
-        {"symbol", false, [](R& r, const json& v) { return read_text(&R::symbol, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text(&R::program, r, v); }},
-        {"recipient_pubkey", false, [](R& r, const json& v) { return read_text(&R::recipient_pubkey, r, v); }},
+        {"sender_wallet_id", false, [](R& r, const json& v) { return read_text_field(&R::sender_wallet_id, r, v); }},
+        {"from_token_account", false, [](R& r, const json& v) { return read_text_field(&R::from_token_account, r, v); }},
+        {"mint", false, [](R& r, const json& v) { return read_text_field(&R::mint, r, v); }},
+        {"symbol", false, [](R& r, const json& v) { return read_text_field(&R::symbol, r, v); }},
+        {"program", true, [](R& r, const json& v) { return read_optional_text_field(&R::program, r, v); }},
+        {"recipient_pubkey", false, [](R& r, const json& v) { return read_text_field(&R::recipient_pubkey, r, v); }},
         {"amount_ui", false,
          [](R& r, const json& v) -> Status<Error> {
              r.amount_ui = TRY(json_reader::read_f64(v));
@@ -106,11 +49,11 @@ const std::vector<Member<TokenTransferInput>>& token_transfer_members() {
 }  // namespace
 
 Result<CreateAtaFrontendInput> read_create_ata_input(const json& value) {
-    return read_record<CreateAtaFrontendInput>(value, "CreateAtaFrontendInput", create_ata_members());
+    return json_reader::read_record<CreateAtaFrontendInput>(value, "CreateAtaFrontendInput", create_ata_members());
 }
 
 Result<TokenTransferInput> read_token_transfer_input(const json& value) {
-    return read_record<TokenTransferInput>(value, "TokenTransferInput", token_transfer_members());
+    return json_reader::read_record<TokenTransferInput>(value, "TokenTransferInput", token_transfer_members());
 }
 
 Status<Error> check_create_ata_input(const json& value) {

@@ -1,6 +1,5 @@
 #include "domains/sol/api.h"
 
-#include <chrono>
 #include <iostream>
 
 #include "core/settings.h"
@@ -8,17 +7,11 @@
 #include "domains/sol/transfer.h"
 #include "domains/transaction/manager.h"
 #include "session/global_session.h"
+#include "core/clock.h"
 #include "core/warning.h"
 
 namespace pelmor::sol {
 namespace {
-
-int64_t unix_seconds_now() {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-    return seconds < 0 ? 0 : static_cast<int64_t>(seconds);
-}
 
 // Logging follows the transfer's main effect, so it never fails the command.
 void log_transfer(const SolTransferReceipt& receipt, const std::optional<std::string>& note, int64_t timestamp) {
