@@ -10,6 +10,8 @@
 #include "domains/box/api.h"
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/mint/api.h"
+#include "domains/mint/records.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
 #include "domains/wallet/api.h"
@@ -50,7 +52,6 @@ constexpr ArgSpec kTitleDescription[] = {{"title", Text}, {"description", Text}}
 constexpr ArgSpec kIdTitleDescription[] = {{"id", Text}, {"title", Text}, {"description", Text}};
 constexpr ArgSpec kId[] = {{"id", Text}};
 constexpr ArgSpec kIdPassword[] = {{"id", Text}, {"password", Text}};
-constexpr ArgSpec kPayload[] = {{"payload", Record}};
 constexpr ArgSpec kSeedRecover[] = {{"payload", Record, box::check_seed_recover_request}};
 constexpr ArgSpec kWalletCreate[] = {
     {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
@@ -69,6 +70,10 @@ constexpr ArgSpec kListTransactions[] = {{"limit", OptionalU32}, {"offset", Opti
 constexpr ArgSpec kMintCreate[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec kMintUpdate[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec kMintAddress[] = {{"mintAddress", Text}};
+constexpr ArgSpec kMintImport[] = {{"payload", Record, mint::check_mints_import_json}};
+constexpr ArgSpec kCreateMintInput[] = {{"input", Record, mint::check_create_mint_input}};
+constexpr ArgSpec kMintMoreInput[] = {{"input", Record, mint::check_mint_to_existing_input}};
+constexpr ArgSpec kMintAuthorityInput[] = {{"input", Record, mint::check_set_mint_authority_input}};
 constexpr ArgSpec kUltraOrder[] = {{"walletPubkey", Text}, {"inputMint", Text},       {"outputMint", Text},
                                    {"amount", U64},        {"slippageBps", OptionalU16}};
 constexpr ArgSpec kUltraExecute[] = {{"walletId", Text}, {"txBase64", Text}, {"requestId", Text}};
@@ -115,16 +120,16 @@ const std::array kCommands = {
     CommandDef{"rpc_status_cmd", Task, kNoArgs, sol::rpc_status_cmd},
     CommandDef{"list_transactions", Task, kListTransactions, transaction::list_transactions_cmd},
     // Token mints
-    CommandDef{"mints_load_with_supply", Task, kNoArgs, not_implemented},
-    CommandDef{"mint_create", Task, kMintCreate, not_implemented},
-    CommandDef{"mint_update", Task, kMintUpdate, not_implemented},
-    CommandDef{"mint_delete", Task, kId, not_implemented},
-    CommandDef{"mint_export_json", Task, kNoArgs, not_implemented},
-    CommandDef{"mint_import_json", Task, kPayload, not_implemented},
-    CommandDef{"mint_create_onchain", Task, kInput, not_implemented},
-    CommandDef{"mint_mint_to_existing", Task, kInput, not_implemented},
-    CommandDef{"mint_set_mint_authority", Task, kInput, not_implemented},
-    CommandDef{"mint_get_onchain_info", Task, kMintAddress, not_implemented},
+    CommandDef{"mints_load_with_supply", Task, kNoArgs, mint::mints_load_with_supply_cmd},
+    CommandDef{"mint_create", Task, kMintCreate, mint::mint_create_cmd},
+    CommandDef{"mint_update", Task, kMintUpdate, mint::mint_update_cmd},
+    CommandDef{"mint_delete", Task, kId, mint::mint_delete_cmd},
+    CommandDef{"mint_export_json", Task, kNoArgs, mint::mint_export_json_cmd},
+    CommandDef{"mint_import_json", Task, kMintImport, mint::mint_import_json_cmd},
+    CommandDef{"mint_create_onchain", Task, kCreateMintInput, mint::mint_create_onchain_cmd},
+    CommandDef{"mint_mint_to_existing", Task, kMintMoreInput, mint::mint_mint_to_existing_cmd},
+    CommandDef{"mint_set_mint_authority", Task, kMintAuthorityInput, mint::mint_set_mint_authority_cmd},
+    CommandDef{"mint_get_onchain_info", Task, kMintAddress, mint::mint_get_onchain_info_cmd},
     // Liquidity pools
     CommandDef{"pool_prepare", Task, kInput, not_implemented},
     CommandDef{"pool_execute", Task, kInput, not_implemented},
