@@ -12,6 +12,8 @@
 #include "domains/config/api.h"
 #include "domains/mint/api.h"
 #include "domains/mint/records.h"
+#include "domains/pool/api.h"
+#include "domains/pool/records_reader.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
 #include "domains/wallet/api.h"
@@ -59,9 +61,10 @@ constexpr ArgSpec kWalletImport[] = {{"boxId", Text}, {"title", Text}, {"descrip
 constexpr ArgSpec kWatchOnly[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
 constexpr ArgSpec kBoxId[] = {{"boxId", Text}};
 constexpr ArgSpec kGetAccounts[] = {{"walletId", Text}, {"filter", OptionalText}};
-constexpr ArgSpec kInput[] = {{"input", Record}};
 constexpr ArgSpec kCreateAccountInput[] = {{"input", Record, account::check_create_ata_input}};
 constexpr ArgSpec kTransferInput[] = {{"input", Record, account::check_token_transfer_input}};
+constexpr ArgSpec kPoolPrepareInput[] = {{"input", Record, pool::check_prepare_input}};
+constexpr ArgSpec kPoolExecuteInput[] = {{"input", Record, pool::check_execute_input}};
 constexpr ArgSpec kFreezeThaw[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec kTransferSol[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -131,8 +134,8 @@ const std::array kCommands = {
     CommandDef{"mint_set_mint_authority", Task, kMintAuthorityInput, mint::mint_set_mint_authority_cmd},
     CommandDef{"mint_get_onchain_info", Task, kMintAddress, mint::mint_get_onchain_info_cmd},
     // Liquidity pools
-    CommandDef{"pool_prepare", Task, kInput, not_implemented},
-    CommandDef{"pool_execute", Task, kInput, not_implemented},
+    CommandDef{"pool_prepare", Task, kPoolPrepareInput, pool::pool_prepare_cmd},
+    CommandDef{"pool_execute", Task, kPoolExecuteInput, pool::pool_execute_cmd},
     // Swaps and quotes
     CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
     CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},

@@ -316,5 +316,45 @@ TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
     EXPECT_EQ(probe.send("getHealth", nullptr).value(), "ok");
 }
 
+// An executable account set by the test is a placeholder program: a transaction invoking it is
+// verified and recorded, answered as succeeded, and not executed.
+TEST(ChainCapture, PlaceholderProgramTransactionsAreVerifiedRecordedAndNotRun) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
+    const Pubkey program = Keypair::generate().pubkey();
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::control(url, "pelmor_setAccount", {program.to_base58(), {{"lamports", 1}, {"executable", true}}});
+    EXPECT_TRUE(client.get_account_info(program).value()->executable);
+
+    const solana::Instruction instructions[] = {
+        solana::system::transfer(payer.pubkey(), recipient, SOL / 2),
+        solana::Instruction{program, {solana::AccountMeta::writable(payer.pubkey(), true)}, {1, 2, 3}},
+    };
+    const Keypair* signers[] = {&payer};
+    auto transaction =
+        solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    (void)test_chain::request_log(url, /*clear=*/true);
+    auto signature = client.send_and_confirm_transaction(transaction);
+    ASSERT_TRUE(signature.ok()) << signature.error().message;
+    const json log = test_chain::request_log(url);
+    ASSERT_EQ(log.at(0)["method"], "sendTransaction");
+    EXPECT_EQ(log.at(0)["params"][0], transaction.to_base64());
+    EXPECT_EQ(client.get_balance(recipient).value(), 0u);  // nothing ran
+
+    // A signature that does not verify is refused.
+    auto tampered = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    tampered.signatures[0].bytes[5] ^= 1;
+    auto refused = client.send_transaction(tampered);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("Transaction signature verification failure"), std::string::npos)
+        << refused.error().message;
+
+    // Without the placeholder the same instructions run for real and fail on the missing program.
+    test_chain::control(url, "pelmor_setAccount", {program.to_base58(), {{"lamports", 1}}});
+    auto normal = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    EXPECT_FALSE(client.send_transaction(normal).ok());
+}
+
 }  // namespace
 }  // namespace pelmor

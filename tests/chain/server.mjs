@@ -13,6 +13,8 @@
 // Control methods (JSON-RPC, sent to the path they should affect):
 //   pelmor_airdrop [address, lamports]           credit lamports (creates the account)
 //   pelmor_setAccount [address, {lamports, data (base64), owner, executable}]
+//                                                an executable one is a placeholder program:
+//                                                transactions invoking it are captured (below)
 //   pelmor_setUnhealthy [bool]                   getHealth answers -32005 "Node is unhealthy"
 //   pelmor_failNext [n, mode]                    the next n ordinary calls fail: mode "rpc"
 //                                                (-32603 error), "http" (status 500) or "close"
@@ -27,11 +29,13 @@
 //   pelmor_reset []                              clears this path's faults and log
 import http from 'node:http';
 import fs from 'node:fs';
+import crypto from 'node:crypto';
 import { LiteSVM, Rent, Clock } from 'litesvm';
 import { getTransactionDecoder, getBase58Decoder, getBase58Encoder, address, lamports } from '@solana/kit';
 
 const TOKEN_PROGRAM = 'TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA';
 const TOKEN_2022_PROGRAM = 'TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb';
+const NATIVE_LOADER = 'NativeLoader1111111111111111111111111111111';
 const BLOCKHASH_LIFETIME_SLOTS = 150n;
 const U64_MAX_AS_NUMBER = 18446744073709551615;
 
@@ -45,11 +49,22 @@ const svm = new LiteSVM().withBlockhashCheck(false);
 svm.setRent(new Rent(3480n, 2.0, 50));
 let slot = 1000n;
 syncClock();
+addNativeMint();
 
 function syncClock() {
   const clock = svm.getClock();
   svm.setClock(new Clock(slot, clock.epochStartTimestamp, clock.epoch, clock.leaderScheduleEpoch,
     BigInt(Math.floor(Date.now() / 1000))));
+}
+
+// The wrapped-SOL mint exists on every real cluster (wrapping SOL needs it) but not in a new
+// litesvm: an initialised mint of 9 decimals without authorities, owned by the token program.
+function addNativeMint() {
+  const data = new Uint8Array(82);
+  data[44] = 9; // decimals
+  data[45] = 1; // initialised
+  svm.setAccount({ address: address('So11111111111111111111111111111111111111112'), lamports: lamports(1461600n),
+    programAddress: address(TOKEN_PROGRAM), executable: false, data, space: 82n });
 }
 
 function nextSlot() {
@@ -169,7 +184,8 @@ function checkWireTransaction(bytes) {
   };
   const take = (n) => { if (bytes.length - offset < n) throw new Error('truncated'); const out = bytes.subarray(offset, offset + n); offset += n; return out; };
   const sigCount = shortVec();
-  take(sigCount * 64);
+  const signatures = take(sigCount * 64);
+  const messageOffset = offset;
   let first = take(1)[0];
   const versioned = (first & 0x80) !== 0;
   if (versioned) {
@@ -180,11 +196,14 @@ function checkWireTransaction(bytes) {
   if (first !== sigCount) throw new Error('signature count');
   const keyCount = shortVec();
   if (keyCount < first || readonlySigned > first || readonlyUnsigned > keyCount - first) throw new Error('header');
-  take(keyCount * 32);
+  const keys = take(keyCount * 32);
   take(32);
   const ixCount = shortVec();
+  const programIndices = [];
   for (let i = 0; i < ixCount; i++) {
-    if (take(1)[0] >= keyCount) throw new Error('program index');
+    const programIndex = take(1)[0];
+    if (programIndex >= keyCount) throw new Error('program index');
+    programIndices.push(programIndex);
     const accounts = take(shortVec());
     if (accounts.some((a) => a >= keyCount)) throw new Error('account index');
     take(shortVec());
@@ -194,8 +213,28 @@ function checkWireTransaction(bytes) {
   }
   if (offset !== bytes.length) throw new Error('trailing bytes');
   if (bytes.length > 1232) throw new Error('too large');
-  // The blockhash of the message sits right after the account keys.
-  return { blockhashOffset: offset };
+  const key = (index) => b58encode(keys.subarray(index * 32, index * 32 + 32));
+  return {
+    message: bytes.subarray(messageOffset),
+    signers: Array.from({ length: sigCount }, (_, i) => ({ key: keys.subarray(i * 32, i * 32 + 32),
+      signature: signatures.subarray(i * 64, i * 64 + 64) })),
+    programs: programIndices.map(key),
+  };
+}
+
+// --- capture mode for programs whose binary is not available here -------------------------------
+// An executable account set through pelmor_setAccount is a placeholder program: litesvm cannot run
+// it, so a transaction that invokes one is captured instead of executed. Its signatures are
+// verified and its blockhash checked like any other; it then counts as succeeded (the request log
+// keeps its bytes for the test to decode) and changes no account.
+const placeholderPrograms = new Set();
+
+function verifySignatures({ message, signers }) {
+  return signers.every(({ key, signature }) => {
+    const publicKey = crypto.createPublicKey({ key: { kty: 'OKP', crv: 'Ed25519',
+      x: Buffer.from(key).toString('base64url') }, format: 'jwk' });
+    return crypto.verify(null, message, publicKey, signature);
+  });
 }
 
 function messageBlockhash(bytes) {
@@ -394,7 +433,8 @@ const methods = {
       throw new RpcError(-32602, 'Invalid params: only base64 transactions are served here');
     }
     const bytes = Buffer.from(encoded, 'base64');
-    try { checkWireTransaction(bytes); } catch (error) {
+    let wire;
+    try { wire = checkWireTransaction(bytes); } catch (error) {
       throw new RpcError(-32602, `failed to deserialize solana_transaction::versioned::VersionedTransaction: ${error.message}`);
     }
     const tx = getTransactionDecoder().decode(new Uint8Array(bytes));
@@ -405,6 +445,12 @@ const methods = {
       { accounts: null, err, innerInstructions: null, logs, replacementBlockhash: null, returnData: null, unitsConsumed: 0 });
     if (statuses.has(signature)) throw simulationFailure('AlreadyProcessed');
     if (!blockhashValid(hash)) throw simulationFailure('BlockhashNotFound');
+    if (wire.programs.some((program) => placeholderPrograms.has(program))) {
+      if (!verifySignatures(wire)) throw new RpcError(-32003, 'Transaction signature verification failure');
+      nextSlot();
+      statuses.set(signature, { slot, err: null });
+      return signature;
+    }
     if (!config.skipPreflight) {
       const simulated = svm.simulateTransaction(tx);
       if (typeof simulated.err === 'function') {
@@ -426,9 +472,14 @@ const methods = {
   pelmor_setAccount([pubkey, account]) {
     requireAddress(pubkey);
     const data = new Uint8Array(Buffer.from(account.data ?? '', 'base64'));
+    // litesvm refuses an executable account owned by a BPF loader without a program in it; the
+    // native loader takes a placeholder.
+    const defaultOwner = account.executable ? NATIVE_LOADER : '11111111111111111111111111111111';
     svm.setAccount({ address: address(pubkey), lamports: lamports(BigInt(account.lamports ?? 0)),
-      programAddress: address(account.owner ?? '11111111111111111111111111111111'),
+      programAddress: address(account.owner ?? defaultOwner),
       executable: !!account.executable, data, space: BigInt(data.length) });
+    if (account.executable) placeholderPrograms.add(pubkey);
+    else placeholderPrograms.delete(pubkey);
     return null;
   },
   pelmor_setUnhealthy([flag], scope) { scope.unhealthy = !!flag; return null; },

@@ -2,111 +2,69 @@
 
 #include <cmath>
 
-#include "core/json_reader.h"
+#include "core/json_record.h"
 
 namespace pelmor::mint {
 namespace {
 
-using nlohmann::json;
 using command::OrderedJson;
-using json_reader::read_optional_text_field;
-using json_reader::read_text_field;
-
-template <typename Record>
-using Member = json_reader::RecordMember<Record>;
+using json_reader::Context;
+using json_reader::Field;
+using nlohmann::json;
+using enum json_reader::Presence;
+using namespace json_reader::fields;
 
 // Reads the signer's key text straight from the JSON value into wiped storage, so that no
 // ordinary string copy of it is left behind. A value of another type is described by its type
 // alone, never by its content.
 template <typename Record>
-Status<Error> read_secret_field(Record& record, const json& value) {
+Status<Error> read_secret(Record& record, const json& value, Context) {
     if (!value.is_string())
         return fail(json_reader::invalid_type(value, "a string"));
     record.base58_secret = crypto::SecretString(value.get_ref<const std::string&>());
     return {};
 }
 
-template <typename Record, typename Number>
-Status<Error> read_unsigned_field(Number Record::*field, unsigned bits, Record& record, const json& value) {
-    record.*field = static_cast<Number>(TRY(json_reader::read_unsigned(value, bits)));
-    return {};
+constexpr Field<CreateMintInput> CREATE_MINT_FIELDS[] = {
+    {"base58_secret", Required, read_secret<CreateMintInput>},
+    {"decimals", Required, set<&CreateMintInput::decimals, unsigned_int<uint8_t>>},
+    {"initial_supply", Optional, set<&CreateMintInput::initial_supply, optional<unsigned_int<uint64_t>>>},
+    {"program", Optional, set<&CreateMintInput::program, optional<text>>},
+    {"recipient_owner", Optional, set<&CreateMintInput::recipient_owner, optional<text>>},
+    {"freeze_authority", Optional, set<&CreateMintInput::freeze_authority, optional<text>>},
+};
+
+constexpr Field<MintToExistingInput> MINT_TO_EXISTING_FIELDS[] = {
+    {"base58_secret", Required, read_secret<MintToExistingInput>},
+    {"mint", Required, set<&MintToExistingInput::mint, text>},
+    {"amount", Required, set<&MintToExistingInput::amount, unsigned_int<uint64_t>>},
+    {"program", Optional, set<&MintToExistingInput::program, optional<text>>},
+    {"recipient_owner", Optional, set<&MintToExistingInput::recipient_owner, optional<text>>},
+};
+
+constexpr Field<SetMintAuthorityInput> SET_MINT_AUTHORITY_FIELDS[] = {
+    {"base58_secret", Required, read_secret<SetMintAuthorityInput>},
+    {"mint", Required, set<&SetMintAuthorityInput::mint, text>},
+    {"authority_type", Required, set<&SetMintAuthorityInput::authority_type, text>},
+    {"new_authority", Optional, set<&SetMintAuthorityInput::new_authority, optional<text>>},
+    {"program", Optional, set<&SetMintAuthorityInput::program, optional<text>>},
+};
+
+constexpr Field<MintExportRow> EXPORT_ROW_FIELDS[] = {
+    {"symbol", Required, set<&MintExportRow::symbol, text>},
+    {"address", Required, set<&MintExportRow::address, text>},
+    {"decimals", Required, set<&MintExportRow::decimals, unsigned_int<uint8_t>>},
+};
+
+Result<MintExportRow> export_row(const json& value, Context context) {
+    return json_reader::read_record<MintExportRow>(value, "MintExportRow", EXPORT_ROW_FIELDS, context);
 }
 
-const std::vector<Member<CreateMintInput>>& create_mint_members() {
-    using R = CreateMintInput;
-    static const std::vector<Member<R>> members = {
-        {"base58_secret", false, [](R& r, const json& v) { return read_secret_field(r, v); }},
-        {"decimals", false, [](R& r, const json& v) { return read_unsigned_field(&R::decimals, 8, r, v); }},
-        {"initial_supply", true,
-         [](R& r, const json& v) -> Status<Error> {
-             if (v.is_null())
-                 r.initial_supply = std::nullopt;
-             else
-                 r.initial_supply = TRY(json_reader::read_unsigned(v, 64));
-             return {};
-         }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text_field(&R::program, r, v); }},
-        {"recipient_owner", true,
-         [](R& r, const json& v) { return read_optional_text_field(&R::recipient_owner, r, v); }},
-        {"freeze_authority", true,
-         [](R& r, const json& v) { return read_optional_text_field(&R::freeze_authority, r, v); }},
-    };
-    return members;
-}
-
-const std::vector<Member<MintToExistingInput>>& mint_to_existing_members() {
-    using R = MintToExistingInput;
-    static const std::vector<Member<R>> members = {
-        {"base58_secret", false, [](R& r, const json& v) { return read_secret_field(r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text_field(&R::mint, r, v); }},
-        {"amount", false, [](R& r, const json& v) { return read_unsigned_field(&R::amount, 64, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text_field(&R::program, r, v); }},
-        {"recipient_owner", true,
-         [](R& r, const json& v) { return read_optional_text_field(&R::recipient_owner, r, v); }},
-    };
-    return members;
-}
-
-const std::vector<Member<SetMintAuthorityInput>>& set_mint_authority_members() {
-    using R = SetMintAuthorityInput;
-    static const std::vector<Member<R>> members = {
-        {"base58_secret", false, [](R& r, const json& v) { return read_secret_field(r, v); }},
-        {"mint", false, [](R& r, const json& v) { return read_text_field(&R::mint, r, v); }},
-        {"authority_type", false, [](R& r, const json& v) { return read_text_field(&R::authority_type, r, v); }},
-        {"new_authority", true, [](R& r, const json& v) { return read_optional_text_field(&R::new_authority, r, v); }},
-        {"program", true, [](R& r, const json& v) { return read_optional_text_field(&R::program, r, v); }},
-    };
-    return members;
-}
-
-const std::vector<Member<MintExportRow>>& export_row_members() {
-    using R = MintExportRow;
-    static const std::vector<Member<R>> members = {
-        {"symbol", false, [](R& r, const json& v) { return read_text_field(&R::symbol, r, v); }},
-        {"address", false, [](R& r, const json& v) { return read_text_field(&R::address, r, v); }},
-        {"decimals", false, [](R& r, const json& v) { return read_unsigned_field(&R::decimals, 8, r, v); }},
-    };
-    return members;
-}
-
-const std::vector<Member<MintsImportJson>>& import_members() {
-    using R = MintsImportJson;
-    static const std::vector<Member<R>> members = {
-        {"version", false, [](R& r, const json& v) { return read_unsigned_field(&R::version, 32, r, v); }},
-        {"cluster", false, [](R& r, const json& v) { return read_text_field(&R::cluster, r, v); }},
-        {"mints", false,
-         [](R& r, const json& v) -> Status<Error> {
-             if (!v.is_array())
-                 return fail(json_reader::invalid_type(v, "a sequence"));
-             r.mints.clear();
-             r.mints.reserve(v.size());
-             for (const json& row : v)
-                 r.mints.push_back(TRY(json_reader::read_record<MintExportRow>(row, "MintExportRow", export_row_members())));
-             return {};
-         }},
-    };
-    return members;
-}
+constexpr Field<MintsImportJson> IMPORT_FIELDS[] = {
+    {"version", Required, set<&MintsImportJson::version, unsigned_int<uint32_t>>},
+    {"cluster", Required, set<&MintsImportJson::cluster, text>},
+    {"mints", Required, set<&MintsImportJson::mints, sequence<export_row>>},
+};
 
 OrderedJson optional_text(const std::optional<std::string>& text) { return text ? OrderedJson(*text) : OrderedJson(); }
 
@@ -119,20 +77,19 @@ OrderedJson finite_number(const std::optional<double>& number) {
 }  // namespace
 
 Result<CreateMintInput> read_create_mint_input(const json& value) {
-    return json_reader::read_record<CreateMintInput>(value, "CreateMintInput", create_mint_members());
+    return json_reader::read_record<CreateMintInput>(value, "CreateMintInput", CREATE_MINT_FIELDS);
 }
 
 Result<MintToExistingInput> read_mint_to_existing_input(const json& value) {
-    return json_reader::read_record<MintToExistingInput>(value, "MintToExistingInput", mint_to_existing_members());
+    return json_reader::read_record<MintToExistingInput>(value, "MintToExistingInput", MINT_TO_EXISTING_FIELDS);
 }
 
 Result<SetMintAuthorityInput> read_set_mint_authority_input(const json& value) {
-    return json_reader::read_record<SetMintAuthorityInput>(value, "SetMintAuthorityInput",
-                                                           set_mint_authority_members());
+    return json_reader::read_record<SetMintAuthorityInput>(value, "SetMintAuthorityInput", SET_MINT_AUTHORITY_FIELDS);
 }
 
 Result<MintsImportJson> read_mints_import_json(const json& value) {
-    return json_reader::read_record<MintsImportJson>(value, "MintsImportJson", import_members());
+    return json_reader::read_record<MintsImportJson>(value, "MintsImportJson", IMPORT_FIELDS);
 }
 
 Status<Error> check_create_mint_input(const json& value) {

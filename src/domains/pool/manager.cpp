@@ -1,0 +1,135 @@
+#include "domains/pool/manager.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/text.h"
+#include "domains/pool/providers/raydium_cpmm.h"
+#include "domains/wallet/db.h"
+#include "platform/solana/keypair.h"
+#include "session/global_session.h"
+
+namespace pelmor::pool {
+namespace {
+
+constexpr std::string_view WRAPPED_SOL_MINT = "So11111111111111111111111111111111111111112";
+
+bool equals_ascii_case_insensitive(std::string_view text, std::string_view lower) {
+    return std::ranges::equal(text, lower, [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+PoolModel model_of(PoolProvider provider) {
+    switch (provider) {
+    case PoolProvider::raydium_cpmm:
+        return PoolModel::cpmm;
+    case PoolProvider::orca_whirlpool:
+    case PoolProvider::raydium_clmm:
+        return PoolModel::clmm;
+    case PoolProvider::meteora_dlmm:
+        return PoolModel::dlmm;
+    }
+    return PoolModel::cpmm;
+}
+
+// The lamports to wrap: the raw amount of the native side (the larger one when both are), taken
+// as lamports whatever that token's decimals say.
+uint64_t wrap_amount(const PoolPrepareFrontendInput& input) {
+    const bool a_native = is_native_sol(input.pair.a);
+    const bool b_native = is_native_sol(input.pair.b);
+    if (a_native && b_native)
+        return std::max(input.amount_a.raw, input.amount_b.raw);
+    if (a_native)
+        return input.amount_a.raw;
+    if (b_native)
+        return input.amount_b.raw;
+    return 0;
+}
+
+int64_t unix_seconds_now() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {
+    auto connection = session::session_connection();
+    if (!connection)
+        return fail(PoolError::internal(std::string(connection.error().display())));
+    auto vault = wallet::load_wallet_vault(*connection.value(), wallet_id);
+    if (!vault)
+        return fail(PoolError::internal(vault.error().display()));
+    // The reason never repeats the key: an error text must not echo a secret.
+    auto keypair = solana::Keypair::from_base58(trim_unicode(vault.value().secret_key.view()));
+    if (!keypair)
+        return fail(PoolError::internal("secret key is not a base58 Solana keypair: " + keypair.error().message));
+    return std::move(keypair).value();
+}
+
+}  // namespace
+
+bool is_native_sol(const PoolToken& token) {
+    if (token.mint == WRAPPED_SOL_MINT || token.mint == "SOL")
+        return true;
+    if (!token.symbol)
+        return false;
+    return equals_ascii_case_insensitive(*token.symbol, "wsol") || equals_ascii_case_insensitive(*token.symbol, "sol");
+}
+
+PoolPlan build_pool_plan(const PoolPrepareFrontendInput& input, std::string_view owner_pubkey) {
+    return build_pool_plan(input, owner_pubkey, unix_seconds_now());
+}
+
+PoolPlan build_pool_plan(const PoolPrepareFrontendInput& input, std::string_view owner_pubkey, int64_t unix_seconds) {
+    PoolPlan plan;
+    PoolIntent& intent = plan.intent;
+    intent.owner = PoolOwner{input.wallet_id, std::string(owner_pubkey)};
+    intent.provider = input.provider;
+    intent.model = model_of(input.provider);
+    intent.pair = input.pair;
+    intent.amount_a = input.amount_a;
+    intent.amount_b = input.amount_b;
+    intent.initial_price = input.initial_price;
+    intent.safety = input.safety;
+    intent.tuning = input.tuning;
+
+    plan.plan_id = std::string(provider_type_name(intent.provider)) + ":" + std::string(model_name(intent.model)) +
+                   ":" + std::string(owner_pubkey) + ":" + std::to_string(std::max<int64_t>(0, unix_seconds));
+
+    const std::string owner(owner_pubkey);
+    const bool create = input.safety.allow_create_pool;
+    plan.steps.emplace_back(EnsureAtaStep{owner, input.pair.a, std::nullopt, std::nullopt});
+    plan.steps.emplace_back(EnsureAtaStep{owner, input.pair.b, std::nullopt, std::nullopt});
+    const uint64_t lamports = wrap_amount(input);
+    const bool wraps = input.safety.allow_wrap_sol && lamports > 0;
+    if (wraps)
+        plan.steps.emplace_back(WrapSolStep{owner, lamports, std::nullopt, true});
+    if (create) {
+        plan.steps.emplace_back(CreatePoolStep{input.provider, input.pair, {}, {}, {}, {}});
+        if (input.initial_price)
+            plan.steps.emplace_back(InitPoolStep{input.provider, "", *input.initial_price, {}, {}});
+        plan.steps.emplace_back(
+            SeedLiquidityStep{input.provider, "", owner, input.amount_a, input.amount_b, {}, {}, {}});
+        if (wraps)
+            plan.steps.emplace_back(CleanupWsolStep{owner, ""});
+    }
+    // Planning makes no estimate.
+    plan.normalized_initial_price = std::nullopt;
+    plan.estimated_costs = PoolEstimatedCosts{0, 0};
+    return plan;
+}
+
+bool is_plan_owner_wallet(std::string_view wallet_id, const PoolPlan& plan) {
+    return trim_unicode(wallet_id) == trim_unicode(plan.intent.owner.wallet_id);
+}
+
+Result<PoolExecuteResult, PoolError> execute_pool_plan(const command::AppHandle& app, std::string_view wallet_id,
+                                                       PoolPlan plan) {
+    solana::Keypair signer = TRY(signing_keypair(wallet_id));
+    if (plan.intent.provider == PoolProvider::raydium_cpmm)
+        return execute_raydium_cpmm(app, std::move(signer), std::move(plan));
+    return fail(PoolError::internal("pool provider " + std::string(provider_name(plan.intent.provider)) +
+                                    " not implemented yet"));
+}
+
+}  // namespace pelmor::pool
