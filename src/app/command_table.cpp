@@ -10,21 +10,20 @@
 #include "domains/box/api.h"
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
+#include "domains/jupiter/api.h"
 #include "domains/mint/api.h"
 #include "domains/mint/records.h"
 #include "domains/pool/api.h"
 #include "domains/pool/records_reader.h"
 #include "domains/sol/api.h"
 #include "domains/transaction/api.h"
+#include "domains/ultra/api.h"
 #include "domains/wallet/api.h"
 #include "domains/wallet/sync.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
 namespace {
-
-// Until a command's domain lands, it answers this text (its arguments are still decoded).
-CommandResult not_implemented(const CommandCall&) { return fail_text("not implemented yet"); }
 
 CommandResult logout_command(const CommandCall&) {
     session::logout();
@@ -137,9 +136,9 @@ const std::array kCommands = {
     CommandDef{"pool_prepare", Task, kPoolPrepareInput, pool::pool_prepare_cmd},
     CommandDef{"pool_execute", Task, kPoolExecuteInput, pool::pool_execute_cmd},
     // Swaps and quotes
-    CommandDef{"ultra_get_order", Task, kUltraOrder, not_implemented},
-    CommandDef{"ultra_execute_order", Task, kUltraExecute, not_implemented},
-    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, not_implemented},
+    CommandDef{"ultra_get_order", Task, kUltraOrder, ultra::ultra_get_order_cmd},
+    CommandDef{"ultra_execute_order", Task, kUltraExecute, ultra::ultra_execute_order_cmd},
+    CommandDef{"get_sol_to_usdc_quote_cmd", Task, kAmountLamports, jupiter::get_sol_to_usdc_quote_cmd},
 };
 
 }  // namespace

@@ -70,6 +70,7 @@ struct DatabaseTag { static constexpr std::string_view prefix = "Database error:
 struct MintNotFoundTag { static constexpr std::string_view prefix = "Mint not found: "; };
 struct NotFoundTag { static constexpr std::string_view prefix = "Not found: "; };
 struct ApiTag { static constexpr std::string_view prefix = "Ultra API error: "; };
+struct SignTxTag { static constexpr std::string_view prefix = "sign tx: "; };
 
 struct SessionTag {};
 struct WalletTag {};
@@ -272,11 +273,14 @@ public:
     using Wallet = error_detail::Wrapped<WalletError, error_detail::WalletTag>;
     using Http = error_detail::Wrapped<HttpError, error_detail::HttpTag>;
     using Api = error_detail::Prefixed<error_detail::ApiTag>;
-    using Value = std::variant<Wallet, Http, Api>;
+    // The order's transaction could not be signed with the wallet's key.
+    using Sign = error_detail::Prefixed<error_detail::SignTxTag>;
+    using Value = std::variant<Wallet, Http, Api, Sign>;
 
     UltraError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
     UltraError(HttpError inner) : m_value(Http{std::move(inner)}) {}
     static UltraError api(std::string text) { return UltraError(Api{std::move(text)}); }
+    static UltraError sign(std::string text) { return UltraError(Sign{std::move(text)}); }
 
     UltraError() = default;
     [[nodiscard]] const Value& value() const { return m_value; }

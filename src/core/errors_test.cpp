@@ -36,6 +36,7 @@ TEST(ErrorTypes, DisplayTexts) {
         {"pool database", PoolError::database("d").display(), "Database error: d"},
         {"ultra api", UltraError::api("bad").display(), "Ultra API error: bad"},
         {"ultra http", UltraError(HttpError{"timed out"}).display(), "timed out"},
+        {"ultra sign", UltraError::sign("no slot").display(), "sign tx: no slot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 namespace pelmor::json_reader {
 
@@ -169,6 +171,47 @@ std::string mark_negative_zero(std::string_view text) {
 }
 
 }  // namespace
+
+Result<nlohmann::json> parse_strict(std::string_view text) {
+    using Event = nlohmann::json::parse_event_t;
+    // nlohmann skips a leading byte-order mark; JSON from the network must not carry one.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return fail_text("byte-order mark before the value");
+    struct Refused {
+        std::string reason;
+    };
+    // The names seen in each object still open; nlohmann itself keeps the last of two equal names.
+    std::vector<std::unordered_set<std::string>> open_objects;
+    auto check = [&](int depth, Event event, nlohmann::json& parsed) {
+        switch (event) {
+        case Event::object_start:
+        case Event::array_start:
+            if (depth + 1 >= MAX_JSON_LEVELS)
+                throw Refused{"nested too deeply"};
+            if (event == Event::object_start)
+                open_objects.emplace_back();
+            break;
+        case Event::key:
+            if (!open_objects.back().insert(parsed.get<std::string>()).second)
+                throw Refused{"duplicate field `" + parsed.get<std::string>() + "`"};
+            break;
+        case Event::object_end:
+            open_objects.pop_back();
+            break;
+        case Event::array_end:
+        case Event::value:
+            break;
+        }
+        return true;
+    };
+    try {
+        return nlohmann::json::parse(text, check);
+    } catch (const Refused& refused) {
+        return fail_text(refused.reason);
+    } catch (const nlohmann::json::exception& error) {
+        return fail_text(error.what());
+    }
+}
 
 nlohmann::json parse_arguments(std::string_view text) {
     return nlohmann::json::parse(mark_negative_zero(text));

@@ -37,6 +37,14 @@ namespace pelmor::json_reader {
 // Any JSON number.
 [[nodiscard]] Result<double> read_f64(const nlohmann::json& value);
 
+// Parses JSON from outside the program (a server's answer) strictly: exactly one value with only
+// JSON white space around it, UTF-8 without a byte-order mark, no name twice in one object (at
+// any depth), and fewer than MAX_JSON_LEVELS levels of nested objects and arrays (the outermost
+// value is level 1). Numbers beyond the floating-point range fail. The error tells why, for
+// tests; callers that answer a fixed text drop it.
+inline constexpr int MAX_JSON_LEVELS = 128;
+[[nodiscard]] Result<nlohmann::json> parse_strict(std::string_view text);
+
 // Parses a JSON text the way command arguments are read. nlohmann reads the integer "-0" as 0
 // and loses its sign; it is read here as the floating-point -0.0, so that integer arguments
 // refuse it like any other non-integer. Throws nlohmann::json::parse_error on bad JSON.

@@ -2,12 +2,18 @@
 //  1. associated token addresses of 1000 random owner, mint and program triples;
 //  2. program-derived addresses of 300 random seed sets (bumps included);
 //  3. a transaction built and signed in C++ deserializes here with valid signatures and the
-//     same instructions the reference builders make.
+//     same instructions the reference builders make;
+//  4. version 0 (with an address lookup table) and legacy transactions built here, signed in C++
+//     by their second signer, verify here, keep their message bytes and match this library's own
+//     signature; a key that is not a signer is refused.
 // Usage: node oracle.mjs PATH_TO_pelmor_solana_oracle_tool
 import { execFileSync } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
+import { createPublicKey, randomBytes, verify } from 'node:crypto';
 import assert from 'node:assert/strict';
-import { Keypair, PublicKey, SystemProgram, Transaction } from '@solana/web3.js';
+import {
+  Keypair, PublicKey, SystemProgram, Transaction, TransactionInstruction, TransactionMessage, VersionedTransaction,
+  AddressLookupTableAccount,
+} from '@solana/web3.js';
 import {
   getAssociatedTokenAddressSync, TOKEN_PROGRAM_ID, TOKEN_2022_PROGRAM_ID, AuthorityType,
   createInitializeMint2Instruction, createAssociatedTokenAccountIdempotentInstruction, createMintToInstruction,
@@ -17,7 +23,8 @@ import {
 } from '@solana/spl-token';
 
 const tool = process.argv[2];
-const run = (mode, input = '') => execFileSync(tool, [mode], { input, maxBuffer: 64 << 20 }).toString().trim().split('\n');
+const run = (mode, input = '', ...args) =>
+  execFileSync(tool, [mode, ...args], { input, maxBuffer: 64 << 20 }).toString().trim().split('\n');
 const randomKey = () => new PublicKey(randomBytes(32));
 
 // 1. Associated token addresses.
@@ -105,4 +112,56 @@ tx.instructions.forEach((ix, i) => {
   assert.deepEqual([...ix.data], [...want.data], `data of instruction ${i}`);
 });
 assert.equal(keys.length, merged.size, 'every key once');
-console.log(`ok: ${triples.length} associated token addresses, ${seedSets.length} program addresses, ${expected.length} instructions`);
+// 4. Signing transactions built elsewhere: the fee payer (seed 30) is someone else, the signer
+//    (seed 31) signs second, and the version 0 message loads accounts from a lookup table.
+const feePayer = seeded(30), signer = seeded(31);
+const table = new AddressLookupTableAccount({
+  key: seeded(32).publicKey,
+  state: {
+    deactivationSlot: 2n ** 64n - 1n, lastExtendedSlot: 0, lastExtendedSlotStartIndex: 0, authority: undefined,
+    addresses: [seeded(33).publicKey, seeded(34).publicKey, seeded(35).publicKey],
+  },
+});
+const swapInstructions = (who) => [
+  SystemProgram.transfer({ fromPubkey: who, toPubkey: seeded(33).publicKey, lamports: 5 }),
+  new TransactionInstruction({
+    programId: seeded(36).publicKey,
+    keys: [
+      { pubkey: who, isSigner: true, isWritable: false },
+      { pubkey: seeded(34).publicKey, isSigner: false, isWritable: false },
+      { pubkey: seeded(35).publicKey, isSigner: false, isWritable: true },
+    ],
+    data: Buffer.from([9, 8, 7]),
+  }),
+];
+const blockhash = new PublicKey(new Uint8Array(32).fill(9)).toBase58();
+const v0 = (who) => new VersionedTransaction(new TransactionMessage({
+  payerKey: feePayer.publicKey, recentBlockhash: blockhash, instructions: swapInstructions(who),
+}).compileToV0Message([table]));
+const legacy = new Transaction({ feePayer: feePayer.publicKey, recentBlockhash: blockhash }).add(...swapInstructions(signer.publicKey));
+const unsignedV0 = v0(signer.publicKey);
+assert.ok(unsignedV0.message.addressTableLookups.length === 1, 'the message loads from the table');
+const foreign = v0(seeded(37).publicKey);
+const inputs = [
+  Buffer.from(unsignedV0.serialize()).toString('base64'),
+  legacy.serialize({ requireAllSignatures: false, verifySignatures: false }).toString('base64'),
+  Buffer.from(foreign.serialize()).toString('base64'),
+];
+const signedLines = run('sign', inputs.join('\n'), '31');
+const ed25519Key = (publicKey) => createPublicKey({
+  key: Buffer.concat([Buffer.from('302a300506032b6570032100', 'hex'), publicKey.toBuffer()]), format: 'der', type: 'spki',
+});
+const signedV0 = VersionedTransaction.deserialize(Buffer.from(signedLines[0], 'base64'));
+const messageBytes = Buffer.from(unsignedV0.message.serialize());
+assert.deepEqual(Buffer.from(signedV0.message.serialize()), messageBytes, 'v0 message bytes unchanged');
+assert.ok(signedV0.signatures[0].every((b) => b === 0), 'the fee payer slot stays empty');
+assert.ok(verify(null, messageBytes, ed25519Key(signer.publicKey), signedV0.signatures[1]), 'v0 signature verifies');
+unsignedV0.sign([signer]);
+assert.deepEqual(Buffer.from(signedV0.signatures[1]), Buffer.from(unsignedV0.signatures[1]), 'same signature as web3.js');
+const signedLegacy = Transaction.from(Buffer.from(signedLines[1], 'base64'));
+assert.equal(signedLegacy.signatures[1].publicKey.toBase58(), signer.publicKey.toBase58());
+assert.ok(signedLegacy.verifySignatures(false), 'legacy signature verifies');
+assert.equal(signedLegacy.signatures[0].signature, null, 'the legacy fee payer slot stays empty');
+assert.equal(signedLines[2], 'error: keypair-pubkey mismatch');
+
+console.log(`ok: ${triples.length} associated token addresses, ${seedSets.length} program addresses, ${expected.length} instructions, version 0 and legacy signing`);

@@ -3,12 +3,16 @@
 //   ata  stdin "OWNER MINT PROGRAM" lines -> the associated token address per line
 //   pda  stdin "PROGRAM SEEDHEX,SEEDHEX,..." lines -> "ADDRESS BUMP" (or "none") per line
 //   tx   -> base64 of a transaction holding every instruction builder, signed by three keys
+//   sign FILL  stdin base64 transactions (legacy or version 0) -> each signed by the key of the
+//        seed of 32 FILL bytes, as base64, or "error: TEXT"
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "platform/solana/instruction.h"
 #include "platform/solana/transaction.h"
+#include "platform/solana/versioned_transaction.h"
+#include "platform/crypto/base64.h"
 
 using namespace pelmor::solana;
 
@@ -107,6 +111,24 @@ int main(int argc, char** argv) {
     }
     if (mode == "tx")
         return build_transaction();
-    std::cerr << "usage: pelmor_solana_oracle_tool ata|pda|tx\n";
+    if (mode == "sign" && argc > 2) {
+        const Keypair signer = seeded(static_cast<uint8_t>(std::stoi(argv[2])));
+        while (std::getline(std::cin, line)) {
+            auto wire = pelmor::crypto::base64_decode(line);
+            auto transaction = wire ? VersionedTransaction::deserialize(wire.value())
+                                    : pelmor::Result<VersionedTransaction>(pelmor::fail_text("not base64"));
+            if (!transaction.ok()) {
+                std::cout << "error: " << transaction.error().message << "\n";
+                continue;
+            }
+            auto status = transaction.value().sign(signer);
+            if (!status.ok())
+                std::cout << "error: " << status.error().message << "\n";
+            else
+                std::cout << pelmor::crypto::base64_encode(transaction.value().serialize()) << "\n";
+        }
+        return 0;
+    }
+    std::cerr << "usage: pelmor_solana_oracle_tool ata|pda|tx|sign FILL\n";
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 
@@ -24,69 +25,158 @@ void global_init_once() {
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t collect_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view trim_ascii(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What the header callback learns. The head counts as arrived at the blank line that ends a
+// final (non-1xx) response's headers; interim 100 responses start over.
+struct HeadState {
+    long status = 0;
+    bool complete = false;
+    std::string content_type;
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto& head = *static_cast<HeadState*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        head = HeadState{};
+        const size_t space = line.find(' ');
+        if (space != std::string_view::npos && line.size() >= space + 4)
+            std::from_chars(line.data() + space + 1, line.data() + space + 4, head.status);
+    } else if (trim_ascii(line).empty()) {
+        if (head.status >= 200)
+            head.complete = true;
+    } else if (starts_with_ignoring_case(line, "content-type:")) {
+        head.content_type = std::string(trim_ascii(line.substr(std::strlen("content-type:"))));
+    }
     return size * count;
 }
 
-HttpError transport_error(CURLcode code, const char* detail) {
-    std::string text = "error sending request: ";
-    text += (detail != nullptr && *detail != '\0') ? detail : curl_easy_strerror(code);
-    return HttpError{std::move(text)};
+struct BodySink {
+    std::string* body = nullptr;
+    size_t limit = 0;
+    bool too_large = false;
+};
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+    auto& sink = *static_cast<BodySink*>(user);
+    const size_t length = size * count;
+    if (sink.limit != 0 && sink.body->size() + length > sink.limit) {
+        sink.too_large = true;
+        return 0;  // makes curl end the transfer with a write error
+    }
+    sink.body->append(data, length);
+    return length;
 }
 
-Result<Response, HttpError> perform(const ClientOptions& options, const std::string& url, const std::string* post_body) {
-    if (!is_http_url(url))
-        return fail(HttpError{"error sending request: URL scheme is not allowed (only http and https)"});
-    global_init_once();
-    CurlHandle handle(curl_easy_init());
-    if (!handle)
-        return fail(HttpError{"error sending request: could not create an HTTP handle"});
-    CURL* curl = handle.get();
-    char error_buffer[CURL_ERROR_SIZE] = {0};
-    Response response;
-    HeaderList headers;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    if (options.timeout.count() > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-    if (!options.user_agent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
-    if (post_body != nullptr) {
-        headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post_body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK)
-        return fail(transport_error(code, error_buffer));
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
+std::string describe(CURLcode code, const char* detail) {
+    return (detail != nullptr && *detail != '\0') ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
 }  // namespace
 
 bool is_http_url(std::string_view url) {
-    auto starts_with = [&](std::string_view prefix) {
-        return url.size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), url.begin(),
-                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
+}
+
+Result<Response, SendFailure> HttpClient::send(const Request& request) {
+    using Kind = SendFailure::Kind;
+    if (!is_http_url(request.url))
+        return fail(SendFailure{Kind::InvalidUrl, "URL scheme is not allowed (only http and https)"});
+    global_init_once();
+    CurlHandle handle(curl_easy_init());
+    if (!handle)
+        return fail(SendFailure{Kind::Setup, "could not create an HTTP handle"});
+    CURL* curl = handle.get();
+    char error_buffer[CURL_ERROR_SIZE] = {0};
+    Response response;
+    HeadState head;
+    BodySink sink{&response.body, request.max_body_bytes};
+    HeaderList headers;
+    auto add_header = [&](const std::string& line) {
+        // curl_slist_append answers the list's head, or null (leaving the list as it was).
+        if (curl_slist* grown = curl_slist_append(headers.get(), line.c_str()); grown != nullptr) {
+            (void)headers.release();
+            headers.reset(grown);
+        }
     };
-    return starts_with("http://") || starts_with("https://");
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &head);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.timeout.count() > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    for (const Header& header : request.headers)
+        add_header(header.name + ": " + header.value);
+    if (request.method == Method::Post) {
+        // Without this, curl asks larger bodies for "100 Continue" and waits up to a second for
+        // servers that never answer it.
+        add_header("Expect:");
+        static const std::string s_empty;
+        const std::string& body = request.body ? *request.body : s_empty;
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK && !head.complete)
+        return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer)});
+    response.status = head.status;
+    response.content_type = std::move(head.content_type);
+    if (sink.too_large)
+        response.body_error = "response body too large";
+    else if (code != CURLE_OK)
+        response.body_error = describe(code, error_buffer);
+    return response;
 }
 
 HttpClient::HttpClient(ClientOptions options) : m_options(std::move(options)) {}
 
-Result<Response, HttpError> HttpClient::post_json(const std::string& url, const std::string& body) const {
-    return perform(m_options, url, &body);
+Result<Response, HttpError> HttpClient::send_with_options(Request request) const {
+    request.timeout = m_options.timeout;
+    if (!m_options.user_agent.empty())
+        request.headers.push_back({"User-Agent", m_options.user_agent});
+    auto response = send(request);
+    if (!response)
+        return fail(HttpError{"error sending request: " + response.error().detail});
+    if (response->body_error)
+        return fail(HttpError{"error sending request: " + *response->body_error});
+    return std::move(response).value();
 }
 
-Result<Response, HttpError> HttpClient::get(const std::string& url) const { return perform(m_options, url, nullptr); }
+Result<Response, HttpError> HttpClient::post_json(const std::string& url, const std::string& body) const {
+    Request request;
+    request.method = Method::Post;
+    request.url = url;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = body;
+    return send_with_options(std::move(request));
+}
+
+Result<Response, HttpError> HttpClient::get(const std::string& url) const {
+    Request request;
+    request.url = url;
+    return send_with_options(std::move(request));
+}
 
 }  // namespace pelmor::http

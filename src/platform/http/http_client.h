@@ -1,13 +1,21 @@
 #pragma once
-// A small HTTP client over libcurl: one blocking request per call, http and https URLs only,
-// an optional per-request time-out. Domains reach the network only through this layer.
+// A small HTTP client over libcurl: one blocking request per call, http and https URLs only.
+// Domains reach the network only through this layer.
+//
+// `send` is the general exchange: method, headers, body, a time-out for the whole exchange and a
+// bound on the body. It tells a failure before the response head (nothing usable came back) from
+// a response whose body did not arrive whole, because callers report the two differently.
+// `post_json` and `get` are the JSON-RPC client's shorthand over it: any failure is an error whose
+// text is curl's description behind a short prefix and never includes the URL (RPC URLs often
+// carry an API key).
 //
 // An HttpClient is immutable after construction and safe to share between threads; each call
-// makes its own libcurl handle. Error texts are curl's own descriptions behind a short prefix and
-// never include the URL (RPC URLs often carry an API key).
+// makes its own libcurl handle.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,9 +26,50 @@
 
 namespace pelmor::http {
 
+enum class Method { Get, Post };
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+struct Request {
+    Method method = Method::Get;
+    std::string url;
+    // Sent after libcurl's own (Host, Accept "*/*"); a name given here replaces curl's header.
+    std::vector<Header> headers;
+    // The POST body, sent as given; a POST without one sends an empty body.
+    std::optional<std::string> body;
+    // Bounds the whole exchange (connect, send, head and body); zero means no time-out.
+    std::chrono::milliseconds timeout{0};
+    // A longer body ends the exchange with `body_error`; zero means no bound.
+    size_t max_body_bytes = 0;
+};
+
 struct Response {
+    Response() = default;
+    Response(long status_code, std::string body_text) : status(status_code), body(std::move(body_text)) {}
+
     long status = 0;
+    // The body as it arrived (decompressed when the server compressed it).
     std::string body;
+    // The value of the final response's Content-Type header, empty when it had none.
+    std::string content_type;
+    // Set when the head arrived but the body did not arrive whole (cut off, timed out, beyond
+    // `max_body_bytes`): the reason, without the URL. `body` then holds what did arrive.
+    std::optional<std::string> body_error;
+};
+
+// An exchange that produced no response head.
+struct SendFailure {
+    enum class Kind {
+        Setup,       // the client could not be set up (libcurl refused a handle)
+        InvalidUrl,  // not an http or https URL; nothing was sent
+        NoResponse,  // connection, TLS, sending, time-out or a closed connection before the head
+    };
+    Kind kind = Kind::NoResponse;
+    // curl's description of the failure, without the URL.
+    std::string detail;
 };
 
 struct ClientOptions {
@@ -41,12 +90,18 @@ class HttpClient final : public Transport {
 public:
     explicit HttpClient(ClientOptions options = {});
 
-    // POST with Content-Type application/json. Any HTTP status is a response; only transport
-    // failures (refused, time-out, TLS, a URL that is not http or https) are errors.
+    // One exchange. Any HTTP status is a response. The client's options do not apply: the
+    // request carries its own time-out and headers.
+    [[nodiscard]] static Result<Response, SendFailure> send(const Request& request);
+
+    // POST with Content-Type application/json. Any HTTP status is a response; transport failures
+    // (refused, time-out, TLS, a URL that is not http or https, a body cut off) are errors.
     [[nodiscard]] Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const override;
     [[nodiscard]] Result<Response, HttpError> get(const std::string& url) const override;
 
 private:
+    [[nodiscard]] Result<Response, HttpError> send_with_options(Request request) const;
+
     ClientOptions m_options;
 };
 

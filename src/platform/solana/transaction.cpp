@@ -4,57 +4,14 @@
 #include <map>
 
 #include "platform/crypto/base64.h"
+#include "platform/solana/wire_reader.h"
 
 namespace pelmor::solana {
 namespace {
 
 constexpr size_t kMaxAccounts = 256;
 
-// Reads the wire format front to back; every read checks the remaining length.
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-
-    bool byte(uint8_t& out) {
-        if (m_offset >= m_bytes.size())
-            return false;
-        out = m_bytes[m_offset++];
-        return true;
-    }
-    bool short_vec(size_t& out) {
-        out = 0;
-        for (int shift = 0; shift < 21; shift += 7) {
-            uint8_t b;
-            if (!byte(b))
-                return false;
-            out |= size_t(b & 0x7f) << shift;
-            if ((b & 0x80) == 0)
-                return true;
-        }
-        return false;
-    }
-    bool take(size_t count, std::span<const uint8_t>& out) {
-        if (m_bytes.size() - m_offset < count)
-            return false;
-        out = m_bytes.subspan(m_offset, count);
-        m_offset += count;
-        return true;
-    }
-    template <size_t N>
-    bool fixed(std::array<uint8_t, N>& out) {
-        std::span<const uint8_t> part;
-        if (!take(N, part))
-            return false;
-        std::copy(part.begin(), part.end(), out.begin());
-        return true;
-    }
-    [[nodiscard]] size_t offset() const { return m_offset; }
-    [[nodiscard]] bool done() const { return m_offset == m_bytes.size(); }
-
-private:
-    std::span<const uint8_t> m_bytes;
-    size_t m_offset = 0;
-};
+using wire::Reader;
 
 struct KeyFlags {
     bool signer = false;
@@ -142,9 +99,10 @@ bool Message::is_writable(size_t index) const {
     return index < account_keys.size() - header.num_readonly_unsigned_accounts;
 }
 
-std::vector<uint8_t> Message::serialize() const {
-    std::vector<uint8_t> out{header.num_required_signatures, header.num_readonly_signed_accounts,
-                             header.num_readonly_unsigned_accounts};
+void append_message_body(std::vector<uint8_t>& out, const MessageHeader& header, std::span<const Pubkey> account_keys,
+                         const Hash& recent_blockhash, std::span<const CompiledInstruction> instructions) {
+    out.insert(out.end(), {header.num_required_signatures, header.num_readonly_signed_accounts,
+                           header.num_readonly_unsigned_accounts});
     append_short_vec_length(out, account_keys.size());
     for (const auto& key : account_keys)
         out.insert(out.end(), key.bytes.begin(), key.bytes.end());
@@ -157,6 +115,11 @@ std::vector<uint8_t> Message::serialize() const {
         append_short_vec_length(out, instruction.data.size());
         out.insert(out.end(), instruction.data.begin(), instruction.data.end());
     }
+}
+
+std::vector<uint8_t> Message::serialize() const {
+    std::vector<uint8_t> out;
+    append_message_body(out, header, account_keys, recent_blockhash, instructions);
     return out;
 }
 
@@ -277,42 +240,6 @@ bool Transaction::verify() const {
         if (!verify_signature(message.account_keys[i], bytes, signatures[i]))
             return false;
     return true;
-}
-
-Result<std::vector<uint8_t>> sign_serialized_transaction(std::span<const uint8_t> wire, const Keypair& signer) {
-    Reader reader(wire);
-    size_t signature_count = 0;
-    std::span<const uint8_t> skipped;
-    if (!reader.short_vec(signature_count) || !reader.take(signature_count * 64, skipped))
-        return fail_text("invalid transaction");
-    const size_t signatures_offset = reader.offset() - signature_count * 64;
-    const size_t message_offset = reader.offset();
-    uint8_t first = 0;
-    if (!reader.byte(first))
-        return fail_text("invalid transaction");
-    // A versioned message starts with 0x80 | version; its header follows that byte.
-    uint8_t required = first;
-    if (first & 0x80) {
-        if (!reader.byte(required))
-            return fail_text("invalid transaction");
-    }
-    uint8_t unused;
-    size_t key_count = 0;
-    if (!reader.byte(unused) || !reader.byte(unused) || !reader.short_vec(key_count) || required != signature_count ||
-        key_count < required)
-        return fail_text("invalid transaction");
-    for (size_t i = 0; i < key_count; ++i) {
-        Pubkey key;
-        if (!reader.fixed(key.bytes))
-            return fail_text("invalid transaction");
-        if (i < required && key == signer.pubkey()) {
-            std::vector<uint8_t> out(wire.begin(), wire.end());
-            const Signature signature = signer.sign(wire.subspan(message_offset));
-            std::copy(signature.bytes.begin(), signature.bytes.end(), out.begin() + signatures_offset + i * 64);
-            return out;
-        }
-    }
-    return fail_text("keypair-pubkey mismatch");
 }
 
 }  // namespace pelmor::solana

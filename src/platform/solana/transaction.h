@@ -72,14 +72,12 @@ struct Transaction {
     [[nodiscard]] bool verify() const;
 };
 
-// Adds `signer`'s signature to an already serialized transaction (legacy or versioned) whose
-// message lists the signer among its required signers; other signatures stay as they are.
-// Fails with "keypair-pubkey mismatch" when the signer is not required, or "invalid transaction"
-// for bytes that do not hold a transaction.
-[[nodiscard]] Result<std::vector<uint8_t>> sign_serialized_transaction(std::span<const uint8_t> wire,
-                                                                      const Keypair& signer);
-
 // Solana's compact length prefix (1 to 3 bytes, 7 bits each).
 void append_short_vec_length(std::vector<uint8_t>& out, size_t length);
+
+// The part of a message that every version writes alike: header, account keys, blockhash and
+// instructions.
+void append_message_body(std::vector<uint8_t>& out, const MessageHeader& header, std::span<const Pubkey> account_keys,
+                         const Hash& recent_blockhash, std::span<const CompiledInstruction> instructions);
 
 }  // namespace pelmor::solana

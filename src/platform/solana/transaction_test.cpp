@@ -106,18 +106,6 @@ TEST(Transaction, DeserializeRefusesTruncatedBytes) {
     EXPECT_FALSE(Transaction::deserialize(extended).ok());
 }
 
-TEST(Transaction, SignSerializedFillsTheSignersSlot) {
-    const Keypair payer = keypair_from_byte(1);
-    const Keypair cosigner = keypair_from_byte(2);
-    const Instruction transfer = system::transfer(cosigner.pubkey(), payer.pubkey(), 5);
-    auto message = Message::compile(std::span(&transfer, 1), payer.pubkey(), Hash{}).value();
-    Transaction unsigned_tx{{Signature{}, Signature{}}, message};
-    auto once = sign_serialized_transaction(unsigned_tx.serialize(), payer).value();
-    auto twice = sign_serialized_transaction(once, cosigner).value();
-    EXPECT_TRUE(Transaction::deserialize(twice).value().verify());
-    EXPECT_EQ(sign_serialized_transaction(twice, keypair_from_byte(3)).error().message, "keypair-pubkey mismatch");
-}
-
 TEST(Instructions, LayoutsByteForByte) {
     const Pubkey a = keypair_from_byte(1).pubkey(), b = keypair_from_byte(2).pubkey(), c = keypair_from_byte(3).pubkey();
     const Pubkey& program = spl_token_program_id();

@@ -1,0 +1,81 @@
+#include "domains/ultra/net.h"
+
+#include "core/settings.h"
+#include "platform/http/http_client.h"
+#include "platform/http/http_text.h"
+#include "platform/runtime/runtime.h"
+
+namespace pelmor::ultra {
+namespace {
+
+// Far beyond any order or verdict; a longer body is not read to its end.
+constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
+
+HttpError decoding_error() { return HttpError{std::string(http::DECODE_FAILURE_TEXT)}; }
+
+// One exchange; the body of a success status, or the command's failure.
+Result<std::string, UltraError> exchange(const http::Request& request) {
+    auto response = [&] {
+        runtime::BlockingScope waiting;
+        return http::HttpClient::send(request);
+    }();
+    if (!response)
+        return fail(UltraError(HttpError{http::failure_text(response.error(), request.url)}));
+    if (response->status < 200 || response->status > 299) {
+        // The status itself is not reported; a body that did not come whole counts as empty.
+        return fail(UltraError::api(http::response_text(response.value())));
+    }
+    if (response->body_error)
+        return fail(UltraError(decoding_error()));
+    return std::move(response->body);
+}
+
+// The record that a success status carries, read by `read`.
+template <typename Record>
+Result<Record, UltraError> exchange_for_record(http::Request request, std::chrono::milliseconds timeout,
+                                               Result<Record> (*read)(std::string_view)) {
+    request.timeout = timeout;
+    request.max_body_bytes = MAX_BODY_BYTES;
+    const std::string body = TRY(exchange(request));
+    auto record = read(body);
+    if (!record)
+        return fail(UltraError(decoding_error()));
+    return std::move(record).value();
+}
+
+}  // namespace
+
+std::string order_url(std::string_view origin, const OrderRequest& request) {
+    std::vector<std::pair<std::string, std::string>> query = {
+        {"wallet", request.wallet_pubkey},
+        {"inputMint", request.input_mint},
+        {"outputMint", request.output_mint},
+        {"amount", std::to_string(request.amount)},
+    };
+    if (request.slippage_bps)
+        query.emplace_back("slippageBps", std::to_string(*request.slippage_bps));
+    return std::string(origin) + std::string(ULTRA_BASE_PATH) + "/order?" + http::form_query(query);
+}
+
+Result<UltraOrderFull, UltraError> request_order(const OrderRequest& order, std::chrono::milliseconds timeout) {
+    http::Request request;
+    request.method = http::Method::Get;
+    request.url = order_url(settings::aggregator_origin(), order);
+    return exchange_for_record(std::move(request), timeout, read_ultra_order_full);
+}
+
+Result<UltraExecuteResponse, UltraError> request_execute(std::string_view signed_transaction_base64,
+                                                         std::string_view request_id,
+                                                         std::chrono::milliseconds timeout) {
+    command::OrderedJson body = command::OrderedJson::object();
+    body["signedTransaction"] = std::string(signed_transaction_base64);
+    body["requestId"] = std::string(request_id);
+    http::Request request;
+    request.method = http::Method::Post;
+    request.url = settings::aggregator_origin() + std::string(ULTRA_BASE_PATH) + "/execute";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = body.dump(-1, ' ', false, command::OrderedJson::error_handler_t::replace);
+    return exchange_for_record(std::move(request), timeout, read_ultra_execute_response);
+}
+
+}  // namespace pelmor::ultra

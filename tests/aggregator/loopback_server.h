@@ -1,0 +1,76 @@
+#pragma once
+// Test helper: a scripted HTTP/1.1 server on 127.0.0.1 (a port the system picks) that stands in
+// for the swap aggregator. It records every request as it arrived (request target, headers in
+// order, body) and answers each with the current scripted answer, or holds the connection open,
+// or closes it, so that clients meet time-outs and cut-off bodies without leaving the machine.
+//
+// One thread accepts, one thread serves each connection; the destructor stops and joins them all.
+// Its members are safe from any thread.
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pelmor::testing {
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // path and query exactly as sent
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header of that name (case-insensitive).
+    [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
+};
+
+struct ScriptedAnswer {
+    enum class Behaviour {
+        Answer,        // status line, headers, Content-Length, body
+        Hold,          // read the request, then never answer
+        HeadThenHold,  // the head and part of the body, then nothing more
+        Close,         // read the request, then close without a byte
+    };
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    Behaviour behaviour = Behaviour::Answer;
+
+    [[nodiscard]] static ScriptedAnswer json(int status, std::string body) {
+        return {status, {{"Content-Type", "application/json"}}, std::move(body)};
+    }
+    [[nodiscard]] static ScriptedAnswer with(Behaviour behaviour) { return {200, {}, "{", behaviour}; }
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // "http://127.0.0.1:PORT"
+    [[nodiscard]] std::string origin() const;
+    // The answer for every request from now on (until the next call).
+    void answer_with(ScriptedAnswer answer);
+    [[nodiscard]] std::vector<RecordedRequest> requests() const;
+
+private:
+    void accept_loop();
+    void serve(int socket);
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    ScriptedAnswer m_answer = ScriptedAnswer::json(500, R"({"error":"no scripted answer"})");
+    std::vector<RecordedRequest> m_requests;
+    std::vector<std::thread> m_connections;
+    std::thread m_acceptor;
+};
+
+}  // namespace pelmor::testing
