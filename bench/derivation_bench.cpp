@@ -1,19 +1,46 @@
-// Key derivation as the wallet commands run it: every wallet starts again from the phrase (2048
-// PBKDF2 rounds), then SLIP-0010 or BIP-32 down its path. bench/derivation.sh puts these figures
-// beside the same work done with the npm reference libraries.
+// Key derivation as the wallet commands run it: one BIP-39 seed (2048 PBKDF2 rounds) per command,
+// then SLIP-0010 or BIP-32 down each wallet's path. bench/derivation.sh puts these figures beside
+// the same work done with the npm reference libraries, and our PBKDF2 beside OpenSSL's own.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <openssl/evp.h>
+
 #include "domains/crypto/bip39.h"
 #include "domains/crypto/derivation.h"
+#include "platform/crypto/hash.h"
 
 namespace {
+
+// Every figure is the fastest of several runs (other work on the shared machine only ever adds
+// time), and bench/derivation.sh interleaves the runs of the different figures, so a burst of
+// load does not fall on one side of a comparison.
+constexpr int RUNS = 7;
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+void repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Repetitions(RUNS)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+}
 
 // The BIP-39 test phrase: published test data.
 constexpr const char* PHRASE =
     "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful legal winner "
     "thank year wave sausage worth title";
+constexpr const char* SALT = "mnemonic";
+constexpr int ROUNDS = 2048;
 constexpr uint32_t WALLETS = 1000;
+
+std::span<const uint8_t> bytes_of(const char* text) {
+    return {reinterpret_cast<const uint8_t*>(text), std::strlen(text)};
+}
 
 void BM_MnemonicToSeed(benchmark::State& state) {
     for (auto _ : state) {
@@ -21,31 +48,65 @@ void BM_MnemonicToSeed(benchmark::State& state) {
         benchmark::DoNotOptimize(seed.ok());
     }
 }
-BENCHMARK(BM_MnemonicToSeed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MnemonicToSeed)->Apply(repeated);
 
+// The same PBKDF2 input (the seed of PHRASE) through our function and straight through OpenSSL.
+void BM_Pbkdf2Ours(benchmark::State& state) {
+    std::array<uint8_t, 64> out{};
+    for (auto _ : state) {
+        if (!pelmor::crypto::pbkdf2_hmac_sha512(out, bytes_of(PHRASE), bytes_of(SALT), ROUNDS))
+            state.SkipWithError("pbkdf2 failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Pbkdf2Ours)->Apply(repeated);
+
+void BM_Pbkdf2OpenSsl(benchmark::State& state) {
+    std::array<uint8_t, 64> out{};
+    for (auto _ : state) {
+        if (PKCS5_PBKDF2_HMAC(PHRASE, static_cast<int>(std::strlen(PHRASE)), bytes_of(SALT).data(),
+                              static_cast<int>(std::strlen(SALT)), ROUNDS, EVP_sha512(), static_cast<int>(out.size()),
+                              out.data()) != 1)
+            state.SkipWithError("PKCS5_PBKDF2_HMAC failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Pbkdf2OpenSsl)->Apply(repeated);
+
+// As the seed recovery does: the phrase once, then one wallet per index.
 void BM_Derive1000Solana(benchmark::State& state) {
     for (auto _ : state) {
+        auto wallets = pelmor::crypto::SolanaWallets::from_phrase(PHRASE);
+        if (!wallets) {
+            state.SkipWithError("seed failed");
+            break;
+        }
         for (uint32_t index = 0; index < WALLETS; ++index) {
-            auto key = pelmor::crypto::derive_solana_keypair(PHRASE, index);
+            auto key = wallets->derive(index);
             if (!key)
                 state.SkipWithError("derivation failed");
             benchmark::DoNotOptimize(key.ok());
         }
     }
 }
-BENCHMARK(BM_Derive1000Solana)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
 
 void BM_Derive1000Evm(benchmark::State& state) {
     for (auto _ : state) {
+        auto wallets = pelmor::crypto::EvmWallets::from_phrase(PHRASE);
+        if (!wallets) {
+            state.SkipWithError("seed failed");
+            break;
+        }
         for (uint32_t index = 0; index < WALLETS; ++index) {
-            auto key = pelmor::crypto::derive_evm_key(PHRASE, index);
+            auto key = wallets->derive(index);
             if (!key)
                 state.SkipWithError("derivation failed");
             benchmark::DoNotOptimize(key.ok());
         }
     }
 }
-BENCHMARK(BM_Derive1000Evm)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Derive1000Evm)->Iterations(1)->Apply(repeated);
 
 }  // namespace
 

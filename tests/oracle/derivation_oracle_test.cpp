@@ -111,17 +111,23 @@ TEST_F(DerivationOracle, PhrasesSeedsAndKeysMatch) {
         auto expected_seed = hex((*record)["seed"].get<std::string>());
         EXPECT_TRUE(constant_time_equal(seed->span(), expected_seed)) << "seed differs";
 
+        // Each index both on its own and from one object per phrase, as a scan derives them.
+        auto solana_wallets = SolanaWallets::from_phrase(phrase);
+        auto evm_wallets = EvmWallets::from_phrase(phrase);
+        ASSERT_TRUE(solana_wallets && evm_wallets);
         for (const auto& derived : (*record)["derived"]) {
             auto index = derived["index"].get<uint32_t>();
             SCOPED_TRACE("index " + std::to_string(index));
-            auto solana = derive_solana_keypair(phrase, index);
-            ASSERT_TRUE(solana);
-            EXPECT_EQ(solana->public_key, derived["sol_public"].get<std::string>());
-            EXPECT_TRUE(solana->secret_key.view() == derived["sol_secret"].get<std::string>()) << "Solana secret differs";
-            auto evm = derive_evm_key(phrase, index);
-            ASSERT_TRUE(evm);
-            EXPECT_EQ(evm->public_key, derived["evm_public"].get<std::string>());
-            EXPECT_TRUE(evm->secret_key.view() == derived["evm_secret"].get<std::string>()) << "EVM secret differs";
+            auto expect_key = [&](const Result<DerivedKey>& key, const char* public_name, const char* secret_name) {
+                ASSERT_TRUE(key);
+                EXPECT_EQ(key->public_key, derived[public_name].get<std::string>());
+                EXPECT_TRUE(key->secret_key.view() == derived[secret_name].get<std::string>())
+                    << secret_name << " differs";
+            };
+            expect_key(derive_solana_keypair(phrase, index), "sol_public", "sol_secret");
+            expect_key(solana_wallets->derive(index), "sol_public", "sol_secret");
+            expect_key(derive_evm_key(phrase, index), "evm_public", "evm_secret");
+            expect_key(evm_wallets->derive(index), "evm_public", "evm_secret");
             ++keys_compared;
         }
     }

@@ -1,6 +1,7 @@
 #include "domains/box/recovery.h"
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/json_reader.h"
@@ -146,6 +147,10 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     const solana::RpcClient client = session::session_rpc_client();
 
     std::vector<RecoveredWallet> found;
+    // One seed for the whole scan, made when the first index is derived: a scan that ends
+    // before deriving anything (no accounts, a gap limit of 0, the budget) never checks the
+    // phrase, and a bad phrase fails after the first progress event.
+    std::optional<crypto::SolanaWallets> wallets;
     uint32_t empty_run = 0;
     for (uint32_t index = 0; index < max_accounts; ++index) {
         emit_progress(app, index, max_accounts, found.size());
@@ -155,7 +160,13 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
         if (settings.now() - started > settings.budget)
             return scan_failure("seed scan exceeded global budget");
 
-        auto derived = crypto::derive_solana_keypair(phrase, index);
+        if (!wallets) {
+            auto prepared = crypto::SolanaWallets::from_phrase(phrase);
+            if (!prepared)
+                return scan_failure(prepared.error().display());
+            wallets.emplace(std::move(prepared).value());
+        }
+        auto derived = wallets->derive(index);
         if (!derived)
             return scan_failure(derived.error().display());
         auto key = solana::Pubkey::parse(derived.value().public_key);

@@ -25,12 +25,28 @@ void write_be32(uint8_t* out, uint32_t value) {
     out[3] = static_cast<uint8_t>(value);
 }
 
-// HMAC-SHA512(chain code, data) as the next extended key; the data buffer is wiped.
-ExtendedKey hmac_step(std::span<const uint8_t, 32> chain_code, std::span<uint8_t> data) {
-    SecretBytes output(64);
-    hmac_sha512(output.span().first<64>(), chain_code, data);
-    secure_wipe(data.data(), data.size());
-    return ExtendedKey(output.span().first<64>());
+// What a child's HMAC covers: 33 bytes (0x00 and the parent key for a hardened child, the
+// compressed parent public key for a normal one), then the index, big-endian.
+using ChildData = SecretArray<37>;
+
+void hardened_child_data(ChildData& data, std::span<const uint8_t, 32> parent_key, uint32_t index) {
+    auto bytes = data.span();
+    bytes[0] = 0;
+    std::copy(parent_key.begin(), parent_key.end(), bytes.begin() + 1);
+    write_be32(bytes.data() + 33, index);
+}
+
+// HMAC-SHA512(chain code, data) as the next extended key.
+ExtendedKey hmac_step(std::span<const uint8_t, 32> chain_code, const ChildData& data) {
+    SecretArray<64> output;
+    hmac_sha512(output.span(), chain_code, data.span());
+    return ExtendedKey(output.span());
+}
+
+ExtendedKey hmac_step(const HmacSha512Key& chain_code, const ChildData& data) {
+    SecretArray<64> output;
+    chain_code.mac(output.span(), data.span());
+    return ExtendedKey(output.span());
 }
 
 Status<> check_account_index(uint32_t index) {
@@ -74,15 +90,28 @@ ExtendedKey ed25519_master(std::span<const uint8_t> seed) {
 Result<ExtendedKey> ed25519_child(const ExtendedKey& parent, uint32_t index) {
     if (index < HARDENED_OFFSET)
         return fail_text("ed25519 derivation supports hardened components only");
-    std::array<uint8_t, 37> data{};
-    std::copy(parent.key().begin(), parent.key().end(), data.begin() + 1);
-    write_be32(data.data() + 33, index);
+    ChildData data;
+    hardened_child_data(data, parent.key(), index);
     return hmac_step(parent.chain_code(), data);
 }
 
 }  // namespace slip10
 
 namespace bip32 {
+namespace {
+
+// The child key is IL + k_par (mod n), IL being the key half of the child's HMAC; the library
+// refuses IL >= n and a zero sum, the two cases in which BIP-32 calls the child invalid.
+Result<ExtendedKey> private_child(std::span<const uint8_t, 32> parent_key, ExtendedKey step) {
+    SecretArray<32> tweak;
+    std::copy(step.key().begin(), step.key().end(), tweak.span().begin());
+    std::copy(parent_key.begin(), parent_key.end(), step.key().begin());
+    if (!secp256k1::tweak_add_secret_key(step.key(), tweak.span()))
+        return fail_text(std::string(kEvmFailure));
+    return step;
+}
+
+}  // namespace
 
 Result<ExtendedKey> master(std::span<const uint8_t> seed) {
     SecretBytes output(64);
@@ -94,47 +123,31 @@ Result<ExtendedKey> master(std::span<const uint8_t> seed) {
 }
 
 Result<ExtendedKey> child(const ExtendedKey& parent, uint32_t index) {
-    std::array<uint8_t, 37> data{};
+    ChildData data;
     if (index >= HARDENED_OFFSET) {
-        std::copy(parent.key().begin(), parent.key().end(), data.begin() + 1);
-    } else if (!secp256k1::public_key_compressed(std::span<uint8_t, 33>(data.data(), 33), parent.key())) {
-        return fail_text(std::string(kEvmFailure));
+        hardened_child_data(data, parent.key(), index);
+    } else {
+        if (!secp256k1::public_key_compressed(data.span().first<33>(), parent.key()))
+            return fail_text(std::string(kEvmFailure));
+        write_be32(data.span().data() + 33, index);
     }
-    write_be32(data.data() + 33, index);
-    ExtendedKey step = hmac_step(parent.chain_code(), data);
-    // The child key is IL + k_par (mod n); the library refuses IL >= n and a zero sum, the two
-    // cases in which BIP-32 calls the child invalid.
-    SecretBytes tweak(step.key());
-    std::copy(parent.key().begin(), parent.key().end(), step.key().begin());
-    if (!secp256k1::tweak_add_secret_key(step.key(), tweak.span().first<32>()))
-        return fail_text(std::string(kEvmFailure));
-    return step;
+    return private_child(parent.key(), hmac_step(parent.chain_code(), data));
 }
 
 }  // namespace bip32
 
-Result<DerivedKey> derive_solana_keypair(std::string_view phrase, uint32_t index) {
-    SecretBytes seed = TRY(seed_from_phrase(phrase));
-    TRY(check_account_index(index));
-    ExtendedKey key = slip10::ed25519_master(seed.span());
-    for (uint32_t component : {44u, 501u, index, 0u})
-        key = TRY(slip10::ed25519_child(key, component + HARDENED_OFFSET));
+namespace {
 
+Result<DerivedKey> solana_texts(std::span<const uint8_t, ed25519::SEED_SIZE> secret_seed) {
     std::array<uint8_t, ed25519::PUBLIC_KEY_SIZE> public_key{};
-    SecretBytes keypair(ed25519::KEYPAIR_SIZE);
-    TRY(ed25519::keypair_from_seed(public_key, keypair.span().first<ed25519::KEYPAIR_SIZE>(), key.key()));
+    SecretArray<ed25519::KEYPAIR_SIZE> keypair;
+    TRY(ed25519::keypair_from_seed(public_key, keypair.span(), secret_seed));
     return DerivedKey{base58_encode(public_key), base58_encode_secret(keypair.span())};
 }
 
-Result<DerivedKey> derive_evm_key(std::string_view phrase, uint32_t index) {
-    SecretBytes seed = TRY(seed_from_phrase(phrase));
-    TRY(check_account_index(index));
-    ExtendedKey key = TRY(bip32::master(seed.span()));
-    for (uint32_t component : {44u + HARDENED_OFFSET, 60u + HARDENED_OFFSET, 0u + HARDENED_OFFSET, 0u, index})
-        key = TRY(bip32::child(key, component));
-
+Result<DerivedKey> evm_texts(std::span<const uint8_t, secp256k1::SECRET_KEY_SIZE> secret_key) {
     std::array<uint8_t, secp256k1::UNCOMPRESSED_PUBLIC_KEY_SIZE> point{};
-    if (!secp256k1::public_key_uncompressed(point, key.key()))
+    if (!secp256k1::public_key_uncompressed(point, secret_key))
         return fail_text(std::string(kEvmFailure));
     std::array<uint8_t, KECCAK256_SIZE> digest{};
     keccak256(digest, std::span<const uint8_t>(point).subspan(1));
@@ -143,8 +156,69 @@ Result<DerivedKey> derive_evm_key(std::string_view phrase, uint32_t index) {
     append_hex(address, std::span<const uint8_t>(digest).last(20));
     std::string secret_text;
     secret_text.reserve(66);
-    append_hex(secret_text, key.key());
+    append_hex(secret_text, secret_key);
     return DerivedKey{std::move(address), SecretString::take_from(secret_text)};
+}
+
+}  // namespace
+
+SolanaWallets::SolanaWallets(std::span<const uint8_t, 32> coin_key, std::span<const uint8_t, 32> coin_chain_code)
+    : m_coin_key(coin_key), m_coin_chain(coin_chain_code) {}
+
+Result<SolanaWallets> SolanaWallets::from_phrase(std::string_view phrase) {
+    SecretBytes seed = TRY(seed_from_phrase(phrase));
+    ExtendedKey node = slip10::ed25519_master(seed.span());
+    for (uint32_t component : {44u, 501u})
+        node = TRY(slip10::ed25519_child(node, component + HARDENED_OFFSET));
+    return SolanaWallets(node.key(), node.chain_code());
+}
+
+Result<DerivedKey> SolanaWallets::derive(uint32_t index) const {
+    TRY(check_account_index(index));
+    // The two hardened steps of slip10::ed25519_child, on stack buffers: this runs once per
+    // wallet of a scan.
+    ChildData data;
+    hardened_child_data(data, m_coin_key.span().first<32>(), index + HARDENED_OFFSET);
+    SecretArray<64> account;  // m/44'/501'/index': key, then chain code
+    m_coin_chain.mac(account.span(), data.span());
+    hardened_child_data(data, account.span().first<32>(), 0u + HARDENED_OFFSET);
+    SecretArray<64> wallet;  // m/44'/501'/index'/0'
+    hmac_sha512(wallet.span(), account.span().last<32>(), data.span());
+    return solana_texts(wallet.span().first<32>());
+}
+
+EvmWallets::EvmWallets(std::span<const uint8_t, 32> change_key, std::span<const uint8_t, 33> change_public_key,
+                       std::span<const uint8_t, 32> change_chain_code)
+    : m_change_key(change_key), m_change_public_key(change_public_key), m_change_chain(change_chain_code) {}
+
+Result<EvmWallets> EvmWallets::from_phrase(std::string_view phrase) {
+    SecretBytes seed = TRY(seed_from_phrase(phrase));
+    ExtendedKey node = TRY(bip32::master(seed.span()));
+    for (uint32_t component : {44u + HARDENED_OFFSET, 60u + HARDENED_OFFSET, 0u + HARDENED_OFFSET, 0u})
+        node = TRY(bip32::child(node, component));
+    SecretArray<secp256k1::COMPRESSED_PUBLIC_KEY_SIZE> public_key;
+    if (!secp256k1::public_key_compressed(public_key.span(), node.key()))
+        return fail_text(std::string(kEvmFailure));
+    return EvmWallets(node.key(), public_key.span(), node.chain_code());
+}
+
+Result<DerivedKey> EvmWallets::derive(uint32_t index) const {
+    TRY(check_account_index(index));
+    ChildData data;
+    std::copy(m_change_public_key.span().begin(), m_change_public_key.span().end(), data.span().begin());
+    write_be32(data.span().data() + 33, index);
+    ExtendedKey key = TRY(bip32::private_child(m_change_key.span().first<32>(), hmac_step(m_change_chain, data)));
+    return evm_texts(key.key());
+}
+
+Result<DerivedKey> derive_solana_keypair(std::string_view phrase, uint32_t index) {
+    return TRY(SolanaWallets::from_phrase(phrase)).derive(index);
+}
+
+// The index is checked after the phrase and the shared levels: an account index out of range
+// and an invalid BIP-32 node (odds below 2^-127) never meet in practice.
+Result<DerivedKey> derive_evm_key(std::string_view phrase, uint32_t index) {
+    return TRY(EvmWallets::from_phrase(phrase)).derive(index);
 }
 
 std::string solana_derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }

@@ -3,9 +3,11 @@
 // m/44'/501'/{i}'/0', EVM wallets by BIP-32 (secp256k1) at m/44'/60'/0'/0/{i}, and the reading of
 // the account index back out of a stored path.
 //
-// Every call starts again from the phrase (2048 PBKDF2 rounds each); nothing is cached. Keys
-// and chain codes live in wiped storage. Error texts are handed back unchanged to the callers,
-// which wrap them in their own error types; none quotes the phrase. Safe from any thread.
+// `derive_solana_keypair` and `derive_evm_key` start again from the phrase (2048 PBKDF2 rounds
+// each); a command that derives several wallets of one phrase holds a `SolanaWallets` or
+// `EvmWallets` instead, which pays for the seed and the path's shared levels once. Keys and chain
+// codes live in wiped storage. Error texts are handed back unchanged to the callers, which wrap
+// them in their own error types; none quotes the phrase. Safe from any thread.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/crypto/hash.h"
 #include "platform/crypto/secret_bytes.h"
 #include "platform/crypto/secret_string.h"
 
@@ -33,6 +36,37 @@ inline constexpr uint32_t HARDENED_OFFSET = 0x80000000u;
 // range (must be below 2147483648)"): neither standard defines them for these paths.
 [[nodiscard]] Result<DerivedKey> derive_solana_keypair(std::string_view phrase, uint32_t index);
 [[nodiscard]] Result<DerivedKey> derive_evm_key(std::string_view phrase, uint32_t index);
+
+// The wallets of one phrase: the BIP-39 seed and the node that every account path shares
+// (m/44'/501' and m/44'/60'/0'/0) are computed once by `from_phrase`, which fails with the
+// texts of `derive_solana_keypair` and `derive_evm_key`; `derive(i)` then gives exactly what
+// those give for index i, walking only the account's own levels. The shared node is key
+// material: held in wiped storage, never copied. Move-only; `derive` is const and may run on
+// several threads at once.
+class SolanaWallets {
+public:
+    [[nodiscard]] static Result<SolanaWallets> from_phrase(std::string_view phrase);
+    [[nodiscard]] Result<DerivedKey> derive(uint32_t index) const;
+
+private:
+    SolanaWallets(std::span<const uint8_t, 32> coin_key, std::span<const uint8_t, 32> coin_chain_code);
+    SecretBytes m_coin_key;  // m/44'/501'
+    HmacSha512Key m_coin_chain;
+};
+
+class EvmWallets {
+public:
+    [[nodiscard]] static Result<EvmWallets> from_phrase(std::string_view phrase);
+    [[nodiscard]] Result<DerivedKey> derive(uint32_t index) const;
+
+private:
+    EvmWallets(std::span<const uint8_t, 32> change_key, std::span<const uint8_t, 33> change_public_key,
+               std::span<const uint8_t, 32> change_chain_code);
+    SecretBytes m_change_key;  // m/44'/60'/0'/0
+    // With the chain code, the parent public key yields every child public key: kept as secret.
+    SecretBytes m_change_public_key;
+    HmacSha512Key m_change_chain;
+};
 
 // "m/44'/501'/{i}'/0'" and "m/44'/60'/0'/0/{i}".
 [[nodiscard]] std::string solana_derivation_path(uint32_t index);

@@ -19,39 +19,80 @@ constexpr std::array<int8_t, 256> make_index() {
 
 constexpr std::array<int8_t, 256> kIndex = make_index();
 
-// Scratch digits of a key are as secret as the key: wipe them whatever the input was.
-struct WipedDigits {
-    std::vector<uint8_t> bytes;
-    explicit WipedDigits(size_t size) : bytes(size) {}
-    ~WipedDigits() { secure_wipe(bytes.data(), bytes.size()); }
-    WipedDigits(const WipedDigits&) = delete;
-    WipedDigits& operator=(const WipedDigits&) = delete;
+// Scratch digits of a key are as secret as the key: wipe them whatever the input was. Keys and
+// signatures fit the inline buffer, so encoding them allocates nothing but the text.
+template <typename Digit, size_t INLINE_SIZE>
+class WipedScratch {
+public:
+    explicit WipedScratch(size_t size) : m_size(size) {
+        if (size > INLINE_SIZE)
+            m_heap.resize(size);
+    }
+    ~WipedScratch() { secure_wipe(data(), m_size * sizeof(Digit)); }
+    WipedScratch(const WipedScratch&) = delete;
+    WipedScratch& operator=(const WipedScratch&) = delete;
+
+    Digit* data() { return m_size > INLINE_SIZE ? m_heap.data() : m_inline.data(); }
+
+private:
+    size_t m_size;
+    std::array<Digit, INLINE_SIZE> m_inline{};
+    std::vector<Digit> m_heap;
 };
 
+// Five base-58 digits per 32-bit limb: 58^5 < 2^32, so a limb times 2^32 plus a carry fits in
+// 64 bits and the division by the constant 58^5 compiles to multiplications.
+constexpr uint64_t kLimbBase = 58ull * 58 * 58 * 58 * 58;
+constexpr size_t kDigitsPerLimb = 5;
+
 // Writes the encoding into `text` (reserved to its final size first, so it never reallocates).
+// The number is converted 32 bits at a time into base-58^5 limbs. Every limb takes part in every
+// step, so the conversion takes as long for every input of one length: keys pass through here.
+// Only the leading zeros, which the text shows by its length anyway, change the time.
 void encode_into(std::string& text, std::span<const uint8_t> bytes) {
     size_t zeros = 0;
     while (zeros < bytes.size() && bytes[zeros] == 0)
         ++zeros;
-    // log(256) / log(58) < 1.38: enough base-58 digits for the rest.
-    WipedDigits scratch((bytes.size() - zeros) * 138 / 100 + 1);
-    auto& digits = scratch.bytes;
-    size_t used = 0;
-    for (size_t i = zeros; i < bytes.size(); ++i) {
-        uint32_t carry = bytes[i];
-        size_t j = 0;
-        for (auto it = digits.rbegin(); (carry != 0 || j < used) && it != digits.rend(); ++it, ++j) {
-            carry += 256u * *it;
-            *it = static_cast<uint8_t>(carry % 58);
-            carry /= 58;
+    // log(256) / log(58) < 1.3658: enough base-58 digits for all the bytes, rounded up to limbs.
+    const size_t digit_count = bytes.size() * 13658 / 10000 + 1;
+    const size_t limb_count = (digit_count + kDigitsPerLimb - 1) / kDigitsPerLimb;
+    WipedScratch<uint32_t, 24> limb_scratch(limb_count);  // least significant first
+    WipedScratch<uint8_t, 24 * kDigitsPerLimb> digit_scratch(limb_count * kDigitsPerLimb);
+    uint32_t* limbs = limb_scratch.data();
+    uint8_t* digits = digit_scratch.data();
+
+    // The leading bytes that do not fill a word first, then whole big-endian words.
+    size_t offset = 0;
+    size_t chunk = bytes.size() % 4 == 0 ? 4 : bytes.size() % 4;
+    while (offset < bytes.size()) {
+        uint64_t carry = 0;
+        for (size_t i = 0; i < chunk; ++i)
+            carry = (carry << 8) | bytes[offset + i];
+        const unsigned shift = static_cast<unsigned>(8 * chunk);
+        for (size_t j = 0; j < limb_count; ++j) {
+            // The carry can exceed 32 bits by a little: add it, do not OR it in.
+            uint64_t value = (static_cast<uint64_t>(limbs[j]) << shift) + carry;
+            limbs[j] = static_cast<uint32_t>(value % kLimbBase);
+            carry = value / kLimbBase;
         }
-        used = j;
+        offset += chunk;
+        chunk = 4;
     }
-    auto first = digits.begin() + static_cast<std::ptrdiff_t>(digits.size() - used);
-    text.reserve(zeros + used);
+    for (size_t j = 0; j < limb_count; ++j) {
+        uint32_t limb = limbs[j];
+        for (size_t k = 0; k < kDigitsPerLimb; ++k) {
+            digits[(limb_count - 1 - j) * kDigitsPerLimb + (kDigitsPerLimb - 1 - k)] = static_cast<uint8_t>(limb % 58);
+            limb /= 58;
+        }
+    }
+    const size_t total = limb_count * kDigitsPerLimb;
+    size_t first = 0;
+    while (first < total && digits[first] == 0)
+        ++first;
+    text.reserve(zeros + total - first);
     text.assign(zeros, '1');
-    for (auto it = first; it != digits.end(); ++it)
-        text.push_back(kAlphabet[*it]);
+    for (size_t i = first; i < total; ++i)
+        text.push_back(kAlphabet[digits[i]]);
 }
 
 enum class DecodeFault { None, InvalidCharacter, NonAscii };
@@ -68,8 +109,9 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
     while (ones < text.size() && text[ones] == '1')
         ++ones;
     // log(58) / log(256) < 0.733
-    WipedDigits scratch((text.size() - ones) * 733 / 1000 + 1);
-    auto& bytes = scratch.bytes;
+    const size_t size = (text.size() - ones) * 733 / 1000 + 1;
+    WipedScratch<uint8_t, 96> scratch(size);
+    std::span<uint8_t> bytes(scratch.data(), size);
     size_t used = 0;
     for (size_t i = ones; i < text.size(); ++i) {
         auto byte = static_cast<uint8_t>(text[i]);

@@ -57,5 +57,24 @@ TEST(Base58, RoundTripsRandomBytes) {
     }
 }
 
+// The largest value of each length carries the most between limbs; zero bytes in front become
+// leading '1's.
+TEST(Base58, RoundTripsTheLargestValueOfEveryLength) {
+    for (size_t length = 1; length <= 130; ++length) {
+        for (size_t zeros : {size_t{0}, size_t{1}, length / 2}) {
+            if (zeros == length)
+                continue;
+            SCOPED_TRACE(std::to_string(length) + " bytes, " + std::to_string(zeros) + " zeros");
+            std::vector<uint8_t> bytes(length, 0xFF);
+            std::fill_n(bytes.begin(), zeros, 0);
+            std::string text = base58_encode(bytes);
+            EXPECT_EQ(text.find_first_not_of('1'), zeros);
+            auto decoded = base58_decode(text);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(*decoded, bytes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmor::crypto

@@ -25,6 +25,28 @@ void hmac_sha512(std::span<uint8_t, SHA512_SIZE> out, std::span<const uint8_t> k
     secure_wipe(&state, sizeof(state));
 }
 
+HmacSha512Key::HmacSha512Key(std::span<const uint8_t> key) : m_state(new crypto_auth_hmacsha512_state) {
+    ensure_sodium();
+    crypto_auth_hmacsha512_init(m_state.get(), key.data(), key.size());
+}
+
+HmacSha512Key::~HmacSha512Key() = default;
+HmacSha512Key::HmacSha512Key(HmacSha512Key&&) noexcept = default;
+HmacSha512Key& HmacSha512Key::operator=(HmacSha512Key&&) noexcept = default;
+
+void HmacSha512Key::Wiper::operator()(crypto_auth_hmacsha512_state* state) const {
+    secure_wipe(state, sizeof(*state));
+    delete state;
+}
+
+void HmacSha512Key::mac(std::span<uint8_t, SHA512_SIZE> out, std::span<const uint8_t> data) const {
+    // The states are plain hash contexts: a copy continues from the absorbed key blocks.
+    crypto_auth_hmacsha512_state state = *m_state;
+    crypto_auth_hmacsha512_update(&state, data.data(), data.size());
+    crypto_auth_hmacsha512_final(&state, out.data());
+    secure_wipe(&state, sizeof(state));
+}
+
 Status<> pbkdf2_hmac_sha512(std::span<uint8_t> out, std::span<const uint8_t> password, std::span<const uint8_t> salt,
                             uint32_t iterations) {
     if (password.size() > INT_MAX || salt.size() > INT_MAX || out.size() > INT_MAX || iterations == 0 ||

@@ -36,7 +36,8 @@ std::span<const uint8_t> text_bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// SHA-256 from FIPS 180-2 (appendix B.1); HMAC-SHA-512 from RFC 4231 test cases 1 and 2.
+// SHA-256 from FIPS 180-2 (appendix B.1); HMAC-SHA-512 from RFC 4231 test cases 1, 2 and 6 (a
+// key longer than the block, hashed first), once keyed per message and twice from one key.
 TEST(Hash, Sha256AndHmacSha512KnownAnswers) {
     std::array<uint8_t, SHA256_SIZE> digest{};
     sha256(digest, text_bytes("abc"));
@@ -54,12 +55,21 @@ TEST(Hash, Sha256AndHmacSha512KnownAnswers) {
         {std::vector<uint8_t>{'J', 'e', 'f', 'e'}, "what do ya want for nothing?",
          "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4a6b4"
          "b636e070a38bce737"},
+        {std::vector<uint8_t>(131, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e5295e64f73f63f"
+         "0aec8b915a985d786598"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
         std::array<uint8_t, SHA512_SIZE> mac{};
         hmac_sha512(mac, c.key, text_bytes(c.data));
         EXPECT_EQ(to_hex(mac), c.mac);
+        const HmacSha512Key key(c.key);
+        for (int round = 0; round < 2; ++round) {
+            mac.fill(0);
+            key.mac(mac, text_bytes(c.data));
+            EXPECT_EQ(to_hex(mac), c.mac);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 //
 // Move-only. Compare with `constant_time_equal`, never with ==. Never print it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,6 +50,23 @@ private:
 
 // Wipes any buffer (a std::string holding a phrase, a stack array) in a way the compiler keeps.
 void secure_wipe(void* data, size_t size);
+
+// A fixed-size secret on the stack, for scratch key material on hot paths where a heap buffer per
+// step would cost more than the step. Wiped when it dies; neither copied nor moved.
+template <size_t N>
+class SecretArray {
+public:
+    SecretArray() = default;
+    ~SecretArray() { secure_wipe(m_bytes.data(), N); }
+    SecretArray(const SecretArray&) = delete;
+    SecretArray& operator=(const SecretArray&) = delete;
+
+    [[nodiscard]] std::span<uint8_t, N> span() { return m_bytes; }
+    [[nodiscard]] std::span<const uint8_t, N> span() const { return m_bytes; }
+
+private:
+    std::array<uint8_t, N> m_bytes{};
+};
 
 [[nodiscard]] bool constant_time_equal(std::span<const uint8_t> a, std::span<const uint8_t> b);
 
