@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/box/db.h"
 #include "domains/crypto/derivation.h"
 #include "schema/migrations.h"
@@ -21,13 +21,13 @@ namespace {
 using namespace pelmor;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kRequestDelay = std::chrono::milliseconds(20);
-constexpr uint32_t kFundedAccounts = 20;
-constexpr uint32_t kGapLimit = 5;  // the scan's default
-constexpr size_t kWallets = 200;
-constexpr size_t kAccountsPerBatch = 100;
+constexpr auto REQUEST_DELAY = std::chrono::milliseconds(20);
+constexpr uint32_t FUNDED_ACCOUNTS = 20;
+constexpr uint32_t GAP_LIMIT = 5;  // the scan's default
+constexpr size_t WALLETS = 200;
+constexpr size_t ACCOUNTS_PER_BATCH = 100;
 
-size_t batches(size_t accounts) { return (accounts + kAccountsPerBatch - 1) / kAccountsPerBatch; }
+size_t batches(size_t accounts) { return (accounts + ACCOUNTS_PER_BATCH - 1) / ACCOUNTS_PER_BATCH; }
 
 struct Run {
     double milliseconds = 0;
@@ -38,7 +38,7 @@ struct Run {
 Run timed_command(const std::string& url, const std::string& name, const std::string& arguments) {
     (void)test_chain::request_log(url, /*clear=*/true);
     const auto started = Clock::now();
-    auto outcome = app::testing::invoke_and_wait(name, arguments);
+    auto outcome = testing::invoke_and_wait(name, arguments);
     Run run;
     run.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.requests = test_chain::request_log(url).size();
@@ -67,7 +67,7 @@ int main() {
 
     // Recovery: accounts 0 to 19 funded, so the scan reads 25 balances (20 funded, then the gap).
     const std::string phrase(box::generate_seed_phrase().view());
-    for (uint32_t i = 0; i < kFundedAccounts; ++i) {
+    for (uint32_t i = 0; i < FUNDED_ACCOUNTS; ++i) {
         auto key = solana::Pubkey::parse(crypto::derive_solana_keypair(phrase, i).value().public_key).value();
         test_chain::airdrop(url, key, 1'000'000'000);
     }
@@ -75,7 +75,7 @@ int main() {
     auto db = session::session_connection().value();
     if (!db->execute("INSERT INTO boxes (id, title, description) VALUES ('bench-box', 'Bench', '')"))
         return 1;
-    for (size_t i = 0; i < kWallets; ++i) {
+    for (size_t i = 0; i < WALLETS; ++i) {
         const auto keypair = test_chain::funded_keypair(url, 1'000'000'000 + i);
         const std::string id = "bench-wallet-" + std::to_string(i);
         if (!db->execute("INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, 'bench-box', ?2, ?1, '')",
@@ -83,7 +83,7 @@ int main() {
             return 1;
     }
 
-    test_chain::set_delay(url, kRequestDelay);
+    test_chain::set_delay(url, REQUEST_DELAY);
     // Snapshots first: the recovery adds wallets of its own.
     const Run snapshots = timed_command(url, "wallet_sync_all_sol_balances", "{}");
     const Run recovery = timed_command(
@@ -94,7 +94,7 @@ int main() {
     if (!recovery.ok || !snapshots.ok)
         return 1;
 
-    report("seed_recovery_20_funded", recovery, batches(kFundedAccounts + kGapLimit));
-    report("sol_sync_200_wallets", snapshots, batches(kWallets));
+    report("seed_recovery_20_funded", recovery, batches(FUNDED_ACCOUNTS + GAP_LIMIT));
+    report("sol_sync_200_wallets", snapshots, batches(WALLETS));
     return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace pelmor::solana;
 
-constexpr int kCount = 10'000;
+constexpr int COUNT = 10'000;
 
 Pubkey random_key() {
     Pubkey key;
@@ -28,7 +28,7 @@ void BM_BuildAndSign10kTransfers(benchmark::State& state) {
     const Keypair* signers[] = {&payer};
     for (auto _ : state) {
         size_t bytes = 0;
-        for (int i = 0; i < kCount; ++i) {
+        for (int i = 0; i < COUNT; ++i) {
             const Instruction ix = system::transfer(payer.pubkey(), recipient, 1'000'000 + i);
             auto transaction = Transaction::build_and_sign(std::span(&ix, 1), signers, blockhash);
             bytes += transaction.value().serialize().size();
@@ -40,7 +40,7 @@ BENCHMARK(BM_BuildAndSign10kTransfers)->Unit(benchmark::kMillisecond);
 
 void BM_Associated10kAddresses(benchmark::State& state) {
     std::vector<std::pair<Pubkey, Pubkey>> pairs;
-    for (int i = 0; i < kCount; ++i)
+    for (int i = 0; i < COUNT; ++i)
         pairs.emplace_back(random_key(), random_key());
     for (auto _ : state) {
         for (const auto& [owner, mint] : pairs)

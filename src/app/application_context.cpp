@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "command/invoke.h"
 #include "core/settings.h"
@@ -11,15 +10,15 @@ namespace pelmor::app {
 using command::OrderedJson;
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int ICON_SIZE = 32;
 
 // The application's icon at 32 x 32: a violet rounded square with a white "P", computed at
 // compile time into read-only data.
-constexpr std::array<uint8_t, kIconSize * kIconSize * 4> make_window_icon() {
-    std::array<uint8_t, kIconSize * kIconSize * 4> pixels{};
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
-            uint8_t* pixel = &pixels[static_cast<size_t>((y * kIconSize + x) * 4)];
+constexpr std::array<uint8_t, ICON_SIZE * ICON_SIZE * 4> make_window_icon() {
+    std::array<uint8_t, ICON_SIZE * ICON_SIZE * 4> pixels{};
+    for (int y = 0; y < ICON_SIZE; ++y) {
+        for (int x = 0; x < ICON_SIZE; ++x) {
+            uint8_t* pixel = &pixels[static_cast<size_t>((y * ICON_SIZE + x) * 4)];
             // Rounded corners of radius 8.
             int cx = x < 8 ? 8 - x : (x > 23 ? x - 23 : 0);
             int cy = y < 8 ? 8 - y : (y > 23 ? y - 23 : 0);
@@ -39,7 +38,7 @@ constexpr std::array<uint8_t, kIconSize * kIconSize * 4> make_window_icon() {
     return pixels;
 }
 
-constexpr auto kWindowIcon = make_window_icon();
+constexpr auto WINDOW_ICON = make_window_icon();
 
 shell::WindowConfig main_window() {
     shell::WindowConfig window;
@@ -56,16 +55,16 @@ shell::WindowConfig main_window() {
 
 }  // namespace
 
-shell::ApplicationContext build_application_context() {
+Result<shell::ApplicationContext> build_application_context() {
 #ifdef PELMOR_TEST_HOOKS
     // Lets the start-up tests see how a failing context ends the process.
     if (std::getenv("PELMOR_TEST_CONTEXT_FAILURE") != nullptr)
-        throw std::runtime_error("context building failed on request of PELMOR_TEST_CONTEXT_FAILURE");
+        return fail_text("context building failed on request of PELMOR_TEST_CONTEXT_FAILURE");
 #endif
     shell::AppConfig config;
-    config.product_name = kProductName;
-    config.version = kVersion;
-    config.identifier = kIdentifier;
+    config.product_name = PRODUCT_NAME;
+    config.version = VERSION;
+    config.identifier = IDENTIFIER;
     config.windows.push_back(main_window());
     config.security.capabilities = {"default"};
     config.security.content_security_policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
@@ -83,13 +82,13 @@ shell::ApplicationContext build_application_context() {
 
     shell::ApplicationContext context;
     context.config = std::move(config);
-    context.package.name = kProductName;
-    context.package.version = shell::parse_semantic_version(kVersion);
+    context.package.name = PRODUCT_NAME;
+    context.package.version = TRY(shell::parse_semantic_version(VERSION));
     context.package.authors = "The Pelmor developers";
     context.package.description = "";
     context.package.package_name = "pelmor";
     context.app_icon = std::nullopt;
-    context.default_window_icon = shell::Icon{kWindowIcon.data(), kIconSize, kIconSize};
+    context.default_window_icon = shell::Icon{WINDOW_ICON.data(), ICON_SIZE, ICON_SIZE};
     context.permissions = shell::resolve_capability(shell::shell_catalogues(), shell::default_capability());
     context.assets = &shell::embedded_files();
     return context;

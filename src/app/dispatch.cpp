@@ -9,13 +9,13 @@
 namespace pelmor::app {
 namespace {
 
-constexpr size_t kShortestName = 6;
-constexpr size_t kLongestName = 35;
+constexpr size_t SHORTEST_NAME = 6;
+constexpr size_t LONGEST_NAME = 35;
 
 // Commands grouped by name length, so that a lookup compares only names of the same length.
 struct LengthIndex {
-    std::array<std::array<const CommandDef*, 8>, kLongestName + 1> by_length{};
-    std::array<size_t, kLongestName + 1> count{};
+    std::array<std::array<const CommandDef*, 8>, LONGEST_NAME + 1> by_length{};
+    std::array<size_t, LONGEST_NAME + 1> count{};
 
     LengthIndex() {
         for (const CommandDef& command : command_table()) {
@@ -33,7 +33,7 @@ const LengthIndex& length_index() {
 }  // namespace
 
 const CommandDef* find_command(std::string_view name) {
-    if (name.size() < kShortestName || name.size() > kLongestName)
+    if (name.size() < SHORTEST_NAME || name.size() > LONGEST_NAME)
         return nullptr;
     const LengthIndex& index = length_index();
     for (size_t i = 0; i < index.count[name.size()]; ++i) {

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -15,7 +15,7 @@ namespace {
 using testing::invoke_and_wait;
 
 // Every command of the application, by name length.
-const char* const kAllNames[] = {
+const char* const ALL_NAMES[] = {
     "logout", "config_set", "config_get", "wallet_save", "mint_create", "mint_update", "mint_delete",
     "pool_prepare", "pool_execute", "get_accounts", "thaw_account", "wallet_create", "wallet_delete",
     "create_account", "freeze_account", "rpc_status_cmd", "set_rpc_url_cmd", "wallet_box_list", "wallet_box_save",
@@ -30,13 +30,13 @@ const char* const kAllNames[] = {
 };
 
 TEST(CommandTable, HoldsExactlyTheFiftyOneCommands) {
-    std::set<std::string_view> expected(std::begin(kAllNames), std::end(kAllNames));
+    std::set<std::string_view> expected(std::begin(ALL_NAMES), std::end(ALL_NAMES));
     ASSERT_EQ(expected.size(), 51u);
     std::set<std::string_view> table;
     for (const CommandDef& command : command_table())
         table.insert(command.name);
     EXPECT_EQ(table, expected);
-    for (const char* name : kAllNames) {
+    for (const char* name : ALL_NAMES) {
         SCOPED_TRACE(name);
         const CommandDef* command = find_command(name);
         ASSERT_NE(command, nullptr);
@@ -121,18 +121,18 @@ TEST(Dispatch, ArgumentErrorsComeBeforeTheBody) {
 }
 
 TEST(Dispatch, ManyTasksRunAtOnceAndEachGetsItsAnswer) {
-    constexpr int kCount = 64;
+    constexpr int COUNT = 64;
     std::atomic<int> answers = 0;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < COUNT; ++i) {
         Invoke invoke;
         invoke.name = "wallet_box_create";
         invoke.args = Json{{"title", "t" + std::to_string(i)}, {"description", ""}};
         invoke.answer = std::make_shared<AnswerChannel>([&](Answer) { ++answers; });
         ASSERT_TRUE(dispatch_command(std::move(invoke)));
     }
-    for (int spin = 0; spin < 2000 && answers.load() < kCount; ++spin)
+    for (int spin = 0; spin < 2000 && answers.load() < COUNT; ++spin)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(answers.load(), kCount);
+    EXPECT_EQ(answers.load(), COUNT);
 }
 
 TEST(AnswerChannel, TakesExactlyOneAnswer) {

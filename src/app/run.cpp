@@ -17,13 +17,13 @@
 namespace pelmor::app {
 namespace {
 
-constexpr size_t kContextStackSize = 8 * 1024 * 1024;
-constexpr int kStartupFailure = 101;
+constexpr size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
+constexpr int STARTUP_FAILURE = 101;
 
 [[noreturn]] void fail_startup(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    std::_Exit(kStartupFailure);
+    std::_Exit(STARTUP_FAILURE);
 }
 
 struct ContextJob {
@@ -34,7 +34,11 @@ struct ContextJob {
 void* build_context_thread(void* data) {
     auto* job = static_cast<ContextJob*>(data);
     try {
-        job->context = build_application_context();
+        auto context = build_application_context();
+        if (context)
+            job->context = std::move(context).value();
+        else
+            job->failure = context.error().message;
     } catch (const std::exception& e) {
         job->failure = e.what();
     } catch (...) {
@@ -48,7 +52,7 @@ void* build_context_thread(void* data) {
 shell::ApplicationContext build_context_on_own_thread() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kContextStackSize);
+    pthread_attr_setstacksize(&attributes, CONTEXT_STACK_SIZE);
     ContextJob job;
     pthread_t thread;
     int error = pthread_create(&thread, &attributes, build_context_thread, &job);

@@ -8,8 +8,8 @@
 namespace pelmor::command {
 namespace {
 
-constexpr std::string_view kSchemeSolana = "solana_ed25519";
-constexpr std::string_view kSchemeEvm = "evm_secp256k1";
+constexpr std::string_view SCHEME_SOLANA = "solana_ed25519";
+constexpr std::string_view SCHEME_EVM = "evm_secp256k1";
 
 Result<Args::Value> decode_key_scheme(const nlohmann::json& value) {
     if (value.is_null())
@@ -23,7 +23,7 @@ Result<Args::Value> decode_key_scheme(const nlohmann::json& value) {
     } else {
         return fail(json_reader::invalid_type(value, "enum WalletKeyScheme"));
     }
-    if (text != kSchemeSolana && text != kSchemeEvm)
+    if (text != SCHEME_SOLANA && text != SCHEME_EVM)
         return fail(json_reader::unknown_variant(text, "`solana_ed25519` or `evm_secp256k1`"));
     return Args::Value{std::move(text)};
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelmor::test_support {
+namespace pelmor::testing {
 
 inline std::vector<uint8_t> hex(std::string_view text) {
     std::vector<uint8_t> out;
@@ -15,4 +15,4 @@ inline std::vector<uint8_t> hex(std::string_view text) {
     return out;
 }
 
-}  // namespace pelmor::test_support
+}  // namespace pelmor::testing

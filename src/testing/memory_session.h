@@ -7,7 +7,7 @@
 #include "schema/migrations.h"
 #include "session/global_session.h"
 
-namespace pelmor::test_support {
+namespace pelmor::testing {
 
 inline sqlite::Connection* install_memory_session() {
     session::clear_session();
@@ -21,4 +21,4 @@ inline sqlite::Connection* install_memory_session() {
     return raw;
 }
 
-}  // namespace pelmor::test_support
+}  // namespace pelmor::testing

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "account_fixture.h"
-#include "domains/token/solana_helpers.h"
+#include "platform/solana/instruction.h"
 
 namespace pelmor::account::testing {
 namespace {
@@ -50,7 +50,7 @@ TEST_F(AccountCommandTest, CreateAccountReportsItsStages) {
     auto outcome = invoke("create_account", create_input("w1", mint.mint));
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     const auto answer = command::OrderedJson::parse(outcome.answer);
-    EXPECT_EQ(answer["ata"], token::associated_token_address(wallet.pubkey(), mint.mint, mint.token_program).to_base58());
+    EXPECT_EQ(answer["ata"], solana::associated_token::address(wallet.pubkey(), mint.mint, mint.token_program).to_base58());
     EXPECT_EQ(answer["program"], mint.token_program.to_base58());
     EXPECT_EQ(outcome.stages, (Stages{"account-create-progress:starting", "account-create-progress:done"}));
 
@@ -134,7 +134,7 @@ TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBo
     add_wallet("recipient", recipient.pubkey().to_base58(), &recipient);
     const auto mint = test_chain::create_mint(m_url, authority, 6, solana::spl_token_program_id());
     const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 5'000'000);
-    const Pubkey to = token::associated_token_address(recipient.pubkey(), mint.mint, mint.token_program);
+    const Pubkey to = solana::associated_token::address(recipient.pubkey(), mint.mint, mint.token_program);
     const auto client = test_chain::client(m_url);
     ASSERT_FALSE(client.get_account_info(to).value().has_value());
 

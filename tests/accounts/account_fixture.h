@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/transaction.h"
@@ -34,7 +34,7 @@ struct StoredAccount {
 class AccountChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_db = test_support::install_memory_session();
+        m_db = pelmor::testing::install_memory_session();
         ASSERT_NE(m_db, nullptr);
         m_url = test_chain::new_url("devnet");
         session::set_session_rpc_url(m_url);
@@ -99,7 +99,7 @@ protected:
     // Runs a command through dispatch and collects its answer, its stages and standard error.
     static Outcome invoke(const std::string& name, const std::string& arguments) {
         ::testing::internal::CaptureStderr();
-        auto outcome = app::testing::invoke_and_wait(name, arguments);
+        auto outcome = pelmor::testing::invoke_and_wait(name, arguments);
         Outcome result;
         result.stderr_text = ::testing::internal::GetCapturedStderr();
         if (!outcome.answer) {

@@ -1,7 +1,6 @@
 // Account creation, freeze and thaw against the local test chain with the real token programs.
 #include "account_fixture.h"
 #include "domains/account/net.h"
-#include "domains/token/solana_helpers.h"
 
 namespace pelmor::account::testing {
 namespace {
@@ -37,7 +36,7 @@ TEST_F(AccountCreateTest, AssociatedAccountsOfClassicAndToken2022Mints) {
         // Blanks around the keys are dropped; the answer carries the parsed keys.
         auto created = create(wallet, wallet.pubkey().to_base58(), " " + c.mint.mint.to_base58() + "\t", c.program);
         ASSERT_TRUE(created.ok()) << text_of(created.error());
-        const Pubkey ata = token::associated_token_address(wallet.pubkey(), c.mint.mint, c.mint.token_program);
+        const Pubkey ata = solana::associated_token::address(wallet.pubkey(), c.mint.mint, c.mint.token_program);
         EXPECT_EQ(created->ata, ata.to_base58());
         EXPECT_EQ(created->owner, wallet.pubkey().to_base58());
         EXPECT_EQ(created->mint, c.mint.mint.to_base58());
@@ -75,7 +74,7 @@ TEST_F(AccountCreateTest, InputProgramStandsInWhenTheMintCannotBeRead) {
     ASSERT_TRUE(created.ok()) << text_of(created.error());
     EXPECT_EQ(created->program, solana::token_2022_program_id().to_base58());
     EXPECT_EQ(created->ata,
-              token::associated_token_address(wallet.pubkey(), token_2022.mint, solana::token_2022_program_id())
+              solana::associated_token::address(wallet.pubkey(), token_2022.mint, solana::token_2022_program_id())
                   .to_base58());
 
     // Any other text falls back to the classic program, which the chain then refuses for this mint.
@@ -130,9 +129,9 @@ TEST_F(AccountCreateTest, RefusalsBeforeAndAtTheChain) {
 class AccountFreezeTest : public AccountChainTest {
 protected:
     Result<std::string, AccountError> set_frozen(const Keypair& wallet, const std::string& account,
-                                                 const std::string& mint, bool frozen) {
+                                                 const std::string& mint, FreezeAction action) {
         const std::string secret = wallet.secret_to_base58();
-        return set_token_account_frozen(FreezeRequest{secret, account, mint, frozen});
+        return set_token_account_frozen(FreezeRequest{secret, account, mint, action});
     }
     std::string chain_state(const Pubkey& owner) const {
         const auto accounts = test_chain::client(m_url)
@@ -155,12 +154,12 @@ TEST_F(AccountFreezeTest, FreezeAndThawFlipEveryMatchingRow) {
              "is_frozen, origin, updated_at) VALUES (?1, ?1, ?2, ?3, 'classic', 10, 0, 0, 'transfer-sync', 100)",
              {wallet, account.to_base58(), mint.mint.to_base58()});
 
-    auto signature = set_frozen(authority, " " + account.to_base58() + " ", mint.mint.to_base58(), true);
+    auto signature = set_frozen(authority, " " + account.to_base58() + " ", mint.mint.to_base58(), FreezeAction::Freeze);
     ASSERT_TRUE(signature.ok()) << text_of(signature.error());
     EXPECT_EQ(chain_state(holder.pubkey()), "frozen");
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 1 AND updated_at > 100"), 2);
 
-    signature = set_frozen(authority, account.to_base58(), mint.mint.to_base58(), false);
+    signature = set_frozen(authority, account.to_base58(), mint.mint.to_base58(), FreezeAction::Thaw);
     ASSERT_TRUE(signature.ok()) << text_of(signature.error());
     EXPECT_EQ(chain_state(holder.pubkey()), "initialized");
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 0"), 2);
@@ -178,7 +177,7 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
          {account.to_base58(), mint.mint.to_base58()});
 
     // Not the freeze authority: the chain refuses, nothing is written.
-    auto refused = set_frozen(stranger, account.to_base58(), mint.mint.to_base58(), true);
+    auto refused = set_frozen(stranger, account.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(text_of(refused.error()).rfind("Internal error: send: ", 0), 0u) << text_of(refused.error());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 0 AND updated_at = 100"), 1);
@@ -201,7 +200,7 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        auto result = set_frozen(authority, c.account, c.mint, true);
+        auto result = set_frozen(authority, c.account, c.mint, FreezeAction::Freeze);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(text_of(result.error()), c.expected);
     }
@@ -213,7 +212,7 @@ TEST_F(AccountFreezeTest, Token2022MintIsFrozenThroughItsOwnProgram) {
     const Keypair holder = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 0, solana::token_2022_program_id(), authority.pubkey());
     const Pubkey account = test_chain::mint_to_owner(m_url, authority, mint, holder.pubkey(), 1);
-    auto signature = set_frozen(authority, account.to_base58(), mint.mint.to_base58(), true);
+    auto signature = set_frozen(authority, account.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze);
     ASSERT_TRUE(signature.ok()) << text_of(signature.error());
     const auto accounts = test_chain::client(m_url)
                               .get_token_accounts_by_owner(holder.pubkey(), solana::token_2022_program_id())

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "loopback_server.h"
 
 namespace pelmor::testing {
 
 // The answer's value as JSON text, or "error: TEXT".
 inline std::string answer_of(const std::string& command, const nlohmann::json& arguments) {
-    auto outcome = app::testing::invoke_and_wait(command, arguments.dump());
+    auto outcome = testing::invoke_and_wait(command, arguments.dump());
     if (!outcome.answer)
         return "<no answer>";
     return outcome.answer->ok ? outcome.answer->value.dump() : "error: " + outcome.answer->error;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "aggregator_fixture.h"
-#include "domains/wallet/unsealed_database_fixture.h"
+#include "testing/unsealed_database.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/versioned_transaction.h"

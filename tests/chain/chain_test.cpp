@@ -5,7 +5,6 @@
 #include <future>
 #include <thread>
 
-#include "domains/token/solana_helpers.h"
 #include "platform/http/http_client.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/async_rpc_client.h"
@@ -152,17 +151,17 @@ TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
     const bool is_2022 = GetParam();
     const auto url = test_chain::new_url("devnet");
     const auto client = test_chain::client(url);
-    const Pubkey program = token::token_program_id(is_2022).value();
+    const Pubkey program = solana::token_program_id(is_2022 ? solana::TokenProgram::Token2022 : solana::TokenProgram::Classic);
     const Keypair authority = test_chain::funded_keypair(url);
     const Keypair recipient = Keypair::generate();
     const auto mint = test_chain::create_mint(url, authority, 6, program, authority.pubkey());
     const Pubkey source = test_chain::mint_to_owner(url, authority, mint, authority.pubkey(), 5'000'000);
 
     // The token transfer as the transfer command builds it: idempotent create, then Transfer.
-    const Pubkey destination = token::associated_token_address(recipient.pubkey(), mint.mint, program);
+    const Pubkey destination = solana::associated_token::address(recipient.pubkey(), mint.mint, program);
     const solana::Instruction instructions[] = {
-        token::create_associated_token_account_ix(authority.pubkey(), destination, recipient.pubkey(), mint.mint, program),
-        token::token_transfer_ix(program, source, destination, authority.pubkey(), 1'500'000),
+        solana::associated_token::create_idempotent(authority.pubkey(), destination, recipient.pubkey(), mint.mint, program),
+        solana::token::transfer(program, source, destination, authority.pubkey(), 1'500'000),
     };
     const Keypair* signers[] = {&authority};
     const auto transaction =
@@ -187,7 +186,7 @@ TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
     else
         EXPECT_FALSE(info.contains("extensions"));
     // The other program's filter does not list it.
-    EXPECT_TRUE(client.get_token_accounts_by_owner(recipient.pubkey(), token::token_program_id(!is_2022).value())
+    EXPECT_TRUE(client.get_token_accounts_by_owner(recipient.pubkey(), solana::token_program_id(is_2022 ? solana::TokenProgram::Classic : solana::TokenProgram::Token2022))
                     .value()
                     .empty());
 
@@ -230,7 +229,7 @@ TEST(ChainToken, SetAuthorityRemovesTheMintAuthority) {
         std::span(&ix, 1), signers, client.get_latest_blockhash().value()).value()).ok());
     // Minting now fails in preflight.
     const auto mint_ix = solana::token::mint_to(mint.token_program, mint.mint,
-                                                token::associated_token_address(authority.pubkey(), mint.mint, mint.token_program),
+                                                solana::associated_token::address(authority.pubkey(), mint.mint, mint.token_program),
                                                 authority.pubkey(), 1);
     auto result = client.send_and_confirm_transaction(
         solana::Transaction::build_and_sign(std::span(&mint_ix, 1), signers, client.get_latest_blockhash().value()).value());
@@ -329,7 +328,7 @@ TEST(ChainCapture, PlaceholderProgramTransactionsAreVerifiedRecordedAndNotRun) {
 
     const solana::Instruction instructions[] = {
         solana::system::transfer(payer.pubkey(), recipient, SOL / 2),
-        solana::Instruction{program, {solana::AccountMeta::writable(payer.pubkey(), true)}, {1, 2, 3}},
+        solana::Instruction{program, {solana::AccountMeta::writable_signer(payer.pubkey())}, {1, 2, 3}},
     };
     const Keypair* signers[] = {&payer};
     auto transaction =

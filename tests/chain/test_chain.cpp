@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "domains/token/solana_helpers.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/transaction.h"
 
@@ -139,9 +138,9 @@ TestMint create_mint(const std::string& url, const solana::Keypair& authority, u
 
 solana::Pubkey mint_to_owner(const std::string& url, const solana::Keypair& authority, const TestMint& mint,
                              const solana::Pubkey& owner, uint64_t amount) {
-    const solana::Pubkey account = token::associated_token_address(owner, mint.mint, mint.token_program);
+    const solana::Pubkey account = solana::associated_token::address(owner, mint.mint, mint.token_program);
     const solana::Instruction instructions[] = {
-        token::create_associated_token_account_ix(authority.pubkey(), account, owner, mint.mint, mint.token_program),
+        solana::associated_token::create_idempotent(authority.pubkey(), account, owner, mint.mint, mint.token_program),
         solana::token::mint_to(mint.token_program, mint.mint, account, authority.pubkey(), amount),
     };
     const solana::Keypair* signers[] = {&authority};

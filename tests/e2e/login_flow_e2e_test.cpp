@@ -24,9 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The key field in any language: the form's one password input.
-constexpr const char* kKeyField = "//form//input[@type='password']";
-constexpr const char* kWrongKey = "Wrong-K1";
-constexpr const char* kWrongKeyText = "Unseal failure: migration error: SQLite failure: `file is not a database`";
+constexpr const char* KEY_FIELD = "//form//input[@type='password']";
+constexpr const char* WRONG_KEY = "Wrong-K1";
+constexpr const char* WRONG_KEY_TEXT = "Unseal failure: migration error: SQLite failure: `file is not a database`";
 
 std::string button(const std::string& text) { return "//button[normalize-space(.)='" + text + "']"; }
 std::string labelled(const std::string& label) { return "//*[@aria-label='" + label + "']"; }
@@ -109,7 +109,7 @@ protected:
 
     static std::string key_field_value() {
         return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;",
-                                Json::array({kKeyField})).get<std::string>();
+                                Json::array({KEY_FIELD})).get<std::string>();
     }
 
     // Closes every notice with its close button, as a user does before reaching the header
@@ -121,21 +121,21 @@ protected:
 
     // Types a short text key by key, as the user does.
     static void type_key(const std::string& key) {
-        driver().clear(kKeyField);
-        driver().type(kKeyField, key);
+        driver().clear(KEY_FIELD);
+        driver().type(KEY_FIELD, key);
     }
 
     // Puts a long key in at once, as a paste does: typing 64 characters one event at a time takes
     // many seconds while the background animation is drawn in software.
     static void paste_key(const std::string& key) {
-        driver().click(kKeyField);
+        driver().click(KEY_FIELD);
         driver().execute(R"JS(
 const input = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
 input.focus();
 input.select();
 document.execCommand('insertText', false, arguments[1]);
 return null;
-)JS", Json::array({kKeyField, key}));
+)JS", Json::array({KEY_FIELD, key}));
     }
 
     static void log_in() {
@@ -224,15 +224,15 @@ return submit && focused ? { path: location.pathname, submit: submit.innerText.t
 
 TEST_F(LoginFlowE2E, AWrongKeyShowsTheBackEndsText) {
     ASSERT_FALSE(s_key.empty()) << "needs the database of the first run";
-    type_key(kWrongKey);
+    type_key(WRONG_KEY);
     save_screenshot("03-login");
     driver().click(button("Login"));
     Json shown = driver().wait_until("const e = document.querySelector('form [role=alert]'); return e && e.innerText;", 20s);
-    EXPECT_EQ(shown, kWrongKeyText);
-    wait_for_text(std::string("Login failed: ") + kWrongKeyText);
+    EXPECT_EQ(shown, WRONG_KEY_TEXT);
+    wait_for_text(std::string("Login failed: ") + WRONG_KEY_TEXT);
     // The key stays in the field for another try, hidden.
-    EXPECT_EQ(key_field_value(), kWrongKey);
-    EXPECT_EQ(body_text().find(kWrongKey), std::string::npos);
+    EXPECT_EQ(key_field_value(), WRONG_KEY);
+    EXPECT_EQ(body_text().find(WRONG_KEY), std::string::npos);
     save_screenshot("04-wrong-key");
 }
 
@@ -359,7 +359,7 @@ TEST_F(LoginFlowE2E, LogoutReturnsToTheLoginForm) {
     driver().find(button("Logout"));
     close_notices();
     driver().click(button("Logout"));
-    driver().find(kKeyField);
+    driver().find(KEY_FIELD);
     Json page = driver().wait_until(R"JS(
 const submit = document.querySelector('form button[type=submit]');
 return submit ? { path: location.pathname, submit: submit.innerText.trim(),

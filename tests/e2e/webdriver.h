@@ -227,13 +227,13 @@ private:
     }
 
     static std::string base64_decode(const std::string& text) {
-        static constexpr std::string_view kDigits =
+        static constexpr std::string_view DIGITS =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out;
         unsigned buffer = 0;
         int bits = 0;
         for (char c : text) {
-            size_t digit = kDigits.find(c);
+            size_t digit = DIGITS.find(c);
             if (digit == std::string_view::npos)
                 continue;  // padding and line breaks
             buffer = (buffer << 6) | static_cast<unsigned>(digit);

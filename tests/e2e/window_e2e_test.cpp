@@ -17,7 +17,7 @@ namespace pelmor::testing {
 namespace {
 
 // Calls the bridge from the page and reports {ok: value} or {err: text}.
-constexpr const char* kInvoke = R"JS(
+constexpr const char* INVOKE = R"JS(
 const [cmd, args, done] = arguments;
 window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
   (value) => done({ ok: value === undefined ? null : value }),
@@ -72,7 +72,7 @@ protected:
     }
 
     static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
-        return s_driver->execute_async(kInvoke, Json::array({cmd, args}));
+        return s_driver->execute_async(INVOKE, Json::array({cmd, args}));
     }
 
     static inline WebDriver* s_driver = nullptr;
@@ -134,6 +134,41 @@ TEST_F(WindowE2E, PluginCommandsOutsideTheAllowListAreRefused) {
     }
     EXPECT_EQ(invoke("plugin:webview|set_webview_zoom", {{"value", 1.0}}), Json({{"ok", nullptr}}));
     EXPECT_EQ(invoke("plugin:window|is_decorated"), Json({{"ok", false}}));
+}
+
+TEST_F(WindowE2E, MalformedPluginCallsAreRejectedAndTheWindowStays) {
+    const std::string inside = (s_data_dir / "Downloads" / "never-written.bin").string();
+    const struct {
+        const char* key;
+        Json args;
+        const char* error;
+    } cases[] = {
+        // A filter name that is no string once ended the process inside the GTK signal handler.
+        {"plugin:dialog|open", {{"filters", Json::array({{{"name", 5}, {"extensions", {"json"}}}})}},
+         "invalid args `filters` for command `open`: expected an array of {name, extensions}"},
+        {"plugin:dialog|save", {{"filters", Json::array({{{"name", "JSON"}, {"extensions", {7}}}})}},
+         "invalid args `filters` for command `save`: an extension is a string"},
+        {"plugin:dialog|open", {{"multiple", "yes"}}, "invalid args `multiple` for command `open`: expected a boolean"},
+        {"plugin:dialog|message", {{"message", Json::array()}},
+         "invalid args `message` for command `message`: expected a string"},
+        {"plugin:store|set", {{"key", "k"}}, "invalid args `value` for command `set`: command set missing required key value"},
+        {"plugin:store|get", {{"rid", -1}, {"key", "k"}}, "invalid args `rid` for command `get`: expected a resource id"},
+        {"plugin:fs|write_file", {{"path", inside}, {"contents", {1, 300}}},
+         "invalid args `contents` for command `write_file`: expected an array of bytes"},
+        {"plugin:opener|open_url", {{"url", nullptr}}, "invalid args `url` for command `open_url`: expected a string"},
+        {"plugin:webview|set_webview_zoom", {{"value", "big"}},
+         "invalid args `value` for command `set_webview_zoom`: expected a number"},
+        {"plugin:event|emit", {{"event", 5}},
+         "invalid args `event` for command `emit`: an event name has only alphanumeric characters, `-`, `/`, `:` and `_`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.args.dump());
+        EXPECT_EQ(invoke(c.key, c.args), Json({{"err", c.error}}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(inside));
+    // The window is still there and still answers.
+    EXPECT_EQ(invoke("plugin:window|is_decorated"), Json({{"ok", false}}));
+    EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
 }
 
 TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {

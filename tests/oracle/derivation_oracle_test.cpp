@@ -25,9 +25,9 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr int kPhraseCount = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
+constexpr int PHRASE_COUNT = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
 
-using test_support::hex;
+using testing::hex;
 
 // The fixture's output when CTest ran it; otherwise (a test run by hand) the script itself.
 std::string oracle_output() {
@@ -40,7 +40,7 @@ std::string oracle_output() {
     const char* dir = std::getenv("PELMOR_ORACLE_DIR");
     if (dir == nullptr)
         return {};
-    std::string command = "node '" + std::string(dir) + "/derivation_oracle.mjs' " + std::to_string(kPhraseCount);
+    std::string command = "node '" + std::string(dir) + "/derivation_oracle.mjs' " + std::to_string(PHRASE_COUNT);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
         return {};
@@ -98,7 +98,7 @@ TEST_F(DerivationOracle, WordListMatches) {
 
 TEST_F(DerivationOracle, PhrasesSeedsAndKeysMatch) {
     auto phrases = of_kind("phrase");
-    ASSERT_EQ(phrases.size(), static_cast<size_t>(kPhraseCount));
+    ASSERT_EQ(phrases.size(), static_cast<size_t>(PHRASE_COUNT));
     size_t keys_compared = 0;
     for (const auto& [line, record] : phrases) {
         SCOPED_TRACE("oracle line " + std::to_string(line));
@@ -131,7 +131,7 @@ TEST_F(DerivationOracle, PhrasesSeedsAndKeysMatch) {
             ++keys_compared;
         }
     }
-    EXPECT_GE(keys_compared, 2u * kPhraseCount);
+    EXPECT_GE(keys_compared, 2u * PHRASE_COUNT);
 }
 
 TEST_F(DerivationOracle, ChecksumValidationAgrees) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/transaction.h"
@@ -49,7 +49,7 @@ struct Outcome {
 };
 
 Outcome invoke(const std::string& name, const json& arguments) {
-    const auto outcome = app::testing::invoke_and_wait(name, arguments.dump());
+    const auto outcome = testing::invoke_and_wait(name, arguments.dump());
     Outcome result;
     if (!outcome.answer)
         return result;
@@ -68,7 +68,7 @@ Outcome invoke(const std::string& name, const json& arguments) {
 class PoolChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_db = test_support::install_memory_session();
+        m_db = testing::install_memory_session();
         ASSERT_NE(m_db, nullptr);
         m_url = test_chain::new_url("devnet");
         session::set_session_rpc_url(m_url);
@@ -264,11 +264,11 @@ TEST_F(PoolChainTest, PoolCreationIsCapturedWithTheExpectedInstructions) {
         for (int i = 0; i < 8; ++i)
             data.push_back(static_cast<uint8_t>(amount >> (8 * i)));
     using solana::AccountMeta;
-    auto w = [](const Pubkey& k) { return AccountMeta::writable(k, false); };
-    auto r = [](const Pubkey& k) { return AccountMeta::readonly(k, false); };
+    auto w = [](const Pubkey& k) { return AccountMeta::writable(k); };
+    auto r = [](const Pubkey& k) { return AccountMeta::readonly(k); };
     const Instruction initialize{
         program,
-        {AccountMeta::writable(owner, true), w(config), w(pda({bytes_of("vault_and_lp_mint_auth_seed")})), w(pool),
+        {AccountMeta::writable_signer(owner), w(config), w(pda({bytes_of("vault_and_lp_mint_auth_seed")})), w(pool),
          w(mint_0), w(mint_1), w(lp_mint), w(solana::associated_token::address(owner, mint_0, classic)),
          w(solana::associated_token::address(owner, mint_1, classic)),
          w(solana::associated_token::address(owner, lp_mint, classic)),

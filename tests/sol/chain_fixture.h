@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include <atomic>
 #include "platform/solana/keypair.h"
 #include "schema/migrations.h"
@@ -127,7 +127,7 @@ protected:
             result.push_back(entry["method"].get<std::string>());
         return result;
     }
-    static std::vector<nlohmann::ordered_json> payloads(const app::testing::InvokeOutcome& outcome,
+    static std::vector<nlohmann::ordered_json> payloads(const testing::InvokeOutcome& outcome,
                                                         const std::string& event) {
         std::vector<nlohmann::ordered_json> result;
         for (const auto& [name, payload] : outcome.events)
@@ -143,7 +143,7 @@ protected:
 };
 
 // The answer's value as JSON, or its error text as a JSON string.
-inline nlohmann::ordered_json answer_of(const app::testing::InvokeOutcome& outcome) {
+inline nlohmann::ordered_json answer_of(const testing::InvokeOutcome& outcome) {
     if (!outcome.answer)
         return "no answer";
     return outcome.answer->ok ? outcome.answer->value : nlohmann::ordered_json(outcome.answer->error);

@@ -9,7 +9,6 @@
 namespace pelmor::testing {
 namespace {
 
-using app::testing::invoke_and_wait;
 using nlohmann::ordered_json;
 
 class SeedRecoveryTest : public ChainSessionTest {
@@ -27,14 +26,14 @@ protected:
                             nlohmann::json::array({account(index).to_base58(), {{"lamports", lamports}}}));
     }
 
-    app::testing::InvokeOutcome recover(const std::string& title, ordered_json extra = ordered_json::object(),
+    testing::InvokeOutcome recover(const std::string& title, ordered_json extra = ordered_json::object(),
                                         std::optional<std::string> phrase = std::nullopt) const {
         ordered_json payload{{"title", title}, {"description", "from paper"}, {"seedPhrase", phrase.value_or(m_phrase)}};
         for (const auto& [key, value] : extra.items())
             payload[key] = value;
         return invoke_and_wait("import_box_from_seed_cmd", ordered_json{{"payload", payload}}.dump());
     }
-    static std::vector<std::array<uint64_t, 3>> progress(const app::testing::InvokeOutcome& outcome) {
+    static std::vector<std::array<uint64_t, 3>> progress(const testing::InvokeOutcome& outcome) {
         std::vector<std::array<uint64_t, 3>> result;
         for (const auto& [name, payload] : outcome.events) {
             EXPECT_EQ(name, "seed-import-progress");
@@ -156,6 +155,29 @@ TEST_F(SeedRecoveryTest, PhraseFailuresAndTakenTitlesWriteNothing) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallets"), 0);
 }
 
+TEST_F(SeedRecoveryTest, AFailureAfterTheFirstWalletWritesNoRowAtAll) {
+    fund(0);
+    fund(1);
+    // The second wallet's key row fails: the box, its vault row and the first wallet were written
+    // before it in the same transaction and go with it.
+    ASSERT_TRUE(m_db->execute_batch("CREATE TEMP TRIGGER fail_second_key BEFORE INSERT ON wallet_vault "
+                                    "WHEN (SELECT COUNT(*) FROM wallet_vault) >= 1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"));
+    auto failed = recover("Half");
+    ASSERT_TRUE(m_db->execute_batch("DROP TRIGGER fail_second_key;"));
+    EXPECT_EQ(answer_of(failed), "SQLite failure: `injected failure`");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM boxes WHERE title = 'Half'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_box_vault"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallets"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_vault"), 0);
+
+    // The same recovery without the failure writes everything.
+    auto recovered = recover("Whole");
+    ASSERT_TRUE(answer_of(recovered).is_object()) << answer_of(recovered);
+    EXPECT_EQ(answer_of(recovered)["wallet_count"], 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallets w JOIN wallet_vault v ON v.wallet_id = w.id"), 2);
+}
+
 TEST_F(SeedRecoveryTest, OneFailedBalanceRequestIsRetriedTwoFailTheScan) {
     fund(0);
     test_chain::fail_next(m_url, 1, "close");
@@ -188,7 +210,7 @@ TEST_F(SeedScanBudgetTest, ExactlyTheBudgetStillScansAndAnyMoreFails) {
     auto ticks = std::make_shared<int>(0);
     box::ScanSettings settings;
     settings.now = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::seconds(4 * (*ticks)++)); };
-    auto events = std::make_shared<app::testing::RecordingEvents>();
+    auto events = std::make_shared<testing::RecordingEvents>();
     auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
@@ -200,7 +222,7 @@ TEST_F(SeedScanBudgetTest, SlowChainRunsIntoTheBudget) {
     test_chain::set_delay(m_url, std::chrono::milliseconds(60));
     box::ScanSettings settings;
     settings.budget = std::chrono::milliseconds(200);
-    auto events = std::make_shared<app::testing::RecordingEvents>();
+    auto events = std::make_shared<testing::RecordingEvents>();
     auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");

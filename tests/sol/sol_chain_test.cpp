@@ -10,7 +10,6 @@
 namespace pelmor::testing {
 namespace {
 
-using app::testing::invoke_and_wait;
 using nlohmann::ordered_json;
 using solana::Keypair;
 using solana::Pubkey;
@@ -132,14 +131,14 @@ protected:
         m_fee_setting.emplace("PELMOR_FEE_RECEIVER", m_fee_receiver.to_base58());
     }
 
-    static app::testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
+    static testing::InvokeOutcome transfer(const std::string& wallet_id, const std::string& recipient,
                                                 double amount, std::optional<std::string> note = std::nullopt) {
         ordered_json arguments{{"senderWalletId", wallet_id}, {"recipientPubkey", recipient}, {"amountSol", amount}};
         if (note)
             arguments["note"] = *note;
         return invoke_and_wait("transfer_sol_to_sol", arguments.dump());
     }
-    static std::vector<std::string> stages(const app::testing::InvokeOutcome& outcome) {
+    static std::vector<std::string> stages(const testing::InvokeOutcome& outcome) {
         std::vector<std::string> result;
         for (const auto& payload : payloads(outcome, "sol-transfer-progress"))
             result.push_back(payload.get<std::string>());
@@ -159,7 +158,7 @@ protected:
     std::optional<ScopedEnv> m_fee_setting;
 };
 
-const std::vector<std::string> kAllStages = {"starting",           "loading_vault",       "fetching_blockhash",
+const std::vector<std::string> ALL_STAGES = {"starting",           "loading_vault",       "fetching_blockhash",
                                              "building_transaction", "sending_transaction", "logging",
                                              "done"};
 
@@ -173,7 +172,7 @@ TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransa
     ASSERT_TRUE(answer.is_object()) << answer;
     ASSERT_EQ(answer.size(), 1u);
     const std::string signature = answer["signature"];
-    EXPECT_EQ(stages(outcome), kAllStages);
+    EXPECT_EQ(stages(outcome), ALL_STAGES);
 
     EXPECT_EQ(balance(recipient), 999'850'000u);
     EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM + 150'000);
@@ -353,7 +352,7 @@ TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns)
     auto logged_badly = transfer(wallet_id, recipient, 0.1);
     std::string warnings = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(answer_of(logged_badly).is_object()) << answer_of(logged_badly);
-    EXPECT_EQ(stages(logged_badly), kAllStages);
+    EXPECT_EQ(stages(logged_badly), ALL_STAGES);
     EXPECT_EQ(warnings, "warning: transfer_sol_to_sol DB log failed: SQLite failure: `no such table: transactions`\n");
 
     session::clear_session();

@@ -6,7 +6,6 @@
 namespace pelmor::testing {
 namespace {
 
-using app::testing::invoke_and_wait;
 using nlohmann::ordered_json;
 using solana::Keypair;
 using solana::Pubkey;

@@ -1,20 +1,20 @@
 #include "domains/account/api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
 
+#include "core/clock.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/net.h"
 #include "domains/account/sync.h"
-#include "domains/token/solana_helpers.h"
-#include "domains/transaction/manager.h"
-#include "domains/wallet/db.h"
+#include "domains/transaction/transfer_log.h"
+#include "domains/wallet/signing.h"
 #include "platform/runtime/runtime.h"
+#include "platform/solana/cluster.h"
 #include "session/global_session.h"
-#include "core/clock.h"
-#include "core/warning.h"
 
 namespace pelmor::account {
 namespace {
@@ -22,13 +22,6 @@ namespace {
 constexpr std::string_view CREATE_EVENT = "account-create-progress";
 constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
 constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
-
-// The signing wallet's keys, or the failure the command answers (no "error" stage: the work has
-// not begun).
-Result<wallet::WalletVault, WalletError> load_signing_wallet(std::string_view wallet_id) {
-    auto connection = TRY(session::session_connection());
-    return wallet::load_wallet_vault(*connection, wallet_id);
-}
 
 // Runs `work` on the pool for blocking work; the outcome is the work's value, the error stage
 // and text of its failure, or the runtime's text when the work could not complete.
@@ -45,23 +38,23 @@ command::CommandResult run_chain_work(const command::CommandCall& call, std::str
     return std::move(outcome.value()).value();
 }
 
-command::CommandResult set_frozen_command(const command::CommandCall& call, bool frozen) {
+command::CommandResult set_frozen_command(const command::CommandCall& call, FreezeAction action) {
     const std::string& wallet_id = call.args.text("walletId");
     call.app.emit(FREEZE_EVENT, "starting");
-    auto vault = load_signing_wallet(wallet_id);
+    auto vault = wallet::load_signing_vault(wallet_id);
     if (!vault)
         return command::command_error(vault.error());
     auto secret = std::make_shared<crypto::SecretString>(std::move(vault.value().secret_key));
     return run_chain_work(call, FREEZE_EVENT,
                           [secret, token_account = call.args.text("tokenAccount"), mint = call.args.text("mint"),
-                           frozen]() -> Result<command::OrderedJson, AccountError> {
+                           action]() -> Result<command::OrderedJson, AccountError> {
                               auto signature = TRY(set_token_account_frozen(
-                                  FreezeRequest{secret->view(), token_account, mint, frozen}));
+                                  FreezeRequest{secret->view(), token_account, mint, action}));
                               return command::OrderedJson(signature);
                           });
 }
 
-// The log's amount: the scaled amount rounded half away from zero, saturated to i64.
+// The log's amount: the scaled amount rounded half away from zero, saturated to int64_t.
 int64_t log_amount(double scaled) {
     const double rounded = std::round(scaled);
     if (rounded >= 9223372036854775807.0)
@@ -69,44 +62,16 @@ int64_t log_amount(double scaled) {
     return static_cast<int64_t>(rounded);
 }
 
-void write_transfer_log(const TokenTransferInput& input, const std::string& signature, const std::string& sender,
-                        int64_t amount, int64_t timestamp) {
-    auto manager = transaction::TransactionManager::create();
-    if (!manager) {
-        warn("account_transfer_tokens DB log skipped: TransactionManager::new() failed");
-        return;
-    }
-    transaction::TransactionLogEntry entry;
-    entry.tx_id = signature;
-    entry.watched_address = sender;
-    entry.mint = input.mint;
-    entry.symbol = input.symbol;
-    entry.network = "solana";
-    entry.direction = "out";
-    entry.status = "success";
-    entry.amount = amount;
-    entry.native_fee_symbol = "SOL";
-    entry.token_decimals = input.decimals;
-    entry.from_address = sender;
-    entry.to_address = input.recipient_pubkey;
-    entry.timestamp = timestamp;
-    // The cluster of the endpoint the transfer actually went to (the devnet default without one).
-    entry.cluster = token::cluster_from_rpc_url(session::session_rpc_endpoint());
-    auto status = manager->upsert(entry);
-    if (!status)
-        warn("account_transfer_tokens DB log failed: " + status.error().display());
-}
-
 }  // namespace
 
-command::CommandResult get_accounts_cmd(const command::CommandCall& call) {
+command::CommandResult get_accounts_command(const command::CommandCall& call) {
     auto rows = get_accounts(call.args.text("walletId"), call.args.optional_text("filter"));
     if (!rows)
         return command::command_error(rows.error());
     return to_json(rows.value());
 }
 
-command::CommandResult sync_all_accounts_cmd(const command::CommandCall&) {
+command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
     // The synchronization blocks this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
     auto status = sync_all_accounts(std::cerr);
@@ -115,12 +80,12 @@ command::CommandResult sync_all_accounts_cmd(const command::CommandCall&) {
     return command::answer_null();
 }
 
-command::CommandResult create_account_cmd(const command::CommandCall& call) {
+command::CommandResult create_account_command(const command::CommandCall& call) {
     auto input = read_create_ata_input(call.args.json("input"));
     if (!input)
         return command::command_error(input.error());
     call.app.emit(CREATE_EVENT, "starting");
-    auto vault = load_signing_wallet(input->wallet_id);
+    auto vault = wallet::load_signing_vault(input->wallet_id);
     if (!vault)
         return command::command_error(vault.error());
     auto secret = std::make_shared<crypto::SecretString>(std::move(vault.value().secret_key));
@@ -132,11 +97,11 @@ command::CommandResult create_account_cmd(const command::CommandCall& call) {
                           });
 }
 
-command::CommandResult freeze_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, true); }
+command::CommandResult freeze_account_command(const command::CommandCall& call) { return set_frozen_command(call, FreezeAction::Freeze); }
 
-command::CommandResult thaw_account_cmd(const command::CommandCall& call) { return set_frozen_command(call, false); }
+command::CommandResult thaw_account_command(const command::CommandCall& call) { return set_frozen_command(call, FreezeAction::Thaw); }
 
-command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& call) {
+command::CommandResult account_transfer_tokens_command(const command::CommandCall& call) {
     auto decoded = read_token_transfer_input(call.args.json("input"));
     if (!decoded)
         return command::command_error(decoded.error());
@@ -144,7 +109,7 @@ command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& c
     call.app.emit(TRANSFER_EVENT, "starting");
     std::string sender;
     {
-        auto vault = load_signing_wallet(input.sender_wallet_id);
+        auto vault = wallet::load_signing_vault(input.sender_wallet_id);
         if (!vault)
             return command::command_error(vault.error());
         sender = vault.value().public_key;
@@ -173,7 +138,18 @@ command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& c
     const std::string signature = outcome.value().value();
 
     call.app.emit(TRANSFER_EVENT, "logging");
-    write_transfer_log(input, signature, sender, amount, timestamp);
+    transaction::OutgoingTransfer logged;
+    logged.signature = signature;
+    logged.from = sender;
+    logged.to = input.recipient_pubkey;
+    logged.mint = input.mint;
+    logged.symbol = input.symbol;
+    logged.amount = amount;
+    logged.token_decimals = input.decimals;
+    // The cluster of the endpoint the transfer actually went to (the devnet default without one).
+    logged.cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
+    logged.timestamp = timestamp;
+    transaction::log_outgoing_transfer("account_transfer_tokens", logged);
     call.app.emit(TRANSFER_EVENT, "done");
     command::OrderedJson answer = command::OrderedJson::object();
     answer["signature"] = signature;

@@ -18,11 +18,11 @@
 
 namespace pelmor::account {
 
-[[nodiscard]] command::CommandResult get_accounts_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult sync_all_accounts_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult create_account_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult freeze_account_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult thaw_account_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult account_transfer_tokens_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_accounts_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult create_account_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult freeze_account_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult thaw_account_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult account_transfer_tokens_command(const command::CommandCall& call);
 
 }  // namespace pelmor::account

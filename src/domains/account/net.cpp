@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
-#include "domains/token/solana_helpers.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/transaction.h"
@@ -77,18 +76,22 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaReques
         // The caller's choice stands in only when it made one; otherwise the lookup's error holds.
         if (!request.program)
             return std::move(program).take_failure();
-        program = solana::Pubkey(token::is_token_2022_program_text(*request.program) ? solana::token_2022_program_id()
-                                                                                  : solana::spl_token_program_id());
+        program = solana::token_program_id(solana::token_program_from_text(*request.program));
     }
-    const solana::Pubkey ata = token::associated_token_address(owner, mint, program.value());
+    const solana::Pubkey ata = solana::associated_token::address(owner, mint, program.value());
     const solana::Instruction instruction =
-        token::create_associated_token_account_ix(payer.pubkey(), ata, owner, mint, program.value());
+        solana::associated_token::create_idempotent(payer.pubkey(), ata, owner, mint, program.value());
     const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), payer));
 
     CreateAtaResult result{signature.to_base58(), ata.to_base58(), owner.to_base58(), mint.to_base58(),
                            program.value().to_base58()};
-    TRY(upsert_account_for_owner_pubkey(request.owner, AccountUpsert{result.ata, result.mint, result.program, 0, 0,
-                                                                     false, ORIGIN_LOCAL_CREATE}));
+    TRY(upsert_account_for_owner_pubkey(request.owner, AccountUpsert{.ata_address = result.ata,
+                                                                     .mint_address = result.mint,
+                                                                     .program = result.program,
+                                                                     .raw_balance = 0,
+                                                                     .decimals = 0,
+                                                                     .is_frozen = false,
+                                                                     .origin = ORIGIN_LOCAL_CREATE}));
     return result;
 }
 
@@ -99,10 +102,10 @@ Result<std::string, AccountError> set_token_account_frozen(const FreezeRequest& 
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Pubkey program = TRY(token_program_of_mint(client, mint));
     const solana::Instruction instruction =
-        request.frozen ? solana::token::freeze_account(program, account, mint, authority.pubkey())
+        request.action == FreezeAction::Freeze ? solana::token::freeze_account(program, account, mint, authority.pubkey())
                        : solana::token::thaw_account(program, account, mint, authority.pubkey());
     const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), authority));
-    TRY(set_account_frozen_flag(request.token_account, request.frozen));
+    TRY(set_account_frozen_flag(request.token_account, request.action == FreezeAction::Freeze));
     return signature.to_base58();
 }
 

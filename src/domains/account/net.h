@@ -67,11 +67,13 @@ struct CreateAtaResult {
 // and without one the lookup's error ends the work.
 [[nodiscard]] Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaRequest& request);
 
+enum class FreezeAction { Freeze, Thaw };
+
 struct FreezeRequest {
     std::string_view secret_key;
     std::string token_account;
     std::string mint;
-    bool frozen = false;
+    FreezeAction action = FreezeAction::Freeze;
 };
 
 // Freezes or thaws the token account with the wallet as the mint's freeze authority, then marks

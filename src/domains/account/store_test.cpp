@@ -2,7 +2,7 @@
 
 #include "testing/memory_session.h"
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/account/manager.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
@@ -10,7 +10,7 @@
 namespace pelmor::account {
 namespace {
 
-using app::testing::invoke_and_wait;
+using testing::invoke_and_wait;
 using nlohmann::json;
 
 constexpr const char* OWNER_A = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
@@ -33,7 +33,7 @@ struct StoredRow {
 class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_db = test_support::install_memory_session();
+        m_db = testing::install_memory_session();
         ASSERT_NE(m_db, nullptr);
         exec("INSERT INTO boxes (id, title) VALUES ('box1', 'One'), ('box2', 'Two')");
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa', 'box1', ?1, 'A')", {OWNER_A});
@@ -78,7 +78,13 @@ protected:
 };
 
 AccountUpsert sample(std::string_view origin = ORIGIN_TRANSFER_SYNC) {
-    return AccountUpsert{"AtaAddress1", "MintAddress1", "classic", 1500000, 6, false, std::string(origin)};
+    return AccountUpsert{.ata_address = "AtaAddress1",
+                         .mint_address = "MintAddress1",
+                         .program = "classic",
+                         .raw_balance = 1500000,
+                         .decimals = 6,
+                         .is_frozen = false,
+                         .origin = std::string(origin)};
 }
 
 TEST_F(AccountStoreTest, UpsertWritesOnlyForTheExactWalletKey) {

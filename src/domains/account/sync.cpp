@@ -231,8 +231,13 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(st
 Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
     const auto rows = TRY(fetch_owner_token_accounts(owner));
     for (const auto& row : rows) {
-        TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{row.address, row.mint, row.program, row.raw_balance,
-                                                                 row.decimals, row.is_frozen, ORIGIN_TRANSFER_SYNC}));
+        TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{.ata_address = row.address,
+                                                                 .mint_address = row.mint,
+                                                                 .program = row.program,
+                                                                 .raw_balance = row.raw_balance,
+                                                                 .decimals = row.decimals,
+                                                                 .is_frozen = row.is_frozen,
+                                                                 .origin = ORIGIN_TRANSFER_SYNC}));
     }
     return {};
 }

@@ -3,20 +3,13 @@
 
 #include "domains/account/net.h"
 #include "domains/account/sync.h"
-#include "domains/token/solana_helpers.h"
-#include "domains/wallet/db.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/instruction.h"
-#include "session/global_session.h"
 #include "session/rpc_client.h"
 #include "core/warning.h"
 
 namespace pelmor::account {
 namespace {
-
-Result<wallet::WalletVault, WalletError> load_sender(std::string_view wallet_id) {
-    auto connection = TRY(session::session_connection());
-    return wallet::load_wallet_vault(*connection, wallet_id);
-}
 
 // The re-synchronization after the transfer: its failure is a warning, never the transfer's.
 void resync(std::string_view role, const std::string& owner, std::ostream& warnings) {
@@ -31,20 +24,18 @@ void resync(std::string_view role, const std::string& owner, std::ostream& warni
 Result<std::string, AccountError> execute_token_transfer(const TokenTransferInput& input, std::ostream& warnings) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
     const solana::Keypair sender = TRY(([&]() -> Result<solana::Keypair, AccountError> {
-        auto vault = TRY(load_sender(input.sender_wallet_id));
+        auto vault = TRY(wallet::load_signing_vault(input.sender_wallet_id));
         return keypair_from_secret(vault.secret_key.view());
     })());
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", input.mint));
     const solana::Pubkey recipient = TRY(parse_pubkey_field("recipient_pubkey", input.recipient_pubkey));
     const solana::Pubkey source = TRY(parse_pubkey_field("from_token_account", input.from_token_account));
-    const solana::Pubkey program = token::is_token_2022_program_text(input.program.value_or(""))
-                                       ? solana::token_2022_program_id()
-                                       : solana::spl_token_program_id();
+    const solana::Pubkey program = solana::token_program_id(solana::token_program_from_text(input.program.value_or("")));
     const solana::RpcClient client = session::session_rpc_client();
-    const solana::Pubkey destination = token::associated_token_address(recipient, mint, program);
+    const solana::Pubkey destination = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
-        token::create_associated_token_account_ix(sender.pubkey(), destination, recipient, mint, program),
-        token::token_transfer_ix(program, source, destination, sender.pubkey(), raw_amount),
+        solana::associated_token::create_idempotent(sender.pubkey(), destination, recipient, mint, program),
+        solana::token::transfer(program, source, destination, sender.pubkey(), raw_amount),
     };
     const solana::Signature signature = TRY(sign_and_send(client, instructions, sender));
 

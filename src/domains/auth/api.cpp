@@ -9,7 +9,7 @@ std::filesystem::path app_data_dir(const command::AppHandle& app) {
     return app.data_dir.empty() ? settings::data_dir() : app.data_dir;
 }
 
-command::CommandResult db_init_with_encryption_key_cmd(const command::CommandCall& call) {
+command::CommandResult db_init_with_encryption_key_command(const command::CommandCall& call) {
     auto status = db_init_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"),
                                               call.args.text("cluster"));
     if (!status)
@@ -17,7 +17,7 @@ command::CommandResult db_init_with_encryption_key_cmd(const command::CommandCal
     return command::answer_null();
 }
 
-command::CommandResult unseal_database_with_encryption_key_cmd(const command::CommandCall& call) {
+command::CommandResult unseal_database_with_encryption_key_command(const command::CommandCall& call) {
     auto status = unseal_database_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"));
     if (!status)
         return command::command_error(status.error());

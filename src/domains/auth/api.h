@@ -13,7 +13,7 @@ namespace pelmor::auth {
 
 // `db_init_with_encryption_key_cmd` (encryptionKey, cluster) and
 // `unseal_database_with_encryption_key` (encryptionKey); both answer null.
-[[nodiscard]] command::CommandResult db_init_with_encryption_key_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult unseal_database_with_encryption_key_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult db_init_with_encryption_key_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult unseal_database_with_encryption_key_command(const command::CommandCall& call);
 
 }  // namespace pelmor::auth

@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
 
 namespace pelmor::auth {
 namespace {
 
-using app::testing::invoke_and_wait;
+using testing::invoke_and_wait;
 using sqlite::Connection;
 
 constexpr const char* KEY = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";

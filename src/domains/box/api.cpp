@@ -3,7 +3,6 @@
 #include "domains/box/db.h"
 #include "domains/box/manager.h"
 #include "session/global_session.h"
-#include "session/with_connection.h"
 
 namespace pelmor::box {
 namespace {
@@ -12,9 +11,16 @@ using command::CommandCall;
 using command::CommandResult;
 using command::OrderedJson;
 
+// Runs `work` with the session's connection; a failure of either becomes the command's text.
 template <typename Work>
 CommandResult with_connection(Work&& work) {
-    return session::with_connection<BoxError>(std::forward<Work>(work));
+    auto connection = session::session_connection();
+    if (!connection)
+        return command::command_error(BoxError(connection.error()));
+    auto answer = work(**connection);
+    if (!answer)
+        return command::command_error(answer.error());
+    return std::move(answer).value();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "domains/crypto/bip39.h"
-#include "domains/wallet/unsealed_database_fixture.h"
+#include "testing/unsealed_database.h"
 
 namespace pelmor::box {
 namespace {
@@ -157,10 +157,10 @@ TEST_F(BoxCommands, ABoxIsNeverWrittenWithoutItsPhrase) {
 
 // Writes on the shared connection from many tasks at once: every transaction stands alone.
 TEST_F(BoxCommands, ConcurrentCreationsEachWriteTheirBoxAndPhrase) {
-    constexpr int kBoxes = 24;
+    constexpr int BOXES = 24;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
-    for (int i = 0; i < kBoxes; ++i) {
+    for (int i = 0; i < BOXES; ++i) {
         threads.emplace_back([&, i] {
             if (!call("wallet_box_create", {{"title", "box " + std::to_string(i)}, {"description", ""}}).ok)
                 ++failures;
@@ -171,8 +171,8 @@ TEST_F(BoxCommands, ConcurrentCreationsEachWriteTheirBoxAndPhrase) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM boxes"), kBoxes);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_box_vault"), kBoxes);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM boxes"), BOXES);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_box_vault"), BOXES);
 }
 
 TEST_F(BoxCommands, EveryCommandNeedsAnUnsealedDatabase) {

@@ -10,14 +10,14 @@
 namespace pelmor::box {
 namespace {
 
-constexpr std::string_view kSelectBoxes = "SELECT id, title, description FROM boxes;";
-constexpr std::string_view kInsertBox = "INSERT INTO boxes (id, title, description) VALUES (?1, ?2, ?3);";
-constexpr std::string_view kInsertVault =
+constexpr std::string_view SELECT_BOXES = "SELECT id, title, description FROM boxes;";
+constexpr std::string_view INSERT_BOX = "INSERT INTO boxes (id, title, description) VALUES (?1, ?2, ?3);";
+constexpr std::string_view INSERT_VAULT =
     "INSERT INTO wallet_box_vault (id, box_id, seed_phrase) VALUES (?1, ?2, ?3);";
-constexpr std::string_view kUpdateBox = "UPDATE boxes SET title = ?2, description = ?3 WHERE id = ?1;";
-constexpr std::string_view kDeleteBox = "DELETE FROM boxes WHERE id = ?1;";
-constexpr std::string_view kSelectVault = "SELECT id, seed_phrase FROM wallet_box_vault WHERE box_id = ?1 LIMIT 1;";
-constexpr std::string_view kSelectStats =
+constexpr std::string_view UPDATE_BOX = "UPDATE boxes SET title = ?2, description = ?3 WHERE id = ?1;";
+constexpr std::string_view DELETE_BOX = "DELETE FROM boxes WHERE id = ?1;";
+constexpr std::string_view SELECT_VAULT = "SELECT id, seed_phrase FROM wallet_box_vault WHERE box_id = ?1 LIMIT 1;";
+constexpr std::string_view SELECT_STATS =
     "SELECT b.id AS box_id, "
     "(SELECT COUNT(*) FROM wallets w WHERE w.box_id = b.id) AS wallet_count, "
     "(SELECT COUNT(*) FROM accounts a JOIN wallets w2 ON a.wallet_id = w2.id WHERE w2.box_id = b.id) "
@@ -44,7 +44,7 @@ crypto::SecretString generate_seed_phrase() {
 namespace db {
 
 Result<std::vector<WalletBox>, BoxError> list_boxes(sqlite::Connection& connection) {
-    return TRY(connection.query_all(kSelectBoxes, {}, [](const sqlite::Row& row) -> Result<WalletBox, DbError> {
+    return TRY(connection.query_all(SELECT_BOXES, {}, [](const sqlite::Row& row) -> Result<WalletBox, DbError> {
         return WalletBox{TRY(row.text(0)), TRY(row.text(1)), TRY(row.text(2))};
     }));
 }
@@ -52,25 +52,36 @@ Result<std::vector<WalletBox>, BoxError> list_boxes(sqlite::Connection& connecti
 Status<BoxError> insert_box_with_vault(sqlite::Connection& connection, const WalletBox& box,
                                        std::string_view vault_id, const crypto::SecretString& phrase) {
     TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-        TRY(connection.execute(kInsertBox, {box.id, box.title, box.description}));
-        TRY(connection.execute(kInsertVault, {vault_id, box.id, phrase.view()}));
+        TRY(insert_box(connection, box));
+        TRY(insert_box_vault(connection, vault_id, box.id, phrase.view()));
         return {};
     }));
     return {};
 }
 
+Status<DbError> insert_box(sqlite::Connection& connection, const WalletBox& box) {
+    TRY(connection.execute(INSERT_BOX, {box.id, box.title, box.description}));
+    return {};
+}
+
+Status<DbError> insert_box_vault(sqlite::Connection& connection, std::string_view vault_id, std::string_view box_id,
+                                 std::string_view seed_phrase) {
+    TRY(connection.execute(INSERT_VAULT, {vault_id, box_id, seed_phrase}));
+    return {};
+}
+
 Result<int64_t, BoxError> update_box(sqlite::Connection& connection, std::string_view id, std::string_view title,
                                      std::string_view description) {
-    return TRY(connection.execute(kUpdateBox, {id, title, description}));
+    return TRY(connection.execute(UPDATE_BOX, {id, title, description}));
 }
 
 Result<int64_t, BoxError> delete_box(sqlite::Connection& connection, std::string_view id) {
-    return TRY(connection.execute(kDeleteBox, {id}));
+    return TRY(connection.execute(DELETE_BOX, {id}));
 }
 
 Result<std::optional<WalletBoxVault>, BoxError> read_box_vault(sqlite::Connection& connection,
                                                                std::string_view box_id) {
-    sqlite::Statement statement = TRY(connection.prepare(kSelectVault));
+    sqlite::Statement statement = TRY(connection.prepare(SELECT_VAULT));
     TRY(statement.bind_all({box_id}));
     if (!TRY(statement.step()))
         return std::optional<WalletBoxVault>();
@@ -85,7 +96,7 @@ Result<std::optional<WalletBoxVault>, BoxError> read_box_vault(sqlite::Connectio
 }
 
 Result<std::vector<WalletBoxStats>, BoxError> box_stats(sqlite::Connection& connection) {
-    return TRY(connection.query_all(kSelectStats, {}, [](const sqlite::Row& row) -> Result<WalletBoxStats, DbError> {
+    return TRY(connection.query_all(SELECT_STATS, {}, [](const sqlite::Row& row) -> Result<WalletBoxStats, DbError> {
         WalletBoxStats stats;
         stats.box_id = TRY(row.text(0));
         stats.wallet_count = count_of(TRY(row.int64(1)));

@@ -28,9 +28,16 @@ namespace pelmor::box::db {
 
 [[nodiscard]] Result<std::vector<WalletBox>, BoxError> list_boxes(sqlite::Connection& connection);
 
-// Writes the box row and its vault row together, or neither.
+// Writes the box row and its vault row together, or neither (a transaction of its own).
 [[nodiscard]] Status<BoxError> insert_box_with_vault(sqlite::Connection& connection, const WalletBox& box,
                                                      std::string_view vault_id, const crypto::SecretString& phrase);
+
+// The two statements of a box, for callers that write several rows in one transaction of their
+// own (sqlite::run_exclusive_transaction): each runs on the connection as given, inside the
+// caller's transaction when it holds one.
+[[nodiscard]] Status<DbError> insert_box(sqlite::Connection& connection, const WalletBox& box);
+[[nodiscard]] Status<DbError> insert_box_vault(sqlite::Connection& connection, std::string_view vault_id,
+                                               std::string_view box_id, std::string_view seed_phrase);
 
 // Changed and deleted row counts; 0 means no box has the id.
 [[nodiscard]] Result<int64_t, BoxError> update_box(sqlite::Connection& connection, std::string_view id,

@@ -6,20 +6,23 @@
 
 #include "core/json_reader.h"
 #include "core/text.h"
+#include "domains/box/db.h"
 #include "domains/crypto/derivation.h"
+#include "domains/wallet/db.h"
 #include "platform/crypto/uuid.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
+#include "platform/sqlite/exclusive_transaction.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
 
 namespace pelmor::box {
 namespace {
 
-constexpr std::string_view kRecord = "struct SeedRecoverRequest";
-constexpr std::string_view kRecordWithLength = "struct SeedRecoverRequest with 7 elements";
-constexpr size_t kMemberCount = 7;
-constexpr size_t kRequiredCount = 3;
+constexpr std::string_view RECORD = "struct SeedRecoverRequest";
+constexpr std::string_view RECORD_WITH_LENGTH = "struct SeedRecoverRequest with 7 elements";
+constexpr size_t MEMBER_COUNT = 7;
+constexpr size_t REQUIRED_COUNT = 3;
 
 Failure<CryptoError> scan_failure(std::string text) { return fail(CryptoError::other(std::move(text))); }
 
@@ -53,7 +56,7 @@ Status<Error> read_member(SeedRecoverRequest& request, size_t index, const nlohm
     return {};
 }
 
-constexpr std::string_view kKeys[kMemberCount] = {"title",        "description", "seedPhrase", "passphrase",
+constexpr std::string_view KEYS[MEMBER_COUNT] = {"title",        "description", "seedPhrase", "passphrase",
                                                   "max_accounts", "gap_limit",   "addr_index"};
 
 std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
@@ -66,23 +69,24 @@ void emit_progress(const command::AppHandle& app, uint32_t current, uint32_t max
     app.emit(SEED_IMPORT_EVENT, payload);
 }
 
+// The box, its vault row, and each wallet with its key row, in one transaction: a failure part
+// of the way leaves no box with only some of its wallets and no wallet without its key row (which
+// would read as watch-only).
 Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedRecoverRequest& request,
                                      const std::vector<RecoveredWallet>& wallets, const std::string& box_id) {
-    const std::string vault_id = crypto::uuid_v4_text();
-    TRY(connection.execute("INSERT INTO boxes (id, title, description) VALUES (?1, ?2, ?3)",
-                           {box_id, request.title, request.description}));
-    TRY(connection.execute("INSERT INTO wallet_box_vault (id, box_id, seed_phrase) VALUES (?1, ?2, ?3)",
-                           {vault_id, box_id, trim_unicode(request.seed_phrase.view())}));
-    size_t n = 1;
-    for (const RecoveredWallet& wallet : wallets) {
-        const std::string title = "Recovered " + std::to_string(n++);
-        TRY(connection.execute(
-            "INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, ?2, ?3, ?4, ?5)",
-            {wallet.id, box_id, wallet.public_key, title, ""}));
-        TRY(connection.execute(
-            "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?2, ?3, ?4)",
-            {crypto::uuid_v4_text(), wallet.id, wallet.derivation_path, wallet.secret_key.view()}));
-    }
+    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+        TRY(db::insert_box(connection, WalletBox{box_id, request.title, request.description}));
+        TRY(db::insert_box_vault(connection, crypto::uuid_v4_text(), box_id, trim_unicode(request.seed_phrase.view())));
+        size_t n = 1;
+        for (const RecoveredWallet& wallet : wallets) {
+            const wallet::WalletRecord record{wallet.id, box_id, wallet.public_key, wallet::WalletKeyScheme::solana_ed25519,
+                                              "Recovered " + std::to_string(n++), ""};
+            TRY(wallet::db::insert_wallet(connection, record));
+            TRY(wallet::db::insert_wallet_vault(connection, crypto::uuid_v4_text(), wallet.id, wallet.derivation_path,
+                                                wallet.secret_key.view()));
+        }
+        return {};
+    }));
     return {};
 }
 
@@ -103,29 +107,29 @@ SeedRecoverRequest SeedRecoverRequest::clone() const {
 Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value) {
     SeedRecoverRequest request;
     if (value.is_array()) {
-        if (value.size() < kRequiredCount)
-            return fail(json_reader::invalid_length(value.size(), kRecordWithLength));
-        for (size_t i = 0; i < value.size() && i < kMemberCount; ++i)
+        if (value.size() < REQUIRED_COUNT)
+            return fail(json_reader::invalid_length(value.size(), RECORD_WITH_LENGTH));
+        for (size_t i = 0; i < value.size() && i < MEMBER_COUNT; ++i)
             TRY(read_member(request, i, value[i]));
-        if (value.size() > kMemberCount)
+        if (value.size() > MEMBER_COUNT)
             return fail(json_reader::invalid_length(value.size(), "fewer elements in array"));
         return request;
     }
     if (!value.is_object())
-        return fail(json_reader::invalid_type(value, kRecord));
+        return fail(json_reader::invalid_type(value, RECORD));
     // Members are read as they come (the parsed object's order), then missing ones are named.
-    bool seen[kMemberCount] = {};
+    bool seen[MEMBER_COUNT] = {};
     for (const auto& [key, member] : value.items()) {
-        for (size_t i = 0; i < kMemberCount; ++i) {
-            if (key == kKeys[i]) {
+        for (size_t i = 0; i < MEMBER_COUNT; ++i) {
+            if (key == KEYS[i]) {
                 TRY(read_member(request, i, member));
                 seen[i] = true;
             }
         }
     }
-    for (size_t i = 0; i < kRequiredCount; ++i)
+    for (size_t i = 0; i < REQUIRED_COUNT; ++i)
         if (!seen[i])
-            return fail(json_reader::missing_field(kKeys[i]));
+            return fail(json_reader::missing_field(KEYS[i]));
     return request;
 }
 
@@ -195,7 +199,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     return found;
 }
 
-command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call) {
+command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
     // The table's check has read the payload already; this cannot fail differently.
     SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
     auto connection = session::session_connection();

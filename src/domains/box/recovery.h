@@ -4,8 +4,9 @@
 // the phrase in its vault and one wallet per funded account.
 //
 // The scan runs on the runtime's pool for blocking work and reports "seed-import-progress"; the
-// rows are written afterwards on the command's task, each statement committing on its own. The
-// phrase and the derived secret keys stay in wiped storage and never reach an error text.
+// rows are written afterwards on the command's task through the box and wallet stores, all in
+// one transaction. The phrase and the derived secret keys stay in wiped storage and never reach
+// an error text.
 
 #include <chrono>
 #include <cstdint>
@@ -69,6 +70,6 @@ struct ScanSettings {
                                                                                const ScanSettings& settings = {});
 
 // The command `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
-[[nodiscard]] command::CommandResult import_box_from_seed_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult import_box_from_seed_command(const command::CommandCall& call);
 
 }  // namespace pelmor::box

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/box/recovery.h"
 #include "session/global_session.h"
 
@@ -47,7 +47,7 @@ TEST(SeedRecoverRequestReader, BadPayloadsAnswerTheArgumentErrorBeforeTheSession
     };
     for (const auto& [payload, reason] : cases) {
         SCOPED_TRACE(payload);
-        auto outcome = app::testing::invoke_and_wait("import_box_from_seed_cmd",
+        auto outcome = testing::invoke_and_wait("import_box_from_seed_cmd",
                                                      std::string(R"({"payload": )") + payload + "}");
         ASSERT_TRUE(outcome.answer);
         ASSERT_FALSE(outcome.answer->ok);
@@ -55,7 +55,7 @@ TEST(SeedRecoverRequestReader, BadPayloadsAnswerTheArgumentErrorBeforeTheSession
                   std::string("invalid args `payload` for command `import_box_from_seed_cmd`: ") + reason);
         EXPECT_TRUE(outcome.events.empty());
     }
-    auto sealed = app::testing::invoke_and_wait("import_box_from_seed_cmd",
+    auto sealed = testing::invoke_and_wait("import_box_from_seed_cmd",
                                                 R"({"payload": {"title": "T", "description": "D", "seedPhrase": "w"}})");
     ASSERT_TRUE(sealed.answer);
     EXPECT_EQ(sealed.answer->error, "This App hasn't been unsealed yet. ??????");

@@ -7,9 +7,9 @@
 
 namespace pelmor::config {
 
-[[nodiscard]] command::CommandResult config_get_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult config_set_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult save_topology_config_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult load_topology_config_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult config_get_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult config_set_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult save_topology_config_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult load_topology_config_command(const command::CommandCall& call);
 
 }  // namespace pelmor::config

@@ -2,7 +2,7 @@
 
 #include "testing/memory_session.h"
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/config/manager.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
@@ -10,12 +10,12 @@
 namespace pelmor::config {
 namespace {
 
-using app::testing::invoke_and_wait;
+using testing::invoke_and_wait;
 
 class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_connection = test_support::install_memory_session();
+        m_connection = testing::install_memory_session();
         ASSERT_NE(m_connection, nullptr);
     }
     void TearDown() override { session::clear_session(); }

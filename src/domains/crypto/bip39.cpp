@@ -11,12 +11,12 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr std::array<std::string_view, BIP39_WORD_COUNT> kEnglish = {
+constexpr std::array<std::string_view, BIP39_WORD_COUNT> ENGLISH = {
 #include "domains/crypto/bip39_english.inc"
 };
 
-constexpr std::string_view kInvalidMnemonic = "invalid mnemonic: ";
-constexpr uint32_t kPbkdf2Rounds = 2048;
+constexpr std::string_view INVALID_MNEMONIC = "invalid mnemonic: ";
+constexpr uint32_t PBKDF2_ROUNDS = 2048;
 
 // Unicode White_Space; NFKD has already turned most of the spaces into U+0020.
 bool is_white_space(char32_t c) {
@@ -65,7 +65,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
 }
 
 Failure<Error> invalid_mnemonic(std::string_view reason) {
-    std::string text(kInvalidMnemonic);
+    std::string text(INVALID_MNEMONIC);
     text.append(reason);
     return fail(Error(std::move(text)));
 }
@@ -91,13 +91,13 @@ bool checksum_matches(const std::vector<uint16_t>& indexes) {
 
 }  // namespace
 
-std::span<const std::string_view, BIP39_WORD_COUNT> bip39_english_words() { return kEnglish; }
+std::span<const std::string_view, BIP39_WORD_COUNT> bip39_english_words() { return ENGLISH; }
 
 std::optional<uint16_t> bip39_word_index(std::string_view word) {
-    auto it = std::lower_bound(kEnglish.begin(), kEnglish.end(), word);
-    if (it == kEnglish.end() || *it != word)
+    auto it = std::lower_bound(ENGLISH.begin(), ENGLISH.end(), word);
+    if (it == ENGLISH.end() || *it != word)
         return std::nullopt;
-    return static_cast<uint16_t>(it - kEnglish.begin());
+    return static_cast<uint16_t>(it - ENGLISH.begin());
 }
 
 Result<SecretString> mnemonic_from_entropy(std::span<const uint8_t> entropy) {
@@ -121,7 +121,7 @@ Result<SecretString> mnemonic_from_entropy(std::span<const uint8_t> entropy) {
         }
         if (w > 0)
             text.push_back(' ');
-        text.append(kEnglish[index]);
+        text.append(ENGLISH[index]);
         secure_wipe(&index, sizeof(index));
     }
     return SecretString::take_from(text);
@@ -171,7 +171,7 @@ Result<SecretBytes> mnemonic_to_seed(std::string_view phrase, std::string_view p
     auto bytes = [](std::string_view text) {
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     };
-    TRY(pbkdf2_hmac_sha512(seed.span(), bytes(words.view()), bytes(salt.view()), kPbkdf2Rounds));
+    TRY(pbkdf2_hmac_sha512(seed.span(), bytes(words.view()), bytes(salt.view()), PBKDF2_ROUNDS));
     return seed;
 }
 

@@ -12,7 +12,7 @@
 namespace pelmor::crypto {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 bool same_bytes(const SecretBytes& a, const std::vector<uint8_t>& b) {
     return a.size() == b.size() && std::equal(b.begin(), b.end(), a.data());
@@ -26,7 +26,7 @@ struct Vector {
     const char* seed;
 };
 
-const Vector kVectors[] = {
+const Vector VECTORS[] = {
     {"00000000000000000000000000000000",
      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
      "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f2cf141630c7a3c4ab7c81b2f001698e7463b04"},
@@ -75,7 +75,7 @@ const Vector kVectors[] = {
 };
 
 TEST(Bip39, ReferenceVectors) {
-    for (const Vector& v : kVectors) {
+    for (const Vector& v : VECTORS) {
         SCOPED_TRACE(v.entropy);  // published test data, not a user's secret
         auto mnemonic = mnemonic_from_entropy(hex(v.entropy));
         ASSERT_TRUE(mnemonic);

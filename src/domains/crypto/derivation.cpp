@@ -11,8 +11,8 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr std::string_view kEvmPathPrefix = "m/44'/60'/0'/0/";
-constexpr std::string_view kEvmFailure = "failed to derive evm key: cryptographic error";
+constexpr std::string_view EVM_PATH_PREFIX = "m/44'/60'/0'/0/";
+constexpr std::string_view EVM_FAILURE = "failed to derive evm key: cryptographic error";
 
 std::span<const uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -56,15 +56,15 @@ Status<> check_account_index(uint32_t index) {
 }
 
 void append_hex(std::string& out, std::span<const uint8_t> bytes) {
-    constexpr char kHex[] = "0123456789abcdef";
+    constexpr char HEX[] = "0123456789abcdef";
     out.append("0x");
     for (uint8_t byte : bytes) {
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0x0F]);
+        out.push_back(HEX[byte >> 4]);
+        out.push_back(HEX[byte & 0x0F]);
     }
 }
 
-// The number rule of stored paths: an optional "+", then ASCII digits, value within u32.
+// The number rule of stored paths: an optional "+", then ASCII digits, value within uint32_t.
 std::optional<uint32_t> read_index(std::string_view text) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -107,7 +107,7 @@ Result<ExtendedKey> private_child(std::span<const uint8_t, 32> parent_key, Exten
     std::copy(step.key().begin(), step.key().end(), tweak.span().begin());
     std::copy(parent_key.begin(), parent_key.end(), step.key().begin());
     if (!secp256k1::tweak_add_secret_key(step.key(), tweak.span()))
-        return fail_text(std::string(kEvmFailure));
+        return fail_text(std::string(EVM_FAILURE));
     return step;
 }
 
@@ -118,7 +118,7 @@ Result<ExtendedKey> master(std::span<const uint8_t> seed) {
     hmac_sha512(output.span().first<64>(), bytes_of("Bitcoin seed"), seed);
     ExtendedKey key(output.span().first<64>());
     if (!secp256k1::is_valid_secret_key(key.key()))
-        return fail_text(std::string(kEvmFailure));
+        return fail_text(std::string(EVM_FAILURE));
     return key;
 }
 
@@ -128,7 +128,7 @@ Result<ExtendedKey> child(const ExtendedKey& parent, uint32_t index) {
         hardened_child_data(data, parent.key(), index);
     } else {
         if (!secp256k1::public_key_compressed(data.span().first<33>(), parent.key()))
-            return fail_text(std::string(kEvmFailure));
+            return fail_text(std::string(EVM_FAILURE));
         write_be32(data.span().data() + 33, index);
     }
     return private_child(parent.key(), hmac_step(parent.chain_code(), data));
@@ -148,7 +148,7 @@ Result<DerivedKey> solana_texts(std::span<const uint8_t, ed25519::SEED_SIZE> sec
 Result<DerivedKey> evm_texts(std::span<const uint8_t, secp256k1::SECRET_KEY_SIZE> secret_key) {
     std::array<uint8_t, secp256k1::UNCOMPRESSED_PUBLIC_KEY_SIZE> point{};
     if (!secp256k1::public_key_uncompressed(point, secret_key))
-        return fail_text(std::string(kEvmFailure));
+        return fail_text(std::string(EVM_FAILURE));
     std::array<uint8_t, KECCAK256_SIZE> digest{};
     keccak256(digest, std::span<const uint8_t>(point).subspan(1));
 
@@ -198,7 +198,7 @@ Result<EvmWallets> EvmWallets::from_phrase(std::string_view phrase) {
         node = TRY(bip32::child(node, component));
     SecretArray<secp256k1::COMPRESSED_PUBLIC_KEY_SIZE> public_key;
     if (!secp256k1::public_key_compressed(public_key.span(), node.key()))
-        return fail_text(std::string(kEvmFailure));
+        return fail_text(std::string(EVM_FAILURE));
     return EvmWallets(node.key(), public_key.span(), node.chain_code());
 }
 
@@ -223,11 +223,11 @@ Result<DerivedKey> derive_evm_key(std::string_view phrase, uint32_t index) {
 
 std::string solana_derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
 
-std::string evm_derivation_path(uint32_t index) { return std::string(kEvmPathPrefix) + std::to_string(index); }
+std::string evm_derivation_path(uint32_t index) { return std::string(EVM_PATH_PREFIX) + std::to_string(index); }
 
 std::optional<uint32_t> derivation_index_of_path(std::string_view path) {
-    if (path.starts_with(kEvmPathPrefix))
-        return read_index(path.substr(kEvmPathPrefix.size()));
+    if (path.starts_with(EVM_PATH_PREFIX))
+        return read_index(path.substr(EVM_PATH_PREFIX.size()));
     // The third piece between apostrophes holds the index of the Solana template.
     size_t first = path.find('\'');
     if (first == std::string_view::npos)

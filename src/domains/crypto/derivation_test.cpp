@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t H = HARDENED_OFFSET;
 
-using test_support::hex;
+using testing::hex;
 
 bool same(std::span<const uint8_t> a, std::string_view expected_hex) {
     auto expected = hex(expected_hex);
@@ -32,14 +32,14 @@ struct Chain {
     std::vector<Step> steps;
 };
 
-const char kSeed1[] = "000102030405060708090a0b0c0d0e0f";
-const char kSeed2[] =
+const char SEED1[] = "000102030405060708090a0b0c0d0e0f";
+const char SEED2[] =
     "fffcf9f6f3f0edeae7e4e1dedbd8d5d2cfccc9c6c3c0bdbab7b4b1aeaba8a5a29f9c999693908d8a8784817e7b7875726f6c696663605d5a5754"
     "514e4b484542";
 
 // SLIP-0010, "Test vector 1 for ed25519" and "Test vector 2 for ed25519".
-const Chain kEd25519[] = {
-    {kSeed1,
+const Chain ED25519[] = {
+    {SEED1,
      {{0, "90046a93de5380a72b5e45010748567d5ea02bbf6522f979e05c0d8d8ca9fffb",
        "2b4be7f19ee27bbf30c667b642d5f4aa69fd169872f8fc3059c08ebae2eb19e7"},
       {0 + H, "8b59aa11380b624e81507a27fedda59fea6d0b779a778918a2fd3590e16e9c69",
@@ -52,7 +52,7 @@ const Chain kEd25519[] = {
        "30d1dc7e5fc04c31219ab25a27ae00b50f6fd66622f6e9c913253d6511d1e662"},
       {1000000000 + H, "68789923a0cac2cd5a29172a475fe9e0fb14cd6adb5ad98a3fa70333e7afa230",
        "8f94d394a8e8fd6b1bc2f3f49f5c47e385281d5c17e65324b0f62483e37e8793"}}},
-    {kSeed2,
+    {SEED2,
      {{0, "ef70a74db9c3a5af931b5fe73ed8e1a53464133654fd55e7a66f8570b8e33c3b",
        "171cb88b1b3c1db25add599712e36245d75bc65a1a5c9e18d76f9f2b1eab4012"},
       {0 + H, "0b78a3226f915c082bf118f83618a618ab6dec793752624cbeb622acb562862d",
@@ -68,8 +68,8 @@ const Chain kEd25519[] = {
 };
 
 // BIP-32 test vectors 1 and 2, in the hex form of SLIP-0010 ("Test vector 1/2 for secp256k1").
-const Chain kSecp256k1[] = {
-    {kSeed1,
+const Chain SECP256K1[] = {
+    {SEED1,
      {{0, "873dff81c02f525623fd1fe5167eac3a55a049de3d314bb42ee227ffed37d508",
        "e8f32e723decf4051aefac8e2c93c9c5b214313817cdb01a1494b917c8436b35"},
       {0 + H, "47fdacbd0f1097043b78c63c20c34ef4ed9a111d980047ad16282c7ae6236141",
@@ -82,7 +82,7 @@ const Chain kSecp256k1[] = {
        "0f479245fb19a38a1954c5c7c0ebab2f9bdfd96a17563ef28a6a4b1a2a764ef4"},
       {1000000000, "c783e67b921d2beb8f6b389cc646d7263b4145701dadd2161548a8b078e65e9e",
        "471b76e389e528d6de6d816857e012c5455051cad6660850e58372a6c3e6e7c8"}}},
-    {kSeed2,
+    {SEED2,
      {{0, "60499f801b896d83179a4374aeb7822aaeaceaa0db1f85ee3e904c4defbd9689",
        "4b03d6fc340455b363f51020ad3ecca4f0850280cf436c70c727923f6db46c3e"},
       {0, "f0909affaa7ee7abe5dd4e100598d4dc53cd709d5a5c2cac40e7412f232f7c9c",
@@ -98,7 +98,7 @@ const Chain kSecp256k1[] = {
 };
 
 TEST(Slip10, Ed25519PublishedVectors) {
-    for (const Chain& chain : kEd25519) {
+    for (const Chain& chain : ED25519) {
         auto seed = hex(chain.seed);
         ExtendedKey key = slip10::ed25519_master(seed);
         for (size_t i = 0; i < chain.steps.size(); ++i) {
@@ -112,12 +112,12 @@ TEST(Slip10, Ed25519PublishedVectors) {
             EXPECT_TRUE(same(key.key(), chain.steps[i].private_key));
         }
     }
-    ExtendedKey master = slip10::ed25519_master(hex(kSeed1));
+    ExtendedKey master = slip10::ed25519_master(hex(SEED1));
     EXPECT_FALSE(slip10::ed25519_child(master, 0));
 }
 
 TEST(Bip32, PublishedVectors) {
-    for (const Chain& chain : kSecp256k1) {
+    for (const Chain& chain : SECP256K1) {
         auto seed = hex(chain.seed);
         auto master = bip32::master(seed);
         ASSERT_TRUE(master);
@@ -135,11 +135,11 @@ TEST(Bip32, PublishedVectors) {
     }
 }
 
-const char kTestPhrase[] = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+const char TEST_PHRASE[] = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
 // The first Solana and EVM accounts of the BIP-39 test phrase, as wallets and ethers publish them.
 TEST(Derivation, KnownAccountsOfTheTestPhrase) {
-    auto solana = derive_solana_keypair(kTestPhrase, 0);
+    auto solana = derive_solana_keypair(TEST_PHRASE, 0);
     ASSERT_TRUE(solana);
     EXPECT_EQ(solana->public_key, "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk");
     auto keypair = base58_decode(solana->secret_key.view());
@@ -149,20 +149,20 @@ TEST(Derivation, KnownAccountsOfTheTestPhrase) {
     ASSERT_TRUE(public_key);
     EXPECT_TRUE(std::equal(public_key->begin(), public_key->end(), keypair->begin() + 32));
 
-    auto evm = derive_evm_key(kTestPhrase, 0);
+    auto evm = derive_evm_key(TEST_PHRASE, 0);
     ASSERT_TRUE(evm);
     EXPECT_EQ(evm->public_key, "0x9858effd232b4033e47d90003d41ec34ecaeda94");
     EXPECT_TRUE(evm->secret_key.view() == "0x1ab42cc412b618bdea3a599e3c9bae199ebf030895b039e9db1e30dafb12b727");
 }
 
 TEST(Derivation, DeterministicPerIndexAndScheme) {
-    auto a0 = derive_solana_keypair(kTestPhrase, 0);
+    auto a0 = derive_solana_keypair(TEST_PHRASE, 0);
     auto a0_again = derive_solana_keypair("  abandon abandon abandon abandon abandon abandon\tabandon abandon abandon "
                                           "abandon\n\nabandon about \n",
                                           0);
-    auto a1 = derive_solana_keypair(kTestPhrase, 1);
-    auto e0 = derive_evm_key(kTestPhrase, 0);
-    auto e1 = derive_evm_key(kTestPhrase, 1);
+    auto a1 = derive_solana_keypair(TEST_PHRASE, 1);
+    auto e0 = derive_evm_key(TEST_PHRASE, 0);
+    auto e1 = derive_evm_key(TEST_PHRASE, 1);
     ASSERT_TRUE(a0 && a0_again && a1 && e0 && e1);
     EXPECT_EQ(a0->public_key, a0_again->public_key);
     EXPECT_TRUE(a0->secret_key.view() == a0_again->secret_key.view());
@@ -190,10 +190,10 @@ TEST(Derivation, FailuresAreThePhraseTextsOrTheIndexRange) {
         ASSERT_FALSE(short_phrase);
         EXPECT_EQ(short_phrase.error().display(),
                   "invalid mnemonic: mnemonic has an invalid word count: 11. Word count must be 12, 15, 18, 21, or 24");
-        auto big_index = derive(kTestPhrase, 2147483648u);
+        auto big_index = derive(TEST_PHRASE, 2147483648u);
         ASSERT_FALSE(big_index);
         EXPECT_EQ(big_index.error().display(), "account index 2147483648 is out of range (must be below 2147483648)");
-        EXPECT_TRUE(derive(kTestPhrase, 2147483647u));
+        EXPECT_TRUE(derive(TEST_PHRASE, 2147483647u));
     }
 }
 

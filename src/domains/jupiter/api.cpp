@@ -71,7 +71,7 @@ Result<double> get_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::mill
     return raw.value() / USDC_SCALE;
 }
 
-command::CommandResult get_sol_to_usdc_quote_cmd(const command::CommandCall& call) {
+command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call) {
     return command::OrderedJson(TRY(get_sol_to_usdc_quote(call.args.u64("amountLamports"))));
 }
 

@@ -25,6 +25,6 @@ namespace pelmor::jupiter {
 // gives infinity or zero.
 [[nodiscard]] Result<double> parse_float_literal(std::string_view text);
 
-[[nodiscard]] command::CommandResult get_sol_to_usdc_quote_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call);
 
 }  // namespace pelmor::jupiter

@@ -13,7 +13,6 @@
 #include "domains/token/mint_supply.h"
 #include "platform/runtime/runtime.h"
 #include "session/global_session.h"
-#include "session/with_connection.h"
 
 namespace pelmor::mint {
 namespace {
@@ -25,9 +24,16 @@ using command::OrderedJson;
 constexpr std::string_view CREATE_EVENT = "mint-create-progress";
 constexpr std::string_view MORE_EVENT = "mint-more-progress";
 
+// Runs `work` with the session's connection; a failure of either becomes the command's text.
 template <typename Work>
 CommandResult with_connection(Work&& work) {
-    return session::with_connection<WalletError>(std::forward<Work>(work));
+    auto connection = session::session_connection();
+    if (!connection)
+        return command::command_error(WalletError(connection.error()));
+    auto answer = work(**connection);
+    if (!answer)
+        return command::command_error(answer.error());
+    return OrderedJson(std::move(answer).value());
 }
 
 // Hands `input` over to `operation` on the pool for blocking work and awaits it. A task that
@@ -53,7 +59,7 @@ auto run_chain_work(const CommandCall& call, std::optional<std::string_view> eve
 
 }  // namespace
 
-CommandResult mints_load_with_supply_cmd(const CommandCall&) {
+CommandResult mints_load_with_supply_command(const CommandCall&) {
     // The supply requests block this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
     auto mints = token::list_mints_with_supply();
@@ -62,14 +68,14 @@ CommandResult mints_load_with_supply_cmd(const CommandCall&) {
     return to_json(mints.value());
 }
 
-CommandResult mint_create_cmd(const CommandCall& call) {
+CommandResult mint_create_command(const CommandCall& call) {
     return with_connection([&](sqlite::Connection& connection) {
         return create_mint_entry(connection, call.args.text("symbol"), call.args.text("address"),
                                  call.args.u8("decimals"));
     });
 }
 
-CommandResult mint_update_cmd(const CommandCall& call) {
+CommandResult mint_update_command(const CommandCall& call) {
     return with_connection([&](sqlite::Connection& connection) -> Result<std::nullptr_t, WalletError> {
         TRY(update_mint_entry(connection, call.args.text("id"), call.args.text("symbol"), call.args.text("address"),
                               call.args.u8("decimals")));
@@ -77,19 +83,19 @@ CommandResult mint_update_cmd(const CommandCall& call) {
     });
 }
 
-CommandResult mint_delete_cmd(const CommandCall& call) {
+CommandResult mint_delete_command(const CommandCall& call) {
     return with_connection([&](sqlite::Connection& connection) -> Result<std::nullptr_t, WalletError> {
         TRY(delete_mint_entry(connection, call.args.text("id")));
         return nullptr;
     });
 }
 
-CommandResult mint_export_json_cmd(const CommandCall&) {
+CommandResult mint_export_json_command(const CommandCall&) {
     return with_connection(
         [](sqlite::Connection& connection) { return export_mints_json(connection, unix_seconds_now()); });
 }
 
-CommandResult mint_import_json_cmd(const CommandCall& call) {
+CommandResult mint_import_json_command(const CommandCall& call) {
     auto payload = read_mints_import_json(call.args.json("payload"));
     if (!payload)
         return command::command_error(payload.error());
@@ -98,7 +104,7 @@ CommandResult mint_import_json_cmd(const CommandCall& call) {
     });
 }
 
-CommandResult mint_create_onchain_cmd(const CommandCall& call) {
+CommandResult mint_create_onchain_command(const CommandCall& call) {
     auto input = TRY(read_create_mint_input(call.args.json("input")));
     const uint8_t decimals = input.decimals;
     call.app.emit(CREATE_EVENT, "starting");
@@ -117,7 +123,7 @@ CommandResult mint_create_onchain_cmd(const CommandCall& call) {
     return to_json(created.result);
 }
 
-CommandResult mint_mint_to_existing_cmd(const CommandCall& call) {
+CommandResult mint_mint_to_existing_command(const CommandCall& call) {
     auto input = TRY(read_mint_to_existing_input(call.args.json("input")));
     call.app.emit(MORE_EVENT, "starting");
     const MintToExistingResult minted = TRY(run_chain_work(call, MORE_EVENT, std::move(input), mint_to_existing));
@@ -125,7 +131,7 @@ CommandResult mint_mint_to_existing_cmd(const CommandCall& call) {
     return to_json(minted);
 }
 
-CommandResult mint_set_mint_authority_cmd(const CommandCall& call) {
+CommandResult mint_set_mint_authority_command(const CommandCall& call) {
     auto input = TRY(read_set_mint_authority_input(call.args.json("input")));
     TRY(run_chain_work(call, std::nullopt, std::move(input), [](SetMintAuthorityInput taken) -> Result<Unit> {
         TRY(set_mint_authority(std::move(taken)));
@@ -134,7 +140,7 @@ CommandResult mint_set_mint_authority_cmd(const CommandCall& call) {
     return command::answer_null();
 }
 
-CommandResult mint_get_onchain_info_cmd(const CommandCall& call) {
+CommandResult mint_get_onchain_info_command(const CommandCall& call) {
     const std::string_view address = trim_unicode(call.args.text("mintAddress"));
     auto mint = solana::Pubkey::parse(address);
     if (!mint)

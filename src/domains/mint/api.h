@@ -16,15 +16,15 @@
 
 namespace pelmor::mint {
 
-[[nodiscard]] command::CommandResult mints_load_with_supply_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_create_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_update_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_delete_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_export_json_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_import_json_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_create_onchain_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_mint_to_existing_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_set_mint_authority_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult mint_get_onchain_info_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mints_load_with_supply_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_create_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_update_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_delete_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_export_json_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_import_json_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_create_onchain_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_mint_to_existing_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_set_mint_authority_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_get_onchain_info_command(const command::CommandCall& call);
 
 }  // namespace pelmor::mint

@@ -3,7 +3,7 @@
 // request that got out would answer a "rent: " or "blockhash: " text instead.
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/mint/net.h"
 #include "platform/crypto/base58.h"
 #include "session/global_session.h"
@@ -11,7 +11,7 @@
 namespace pelmor::mint {
 namespace {
 
-using app::testing::invoke_and_wait;
+using pelmor::testing::invoke_and_wait;
 using nlohmann::json;
 using solana::Keypair;
 
@@ -244,15 +244,9 @@ TEST(MintToInstruction, LayoutOfTheTokenPrograms) {
                                0x0102030405060708ULL);
     EXPECT_EQ(ix.program_id, solana::token_2022_program_id());
     EXPECT_EQ(ix.data, (std::vector<uint8_t>{7, 8, 7, 6, 5, 4, 3, 2, 1}));
-    EXPECT_EQ(ix.accounts, (std::vector<solana::AccountMeta>{{mint.pubkey(), false, true},
-                                                             {destination.pubkey(), false, true},
-                                                             {authority.pubkey(), true, false}}));
-    EXPECT_EQ(token_program_from_choice(std::string("2022")), solana::token_2022_program_id());
-    for (const std::optional<std::string>& other :
-         {std::optional<std::string>(), std::optional<std::string>("2022 "), std::optional<std::string>("classic"),
-          std::optional<std::string>("")}) {
-        EXPECT_EQ(token_program_from_choice(other), solana::spl_token_program_id());
-    }
+    EXPECT_EQ(ix.accounts, (std::vector<solana::AccountMeta>{solana::AccountMeta::writable(mint.pubkey()),
+                                                             solana::AccountMeta::writable(destination.pubkey()),
+                                                             solana::AccountMeta::readonly_signer(authority.pubkey())}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "testing/memory_session.h"
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "core/clock.h"
 #include "domains/mint/manager.h"
 #include "session/global_session.h"
@@ -12,7 +12,7 @@
 namespace pelmor::mint {
 namespace {
 
-using app::testing::invoke_and_wait;
+using pelmor::testing::invoke_and_wait;
 using nlohmann::json;
 
 constexpr const char* ADDRESS_A = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
@@ -36,7 +36,7 @@ Answer call(const std::string& name, const json& arguments = json::object()) {
 class MintListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_db = test_support::install_memory_session();
+        m_db = pelmor::testing::install_memory_session();
         ASSERT_NE(m_db, nullptr);
         set_cluster("devnet");
     }

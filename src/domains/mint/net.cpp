@@ -43,6 +43,11 @@ Result<solana::Signature> sign_and_send(const solana::RpcClient& client,
     return signature.value();
 }
 
+// The token program the input's text chooses ("2022" or anything else).
+const solana::Pubkey& token_program_of(const std::optional<std::string>& program) {
+    return solana::token_program_id(solana::token_program_from_text(program.value_or("")));
+}
+
 }  // namespace
 
 Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret) {
@@ -50,10 +55,6 @@ Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret
     if (!keypair)
         return fail_text("base58_secret is not a base58 Solana keypair: " + keypair.error().message);
     return std::move(keypair).value();
-}
-
-const solana::Pubkey& token_program_from_choice(const std::optional<std::string>& program) {
-    return program && *program == "2022" ? solana::token_2022_program_id() : solana::spl_token_program_id();
 }
 
 solana::Instruction mint_to_ix(const solana::Pubkey& token_program, const solana::Pubkey& mint,
@@ -66,7 +67,7 @@ Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
     const solana::Keypair mint = solana::Keypair::generate();
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient", input.recipient_owner)).value_or(signer.pubkey());
-    const solana::Pubkey& program = token_program_from_choice(input.program);
+    const solana::Pubkey& program = token_program_of(input.program);
     const std::optional<solana::Pubkey> freeze_authority =
         TRY(parse_optional_pubkey_field("freeze_authority", input.freeze_authority));
     const solana::RpcClient client = session::session_rpc_client();
@@ -110,7 +111,7 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", trim_unicode(input.mint)));
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient_owner", input.recipient_owner)).value_or(signer.pubkey());
-    const solana::Pubkey& program = token_program_from_choice(input.program);
+    const solana::Pubkey& program = token_program_of(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Hash blockhash = TRY(latest_blockhash(client));
 
@@ -137,7 +138,7 @@ Status<Error> set_mint_authority(SetMintAuthorityInput input) {
     std::optional<solana::Pubkey> new_authority;
     if (input.new_authority && !is_blank(*input.new_authority))
         new_authority = TRY(parse_pubkey_field("new_authority", *input.new_authority));
-    const solana::Pubkey& program = token_program_from_choice(input.program);
+    const solana::Pubkey& program = token_program_of(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Hash blockhash = TRY(latest_blockhash(client));
 

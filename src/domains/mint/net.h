@@ -27,9 +27,6 @@ namespace pelmor::mint {
 // base58 Solana keypair: REASON", REASON never repeating the text.
 [[nodiscard]] Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret);
 
-// Exactly "2022" selects Token-2022; any other text or none the SPL Token program.
-[[nodiscard]] const solana::Pubkey& token_program_from_choice(const std::optional<std::string>& program);
-
 // MintTo of the token program: mint and destination writable, the authority signs; data 7 and
 // the amount as u64 little-endian.
 [[nodiscard]] solana::Instruction mint_to_ix(const solana::Pubkey& token_program, const solana::Pubkey& mint,

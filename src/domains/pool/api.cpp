@@ -2,9 +2,8 @@
 
 #include "domains/pool/manager.h"
 #include "domains/pool/records_reader.h"
-#include "domains/wallet/db.h"
+#include "domains/wallet/signing.h"
 #include "platform/runtime/runtime.h"
-#include "session/global_session.h"
 
 namespace pelmor::pool {
 namespace {
@@ -14,14 +13,13 @@ constexpr std::string_view EXECUTE_EVENT = "pool-execute-progress";
 
 // The wallet's public key; the failure is the session's or the wallet's own text.
 Result<std::string, WalletError> owner_public_key(std::string_view wallet_id) {
-    auto connection = TRY(session::session_connection());
-    const wallet::WalletVault vault = TRY(wallet::load_wallet_vault(*connection, wallet_id));
+    const wallet::WalletVault vault = TRY(wallet::load_signing_vault(wallet_id));
     return vault.public_key;
 }
 
 }  // namespace
 
-command::CommandResult pool_prepare_cmd(const command::CommandCall& call) {
+command::CommandResult pool_prepare_command(const command::CommandCall& call) {
     auto decoded = read_prepare_input(call.args.json("input"));
     if (!decoded)  // the command table's check has read it already; kept for a direct call
         return fail_text(command::argument_error(call.name, "input", decoded.error().display()));
@@ -39,7 +37,7 @@ command::CommandResult pool_prepare_cmd(const command::CommandCall& call) {
     return to_json(plan.value());
 }
 
-command::CommandResult pool_execute_cmd(const command::CommandCall& call) {
+command::CommandResult pool_execute_command(const command::CommandCall& call) {
     auto decoded = read_execute_input(call.args.json("input"));
     if (!decoded)
         return fail_text(command::argument_error(call.name, "input", decoded.error().display()));

@@ -10,7 +10,7 @@
 
 namespace pelmor::pool {
 
-[[nodiscard]] command::CommandResult pool_prepare_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult pool_execute_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult pool_prepare_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult pool_execute_command(const command::CommandCall& call);
 
 }  // namespace pelmor::pool

@@ -1,13 +1,12 @@
 #include "domains/pool/manager.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "domains/pool/providers/raydium_cpmm.h"
-#include "domains/wallet/db.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/keypair.h"
-#include "session/global_session.h"
 
 namespace pelmor::pool {
 namespace {
@@ -47,16 +46,8 @@ uint64_t wrap_amount(const PoolPrepareFrontendInput& input) {
     return 0;
 }
 
-int64_t unix_seconds_now() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return fail(PoolError::internal(std::string(connection.error().display())));
-    auto vault = wallet::load_wallet_vault(*connection.value(), wallet_id);
+    auto vault = wallet::load_signing_vault(wallet_id);
     if (!vault)
         return fail(PoolError::internal(vault.error().display()));
     // The reason never repeats the key: an error text must not echo a secret.

@@ -9,8 +9,8 @@
 
 namespace pelmor::sol {
 
-[[nodiscard]] command::CommandResult transfer_sol_to_sol_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult get_sol_balance_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult rpc_status_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_sol_balance_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult rpc_status_command(const command::CommandCall& call);
 
 }  // namespace pelmor::sol

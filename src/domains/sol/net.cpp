@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "domains/token/solana_helpers.h"
+#include "platform/solana/cluster.h"
 #include "platform/solana/pubkey.h"
 #include "session/rpc_client.h"
 
@@ -13,7 +13,7 @@ namespace pelmor::sol {
 RpcStatus probe_rpc_status(std::string url) {
     RpcStatus status;
     status.url = url;
-    status.cluster = token::cluster_from_rpc_url(url);
+    status.cluster = solana::cluster_from_rpc_url(url);
     solana::AsyncRpcClient client = session::async_rpc_client(std::move(url));
 
     auto started = std::chrono::steady_clock::now();
@@ -45,8 +45,8 @@ Result<uint64_t> transfer_lamports(double amount_sol) {
         return fail_text("amount must be > 0");
     double product = std::round(amount_sol * static_cast<double>(LAMPORTS_PER_SOL));
     // 2^64 is the first double beyond the range; converting it or more would be undefined.
-    constexpr double kBeyondU64 = 18446744073709551616.0;
-    uint64_t lamports = product >= kBeyondU64 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(product);
+    constexpr double BEYOND_U64 = 18446744073709551616.0;
+    uint64_t lamports = product >= BEYOND_U64 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(product);
     // The fee is compared with the rounded lamports, not the raw product: a product just above
     // the fee rounds down to it and would send the recipient a transfer of 0 lamports.
     if (lamports <= PROVIDER_FEE_LAMPORTS)

@@ -5,8 +5,8 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "domains/sol/net.h"
-#include "domains/token/solana_helpers.h"
-#include "domains/wallet/db.h"
+#include "platform/solana/cluster.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/transaction.h"
 #include "session/global_session.h"
@@ -21,10 +21,7 @@ void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view 
 Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const std::string& sender_wallet_id,
                                                 const std::string& recipient, double amount_sol) {
     emit_sol_transfer_progress(app, "loading_vault");
-    auto connection = session::session_connection();
-    if (!connection)
-        return fail_text(std::string(connection.error().display()));
-    auto vault = wallet::load_wallet_vault(*connection.value(), sender_wallet_id);
+    auto vault = wallet::load_signing_vault(sender_wallet_id);
     if (!vault)
         return fail_text(vault.error().display());
     // The keypair's own public half names the sender; the wallet row's stored key is not used.
@@ -69,7 +66,7 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
     receipt.from = sender.pubkey().to_base58();
     receipt.to = to.value().to_base58();
     // The log names the cluster the transaction actually went to, the devnet setting included.
-    receipt.cluster = token::cluster_from_rpc_url(client.url());
+    receipt.cluster = solana::cluster_from_rpc_url(client.url());
     receipt.lamports = lamports;
     receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
     return receipt;

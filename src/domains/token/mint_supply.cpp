@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "domains/token/db.h"
 #include "platform/solana/pubkey.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
@@ -24,15 +25,7 @@ std::optional<double> parse_supply_amount(std::string_view text) {
 
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
                                                                       const SupplySource& source) {
-    auto mints = TRY(connection.query_all("SELECT id, symbol, address, decimals FROM mints ORDER BY LOWER(symbol)", {},
-                                          [](const sqlite::Row& row) -> Result<MintWithSupply, DbError> {
-                                              MintWithSupply mint;
-                                              mint.id = TRY(row.text(0));
-                                              mint.symbol = TRY(row.text(1));
-                                              mint.address = TRY(row.text(2));
-                                              mint.decimals = static_cast<uint8_t>(TRY(row.int64(3)) & 0xFF);
-                                              return mint;
-                                          }));
+    auto mints = TRY(db::list_mints(connection));
     for (auto& mint : mints) {
         if (auto amount = source(mint.address))
             mint.supply = parse_supply_amount(*amount);

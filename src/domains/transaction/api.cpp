@@ -4,7 +4,7 @@
 
 namespace pelmor::transaction {
 
-command::CommandResult list_transactions_cmd(const command::CommandCall& call) {
+command::CommandResult list_transactions_command(const command::CommandCall& call) {
     uint32_t limit = call.args.optional_u32("limit").value_or(DEFAULT_LIST_LIMIT);
     uint32_t offset = call.args.optional_u32("offset").value_or(DEFAULT_LIST_OFFSET);
     TransactionManager manager = TRY(TransactionManager::create());

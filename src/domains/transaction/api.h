@@ -6,6 +6,6 @@
 
 namespace pelmor::transaction {
 
-[[nodiscard]] command::CommandResult list_transactions_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult list_transactions_command(const command::CommandCall& call);
 
 }  // namespace pelmor::transaction

@@ -2,7 +2,7 @@
 
 #include "testing/memory_session.h"
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "domains/transaction/manager.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
@@ -10,7 +10,7 @@
 namespace pelmor::transaction {
 namespace {
 
-using app::testing::invoke_and_wait;
+using testing::invoke_and_wait;
 using nlohmann::ordered_json;
 
 TransactionLogEntry sample_entry(std::string tx_id, int64_t timestamp) {
@@ -38,7 +38,7 @@ TransactionLogEntry sample_entry(std::string tx_id, int64_t timestamp) {
 class TransactionLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_connection = test_support::install_memory_session();
+        m_connection = testing::install_memory_session();
         ASSERT_NE(m_connection, nullptr);
     }
     void TearDown() override { session::clear_session(); }

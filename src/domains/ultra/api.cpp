@@ -4,7 +4,7 @@
 
 namespace pelmor::ultra {
 
-command::CommandResult ultra_get_order_cmd(const command::CommandCall& call) {
+command::CommandResult ultra_get_order_command(const command::CommandCall& call) {
     OrderRequest request;
     request.wallet_pubkey = call.args.text("walletPubkey");
     request.input_mint = call.args.text("inputMint");
@@ -17,7 +17,7 @@ command::CommandResult ultra_get_order_cmd(const command::CommandCall& call) {
     return to_json(order.value());
 }
 
-command::CommandResult ultra_execute_order_cmd(const command::CommandCall& call) {
+command::CommandResult ultra_execute_order_command(const command::CommandCall& call) {
     auto response =
         execute_order(call.args.text("walletId"), call.args.text("txBase64"), call.args.text("requestId"));
     if (!response)

@@ -10,7 +10,7 @@
 
 namespace pelmor::ultra {
 
-[[nodiscard]] command::CommandResult ultra_get_order_cmd(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult ultra_execute_order_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult ultra_get_order_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult ultra_execute_order_command(const command::CommandCall& call);
 
 }  // namespace pelmor::ultra

@@ -1,20 +1,16 @@
 #include "domains/ultra/manager.h"
 
 #include "core/text.h"
-#include "domains/wallet/db.h"
+#include "domains/wallet/signing.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/versioned_transaction.h"
-#include "session/global_session.h"
 
 namespace pelmor::ultra {
 namespace {
 
 // The wallet's key pair from its stored secret key; the public key stored beside it is not used.
 Result<solana::Keypair, UltraError> load_signing_keypair(std::string_view wallet_id) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return fail(UltraError(WalletError(connection.error())));
-    auto vault = wallet::load_wallet_vault(*connection.value(), wallet_id);
+    auto vault = wallet::load_signing_vault(wallet_id);
     if (!vault)
         return fail(UltraError(std::move(vault).error()));
     auto keypair = solana::Keypair::from_base58(trim_unicode(vault->secret_key.view()));

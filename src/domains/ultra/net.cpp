@@ -74,7 +74,7 @@ Result<UltraExecuteResponse, UltraError> request_execute(std::string_view signed
     request.method = http::Method::Post;
     request.url = settings::aggregator_origin() + std::string(ULTRA_BASE_PATH) + "/execute";
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = body.dump(-1, ' ', false, command::OrderedJson::error_handler_t::replace);
+    request.body = body.dump(-1, ' ', /*ensure_ascii=*/false, command::OrderedJson::error_handler_t::replace);
     return exchange_for_record(std::move(request), timeout, read_ultra_execute_response);
 }
 

@@ -3,7 +3,6 @@
 #include "domains/wallet/db.h"
 #include "domains/wallet/manager.h"
 #include "session/global_session.h"
-#include "session/with_connection.h"
 
 namespace pelmor::wallet {
 namespace {
@@ -20,9 +19,16 @@ OrderedJson to_json_array(const std::vector<Record>& records) {
     return array;
 }
 
+// Runs `work` with the session's connection; a failure of either becomes the command's text.
 template <typename Work>
 CommandResult with_connection(Work&& work) {
-    return session::with_connection<WalletError>(std::forward<Work>(work));
+    auto connection = session::session_connection();
+    if (!connection)
+        return command::command_error(WalletError(connection.error()));
+    auto answer = work(**connection);
+    if (!answer)
+        return command::command_error(answer.error());
+    return std::move(answer).value();
 }
 
 }  // namespace

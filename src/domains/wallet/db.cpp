@@ -5,38 +5,44 @@
 namespace pelmor::wallet {
 namespace {
 
-constexpr std::string_view kSelectWalletsForBox =
+constexpr std::string_view SELECT_WALLETS_FOR_BOX =
     "SELECT id, box_id, public_key, key_scheme, title, description FROM wallets WHERE box_id = ?1";
-constexpr std::string_view kSelectAllWallets =
+constexpr std::string_view SELECT_ALL_WALLETS =
     "SELECT id, box_id, public_key, key_scheme, title, description FROM wallets;";
-constexpr std::string_view kSelectWithBox =
+constexpr std::string_view SELECT_WITH_BOX =
     "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
     "FROM wallets w JOIN boxes b ON w.box_id = b.id ORDER BY b.title, w.title";
-constexpr std::string_view kSelectWithBoxAndSecret =
+constexpr std::string_view SELECT_WITH_BOX_AND_SECRET =
     "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
     "FROM wallets w JOIN boxes b ON w.box_id = b.id "
     "WHERE EXISTS (SELECT 1 FROM wallet_vault v WHERE v.wallet_id = w.id) ORDER BY b.title, w.title";
-constexpr std::string_view kSelectVault =
+constexpr std::string_view SELECT_VAULT =
     "SELECT w.public_key, v.derivation_path, v.secret_key FROM wallets w JOIN wallet_vault v "
     "ON v.wallet_id = w.id WHERE w.id = ?1 LIMIT 1";
-constexpr std::string_view kSelectPathsOfBox =
+constexpr std::string_view SELECT_PATHS_OF_BOX =
     "\n                SELECT v.derivation_path"
     "\n                FROM wallet_vault v"
     "\n                JOIN wallets w ON v.wallet_id = w.id"
     "\n                WHERE w.box_id = ?1"
     "\n                ";
-constexpr std::string_view kSelectSeedPhrase = "SELECT seed_phrase FROM wallet_box_vault WHERE box_id = ?1 LIMIT 1;";
-constexpr std::string_view kInsertWallet =
+constexpr std::string_view SELECT_SEED_PHRASE = "SELECT seed_phrase FROM wallet_box_vault WHERE box_id = ?1 LIMIT 1;";
+constexpr std::string_view INSERT_WALLET =
     "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
     "             VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
-constexpr std::string_view kInsertWatchOnly =
-    "INSERT INTO wallets (id, box_id, public_key, key_scheme, title, description)\n"
-    "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
-constexpr std::string_view kInsertVault =
+constexpr std::string_view INSERT_VAULT =
     "INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key)\n"
     "             VALUES (?1, ?2, ?3, ?4);";
-constexpr std::string_view kUpdateWallet = "UPDATE wallets SET title = ?2, description = ?3 WHERE id = ?1;";
-constexpr std::string_view kDeleteWallet = "DELETE FROM wallets WHERE id = ?1;";
+constexpr std::string_view UPDATE_WALLET = "UPDATE wallets SET title = ?2, description = ?3 WHERE id = ?1;";
+constexpr std::string_view DELETE_WALLET = "DELETE FROM wallets WHERE id = ?1;";
+constexpr std::string_view SELECT_PUBLIC_KEY = "SELECT public_key FROM wallets WHERE id = ?1 LIMIT 1";
+constexpr std::string_view SELECT_WALLET_IDS = "SELECT id FROM wallets";
+constexpr std::string_view UPSERT_SOL_BALANCE =
+    "INSERT INTO wallet_balances (id, wallet_id, asset, raw_balance, decimals, updated_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s','now'))\n"
+    "ON CONFLICT(wallet_id, asset) DO UPDATE SET\n"
+    "    raw_balance = excluded.raw_balance,\n"
+    "    decimals = excluded.decimals,\n"
+    "    updated_at = strftime('%s','now')";
 
 // Column 3 (the key scheme) first, then the others in order.
 Result<WalletRecord, WalletError> read_wallet_record(const sqlite::Row& row) {
@@ -83,7 +89,7 @@ crypto::SecretString secret_string_of(const crypto::SecretBytes& bytes) {
 }  // namespace
 
 Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connection, std::string_view wallet_id) {
-    sqlite::Statement statement = TRY(connection.prepare(kSelectVault));
+    sqlite::Statement statement = TRY(connection.prepare(SELECT_VAULT));
     TRY(statement.bind_all({wallet_id}));
     if (!TRY(statement.step()))
         return fail(WalletError::wallet_not_found(std::string(wallet_id)));
@@ -99,29 +105,29 @@ Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connectio
 namespace db {
 
 Result<std::vector<WalletRecord>, WalletError> list_for_box(sqlite::Connection& connection, std::string_view box_id) {
-    return list<WalletRecord>(connection, kSelectWalletsForBox, {box_id}, read_wallet_record);
+    return list<WalletRecord>(connection, SELECT_WALLETS_FOR_BOX, {box_id}, read_wallet_record);
 }
 
 Result<std::vector<WalletRecord>, WalletError> list_all(sqlite::Connection& connection) {
-    return list<WalletRecord>(connection, kSelectAllWallets, {}, read_wallet_record);
+    return list<WalletRecord>(connection, SELECT_ALL_WALLETS, {}, read_wallet_record);
 }
 
 Result<std::vector<WalletWithBox>, WalletError> list_with_box(sqlite::Connection& connection) {
-    return list<WalletWithBox>(connection, kSelectWithBox, {}, read_wallet_with_box);
+    return list<WalletWithBox>(connection, SELECT_WITH_BOX, {}, read_wallet_with_box);
 }
 
 Result<std::vector<WalletWithBox>, WalletError> list_with_box_and_secret(sqlite::Connection& connection) {
-    return list<WalletWithBox>(connection, kSelectWithBoxAndSecret, {}, read_wallet_with_box);
+    return list<WalletWithBox>(connection, SELECT_WITH_BOX_AND_SECRET, {}, read_wallet_with_box);
 }
 
 Result<std::vector<std::string>, WalletError> derivation_paths_of_box(sqlite::Connection& connection,
                                                                      std::string_view box_id) {
-    return TRY(connection.query_all(kSelectPathsOfBox, {box_id}, [](const sqlite::Row& row) { return row.text(0); }));
+    return TRY(connection.query_all(SELECT_PATHS_OF_BOX, {box_id}, [](const sqlite::Row& row) { return row.text(0); }));
 }
 
 Result<std::optional<crypto::SecretString>, WalletError> seed_phrase_of_box(sqlite::Connection& connection,
                                                                             std::string_view box_id) {
-    auto phrase = TRY(connection.query_optional(kSelectSeedPhrase, {box_id},
+    auto phrase = TRY(connection.query_optional(SELECT_SEED_PHRASE, {box_id},
                                                 [](const sqlite::Row& row) { return row.secret_text(0); }));
     if (!phrase)
         return std::optional<crypto::SecretString>();
@@ -132,27 +138,52 @@ Status<WalletError> insert_wallet_with_vault(sqlite::Connection& connection, con
                                              std::string_view vault_id, std::string_view derivation_path,
                                              const crypto::SecretString& secret_key) {
     TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-        TRY(connection.execute(kInsertWallet, {wallet.id, wallet.box_id, wallet.public_key,
-                                               key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
-        TRY(connection.execute(kInsertVault, {vault_id, wallet.id, derivation_path, secret_key.view()}));
+        TRY(insert_wallet(connection, wallet));
+        TRY(insert_wallet_vault(connection, vault_id, wallet.id, derivation_path, secret_key.view()));
         return {};
     }));
     return {};
 }
 
-Status<WalletError> insert_watch_only(sqlite::Connection& connection, const WalletRecord& wallet) {
-    TRY(connection.execute(kInsertWatchOnly, {wallet.id, wallet.box_id, wallet.public_key,
-                                              key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+Status<DbError> insert_wallet(sqlite::Connection& connection, const WalletRecord& wallet) {
+    TRY(connection.execute(INSERT_WALLET, {wallet.id, wallet.box_id, wallet.public_key,
+                                           key_scheme_text(wallet.key_scheme), wallet.title, wallet.description}));
+    return {};
+}
+
+Status<DbError> insert_wallet_vault(sqlite::Connection& connection, std::string_view vault_id,
+                                    std::string_view wallet_id, std::string_view derivation_path,
+                                    std::string_view secret_key) {
+    TRY(connection.execute(INSERT_VAULT, {vault_id, wallet_id, derivation_path, secret_key}));
+    return {};
+}
+
+Status<DbError> upsert_sol_balance(sqlite::Connection& connection, std::string_view wallet_id, uint64_t lamports) {
+    const std::string id = std::string(wallet_id) + ":SOL";
+    // Lamports never exceed the total supply (about 6e17), well inside a signed 64-bit column.
+    TRY(connection.execute(UPSERT_SOL_BALANCE, {id, wallet_id, "SOL", static_cast<int64_t>(lamports), 9}));
+    return {};
+}
+
+Result<std::optional<std::string>, DbError> public_key_of(sqlite::Connection& connection, std::string_view wallet_id) {
+    return connection.query_optional(SELECT_PUBLIC_KEY, {wallet_id}, [](const sqlite::Row& row) { return row.text(0); });
+}
+
+Status<DbError> for_each_wallet_id(sqlite::Connection& connection,
+                                   const std::function<void(const std::string&)>& visit) {
+    sqlite::Statement wallets = TRY(connection.prepare(SELECT_WALLET_IDS));
+    while (TRY(wallets.step()))
+        visit(TRY(wallets.row().text(0)));
     return {};
 }
 
 Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,
                                            std::string_view title, std::string_view description) {
-    return TRY(connection.execute(kUpdateWallet, {id, title, description}));
+    return TRY(connection.execute(UPDATE_WALLET, {id, title, description}));
 }
 
 Result<int64_t, WalletError> delete_wallet(sqlite::Connection& connection, std::string_view id) {
-    return TRY(connection.execute(kDeleteWallet, {id}));
+    return TRY(connection.execute(DELETE_WALLET, {id}));
 }
 
 }  // namespace db

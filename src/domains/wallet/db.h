@@ -8,6 +8,7 @@
 // Any thread may call these functions.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,8 @@ namespace pelmor::wallet {
 
 // The keys of a wallet: wallet_id copied from the argument, the stored path, public key and
 // secret key, unchecked. WalletNotFound(wallet_id) when the id names no wallet or the wallet has
-// no vault row (watch-only); Db with the engine's text otherwise. Callers that sign treat the
-// secret as a base58 Solana keypair, and pass a WalletError on through their own Wallet variant:
-//
-//     auto connection = TRY(session::session_connection());
-//     WalletVault vault = TRY(wallet::load_wallet_vault(*connection, wallet_id));
-//     auto keypair = solana::Keypair::from_base58(vault.secret_key.view());  // fails for EVM keys
+// no vault row (watch-only); Db with the engine's text otherwise. Other domains that sign go
+// through wallet::load_signing_vault (signing.h), which takes the session's connection.
 //
 // The vault wipes its secret when it dies; keep it no longer than the signing needs.
 [[nodiscard]] Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connection,
@@ -54,14 +51,33 @@ namespace pelmor::wallet::db {
 [[nodiscard]] Result<std::optional<crypto::SecretString>, WalletError> seed_phrase_of_box(
     sqlite::Connection& connection, std::string_view box_id);
 
-// Writes the wallet row and its vault row together, or neither.
+// Writes the wallet row and its vault row together, or neither (a transaction of its own).
 [[nodiscard]] Status<WalletError> insert_wallet_with_vault(sqlite::Connection& connection,
                                                            const WalletRecord& wallet, std::string_view vault_id,
                                                            std::string_view derivation_path,
                                                            const crypto::SecretString& secret_key);
 
-// Writes a wallet row without a vault row (a watch-only wallet).
-[[nodiscard]] Status<WalletError> insert_watch_only(sqlite::Connection& connection, const WalletRecord& wallet);
+// The two statements of a wallet, for callers that write several rows in one transaction of
+// their own (sqlite::run_exclusive_transaction): each runs on the connection as given, inside
+// the caller's transaction when it holds one. A wallet row alone is a watch-only wallet.
+[[nodiscard]] Status<DbError> insert_wallet(sqlite::Connection& connection, const WalletRecord& wallet);
+// `secret_key` is the stored secret text (see WalletVault).
+[[nodiscard]] Status<DbError> insert_wallet_vault(sqlite::Connection& connection, std::string_view vault_id,
+                                                  std::string_view wallet_id, std::string_view derivation_path,
+                                                  std::string_view secret_key);
+
+// Upserts the wallet's SOL balance snapshot (id "<wallet id>:SOL", asset "SOL", 9 decimals).
+[[nodiscard]] Status<DbError> upsert_sol_balance(sqlite::Connection& connection, std::string_view wallet_id,
+                                                 uint64_t lamports);
+
+// The wallet's public key, or none when no wallet has the id.
+[[nodiscard]] Result<std::optional<std::string>, DbError> public_key_of(sqlite::Connection& connection,
+                                                                       std::string_view wallet_id);
+
+// Calls `visit` with the id of every wallet as the engine yields the rows; the cursor stays open
+// while `visit` runs. The first failing step or read ends the walk with its error.
+[[nodiscard]] Status<DbError> for_each_wallet_id(sqlite::Connection& connection,
+                                                 const std::function<void(const std::string&)>& visit);
 
 // Changed and deleted row counts; 0 means no wallet has the id.
 [[nodiscard]] Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,

@@ -14,7 +14,7 @@
 namespace pelmor::wallet {
 namespace {
 
-constexpr uint64_t kMaxAccountIndex = 0xFFFFFFFFull;
+constexpr uint64_t MAX_ACCOUNT_INDEX = 0xFFFFFFFFull;
 
 std::string derivation_path_for(WalletKeyScheme scheme, uint64_t index) {
     std::string number = std::to_string(index);
@@ -24,8 +24,8 @@ std::string derivation_path_for(WalletKeyScheme scheme, uint64_t index) {
 }
 
 Result<crypto::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::string_view phrase, uint64_t index) {
-    if (index > kMaxAccountIndex) {
-        // Only a box whose stored paths already reach the largest u32 index gets here.
+    if (index > MAX_ACCOUNT_INDEX) {
+        // Only a box whose stored paths already reach the largest uint32_t index gets here.
         return fail(WalletError::internal("account index " + std::to_string(index) +
                                           " is out of range (must be below 2147483648)"));
     }
@@ -110,7 +110,7 @@ Result<WalletRecord, WalletError> create_watch_only_wallet(sqlite::Connection& c
 
     WalletRecord record{crypto::uuid_v4_text(),  std::string(box_id),  parsed->to_base58(),
                         WalletKeyScheme::solana_ed25519, std::string(title), std::string(description)};
-    TRY(db::insert_watch_only(connection, record));
+    TRY(db::insert_wallet(connection, record));
     return record;
 }
 

@@ -26,6 +26,6 @@ namespace pelmor::wallet {
                                                                 std::string_view wallet_id);
 
 // The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
-[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_cmd(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall& call);
 
 }  // namespace pelmor::wallet

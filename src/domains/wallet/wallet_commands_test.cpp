@@ -4,7 +4,7 @@
 
 #include "domains/crypto/derivation.h"
 #include "domains/wallet/db.h"
-#include "domains/wallet/unsealed_database_fixture.h"
+#include "testing/unsealed_database.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 

@@ -6,18 +6,18 @@
 namespace pelmor::crypto {
 namespace {
 
-constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+constexpr std::string_view ALPHABET = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 constexpr std::array<int8_t, 256> make_index() {
     std::array<int8_t, 256> index{};
     for (auto& entry : index)
         entry = -1;
-    for (size_t i = 0; i < kAlphabet.size(); ++i)
-        index[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    for (size_t i = 0; i < ALPHABET.size(); ++i)
+        index[static_cast<uint8_t>(ALPHABET[i])] = static_cast<int8_t>(i);
     return index;
 }
 
-constexpr std::array<int8_t, 256> kIndex = make_index();
+constexpr std::array<int8_t, 256> INDEX = make_index();
 
 // Scratch digits of a key are as secret as the key: wipe them whatever the input was. Keys and
 // signatures fit the inline buffer, so encoding them allocates nothing but the text.
@@ -42,8 +42,8 @@ private:
 
 // Five base-58 digits per 32-bit limb: 58^5 < 2^32, so a limb times 2^32 plus a carry fits in
 // 64 bits and the division by the constant 58^5 compiles to multiplications.
-constexpr uint64_t kLimbBase = 58ull * 58 * 58 * 58 * 58;
-constexpr size_t kDigitsPerLimb = 5;
+constexpr uint64_t LIMB_BASE = 58ull * 58 * 58 * 58 * 58;
+constexpr size_t DIGITS_PER_LIMB = 5;
 
 // Writes the encoding into `text` (reserved to its final size first, so it never reallocates).
 // The number is converted 32 bits at a time into base-58^5 limbs. Every limb takes part in every
@@ -55,9 +55,9 @@ void encode_into(std::string& text, std::span<const uint8_t> bytes) {
         ++zeros;
     // log(256) / log(58) < 1.3658: enough base-58 digits for all the bytes, rounded up to limbs.
     const size_t digit_count = bytes.size() * 13658 / 10000 + 1;
-    const size_t limb_count = (digit_count + kDigitsPerLimb - 1) / kDigitsPerLimb;
+    const size_t limb_count = (digit_count + DIGITS_PER_LIMB - 1) / DIGITS_PER_LIMB;
     WipedScratch<uint32_t, 24> limb_scratch(limb_count);  // least significant first
-    WipedScratch<uint8_t, 24 * kDigitsPerLimb> digit_scratch(limb_count * kDigitsPerLimb);
+    WipedScratch<uint8_t, 24 * DIGITS_PER_LIMB> digit_scratch(limb_count * DIGITS_PER_LIMB);
     uint32_t* limbs = limb_scratch.data();
     uint8_t* digits = digit_scratch.data();
 
@@ -72,27 +72,27 @@ void encode_into(std::string& text, std::span<const uint8_t> bytes) {
         for (size_t j = 0; j < limb_count; ++j) {
             // The carry can exceed 32 bits by a little: add it, do not OR it in.
             uint64_t value = (static_cast<uint64_t>(limbs[j]) << shift) + carry;
-            limbs[j] = static_cast<uint32_t>(value % kLimbBase);
-            carry = value / kLimbBase;
+            limbs[j] = static_cast<uint32_t>(value % LIMB_BASE);
+            carry = value / LIMB_BASE;
         }
         offset += chunk;
         chunk = 4;
     }
     for (size_t j = 0; j < limb_count; ++j) {
         uint32_t limb = limbs[j];
-        for (size_t k = 0; k < kDigitsPerLimb; ++k) {
-            digits[(limb_count - 1 - j) * kDigitsPerLimb + (kDigitsPerLimb - 1 - k)] = static_cast<uint8_t>(limb % 58);
+        for (size_t k = 0; k < DIGITS_PER_LIMB; ++k) {
+            digits[(limb_count - 1 - j) * DIGITS_PER_LIMB + (DIGITS_PER_LIMB - 1 - k)] = static_cast<uint8_t>(limb % 58);
             limb /= 58;
         }
     }
-    const size_t total = limb_count * kDigitsPerLimb;
+    const size_t total = limb_count * DIGITS_PER_LIMB;
     size_t first = 0;
     while (first < total && digits[first] == 0)
         ++first;
     text.reserve(zeros + total - first);
     text.assign(zeros, '1');
     for (size_t i = first; i < total; ++i)
-        text.push_back(kAlphabet[digits[i]]);
+        text.push_back(ALPHABET[digits[i]]);
 }
 
 enum class DecodeFault { None, InvalidCharacter, NonAscii };
@@ -117,7 +117,7 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
         auto byte = static_cast<uint8_t>(text[i]);
         if (byte >= 0x80)
             return {DecodeFault::NonAscii, i, 0};
-        int8_t value = kIndex[byte];
+        int8_t value = INDEX[byte];
         if (value < 0)
             return {DecodeFault::InvalidCharacter, i, static_cast<char>(byte)};
         uint32_t carry = static_cast<uint32_t>(value);
@@ -135,7 +135,8 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
     return {};
 }
 
-// A character as Rust's `{:?}` shows a char: in single quotes, with its escapes.
+// A character in single quotes, control characters and quotes written as escapes ('\t', '\''),
+// as the decoding errors the page already knows show it.
 std::string quoted_character(char character) {
     switch (character) {
     case '\0': return "'\\0'";

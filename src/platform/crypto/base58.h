@@ -22,8 +22,8 @@ namespace pelmor::crypto {
 [[nodiscard]] Result<std::vector<uint8_t>> base58_decode(std::string_view text);
 
 // The same for secret keys: the text and the bytes live in wiped storage. Decoding fails with
-// the texts of the common Rust decoder, which name the first offending byte but never the rest
-// of the text: "provided string contained invalid character '0' at byte 3" or
+// texts that name the first offending byte but never the rest of the text:
+// "provided string contained invalid character '0' at byte 3" or
 // "provided string contained non-ascii character starting at byte 3".
 [[nodiscard]] SecretString base58_encode_secret(std::span<const uint8_t> bytes);
 [[nodiscard]] Result<SecretBytes> base58_decode_secret(std::string_view text);

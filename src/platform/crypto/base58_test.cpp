@@ -9,7 +9,7 @@
 namespace pelmor::crypto {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 // Vectors from the base58 test set of the Bitcoin Core repository (base58_encode_decode.json).
 TEST(Base58, KnownAnswers) {

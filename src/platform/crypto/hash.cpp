@@ -69,7 +69,7 @@ Status<> pbkdf2_hmac_sha512(std::span<uint8_t> out, std::span<const uint8_t> pas
 
 namespace {
 
-constexpr std::array<uint64_t, 24> kRoundConstants = {
+constexpr std::array<uint64_t, 24> ROUND_CONSTANTS = {
     0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808aULL, 0x8000000080008000ULL,
     0x000000000000808bULL, 0x0000000080000001ULL, 0x8000000080008081ULL, 0x8000000000008009ULL,
     0x000000000000008aULL, 0x0000000000000088ULL, 0x0000000080008009ULL, 0x000000008000000aULL,
@@ -79,15 +79,15 @@ constexpr std::array<uint64_t, 24> kRoundConstants = {
 };
 
 // Rotation offsets and lane order of the combined rho and pi steps.
-constexpr std::array<int, 24> kRotations = {1,  3,  6,  10, 15, 21, 28, 36, 45, 55, 2,  14,
+constexpr std::array<int, 24> ROTATIONS = {1,  3,  6,  10, 15, 21, 28, 36, 45, 55, 2,  14,
                                             27, 41, 56, 8,  25, 43, 62, 18, 39, 61, 20, 44};
-constexpr std::array<int, 24> kPiLanes = {10, 7,  11, 17, 18, 3, 5,  16, 8,  21, 24, 4,
+constexpr std::array<int, 24> PI_LANES = {10, 7,  11, 17, 18, 3, 5,  16, 8,  21, 24, 4,
                                           15, 23, 19, 13, 12, 2, 20, 14, 22, 9,  6,  1};
 
 constexpr uint64_t rotl(uint64_t value, int shift) { return (value << shift) | (value >> (64 - shift)); }
 
 void keccak_f1600(std::array<uint64_t, 25>& state) {
-    for (uint64_t round_constant : kRoundConstants) {
+    for (uint64_t round_constant : ROUND_CONSTANTS) {
         std::array<uint64_t, 5> column{};
         for (int x = 0; x < 5; ++x)
             column[x] = state[x] ^ state[x + 5] ^ state[x + 10] ^ state[x + 15] ^ state[x + 20];
@@ -98,9 +98,9 @@ void keccak_f1600(std::array<uint64_t, 25>& state) {
         }
         uint64_t carried = state[1];
         for (int i = 0; i < 24; ++i) {
-            int lane = kPiLanes[i];
+            int lane = PI_LANES[i];
             uint64_t next = state[lane];
-            state[lane] = rotl(carried, kRotations[i]);
+            state[lane] = rotl(carried, ROTATIONS[i]);
             carried = next;
         }
         for (int y = 0; y < 25; y += 5) {
@@ -117,10 +117,10 @@ void keccak_f1600(std::array<uint64_t, 25>& state) {
 }  // namespace
 
 void keccak256(std::span<uint8_t, KECCAK256_SIZE> out, std::span<const uint8_t> data) {
-    constexpr size_t kRate = 136;  // (1600 - 2 * 256) / 8
+    constexpr size_t RATE = 136;  // (1600 - 2 * 256) / 8
     std::array<uint64_t, 25> state{};
     auto absorb = [&state](const uint8_t* block) {
-        for (size_t i = 0; i < kRate / 8; ++i) {
+        for (size_t i = 0; i < RATE / 8; ++i) {
             uint64_t lane = 0;
             for (int b = 7; b >= 0; --b)
                 lane = (lane << 8) | block[i * 8 + static_cast<size_t>(b)];
@@ -129,14 +129,14 @@ void keccak256(std::span<uint8_t, KECCAK256_SIZE> out, std::span<const uint8_t> 
         keccak_f1600(state);
     };
     size_t offset = 0;
-    for (; data.size() - offset >= kRate; offset += kRate)
+    for (; data.size() - offset >= RATE; offset += RATE)
         absorb(data.data() + offset);
-    std::array<uint8_t, kRate> last{};
+    std::array<uint8_t, RATE> last{};
     size_t rest = data.size() - offset;
     for (size_t i = 0; i < rest; ++i)
         last[i] = data[offset + i];
     last[rest] ^= 0x01;  // Keccak's padding; FIPS 202 SHA3 would use 0x06 here
-    last[kRate - 1] ^= 0x80;
+    last[RATE - 1] ^= 0x80;
     absorb(last.data());
     for (size_t i = 0; i < KECCAK256_SIZE; ++i)
         out[i] = static_cast<uint8_t>(state[i / 8] >> (8 * (i % 8)));

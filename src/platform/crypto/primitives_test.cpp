@@ -20,14 +20,14 @@
 namespace pelmor::crypto {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 std::string to_hex(std::span<const uint8_t> bytes) {
-    constexpr char kDigits[] = "0123456789abcdef";
+    constexpr char DIGITS[] = "0123456789abcdef";
     std::string text;
     for (uint8_t b : bytes) {
-        text.push_back(kDigits[b >> 4]);
-        text.push_back(kDigits[b & 15]);
+        text.push_back(DIGITS[b >> 4]);
+        text.push_back(DIGITS[b & 15]);
     }
     return text;
 }

@@ -86,7 +86,69 @@ std::string describe(CURLcode code, const char* detail) {
     return (detail != nullptr && *detail != '\0') ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
+struct DownloadState {
+    std::string body;
+    const DownloadOptions* options = nullptr;
+    bool too_large = false;
+};
+
+size_t collect_download(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<DownloadState*>(user);
+    const size_t bytes = size * count;
+    if (state->body.size() + bytes > state->options->max_bytes) {
+        state->too_large = true;
+        return 0;  // libcurl ends the transfer
+    }
+    state->body.append(data, bytes);
+    return bytes;
+}
+
+int report_download(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* state = static_cast<DownloadState*>(user);
+    const auto& progress = state->options->progress;
+    if (progress && now > 0)
+        progress(static_cast<uint64_t>(now),
+                 total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
+    return 0;
+}
+
 }  // namespace
+
+Result<std::string, DownloadError> download(const std::string& url, const DownloadOptions& options) {
+    global_init_once();
+    CurlHandle handle(curl_easy_init());
+    if (!handle)
+        return fail(DownloadError{DownloadError::Kind::Failed, "could not create an HTTP handle"});
+    CURL* curl = handle.get();
+    const char* scheme = options.scheme == DownloadScheme::Http ? "http" : "https";
+    DownloadState state;
+    state.options = &options;
+    char error_buffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
+    if (!options.user_agent.empty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_download);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, report_download);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    const CURLcode code = curl_easy_perform(curl);
+    if (state.too_large)
+        return fail(DownloadError{DownloadError::Kind::TooLarge, {}});
+    if (code != CURLE_OK)
+        return fail(DownloadError{DownloadError::Kind::Failed, *error_buffer ? error_buffer : curl_easy_strerror(code)});
+    return std::move(state.body);
+}
 
 bool is_http_url(std::string_view url) {
     return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");

@@ -1,19 +1,21 @@
 #pragma once
 // A small HTTP client over libcurl: one blocking request per call, http and https URLs only.
-// Domains reach the network only through this layer.
+// Domains and the shell reach the network only through this layer.
 //
 // `send` is the general exchange: method, headers, body, a time-out for the whole exchange and a
 // bound on the body. It tells a failure before the response head (nothing usable came back) from
 // a response whose body did not arrive whole, because callers report the two differently.
 // `post_json` and `get` are the JSON-RPC client's shorthand over it: any failure is an error whose
 // text is curl's description behind a short prefix and never includes the URL (RPC URLs often
-// carry an API key).
+// carry an API key). `download` fetches a whole file for the updater (redirects, progress).
 //
 // An HttpClient is immutable after construction and safe to share between threads; each call
 // makes its own libcurl handle.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +106,29 @@ private:
 
     ClientOptions m_options;
 };
+
+// Which scheme a download may use, for the URL and every redirect.
+enum class DownloadScheme { Https, Http };
+
+struct DownloadOptions {
+    DownloadScheme scheme = DownloadScheme::Https;
+    // The body is refused (DownloadError::Kind::TooLarge) once it would grow beyond this.
+    uint64_t max_bytes = 0;
+    std::string user_agent;
+    // Called while the body arrives (on the calling thread): the bytes so far and the total when
+    // the server announced one. Not called before the first byte.
+    std::function<void(uint64_t downloaded, std::optional<uint64_t> total)> progress;
+};
+
+struct DownloadError {
+    enum class Kind { TooLarge, Failed };
+    Kind kind = Kind::Failed;
+    std::string text;  // for Failed: libcurl's description (an HTTP error status included)
+};
+
+// Fetches a whole file with GET: at most 5 redirects, 30 s to connect, given up when less than one
+// byte a second arrives for 60 s, an HTTP error status is a failure. Blocks the calling thread.
+[[nodiscard]] Result<std::string, DownloadError> download(const std::string& url, const DownloadOptions& options);
 
 // Whether the URL names the http or https scheme (case-insensitive, as URLs are).
 [[nodiscard]] bool is_http_url(std::string_view url);

@@ -6,19 +6,19 @@
 namespace pelmor::runtime {
 namespace {
 
-constexpr size_t kMaxBlockingThreads = 512;
-constexpr auto kWorkerIdle = std::chrono::seconds(60);
-constexpr auto kBlockingIdle = std::chrono::seconds(10);
+constexpr size_t MAX_BLOCKING_THREADS = 512;
+constexpr auto WORKER_IDLE = std::chrono::seconds(60);
+constexpr auto BLOCKING_IDLE = std::chrono::seconds(10);
 
 size_t default_worker_count() { return std::max<size_t>(2, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
-Runtime::Runtime() : Runtime(default_worker_count(), kMaxBlockingThreads) {}
+Runtime::Runtime() : Runtime(default_worker_count(), MAX_BLOCKING_THREADS) {}
 
 Runtime::Runtime(size_t worker_threads, size_t max_blocking_threads)
-    : m_blocking(std::make_unique<ThreadPool>("pelmor-blocking", 0, max_blocking_threads, kBlockingIdle)),
-      m_workers(std::make_unique<ThreadPool>("pelmor-worker", worker_threads, worker_threads, kWorkerIdle)) {}
+    : m_blocking(std::make_unique<ThreadPool>("pelmor-blocking", 0, max_blocking_threads, BLOCKING_IDLE)),
+      m_workers(std::make_unique<ThreadPool>("pelmor-worker", worker_threads, worker_threads, WORKER_IDLE)) {}
 
 Runtime& Runtime::shared() {
     // Never destroyed: tasks still running when the process ends simply end with it.

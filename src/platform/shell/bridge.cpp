@@ -7,7 +7,7 @@ namespace pelmor::shell {
 std::string_view bridge_script() {
     // Captures the message handler before any page script runs; the delivery function and the
     // bridge object are non-writable so a page script cannot swap them after the fact.
-    static constexpr std::string_view kScript = R"JS((function () {
+    static constexpr std::string_view SCRIPT = R"JS((function () {
   'use strict';
   if (window.__PELMOR_BRIDGE__ || window.top !== window) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -82,7 +82,7 @@ std::string_view bridge_script() {
   });
 })();
 )JS";
-    return kScript;
+    return SCRIPT;
 }
 
 std::string_view content_security_policy() {
@@ -115,7 +115,7 @@ namespace {
 
 std::string dump(const command::OrderedJson& value) {
     // Invalid UTF-8 in a value becomes U+FFFD instead of an exception on the main thread.
-    return value.dump(-1, ' ', false, command::OrderedJson::error_handler_t::replace);
+    return value.dump(-1, ' ', /*ensure_ascii=*/false, command::OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace
@@ -141,9 +141,9 @@ std::string event_envelope(std::string_view event, const command::OrderedJson& p
 }
 
 bool is_app_uri(std::string_view uri) {
-    if (!uri.starts_with(kOrigin))
+    if (!uri.starts_with(ORIGIN))
         return false;
-    uri.remove_prefix(kOrigin.size());
+    uri.remove_prefix(ORIGIN.size());
     return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
 }
 
@@ -160,10 +160,10 @@ bool is_valid_event_name(std::string_view name) {
 }
 
 std::optional<PluginKey> split_plugin_key(std::string_view key) {
-    constexpr std::string_view kPrefix = "plugin:";
-    if (!key.starts_with(kPrefix))
+    constexpr std::string_view PREFIX = "plugin:";
+    if (!key.starts_with(PREFIX))
         return std::nullopt;
-    key.remove_prefix(kPrefix.size());
+    key.remove_prefix(PREFIX.size());
     size_t bar = key.find('|');
     if (bar == std::string_view::npos || bar == 0 || bar + 1 == key.size())
         return std::nullopt;

@@ -22,11 +22,11 @@
 namespace pelmor::shell {
 
 // The custom scheme and the one origin the page lives at.
-inline constexpr std::string_view kScheme = "pelmor";
-inline constexpr std::string_view kOrigin = "pelmor://localhost";
+inline constexpr std::string_view SCHEME = "pelmor";
+inline constexpr std::string_view ORIGIN = "pelmor://localhost";
 // The name of the page's message handler and of its delivery function.
-inline constexpr std::string_view kMessageHandler = "pelmor";
-inline constexpr std::string_view kDeliverFunction = "__PELMOR_DELIVER__";
+inline constexpr std::string_view MESSAGE_HANDLER = "pelmor";
+inline constexpr std::string_view DELIVER_FUNCTION = "__PELMOR_DELIVER__";
 
 // The bridge script (window.__PELMOR_BRIDGE__ with invoke, listen, unlisten and emit).
 [[nodiscard]] std::string_view bridge_script();

@@ -1,48 +1,63 @@
 #include "platform/shell/context.h"
 
-#include <stdexcept>
+#include <charconv>
 
 namespace pelmor::shell {
 namespace {
 
-uint64_t parse_number(const std::string& text, size_t& position) {
+// A numeric identifier at `position`: digits without a leading zero, at most 19 of them (below
+// 2^64); none otherwise.
+std::optional<uint64_t> read_number(std::string_view text, size_t& position) {
     size_t start = position;
     while (position < text.size() && text[position] >= '0' && text[position] <= '9')
         ++position;
     size_t length = position - start;
     if (length == 0 || length > 19 || (length > 1 && text[start] == '0'))
-        throw std::invalid_argument("invalid semantic version: " + text);
-    return std::stoull(text.substr(start, length));
+        return std::nullopt;
+    uint64_t value = 0;
+    std::from_chars(text.data() + start, text.data() + position, value);
+    return value;
 }
 
-void expect(const std::string& text, size_t& position, char wanted) {
+bool skip(std::string_view text, size_t& position, char wanted) {
     if (position >= text.size() || text[position] != wanted)
-        throw std::invalid_argument("invalid semantic version: " + text);
+        return false;
     ++position;
+    return true;
 }
 
 }  // namespace
 
-SemanticVersion parse_semantic_version(const std::string& text) {
+Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+    auto invalid = [&] { return fail_text("invalid semantic version: " + std::string(text)); };
     SemanticVersion version;
     size_t position = 0;
-    version.major = parse_number(text, position);
-    expect(text, position, '.');
-    version.minor = parse_number(text, position);
-    expect(text, position, '.');
-    version.patch = parse_number(text, position);
+    auto major = read_number(text, position);
+    if (!major || !skip(text, position, '.'))
+        return invalid();
+    auto minor = read_number(text, position);
+    if (!minor || !skip(text, position, '.'))
+        return invalid();
+    auto patch = read_number(text, position);
+    if (!patch)
+        return invalid();
+    version.major = *major;
+    version.minor = *minor;
+    version.patch = *patch;
     size_t plus = text.find('+', position);
     if (position < text.size() && text[position] == '-') {
-        version.pre_release = text.substr(position + 1, plus == std::string::npos ? std::string::npos : plus - position - 1);
+        version.pre_release = std::string(
+            text.substr(position + 1, plus == std::string_view::npos ? std::string_view::npos : plus - position - 1));
         if (version.pre_release.empty())
-            throw std::invalid_argument("invalid semantic version: " + text);
-        position = plus == std::string::npos ? text.size() : plus;
+            return invalid();
+        position = plus == std::string_view::npos ? text.size() : plus;
     }
     if (position < text.size()) {
-        expect(text, position, '+');
-        version.build = text.substr(position);
+        if (!skip(text, position, '+'))
+            return invalid();
+        version.build = std::string(text.substr(position));
         if (version.build.empty())
-            throw std::invalid_argument("invalid semantic version: " + text);
+            return invalid();
     }
     return version;
 }

@@ -2,7 +2,7 @@
 // What the window shell runs with: the application's compiled-in configuration, its package
 // description, the window icon, the permission set and the embedded front end.
 //
-// Built once at start-up (`pelmor::app::build_application_context`), moved into the shell and
+// Built once at start-up (by the application's composition root), moved into the shell and
 // read-only from then on. The embedded files and the icon pixels are read-only data of the
 // executable that the context only refers to.
 
@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.h"
 #include "platform/shell/embedded_files.h"
 #include "platform/shell/permissions.h"
 
@@ -78,8 +80,8 @@ struct SemanticVersion {
     std::string build;
 };
 
-// Throws std::invalid_argument on text that is not MAJOR.MINOR.PATCH[-PRE][+BUILD].
-[[nodiscard]] SemanticVersion parse_semantic_version(const std::string& text);
+// MAJOR.MINOR.PATCH[-PRE][+BUILD]; any other text fails with "invalid semantic version: TEXT".
+[[nodiscard]] Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct PackageInfo {
     std::string name;

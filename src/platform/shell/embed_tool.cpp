@@ -131,21 +131,21 @@ int main(int argc, char** argv) {
             << ");\n"
             << "extern \"C\" const unsigned char pelmor_embedded_blob[];\n\n"
             << "namespace pelmor::shell {\nnamespace {\n\n"
-            << "const EmbeddedEntry kEntries[] = {\n";
+            << "const EmbeddedEntry ENTRIES[] = {\n";
         for (const auto& entry : entries)
             cpp << "    {" << cpp_string(entry.key) << ", " << entry.offset << "u, " << entry.compressed_size << "u, "
                 << entry.size << "u},\n";
         if (entries.empty())
             cpp << "    {\"\", 0u, 0u, 0u},\n";
-        cpp << "};\n\nconst std::string_view kScriptHashes[] = {\n";
+        cpp << "};\n\nconst std::string_view SCRIPT_HASHES[] = {\n";
         for (const auto& [key, hash] : hashes)
             cpp << "    " << cpp_string(hash) << ",\n";
         if (hashes.empty())
             cpp << "    \"\",\n";
         cpp << "};\n\n}  // namespace\n\n"
             << "const EmbeddedFileTable& embedded_files() {\n"
-            << "    static const EmbeddedFileTable s_table(pelmor_embedded_blob, std::span(kEntries, " << entries.size()
-            << "), std::span(kScriptHashes, " << hashes.size() << "));\n"
+            << "    static const EmbeddedFileTable s_table(pelmor_embedded_blob, std::span(ENTRIES, " << entries.size()
+            << "), std::span(SCRIPT_HASHES, " << hashes.size() << "));\n"
             << "    return s_table;\n}\n\n}  // namespace pelmor::shell\n";
 
         fs::create_directories(blob_path.parent_path());

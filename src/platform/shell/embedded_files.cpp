@@ -118,7 +118,7 @@ std::string content_type_for(std::string_view key, std::span<const uint8_t> cont
         return "application/font-woff";
     if (looks_like_html(content))
         return "text/html";
-    static constexpr std::pair<std::string_view, std::string_view> kByExtension[] = {
+    static constexpr std::pair<std::string_view, std::string_view> BY_EXTENSION[] = {
         {"html", "text/html"},       {"htm", "text/html"},           {"js", "text/javascript"},
         {"mjs", "text/javascript"},  {"css", "text/css"},            {"json", "application/json"},
         {"woff", "application/font-woff"}, {"woff2", "application/font-woff"}, {"wasm", "application/wasm"},
@@ -126,7 +126,7 @@ std::string content_type_for(std::string_view key, std::span<const uint8_t> cont
         {"gif", "image/gif"},        {"webp", "image/webp"},         {"ico", "image/x-icon"},
         {"txt", "text/plain"},       {"map", "application/json"},    {"ttf", "font/ttf"},
     };
-    for (const auto& [known, type] : kByExtension)
+    for (const auto& [known, type] : BY_EXTENSION)
         if (extension == known)
             return std::string(type);
     return "application/octet-stream";

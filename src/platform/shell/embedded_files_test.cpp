@@ -50,11 +50,11 @@ private:
     std::optional<EmbeddedFileTable> m_table;
 };
 
-const std::string kPage = "<!doctype html>\n<html><body><div id=\"root\"></div></body></html>\n";
+const std::string PAGE = "<!doctype html>\n<html><body><div id=\"root\"></div></body></html>\n";
 
 FixtureTable fixture() {
     return FixtureTable({
-        {"/index.html", kPage},
+        {"/index.html", PAGE},
         {"/assets/index-AB12cd34.js", "export const answer = 42;\n"},
         {"/assets/index-AB12cd34.css", "body { margin: 0 }\n"},
         {"/assets/engine.wasm", std::string("\0asm\1\0\0\0", 8)},
@@ -105,7 +105,7 @@ TEST(EmbeddedFiles, ServesPathsWithTheFallbacksOfTheRouter) {
         EXPECT_EQ(served->content_type, c.type);
     }
     auto page = serve_path(files.table(), "/");
-    EXPECT_EQ(std::string(page->body.begin(), page->body.end()), kPage);
+    EXPECT_EQ(std::string(page->body.begin(), page->body.end()), PAGE);
 }
 
 TEST(EmbeddedFiles, NothingIsServedWithoutThePage) {

@@ -2,6 +2,11 @@
 
 #include <glib.h>
 
+#include <exception>
+
+#include "core/warning.h"
+#include "platform/shell/gobject.h"
+
 namespace pelmor::shell {
 
 std::shared_ptr<MainQueue> MainQueue::create() { return std::shared_ptr<MainQueue>(new MainQueue()); }
@@ -20,17 +25,16 @@ void MainQueue::post(Message message) {
     // deque does. An attached idle source rather than g_main_context_invoke, which would drain
     // right here when called on the main thread and so reenter a drain in progress.
     auto* self = new std::shared_ptr<MainQueue>(shared_from_this());
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    GBoxedPtr<GSource, g_source_unref> source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
     g_source_set_callback(
-        source,
+        source.get(),
         [](gpointer data) -> gboolean {
             (*static_cast<std::shared_ptr<MainQueue>*>(data))->drain();
             return G_SOURCE_REMOVE;
         },
         self, [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
-    g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
+    g_source_attach(source.get(), g_main_context_default());
 }
 
 void MainQueue::drain() {
@@ -46,7 +50,15 @@ void MainQueue::drain() {
             if (m_closed)
                 return;
         }
-        message();
+        // Inside GLib's idle callback: a message that throws is reported and the others still
+        // run, rather than the exception unwinding through the main loop.
+        try {
+            message();
+        } catch (const std::exception& e) {
+            warn(std::string("a main-thread message failed: ") + e.what());
+        } catch (...) {
+            warn("a main-thread message failed");
+        }
     }
 }
 

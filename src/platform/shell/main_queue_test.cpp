@@ -25,19 +25,19 @@ TEST(MainQueue, DeliversOnTheMainThreadInPostingOrder) {
     std::vector<int> seen;
     std::thread::id main_thread = std::this_thread::get_id();
     std::atomic<bool> wrong_thread = false;
-    constexpr int kCount = 2000;
+    constexpr int COUNT = 2000;
     std::thread poster([&] {
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < COUNT; ++i)
             queue->post([&, i] {
                 if (std::this_thread::get_id() != main_thread)
                     wrong_thread = true;
                 seen.push_back(i);
             });
     });
-    run_main_until([&] { return seen.size() == kCount; });
+    run_main_until([&] { return seen.size() == COUNT; });
     poster.join();
-    ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
-    for (int i = 0; i < kCount; ++i)
+    ASSERT_EQ(seen.size(), static_cast<size_t>(COUNT));
+    for (int i = 0; i < COUNT; ++i)
         ASSERT_EQ(seen[i], i);
     EXPECT_FALSE(wrong_thread);
 }

@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "core/settings.h"
+#include "core/warning.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/core_plugins.h"
+#include "platform/shell/gobject.h"
 #include "platform/shell/main_queue.h"
 #include "platform/shell/shell_probe.h"
+#include "platform/shell/window_state.h"
 
 namespace pelmor::shell {
 namespace {
@@ -23,41 +26,18 @@ namespace {
 std::vector<std::string> s_command_line;
 std::filesystem::path s_executable_path;
 
-// A GObject reference released on scope exit.
-template <typename T>
-struct GObjectPtr {
-    T* ptr = nullptr;
-    explicit GObjectPtr(T* object = nullptr) : ptr(object) {}
-    ~GObjectPtr() {
-        if (ptr)
-            g_object_unref(ptr);
+// Runs the body of a GTK or WebKit callback: an exception stops here with a warning line instead
+// of unwinding through the C library that called us (which would end the process).
+template <typename Body>
+void guard_callback(const char* callback, Body&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        warn(std::string(callback) + " failed: " + e.what());
+    } catch (...) {
+        warn(std::string(callback) + " failed");
     }
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    T* get() const { return ptr; }
-};
-
-// Main-thread state of the one window. Closures on the queue hold it by shared_ptr; `closed`
-// turns them into no-ops once the window is gone.
-struct WindowState {
-    const ApplicationContext* context = nullptr;
-    GtkWindow* window = nullptr;
-    WebKitWebView* view = nullptr;
-    std::string label;
-    uint64_t generation = 0;  // bumped on every page load: answers to an old page are dropped
-    bool closed = false;
-
-    void deliver(const std::string& envelope) const {
-        if (closed || view == nullptr)
-            return;
-        GVariantBuilder builder;
-        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&builder, "{sv}", "m", g_variant_new_string(envelope.c_str()));
-        std::string body = "window." + std::string(kDeliverFunction) + "(m);";
-        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, g_variant_builder_end(&builder),
-                                                       nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-};
+}
 
 class ShellEvents final : public command::EventSink {
 public:
@@ -75,7 +55,7 @@ private:
 
 struct Shell {
     ApplicationContext context;
-    std::vector<std::unique_ptr<Plugin>> plugins;
+    std::vector<std::unique_ptr<Plugin>> plugins;  // the shell's own first, then the application's
     std::unique_ptr<Dispatcher> dispatcher;
     std::shared_ptr<MainQueue> queue;
     std::shared_ptr<WindowState> state;
@@ -94,215 +74,103 @@ struct Shell {
             });
     }
 
+    Plugin* find_plugin(std::string_view name) const {
+        for (const auto& plugin : plugins)
+            if (plugin->name() == name)
+                return plugin.get();
+        return nullptr;
+    }
+
     void on_request(BridgeRequest request);
-    void core_app(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
-    void core_window(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
-    void core_webview(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
-    void core_event(const std::string& command, const command::Json& args, command::AnswerChannel& answer);
 };
 
 void Shell::on_request(BridgeRequest request) {
     auto answer = answer_channel(request.id);
-    auto plugin_key = split_plugin_key(request.cmd);
     if (!request.cmd.starts_with("plugin:")) {
         // The application's own commands are not subject to the allow-list.
         dispatcher->post(command::Invoke{std::move(request.cmd), std::move(request.args), answer, app_handle()});
         return;
     }
     auto grants = context.permissions.check(request.cmd, state->label);
-    if (!grants || !plugin_key) {
-        answer->reject(acl_refusal(request.cmd));
-        return;
-    }
-    const std::string& module = plugin_key->module;
-    if (module == "app")
-        return core_app(plugin_key->command, request.args, *answer);
-    if (module == "window")
-        return core_window(plugin_key->command, request.args, *answer);
-    if (module == "webview")
-        return core_webview(plugin_key->command, request.args, *answer);
-    if (module == "event")
-        return core_event(plugin_key->command, request.args, *answer);
-    for (auto& plugin : plugins) {
-        if (plugin->name() == module) {
-            plugin->invoke(PluginCall{plugin_key->command, std::move(request.args),
-                                      context.permissions.scopes_for(module, *grants), answer, app_handle()});
-            return;
-        }
-    }
-    answer->reject(command_not_found(request.cmd));
-}
-
-void Shell::core_app(const std::string& command, const command::Json&, command::AnswerChannel& answer) {
-    const AppConfig& config = context.config;
-    if (command == "name")
-        return answer.resolve(config.product_name);
-    if (command == "version")
-        return answer.resolve(config.version);
-    if (command == "identifier")
-        return answer.resolve(config.identifier);
-    if (command == "shell_version") {
-        char version[64];
-        std::snprintf(version, sizeof version, "webkitgtk %u.%u.%u", webkit_get_major_version(),
-                      webkit_get_minor_version(), webkit_get_micro_version());
-        return answer.resolve(std::string(version));
-    }
-    if (command == "bundle_type")
-        return answer.resolve(nullptr);
-    if (command == "register_listener" || command == "remove_listener")
-        return answer.resolve(nullptr);
-    answer.reject(command_not_found("plugin:app|" + command));
-}
-
-void Shell::core_window(const std::string& command, const command::Json&, command::AnswerChannel& answer) {
-    GtkWindow* window = state->window;
-    if (window == nullptr || state->closed)
-        return answer.reject("window not found");
-    if (command == "minimize") {
-        gtk_window_iconify(window);
-    } else if (command == "maximize") {
-        gtk_window_maximize(window);
-    } else if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
-        if (gtk_window_is_maximized(window))
-            gtk_window_unmaximize(window);
-        else
-            gtk_window_maximize(window);
-    } else if (command == "close") {
-        gtk_window_close(window);
-    } else if (command == "start_dragging") {
-        // The page asks from its mouse-down handler; the pointer is still where the press was.
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-        gint x = 0, y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
-    } else if (command == "is_maximized") {
-        return answer.resolve(static_cast<bool>(gtk_window_is_maximized(window)));
-    } else if (command == "is_decorated") {
-        return answer.resolve(static_cast<bool>(gtk_window_get_decorated(window)));
-    } else if (command == "is_resizable") {
-        return answer.resolve(static_cast<bool>(gtk_window_get_resizable(window)));
-    } else if (command == "is_visible") {
-        return answer.resolve(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window))));
-    } else if (command == "is_focused") {
-        return answer.resolve(static_cast<bool>(gtk_window_is_active(window)));
-    } else if (command == "title") {
-        const char* title = gtk_window_get_title(window);
-        return answer.resolve(std::string(title ? title : ""));
-    } else if (command == "scale_factor") {
-        return answer.resolve(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-    } else if (command == "inner_size" || command == "outer_size") {
-        gint width = 0, height = 0;
-        gtk_window_get_size(window, &width, &height);
-        int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-        return answer.resolve(command::OrderedJson{{"width", width * scale}, {"height", height * scale}});
-    } else {
-        return answer.reject(command_not_found("plugin:window|" + command));
-    }
-    answer.resolve(nullptr);
-}
-
-void Shell::core_webview(const std::string& command, const command::Json& args, command::AnswerChannel& answer) {
-    if (state->view == nullptr || state->closed)
-        return answer.reject("webview not found");
-    if (command == "set_webview_zoom") {
-        auto value = args.find("value");
-        if (value == args.end() || !value->is_number())
-            return answer.reject("invalid args `value` for command `set_webview_zoom`: expected a number");
-        double level = value->get<double>();
-        if (!std::isfinite(level) || level < 0.1 || level > 10.0)
-            return answer.reject("invalid args `value` for command `set_webview_zoom`: zoom factor out of range");
-        webkit_web_view_set_zoom_level(state->view, level);
-        return answer.resolve(nullptr);
-    }
-    answer.reject(command_not_found("plugin:webview|" + command));
-}
-
-void Shell::core_event(const std::string& command, const command::Json& args, command::AnswerChannel& answer) {
-    auto event = args.find("event");
-    if (event == args.end() || !event->is_string() || !is_valid_event_name(event->get<std::string>()))
-        return answer.reject("invalid args `event` for command `" + command +
-                             "`: an event name has only alphanumeric characters, `-`, `/`, `:` and `_`");
-    if (command == "listen" || command == "unlisten")
-        return answer.resolve(nullptr);
-    if (command == "emit" || command == "emit_to") {
-        // Through the same queue as the back end's events, so every listener hears it in order,
-        // the sender included; resolved after it is queued.
-        auto payload = args.find("payload");
-        events->emit(event->get<std::string>(), payload == args.end() ? command::OrderedJson(nullptr)
-                                                                      : command::OrderedJson::parse(payload->dump()));
-        return answer.resolve(nullptr);
-    }
-    answer.reject(command_not_found("plugin:event|" + command));
+    auto key = split_plugin_key(request.cmd);
+    if (!grants || !key)
+        return answer->reject(acl_refusal(request.cmd));
+    Plugin* plugin = find_plugin(key->module);
+    const PluginCommandSpec* spec = plugin ? find_plugin_command(plugin->commands(), key->command) : nullptr;
+    if (spec == nullptr)
+        return answer->reject(command_not_found(request.cmd));
+    auto args = decode_plugin_args(key->command, spec->args, request.args);
+    if (!args)
+        return answer->reject(args.error().message);
+    PluginCall call{key->command, std::move(args).value(), std::move(request.args),
+                    context.permissions.scopes_for(key->module, *grants), answer, app_handle()};
+    run_fenced(*answer, [&] { plugin->invoke(std::move(call)); });
 }
 
 // --- GTK and WebKit callbacks (main thread) ---
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* shell = static_cast<Shell*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::optional<ServedFile> file;
-    if (uri != nullptr && is_app_uri(uri)) {
-        const char* path = webkit_uri_scheme_request_get_path(request);
-        file = serve_path(*shell->context.assets, path ? path : "/");
-    }
-    if (!file) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    auto* body = new std::vector<uint8_t>(std::move(file->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer owned) { delete static_cast<std::vector<uint8_t>*>(owned); },
-                                               body);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    gsize length = g_bytes_get_size(bytes);
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), file->content_type.c_str());
-    // With custom headers present WebKit takes the type from the headers too, so it goes in both.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
-    if (const auto& csp = shell->context.config.security.content_security_policy)
-        soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-    probe::note_served();
+    guard_callback("serving a file", [&] {
+        auto* shell = static_cast<Shell*>(data);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        std::optional<ServedFile> file;
+        if (uri != nullptr && is_app_uri(uri)) {
+            const char* path = webkit_uri_scheme_request_get_path(request);
+            file = serve_path(*shell->context.assets, path ? path : "/");
+        }
+        if (!file) {
+            GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+            return;
+        }
+        auto* body = new std::vector<uint8_t>(std::move(file->body));
+        GBytesPtr bytes(g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer owned) { delete static_cast<std::vector<uint8_t>*>(owned); },
+            body));
+        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+        GObjectPtr<WebKitURISchemeResponse> response(
+            webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+        webkit_uri_scheme_response_set_content_type(response.get(), file->content_type.c_str());
+        // With custom headers present WebKit takes the type from the headers too, so it goes in both.
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+        if (const auto& csp = shell->context.config.security.content_security_policy)
+            soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+        probe::note_served();
+    });
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto* shell = static_cast<Shell*>(data);
-    if (shell->state->closed || shell->state->view == nullptr)
-        return;
-    // Only the app's own page may invoke; the view never leaves that origin (decide-policy) and
-    // no other origin can be framed (the content security policy), so this is the page.
-    const char* uri = webkit_web_view_get_uri(shell->state->view);
-    if (uri == nullptr || !is_app_uri(uri))
-        return;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!jsc_value_is_object(value))
-        return;
-    JSCValue* id_value = jsc_value_object_get_property(value, "id");
-    JSCValue* body_value = jsc_value_object_get_property(value, "body");
-    double id = jsc_value_is_number(id_value) ? jsc_value_to_double(id_value) : 0.0;
-    char* body = jsc_value_is_string(body_value) ? jsc_value_to_string(body_value) : nullptr;
-    g_object_unref(id_value);
-    g_object_unref(body_value);
-    // Ids are the bridge's own counter: positive integers that a double holds exactly.
-    if (!(id >= 1.0 && id <= 9007199254740991.0 && std::floor(id) == id) || body == nullptr) {
-        g_free(body);
-        return;
-    }
-    auto request = parse_bridge_request(static_cast<uint64_t>(id), body);
-    g_free(body);
-    if (request)
-        shell->on_request(std::move(request).value());
-    else
-        shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
+    guard_callback("a page message", [&] {
+        auto* shell = static_cast<Shell*>(data);
+        if (shell->state->closed || shell->state->view == nullptr)
+            return;
+        // Only the app's own page may invoke; the view never leaves that origin (decide-policy)
+        // and no other origin can be framed (the content security policy), so this is the page.
+        const char* uri = webkit_web_view_get_uri(shell->state->view);
+        if (uri == nullptr || !is_app_uri(uri))
+            return;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (!jsc_value_is_object(value))
+            return;
+        GObjectPtr<JSCValue> id_value(jsc_value_object_get_property(value, "id"));
+        GObjectPtr<JSCValue> body_value(jsc_value_object_get_property(value, "body"));
+        double id = jsc_value_is_number(id_value.get()) ? jsc_value_to_double(id_value.get()) : 0.0;
+        GCharPtr body(jsc_value_is_string(body_value.get()) ? jsc_value_to_string(body_value.get()) : nullptr);
+        // Ids are the bridge's own counter: positive integers that a double holds exactly.
+        if (!(id >= 1.0 && id <= 9007199254740991.0 && std::floor(id) == id) || body == nullptr)
+            return;
+        auto request = parse_bridge_request(static_cast<uint64_t>(id), body.get());
+        if (request)
+            shell->on_request(std::move(request).value());
+        else
+            shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
+    });
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -346,15 +214,16 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto* shell = static_cast<Shell*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, shell->context.config.product_name.c_str());
-    SemanticVersion version = shell->context.package.version;
-    webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
-                                        static_cast<guint64>(version.patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
+    guard_callback("starting automation", [&] {
+        auto* shell = static_cast<Shell*>(data);
+        GBoxedPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+        webkit_application_info_set_name(info.get(), shell->context.config.product_name.c_str());
+        SemanticVersion version = shell->context.package.version;
+        webkit_application_info_set_version(info.get(), static_cast<guint64>(version.major),
+                                            static_cast<guint64>(version.minor), static_cast<guint64>(version.patch));
+        webkit_automation_session_set_application_info(session, info.get());
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
+    });
 }
 #endif
 
@@ -383,11 +252,96 @@ std::vector<std::string> preferred_languages() {
     return languages;
 }
 
-GdkPixbuf* icon_pixbuf(const Icon& icon) {
+GObjectPtr<GdkPixbuf> icon_pixbuf(const Icon& icon) {
     if (icon.rgba == nullptr || icon.width <= 0 || icon.height <= 0)
         return nullptr;
-    return gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4,
-                                    nullptr, nullptr);
+    return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                          icon.height, icon.width * 4, nullptr, nullptr));
+}
+
+// The web context: the view's data folders (or none for an incognito window), the page's
+// languages, the app's scheme and, in automation builds that ask for it, WebDriver.
+GObjectPtr<WebKitWebContext> build_web_context(Shell& shell, const WindowConfig& window_config, bool automation) {
+    std::string data_dir = (shell.data_dir / "webview").string();
+    std::string cache_dir = (shell.data_dir / "webview-cache").string();
+    GObjectPtr<WebKitWebsiteDataManager> data_manager(
+        window_config.incognito
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                              cache_dir.c_str(), nullptr));
+    GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+
+    std::vector<std::string> languages = preferred_languages();
+    std::vector<const char*> language_list;
+    for (const auto& language : languages)
+        language_list.push_back(language.c_str());
+    language_list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web_context.get(), language_list.data());
+
+    std::string scheme(SCHEME);
+    webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), serve_request, &shell, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
+    // Secure and CORS-enabled, or ES modules, fetch, WebAssembly and workers refuse the origin.
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+#ifdef PELMOR_AUTOMATION
+    if (automation) {
+        webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
+        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
+#else
+    (void)automation;
+#endif
+    return web_context;
+}
+
+// The web view: the bridge script in the app's top frame, its message handler, the view's
+// settings and the navigation guards. The view keeps its own references to the context and the
+// content manager.
+WebKitWebView* build_view(Shell& shell, WebKitWebContext* web_context, const WindowConfig& window_config,
+                          bool automation) {
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    std::string origin_pattern = std::string(ORIGIN) + "/*";
+    const char* allow_list[] = {origin_pattern.c_str(), nullptr};
+    GBoxedPtr<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
+    std::string handler_signal = "script-message-received::" + std::string(MESSAGE_HANDLER);
+    g_signal_connect(content.get(), handler_signal.c_str(), G_CALLBACK(on_script_message), &shell);
+    webkit_user_content_manager_register_script_message_handler(content.get(), std::string(MESSAGE_HANDLER).c_str());
+
+    // A floating reference: the window that the view is added to takes it.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                              content.get(), "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                              nullptr));
+    WebKitSettings* view_settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_javascript(view_settings, window_config.javascript);
+    webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+    return view;
+}
+
+// The main window around the view, as the window configuration describes it. GTK owns it (the
+// toplevel list) until it is destroyed.
+GtkWindow* build_window(Shell& shell, WebKitWebView* view, const WindowConfig& window_config) {
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, window_config.title.c_str());
+    gtk_window_set_default_size(window, window_config.width, window_config.height);
+    gtk_window_set_decorated(window, window_config.decorations);
+    gtk_window_set_resizable(window, window_config.resizable);
+    gtk_window_set_deletable(window, window_config.closable);
+    gtk_window_set_keep_above(window, window_config.always_on_top);
+    gtk_window_set_accept_focus(window, window_config.focus);
+    if (auto icon = icon_pixbuf(shell.context.default_window_icon))
+        gtk_window_set_icon(window, icon.get());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shell);
+    probe::watch_first_paint(GTK_WIDGET(window));
+    return window;
 }
 
 }  // namespace
@@ -411,10 +365,11 @@ Result<Unit> Builder::run(ApplicationContext context) {
     // Lives until the process ends: callbacks and other threads refer to it.
     auto* shell = new Shell();
     shell->context = std::move(context);
-    shell->plugins = std::move(m_plugins);
     shell->queue = MainQueue::create();
     shell->state = std::make_shared<WindowState>();
-    shell->state->context = &shell->context;
+    shell->plugins = core_plugins(shell->state);
+    for (auto& plugin : m_plugins)
+        shell->plugins.push_back(std::move(plugin));
     shell->events = std::make_shared<ShellEvents>(shell->queue, shell->state);
     shell->data_dir = settings::data_dir();
     InvokeHandler handler = m_handler ? m_handler : [](command::Invoke) { return false; };
@@ -424,81 +379,15 @@ Result<Unit> Builder::run(ApplicationContext context) {
 
     const WindowConfig& window_config = shell->context.config.windows.front();
     shell->state->label = window_config.label;
-    bool automation = automation_requested();
+    const bool automation = automation_requested();
 
-    std::string data_dir = (shell->data_dir / "webview").string();
-    std::string cache_dir = (shell->data_dir / "webview-cache").string();
-    GObjectPtr<WebKitWebsiteDataManager> data_manager(
-        window_config.incognito
-            ? webkit_website_data_manager_new_ephemeral()
-            : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                              cache_dir.c_str(), nullptr));
-    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager.get());
-
-    std::vector<std::string> languages = preferred_languages();
-    std::vector<const char*> language_list;
-    for (const auto& language : languages)
-        language_list.push_back(language.c_str());
-    language_list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(web_context, language_list.data());
-
-    std::string scheme(kScheme);
-    webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_request, shell, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-    // Secure and CORS-enabled, or ES modules, fetch, WebAssembly and workers refuse the origin.
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-
-#ifdef PELMOR_AUTOMATION
-    if (automation) {
-        webkit_web_context_set_automation_allowed(web_context, TRUE);
-        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), shell);
-    }
-#endif
-
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string origin_pattern = std::string(kOrigin) + "/*";
-    const char* allow_list[] = {origin_pattern.c_str(), nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    std::string handler_signal = "script-message-received::" + std::string(kMessageHandler);
-    g_signal_connect(content, handler_signal.c_str(), G_CALLBACK(on_script_message), shell);
-    webkit_user_content_manager_register_script_message_handler(content, std::string(kMessageHandler).c_str());
-
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                              content, "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                              nullptr));
-    g_object_unref(content);
-    WebKitSettings* view_settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_javascript(view_settings, window_config.javascript);
-    webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+    GObjectPtr<WebKitWebContext> web_context = build_web_context(*shell, window_config, automation);
+    WebKitWebView* view = build_view(*shell, web_context.get(), window_config, automation);
     shell->state->view = view;
-
-    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* window = build_window(*shell, view, window_config);
     shell->state->window = window;
-    gtk_window_set_title(window, window_config.title.c_str());
-    gtk_window_set_default_size(window, window_config.width, window_config.height);
-    gtk_window_set_decorated(window, window_config.decorations);
-    gtk_window_set_resizable(window, window_config.resizable);
-    gtk_window_set_deletable(window, window_config.closable);
-    gtk_window_set_keep_above(window, window_config.always_on_top);
-    gtk_window_set_accept_focus(window, window_config.focus);
-    if (GdkPixbuf* icon = icon_pixbuf(shell->context.default_window_icon)) {
-        gtk_window_set_icon(window, icon);
-        g_object_unref(icon);
-    }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), shell);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), shell);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);
-    probe::watch_first_paint(GTK_WIDGET(window));
-
-    std::string start_uri = std::string(kOrigin) + "/";
+    std::string start_uri = std::string(ORIGIN) + "/";
     if (window_config.url != "index.html")
         start_uri += window_config.url;
     webkit_web_view_load_uri(view, start_uri.c_str());

@@ -1,14 +1,18 @@
 #pragma once
 // Our window shell over GTK 3 and WebKitGTK: one undecorated main window whose web view shows the
 // embedded front end from the app's own origin, carries the page's invokes to the application's
-// command handler (on the dispatcher thread) or to the shell's core modules and plugins (after the
-// permission check), and carries named events back.
+// command handler (on the dispatcher thread) or to a plugin (after the permission check), and
+// carries named events back. The shell's own modules (app, window, webview, event) are plugins
+// like the application's.
 //
 // Only the GTK main thread touches GTK and WebKit. Answers and events from other threads reach it
-// through one FIFO queue (MainQueue). Arguments and answers are never logged.
+// through one FIFO queue (MainQueue). No exception crosses a GTK or WebKit callback: a plugin
+// call that throws is rejected. Arguments and answers are never logged.
 
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,28 +22,50 @@
 #include "platform/shell/context.h"
 #include "platform/shell/dispatcher.h"
 #include "platform/shell/permissions.h"
+#include "platform/shell/plugins/plugin_args.h"
 
 namespace pelmor::shell {
 
-// One call of a plugin command that passed the permission check.
+// One call of a plugin command that passed the permission check and its command's argument table.
 struct PluginCall {
     std::string command;
-    command::Json args;
-    Scope scope;  // the command scopes of its grants plus the plugin's global scope
+    PluginArgs args;          // decoded by the plugin's table
+    command::Json raw_args;   // as the page sent them (test hooks record them)
+    Scope scope;              // the command scopes of its grants plus the plugin's global scope
     std::shared_ptr<command::AnswerChannel> answer;
     command::AppHandle app;
 };
 
-// The commands under "plugin:NAME|…". `invoke` is called on the GTK main thread; the answer may
-// come later from any thread.
+// The commands under "plugin:NAME|…".
 class Plugin {
 public:
     virtual ~Plugin() = default;
     [[nodiscard]] virtual std::string_view name() const = 0;
+    // The plugin's commands and their arguments. The shell answers any other command with
+    // "command plugin:NAME|COMMAND not found" and arguments that do not decode with the argument
+    // text, so `invoke` sees only calls its table declares.
+    [[nodiscard]] virtual std::span<const PluginCommandSpec> commands() const = 0;
     // Called once on the main thread before the window opens, with the finished context.
     virtual void setup(const ApplicationContext& context) { (void)context; }
+    // Called on the GTK main thread inside the shell's fence: an exception rejects the call. The
+    // answer may come later from any thread; work moved to another thread fences itself with
+    // run_fenced.
     virtual void invoke(PluginCall call) = 0;
 };
+
+// Runs one plugin call's work so that nothing escapes it: an exception (a library's, or a check a
+// table missed) rejects the call with "Internal error: " and its text, as the command dispatch
+// does, instead of crossing the C callback or ending the thread that ran it.
+template <typename Work>
+void run_fenced(command::AnswerChannel& answer, Work&& work) noexcept {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        answer.reject(std::string("Internal error: ") + e.what());
+    } catch (...) {
+        answer.reject("Internal error: unknown exception");
+    }
+}
 
 class Builder {
 public:

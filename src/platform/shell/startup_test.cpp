@@ -68,7 +68,7 @@ TEST(Startup, AShellThatCannotRunEndsWithOneLineAndExitCode101) {
 }
 
 TEST(ApplicationContext, IdentityWindowAndUpdaterConfiguration) {
-    shell::ApplicationContext context = app::build_application_context();
+    shell::ApplicationContext context = app::build_application_context().value();
     EXPECT_EQ(context.config.product_name, "Pelmor");
     EXPECT_EQ(context.config.version, "2026.1.13");
     EXPECT_EQ(context.config.identifier, "com.pelmor");
@@ -102,12 +102,20 @@ TEST(ApplicationContext, IdentityWindowAndUpdaterConfiguration) {
 }
 
 TEST(ApplicationContext, SemanticVersions) {
-    auto version = shell::parse_semantic_version("1.2.3-beta.1+build.5");
+    auto version = shell::parse_semantic_version("1.2.3-beta.1+build.5").value();
+    EXPECT_EQ(version.major, 1u);
+    EXPECT_EQ(version.minor, 2u);
+    EXPECT_EQ(version.patch, 3u);
     EXPECT_EQ(version.pre_release, "beta.1");
     EXPECT_EQ(version.build, "build.5");
-    for (const char* bad : {"", "1", "1.2", "1.2.x", "01.2.3", "1.2.3-", "1.2.3+", "1.2.3 "}) {
+    // Numbers of up to 19 digits, so every one fits 64 bits.
+    EXPECT_EQ(shell::parse_semantic_version("9999999999999999999.0.0").value().major, 9999999999999999999u);
+    for (const char* bad : {"", "1", "1.2", "1.2.x", "01.2.3", "1.2.3-", "1.2.3+", "1.2.3 ", "v1.2.3", "1..3",
+                            "18446744073709551615.0.0"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW((void)shell::parse_semantic_version(bad), std::invalid_argument);
+        auto parsed = shell::parse_semantic_version(bad);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().message, std::string("invalid semantic version: ") + bad);
     }
 }
 

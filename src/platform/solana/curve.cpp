@@ -9,7 +9,7 @@ namespace {
 // Field elements modulo 2^255 - 19 in five 51-bit limbs.
 using u128 = unsigned __int128;
 using Fe = std::array<uint64_t, 5>;
-constexpr uint64_t kMask51 = (uint64_t{1} << 51) - 1;
+constexpr uint64_t MASK51 = (uint64_t{1} << 51) - 1;
 
 Fe fe_from_bytes(std::span<const uint8_t, 32> s) {
     auto load64 = [&](size_t offset) {
@@ -19,11 +19,11 @@ Fe fe_from_bytes(std::span<const uint8_t, 32> s) {
         return value;
     };
     Fe h;
-    h[0] = load64(0) & kMask51;
-    h[1] = (load64(6) >> 3) & kMask51;
-    h[2] = (load64(12) >> 6) & kMask51;
-    h[3] = (load64(19) >> 1) & kMask51;
-    h[4] = (load64(24) >> 12) & kMask51;
+    h[0] = load64(0) & MASK51;
+    h[1] = (load64(6) >> 3) & MASK51;
+    h[2] = (load64(12) >> 6) & MASK51;
+    h[3] = (load64(19) >> 1) & MASK51;
+    h[4] = (load64(24) >> 12) & MASK51;
     return h;
 }
 
@@ -31,10 +31,10 @@ void fe_carry(Fe& h) {
     for (int round = 0; round < 2; ++round) {
         for (size_t i = 0; i < 4; ++i) {
             h[i + 1] += h[i] >> 51;
-            h[i] &= kMask51;
+            h[i] &= MASK51;
         }
         h[0] += 19 * (h[4] >> 51);
-        h[4] &= kMask51;
+        h[4] &= MASK51;
     }
 }
 
@@ -69,12 +69,12 @@ Fe fe_mul(const Fe& f, const Fe& g) {
     r2 += (uint64_t)(r1 >> 51);
     r3 += (uint64_t)(r2 >> 51);
     r4 += (uint64_t)(r3 >> 51);
-    Fe h{(uint64_t)r0 & kMask51, (uint64_t)r1 & kMask51, (uint64_t)r2 & kMask51, (uint64_t)r3 & kMask51,
-         (uint64_t)r4 & kMask51};
+    Fe h{(uint64_t)r0 & MASK51, (uint64_t)r1 & MASK51, (uint64_t)r2 & MASK51, (uint64_t)r3 & MASK51,
+         (uint64_t)r4 & MASK51};
     h[0] += 19 * (uint64_t)(r4 >> 51);
     // One more carry keeps every limb below 2^51 + 2^13, enough headroom for the next product.
     h[1] += h[0] >> 51;
-    h[0] &= kMask51;
+    h[0] &= MASK51;
     return h;
 }
 
@@ -111,9 +111,9 @@ std::array<uint8_t, 32> fe_to_bytes(Fe h) {
     h[0] += 19 * q;
     for (size_t i = 0; i < 4; ++i) {
         h[i + 1] += h[i] >> 51;
-        h[i] &= kMask51;
+        h[i] &= MASK51;
     }
-    h[4] &= kMask51;
+    h[4] &= MASK51;
     std::array<uint8_t, 32> out{};
     uint64_t words[4] = {h[0] | (h[1] << 51), (h[1] >> 13) | (h[2] << 38), (h[2] >> 26) | (h[3] << 25),
                          (h[3] >> 39) | (h[4] << 12)};
@@ -126,7 +126,7 @@ std::array<uint8_t, 32> fe_to_bytes(Fe h) {
 bool fe_equal(const Fe& f, const Fe& g) { return fe_to_bytes(f) == fe_to_bytes(g); }
 
 // d = -121665 / 121666 mod p, little-endian.
-constexpr std::array<uint8_t, 32> kCurveD = {0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41,
+constexpr std::array<uint8_t, 32> CURVE_D = {0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41,
                                              0x41, 0x4d, 0x0a, 0x70, 0x00, 0x98, 0xe8, 0x79, 0x77, 0x79, 0x40,
                                              0xc7, 0x8c, 0x73, 0xfe, 0x6f, 0x2b, 0xee, 0x6c, 0x03, 0x52};
 
@@ -146,7 +146,7 @@ bool is_on_curve(std::span<const uint8_t, 32> compressed) {
     if (!y_is_canonical(compressed))
         return false;
     const Fe one{1, 0, 0, 0, 0};
-    const Fe d = fe_from_bytes(kCurveD);
+    const Fe d = fe_from_bytes(CURVE_D);
     const Fe y = fe_from_bytes(compressed);
     const Fe y2 = fe_sq(y);
     const Fe u = fe_sub(y2, one);

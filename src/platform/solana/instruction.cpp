@@ -24,7 +24,8 @@ void put_u64(std::vector<uint8_t>& out, uint64_t value) {
 
 void put_key(std::vector<uint8_t>& out, const Pubkey& key) { out.insert(out.end(), key.bytes.begin(), key.bytes.end()); }
 
-// The token programs' COption<Pubkey> in instruction data: 1 and the key, or a lone 0.
+// An optional key as the token programs lay it out in instruction data: 1 and the key, or a
+// lone 0.
 void put_optional_key(std::vector<uint8_t>& out, const std::optional<Pubkey>& key) {
     out.push_back(key ? 1 : 0);
     if (key)
@@ -64,13 +65,21 @@ const Pubkey& native_mint_id() {
     return s_id;
 }
 
+const Pubkey& token_program_id(TokenProgram program) {
+    return program == TokenProgram::Token2022 ? token_2022_program_id() : spl_token_program_id();
+}
+
+TokenProgram token_program_from_text(std::string_view text) {
+    return text == "2022" ? TokenProgram::Token2022 : TokenProgram::Classic;
+}
+
 namespace system {
 
 Instruction transfer(const Pubkey& from, const Pubkey& to, uint64_t lamports) {
     std::vector<uint8_t> data;
     put_u32(data, 2);
     put_u64(data, lamports);
-    return {system_program_id(), {AccountMeta::writable(from, true), AccountMeta::writable(to, false)}, std::move(data)};
+    return {system_program_id(), {AccountMeta::writable_signer(from), AccountMeta::writable(to)}, std::move(data)};
 }
 
 Instruction create_account(const Pubkey& from, const Pubkey& new_account, uint64_t lamports, uint64_t space,
@@ -81,7 +90,7 @@ Instruction create_account(const Pubkey& from, const Pubkey& new_account, uint64
     put_u64(data, space);
     put_key(data, owner);
     return {system_program_id(),
-            {AccountMeta::writable(from, true), AccountMeta::writable(new_account, true)},
+            {AccountMeta::writable_signer(from), AccountMeta::writable_signer(new_account)},
             std::move(data)};
 }
 
@@ -94,7 +103,7 @@ Instruction initialize_mint(const Pubkey& program, const Pubkey& mint, uint8_t d
     std::vector<uint8_t> data{0, decimals};
     put_key(data, mint_authority);
     put_optional_key(data, freeze_authority);
-    return {program, {AccountMeta::writable(mint, false), AccountMeta::readonly(rent_sysvar_id(), false)}, std::move(data)};
+    return {program, {AccountMeta::writable(mint), AccountMeta::readonly(rent_sysvar_id())}, std::move(data)};
 }
 
 Instruction initialize_mint2(const Pubkey& program, const Pubkey& mint, uint8_t decimals, const Pubkey& mint_authority,
@@ -102,14 +111,14 @@ Instruction initialize_mint2(const Pubkey& program, const Pubkey& mint, uint8_t 
     std::vector<uint8_t> data{20, decimals};
     put_key(data, mint_authority);
     put_optional_key(data, freeze_authority);
-    return {program, {AccountMeta::writable(mint, false)}, std::move(data)};
+    return {program, {AccountMeta::writable(mint)}, std::move(data)};
 }
 
 Instruction transfer(const Pubkey& program, const Pubkey& source, const Pubkey& destination, const Pubkey& owner,
                      uint64_t amount) {
     return {program,
-            {AccountMeta::writable(source, false), AccountMeta::writable(destination, false),
-             AccountMeta::readonly(owner, true)},
+            {AccountMeta::writable(source), AccountMeta::writable(destination),
+             AccountMeta::readonly_signer(owner)},
             tag_and_amount(3, amount)};
 }
 
@@ -118,16 +127,16 @@ Instruction transfer_checked(const Pubkey& program, const Pubkey& source, const 
     std::vector<uint8_t> data = tag_and_amount(12, amount);
     data.push_back(decimals);
     return {program,
-            {AccountMeta::writable(source, false), AccountMeta::readonly(mint, false),
-             AccountMeta::writable(destination, false), AccountMeta::readonly(owner, true)},
+            {AccountMeta::writable(source), AccountMeta::readonly(mint),
+             AccountMeta::writable(destination), AccountMeta::readonly_signer(owner)},
             std::move(data)};
 }
 
 Instruction mint_to(const Pubkey& program, const Pubkey& mint, const Pubkey& destination, const Pubkey& authority,
                     uint64_t amount) {
     return {program,
-            {AccountMeta::writable(mint, false), AccountMeta::writable(destination, false),
-             AccountMeta::readonly(authority, true)},
+            {AccountMeta::writable(mint), AccountMeta::writable(destination),
+             AccountMeta::readonly_signer(authority)},
             tag_and_amount(7, amount)};
 }
 
@@ -136,7 +145,7 @@ Instruction set_authority(const Pubkey& program, const Pubkey& account, Authorit
     std::vector<uint8_t> data{6, static_cast<uint8_t>(type)};
     put_optional_key(data, new_authority);
     return {program,
-            {AccountMeta::writable(account, false), AccountMeta::readonly(current_authority, true)},
+            {AccountMeta::writable(account), AccountMeta::readonly_signer(current_authority)},
             std::move(data)};
 }
 
@@ -144,8 +153,8 @@ namespace {
 Instruction freeze_or_thaw(uint8_t tag, const Pubkey& program, const Pubkey& account, const Pubkey& mint,
                            const Pubkey& freeze_authority) {
     return {program,
-            {AccountMeta::writable(account, false), AccountMeta::readonly(mint, false),
-             AccountMeta::readonly(freeze_authority, true)},
+            {AccountMeta::writable(account), AccountMeta::readonly(mint),
+             AccountMeta::readonly_signer(freeze_authority)},
             {tag}};
 }
 }  // namespace
@@ -163,13 +172,13 @@ Instruction thaw_account(const Pubkey& program, const Pubkey& account, const Pub
 Instruction close_account(const Pubkey& program, const Pubkey& account, const Pubkey& destination,
                           const Pubkey& owner) {
     return {program,
-            {AccountMeta::writable(account, false), AccountMeta::writable(destination, false),
-             AccountMeta::readonly(owner, true)},
+            {AccountMeta::writable(account), AccountMeta::writable(destination),
+             AccountMeta::readonly_signer(owner)},
             {9}};
 }
 
 Instruction sync_native(const Pubkey& program, const Pubkey& account) {
-    return {program, {AccountMeta::writable(account, false)}, {17}};
+    return {program, {AccountMeta::writable(account)}, {17}};
 }
 
 }  // namespace token
@@ -187,9 +196,9 @@ Pubkey address(const Pubkey& owner, const Pubkey& mint, const Pubkey& token_prog
 Instruction create_idempotent(const Pubkey& payer, const Pubkey& account, const Pubkey& owner, const Pubkey& mint,
                               const Pubkey& token_program) {
     return {associated_token_program_id(),
-            {AccountMeta::writable(payer, true), AccountMeta::writable(account, false),
-             AccountMeta::readonly(owner, false), AccountMeta::readonly(mint, false),
-             AccountMeta::readonly(system_program_id(), false), AccountMeta::readonly(token_program, false)},
+            {AccountMeta::writable_signer(payer), AccountMeta::writable(account),
+             AccountMeta::readonly(owner), AccountMeta::readonly(mint),
+             AccountMeta::readonly(system_program_id()), AccountMeta::readonly(token_program)},
             {1}};
 }
 

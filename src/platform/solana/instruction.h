@@ -5,19 +5,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/solana/pubkey.h"
 
 namespace pelmor::solana {
 
+// An account an instruction touches. Build one with the named constructors, which say at the call
+// site whether the account signs and whether it is written.
 struct AccountMeta {
     Pubkey pubkey;
     bool is_signer = false;
     bool is_writable = false;
 
-    [[nodiscard]] static AccountMeta writable(const Pubkey& key, bool signer) { return {key, signer, true}; }
-    [[nodiscard]] static AccountMeta readonly(const Pubkey& key, bool signer) { return {key, signer, false}; }
+    [[nodiscard]] static AccountMeta writable(const Pubkey& key) { return {key, false, true}; }
+    [[nodiscard]] static AccountMeta writable_signer(const Pubkey& key) { return {key, true, true}; }
+    [[nodiscard]] static AccountMeta readonly(const Pubkey& key) { return {key, false, false}; }
+    [[nodiscard]] static AccountMeta readonly_signer(const Pubkey& key) { return {key, true, false}; }
     friend bool operator==(const AccountMeta&, const AccountMeta&) = default;
 };
 
@@ -36,12 +41,20 @@ struct Instruction {
 [[nodiscard]] const Pubkey& rent_sysvar_id();                 // SysvarRent111...
 [[nodiscard]] const Pubkey& native_mint_id();                 // So111...112 (wrapped SOL)
 
+// The two token programs; Token-2022 shares the classic program's instruction layouts.
+enum class TokenProgram { Classic, Token2022 };
+
+[[nodiscard]] const Pubkey& token_program_id(TokenProgram program);
+// The program choice as the application stores and takes it: exactly "2022" selects Token-2022,
+// any other text the classic program.
+[[nodiscard]] TokenProgram token_program_from_text(std::string_view text);
+
 namespace system {
 
-// Transfer (index 2): from (signer, writable), to (writable); data u32 2, u64 lamports.
+// Transfer (index 2): from (signer, writable), to (writable); data uint32_t 2, uint64_t lamports (little-endian).
 [[nodiscard]] Instruction transfer(const Pubkey& from, const Pubkey& to, uint64_t lamports);
-// CreateAccount (index 0): from and the new account both sign and are writable; data u32 0,
-// u64 lamports, u64 space, 32-byte owner (52 bytes).
+// CreateAccount (index 0): from and the new account both sign and are writable; data uint32_t
+// 0, uint64_t lamports, uint64_t space, 32-byte owner (52 bytes).
 [[nodiscard]] Instruction create_account(const Pubkey& from, const Pubkey& new_account, uint64_t lamports,
                                          uint64_t space, const Pubkey& owner);
 
@@ -62,14 +75,14 @@ inline constexpr uint64_t ACCOUNT_SIZE = 165;
 // InitializeMint2 (20): mint (writable); 67 bytes with a freeze authority, 35 without.
 [[nodiscard]] Instruction initialize_mint2(const Pubkey& program, const Pubkey& mint, uint8_t decimals,
                                            const Pubkey& mint_authority, const std::optional<Pubkey>& freeze_authority);
-// Transfer (3): source, destination (writable), owner (signer); data 3, u64 amount.
+// Transfer (3): source, destination (writable), owner (signer); data 3, uint64_t amount.
 [[nodiscard]] Instruction transfer(const Pubkey& program, const Pubkey& source, const Pubkey& destination,
                                    const Pubkey& owner, uint64_t amount);
-// TransferChecked (12): source, mint (read-only), destination, owner (signer); data 12, u64, decimals.
+// TransferChecked (12): source, mint (read-only), destination, owner (signer); data 12, uint64_t, decimals.
 [[nodiscard]] Instruction transfer_checked(const Pubkey& program, const Pubkey& source, const Pubkey& mint,
                                            const Pubkey& destination, const Pubkey& owner, uint64_t amount,
                                            uint8_t decimals);
-// MintTo (7): mint, destination (writable), authority (signer); data 7, u64 amount.
+// MintTo (7): mint, destination (writable), authority (signer); data 7, uint64_t amount.
 [[nodiscard]] Instruction mint_to(const Pubkey& program, const Pubkey& mint, const Pubkey& destination,
                                   const Pubkey& authority, uint64_t amount);
 // SetAuthority (6): account (writable), current authority (signer); data 6, type, option key.

@@ -12,10 +12,10 @@
 namespace pelmor::solana {
 namespace {
 
-constexpr std::string_view kWrongSize = "String is the wrong size";
-constexpr size_t kMaxSeedLength = 32;
-constexpr size_t kMaxSeeds = 16;
-constexpr std::string_view kPdaMarker = "ProgramDerivedAddress";
+constexpr std::string_view WRONG_SIZE = "String is the wrong size";
+constexpr size_t MAX_SEED_LENGTH = 32;
+constexpr size_t MAX_SEEDS = 16;
+constexpr std::string_view PDA_MARKER = "ProgramDerivedAddress";
 
 // Base58 text of N bytes, with the public-key parser's reasons and their order.
 template <size_t N>
@@ -23,10 +23,10 @@ Result<std::array<uint8_t, N>> parse_fixed(std::string_view text) {
     // The longest base58 text of N bytes; checked before decoding so a huge input costs nothing.
     constexpr size_t max_length = N == 32 ? 44 : 88;
     if (text.size() > max_length)
-        return fail_text(std::string(kWrongSize));
+        return fail_text(std::string(WRONG_SIZE));
     std::vector<uint8_t> decoded = TRY(crypto::base58_decode(text));
     if (decoded.size() != N)
-        return fail_text(std::string(kWrongSize));
+        return fail_text(std::string(WRONG_SIZE));
     std::array<uint8_t, N> out{};
     std::copy(decoded.begin(), decoded.end(), out.begin());
     return out;
@@ -40,7 +40,7 @@ Result<Pubkey> hash_to_address(const Seeds& seeds, uint8_t const* bump, const Pu
     if (bump != nullptr)
         crypto_hash_sha256_update(&state, bump, 1);
     crypto_hash_sha256_update(&state, program_id.bytes.data(), program_id.bytes.size());
-    crypto_hash_sha256_update(&state, reinterpret_cast<const uint8_t*>(kPdaMarker.data()), kPdaMarker.size());
+    crypto_hash_sha256_update(&state, reinterpret_cast<const uint8_t*>(PDA_MARKER.data()), PDA_MARKER.size());
     Pubkey address;
     crypto_hash_sha256_final(&state, address.bytes.data());
     if (address.is_on_curve())
@@ -49,10 +49,10 @@ Result<Pubkey> hash_to_address(const Seeds& seeds, uint8_t const* bump, const Pu
 }
 
 Status<> check_seeds(const Seeds& seeds, size_t extra) {
-    if (seeds.size() + extra > kMaxSeeds)
+    if (seeds.size() + extra > MAX_SEEDS)
         return fail_text("Provided seeds exceed the maximum");
     for (const auto& seed : seeds)
-        if (seed.size() > kMaxSeedLength)
+        if (seed.size() > MAX_SEED_LENGTH)
             return fail_text("Length of the seed is too long for address generation");
     return {};
 }

@@ -81,7 +81,7 @@ std::string hex_u32(uint64_t value) {
 
 std::string instruction_error_text(const json& error) {
     if (error.is_string()) {
-        static const std::pair<const char*, const char*> kTexts[] = {
+        static const std::pair<const char*, const char*> TEXTS[] = {
             {"GenericError", "generic instruction error"},
             {"InvalidArgument", "invalid program argument"},
             {"InvalidInstructionData", "invalid instruction data"},
@@ -95,14 +95,14 @@ std::string instruction_error_text(const json& error) {
             {"IllegalOwner", "Provided owner is not allowed"},
         };
         const std::string name = error.get<std::string>();
-        for (const auto& [key, text] : kTexts)
+        for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
         return name;
     }
     if (error.is_object() && error.contains("Custom") && error["Custom"].is_number_integer())
         return "custom program error: " + hex_u32(error["Custom"].get<uint64_t>());
-    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool SignatureStatus::satisfies(Commitment commitment) const {
 
 std::string transaction_error_text(const json& error) {
     if (error.is_string()) {
-        static const std::pair<const char*, const char*> kTexts[] = {
+        static const std::pair<const char*, const char*> TEXTS[] = {
             {"AccountNotFound", "Attempt to debit an account but found no record of a prior credit."},
             {"InsufficientFundsForFee", "Insufficient funds for fee"},
             {"BlockhashNotFound", "Blockhash not found"},
@@ -140,7 +140,7 @@ std::string transaction_error_text(const json& error) {
             {"ProgramAccountNotFound", "Attempt to load a program that does not exist"},
         };
         const std::string name = error.get<std::string>();
-        for (const auto& [key, text] : kTexts)
+        for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
         return name;
@@ -149,11 +149,13 @@ std::string transaction_error_text(const json& error) {
         error["InstructionError"].size() == 2 && error["InstructionError"][0].is_number_integer())
         return "Error processing Instruction " + std::to_string(error["InstructionError"][0].get<int64_t>()) + ": " +
                instruction_error_text(error["InstructionError"][1]);
-    if (error.is_object() && error.contains("InsufficientFundsForRent"))
-        return "Transaction results in an account (" +
-               error["InsufficientFundsForRent"].value("account_index", json(0)).dump() +
+    if (error.is_object() && error.contains("InsufficientFundsForRent")) {
+        const json& detail = error["InsufficientFundsForRent"];
+        const json index = detail.is_object() ? detail.value("account_index", json(0)) : json(0);
+        return "Transaction results in an account (" + index.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace) +
                ") with insufficient funds for rent";
-    return error.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
 Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {
@@ -220,9 +222,13 @@ Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& acc
     info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
     info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
     info.data = TRY(decode_account_data(value.value("data", json())));
-    info.executable = value.value("executable", false);
+    const json executable = value.value("executable", json(false));
+    if (!executable.is_boolean())
+        return invalid_response("executable");
+    info.executable = executable.get<bool>();
     const json rent_epoch = value.value("rentEpoch", json(0));
-    // The node writes u64::MAX as a float for rent-exempt accounts; keep whatever fits.
+    // The node writes the largest 64-bit value as a float for rent-exempt accounts, which no
+    // integer reading takes: anything that is no unsigned integer reads as that largest value.
     info.rent_epoch = rent_epoch.is_number_unsigned() ? rent_epoch.get<uint64_t>() : std::numeric_limits<uint64_t>::max();
     return std::optional<AccountInfo>(std::move(info));
 }

@@ -153,6 +153,73 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
     EXPECT_FALSE(f.client.get_health().ok());
 }
 
+TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
+    const std::string system = "11111111111111111111111111111111";
+    const json account = {{"lamports", 10}, {"owner", system}, {"data", {"", "base64"}}, {"executable", false}};
+    auto with = [](json object, const std::string& key, json value) {
+        object[key] = std::move(value);
+        return object;
+    };
+    struct Case {
+        const char* method;
+        json result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"getAccountInfo", 5, "invalid RPC response: missing value"},
+        {"getAccountInfo", with_context("account"), "invalid RPC response: account"},
+        {"getAccountInfo", with_context(with(account, "lamports", "10")), "invalid RPC response: lamports"},
+        {"getAccountInfo", with_context(with(account, "owner", 5)), "invalid RPC response: owner"},
+        {"getAccountInfo", with_context(with(account, "data", "AAAA")), "invalid RPC response: account data"},
+        {"getAccountInfo", with_context(with(account, "executable", "yes")), "invalid RPC response: executable"},
+        {"getBalance", with_context("1"), "invalid RPC response: balance"},
+        {"getBalance", with_context(-1), "invalid RPC response: balance"},
+        {"getLatestBlockhash", with_context({{"blockhash", 5}}), "invalid RPC response: blockhash"},
+        {"getLatestBlockhash", with_context({{"blockhash", system}, {"lastValidBlockHeight", "9"}}),
+         "invalid RPC response: lastValidBlockHeight"},
+        {"getMinimumBalanceForRentExemption", json::array(), "invalid RPC response: rent"},
+        {"getTokenAccountsByOwner", with_context(json::object()), "invalid RPC response: token accounts"},
+        {"getTokenAccountsByOwner", with_context(json::array({{{"pubkey", 1}, {"account", account}}})),
+         "invalid RPC response: token account"},
+        {"getTokenAccountsByOwner", with_context(json::array({{{"pubkey", system}, {"account", with(account, "owner", nullptr)}}})),
+         "invalid RPC response: token account owner"},
+        {"getTokenSupply", with_context({{"amount", "5"}, {"decimals", "9"}}), "invalid RPC response: token amount"},
+        {"getHealth", json::object(), "invalid RPC response: health is not a string"},
+        {"isBlockhashValid", with_context("true"), "invalid RPC response: blockhash validity"},
+        {"getSignatureStatuses", with_context(json::array({5})), "invalid RPC response: signature status"},
+        {"getSignatureStatuses", with_context(json::array({{{"slot", "1"}}})), "invalid RPC response: slot"},
+        {"getSignatureStatuses", with_context(json::array({{{"slot", 1}, {"confirmations", "2"}}})),
+         "invalid RPC response: confirmations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.result.dump());
+        Fixture f;
+        f.transport->result(c.method, c.result);
+        const Pubkey key = f.payer.pubkey();
+        const std::string method = c.method;
+        std::string error;
+        if (method == "getAccountInfo")
+            error = f.client.get_account_info(key).error().message;
+        else if (method == "getBalance")
+            error = f.client.get_balance(key).error().message;
+        else if (method == "getLatestBlockhash")
+            error = f.client.get_latest_blockhash_with_context().error().message;
+        else if (method == "getMinimumBalanceForRentExemption")
+            error = f.client.get_minimum_balance_for_rent_exemption(165).error().message;
+        else if (method == "getTokenAccountsByOwner")
+            error = f.client.get_token_accounts_by_owner(key, spl_token_program_id()).error().message;
+        else if (method == "getTokenSupply")
+            error = f.client.get_token_supply(key).error().message;
+        else if (method == "getHealth")
+            error = f.client.get_health().error().message;
+        else if (method == "isBlockhashValid")
+            error = f.client.is_blockhash_valid(Hash{}, Commitment::Processed).error().message;
+        else
+            error = f.client.get_signature_statuses({f.transaction.signature()}).error().message;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(AccountInfo, DecodesByTheReturnedEncodingTag) {
     Fixture f;
     const std::vector<uint8_t> data(3000, 0x5a);
@@ -193,6 +260,11 @@ TEST(TransactionErrorText, KnownShapes) {
     EXPECT_EQ(transaction_error_text(json{{"InstructionError", {1, "InvalidAccountData"}}}),
               "Error processing Instruction 1: invalid account data for instruction");
     EXPECT_EQ(transaction_error_text(json{{"Unknown", 1}}), "{\"Unknown\":1}");
+    // Shapes the node never sends still give a text rather than a JSON library exception.
+    EXPECT_EQ(transaction_error_text(json{{"InsufficientFundsForRent", {{"account_index", 2}}}}),
+              "Transaction results in an account (2) with insufficient funds for rent");
+    EXPECT_EQ(transaction_error_text(json{{"InsufficientFundsForRent", 2}}),
+              "Transaction results in an account (0) with insufficient funds for rent");
 }
 
 }  // namespace

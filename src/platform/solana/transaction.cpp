@@ -9,7 +9,7 @@
 namespace pelmor::solana {
 namespace {
 
-constexpr size_t kMaxAccounts = 256;
+constexpr size_t MAX_ACCOUNTS = 256;
 
 using wire::Reader;
 
@@ -41,20 +41,21 @@ Result<Message> Message::compile(std::span<const Instruction> instructions, cons
                                  const Hash& recent_blockhash) {
     std::map<Pubkey, KeyFlags> flags;
     size_t order = 0;
-    auto note = [&](const Pubkey& key, bool signer, bool writable) {
-        auto [it, inserted] = flags.try_emplace(key, KeyFlags{false, false, order});
+    // A key met again keeps its first position and gains the flags of every meeting.
+    auto note = [&](const AccountMeta& meta) {
+        auto [it, inserted] = flags.try_emplace(meta.pubkey, KeyFlags{false, false, order});
         if (inserted)
             ++order;
-        it->second.signer |= signer;
-        it->second.writable |= writable;
+        it->second.signer |= meta.is_signer;
+        it->second.writable |= meta.is_writable;
     };
-    note(fee_payer, true, true);
+    note(AccountMeta::writable_signer(fee_payer));
     for (const auto& instruction : instructions) {
-        note(instruction.program_id, false, false);
+        note(AccountMeta::readonly(instruction.program_id));
         for (const auto& meta : instruction.accounts)
-            note(meta.pubkey, meta.is_signer, meta.is_writable);
+            note(meta);
     }
-    if (flags.size() > kMaxAccounts)
+    if (flags.size() > MAX_ACCOUNTS)
         return fail_text("too many accounts in one message");
 
     std::vector<std::pair<Pubkey, KeyFlags>> keys(flags.begin(), flags.end());
@@ -146,7 +147,7 @@ Result<Message> Message::deserialize(std::span<const uint8_t> bytes) {
         !reader.byte(message.header.num_readonly_signed_accounts) ||
         !reader.byte(message.header.num_readonly_unsigned_accounts) || !reader.short_vec(key_count))
         return invalid();
-    if (key_count > kMaxAccounts || key_count < message.header.num_required_signatures ||
+    if (key_count > MAX_ACCOUNTS || key_count < message.header.num_required_signatures ||
         message.header.num_readonly_signed_accounts > message.header.num_required_signatures ||
         message.header.num_readonly_unsigned_accounts > key_count - message.header.num_required_signatures)
         return invalid();
@@ -219,7 +220,7 @@ std::string Transaction::to_base64() const { return crypto::base64_encode(serial
 Result<Transaction> Transaction::deserialize(std::span<const uint8_t> bytes) {
     Reader reader(bytes);
     size_t count = 0;
-    if (!reader.short_vec(count) || count > kMaxAccounts)
+    if (!reader.short_vec(count) || count > MAX_ACCOUNTS)
         return fail_text("invalid transaction");
     Transaction transaction;
     transaction.signatures.resize(count);

@@ -55,10 +55,10 @@ TEST(Message, CompileOrdersGroupsAndMergesFlags) {
     const Pubkey program = keypair_from_byte(5).pubkey();
     // The payer appears later as a read-only non-signer; the read-only account later turns writable.
     const Instruction first{program,
-                            {AccountMeta::readonly(readonly_account, false), AccountMeta::readonly(other_signer.pubkey(), true),
-                             AccountMeta::readonly(payer.pubkey(), false)},
+                            {AccountMeta::readonly(readonly_account), AccountMeta::readonly_signer(other_signer.pubkey()),
+                             AccountMeta::readonly(payer.pubkey())},
                             {1}};
-    const Instruction second{program, {AccountMeta::writable(readonly_account, false), AccountMeta::writable(writable_account, false)}, {2, 3}};
+    const Instruction second{program, {AccountMeta::writable(readonly_account), AccountMeta::writable(writable_account)}, {2, 3}};
     const Instruction instructions[] = {first, second};
     Hash blockhash;
     blockhash.bytes.fill(9);
@@ -79,8 +79,8 @@ TEST(Message, CompileOrdersGroupsAndMergesFlags) {
     EXPECT_TRUE(parsed.verify());
     const auto decompiled = parsed.message.decompile();
     ASSERT_EQ(decompiled.size(), 2u);
-    EXPECT_EQ(decompiled[0].accounts[0], AccountMeta::writable(readonly_account, false));
-    EXPECT_EQ(decompiled[0].accounts[2], AccountMeta::writable(payer.pubkey(), true));
+    EXPECT_EQ(decompiled[0].accounts[0], AccountMeta::writable(readonly_account));
+    EXPECT_EQ(decompiled[0].accounts[2], AccountMeta::writable_signer(payer.pubkey()));
     EXPECT_EQ(decompiled[1], second);
 }
 
@@ -125,11 +125,37 @@ TEST(Instructions, LayoutsByteForByte) {
     EXPECT_EQ(token::mint_to(program, a, b, c, 1).data, (std::vector<uint8_t>{7, 1, 0, 0, 0, 0, 0, 0, 0}));
     const auto create = associated_token::create_idempotent(a, b, c, a, program);
     EXPECT_EQ(create.data, std::vector<uint8_t>{1});
-    const std::vector<AccountMeta> expected{AccountMeta::writable(a, true), AccountMeta::writable(b, false),
-                                            AccountMeta::readonly(c, false), AccountMeta::readonly(a, false),
-                                            AccountMeta::readonly(system_program_id(), false),
-                                            AccountMeta::readonly(program, false)};
+    const std::vector<AccountMeta> expected{AccountMeta::writable_signer(a), AccountMeta::writable(b),
+                                            AccountMeta::readonly(c), AccountMeta::readonly(a),
+                                            AccountMeta::readonly(system_program_id()),
+                                            AccountMeta::readonly(program)};
     EXPECT_EQ(create.accounts, expected);
+}
+
+TEST(TokenProgram, ChoiceByTextIdsAndTheirAccounts) {
+    EXPECT_EQ(token_program_id(TokenProgram::Classic).to_base58(), "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
+    EXPECT_EQ(token_program_id(TokenProgram::Token2022).to_base58(), "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
+    EXPECT_EQ(token_program_from_text("2022"), TokenProgram::Token2022);
+    for (const char* other : {" 2022", "2022 ", "classic", "", "Token2022"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(token_program_from_text(other), TokenProgram::Classic);
+    }
+
+    const auto owner = Pubkey::parse("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj").value();
+    const Pubkey& classic_program = token_program_id(TokenProgram::Classic);
+    const Pubkey& t2022_program = token_program_id(TokenProgram::Token2022);
+    const auto classic = associated_token::address(owner, native_mint_id(), classic_program);
+    const auto t2022 = associated_token::address(owner, native_mint_id(), t2022_program);
+    EXPECT_NE(classic, t2022);
+    EXPECT_FALSE(classic.is_on_curve());
+    EXPECT_EQ(classic, associated_token::address(owner, native_mint_id(), classic_program));
+
+    const auto transfer = token::transfer(t2022_program, classic, t2022, owner, 42);
+    EXPECT_EQ(transfer.program_id, t2022_program);
+    const std::vector<AccountMeta> accounts{AccountMeta::writable(classic), AccountMeta::writable(t2022),
+                                            AccountMeta::readonly_signer(owner)};
+    EXPECT_EQ(transfer.accounts, accounts);
+    EXPECT_EQ(transfer.data, (std::vector<uint8_t>{3, 42, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

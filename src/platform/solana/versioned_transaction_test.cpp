@@ -8,7 +8,7 @@
 namespace pelmor::solana {
 namespace {
 
-using test_support::hex;
+using testing::hex;
 
 Keypair keypair_from_byte(uint8_t fill) {
     std::array<uint8_t, 32> seed{};

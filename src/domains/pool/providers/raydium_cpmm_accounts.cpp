@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "domains/token/solana_helpers.h"
+#include "platform/solana/cluster.h"
 #include "session/global_session.h"
 
 namespace pelmor::pool {
 namespace {
 
 // The pool program's public deployments. On devnet the configuration is the devnet program's own
-// index-0 configuration (seeds "amm_config" and 0 as a big-endian u16 under the program id): the
+// index-0 configuration (seeds "amm_config" and 0 as a big-endian uint16_t under the program id): the
 // configuration of another deployment would make every devnet pool creation fail on chain. The
 // mainnet configuration is the same derivation under the mainnet program.
 constexpr CpmmCandidates DEVNET = {
@@ -57,7 +57,7 @@ Result<solana::Pubkey, PoolError> first_existing_account(const solana::RpcClient
 }
 
 Result<CpmmAccounts, PoolError> resolve_cpmm_accounts(const solana::RpcClient& client) {
-    const std::string cluster = token::cluster_from_rpc_url(session::session_rpc_endpoint());
+    const std::string cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
     if (cluster == "testnet")
         return fail(PoolError::internal("Raydium CPMM is not deployed on testnet"));
     const CpmmCandidates* candidates = cpmm_candidates(cluster);

@@ -92,12 +92,12 @@ Result<CpmmInitialize, PoolError> build_cpmm_initialize(const CpmmAccounts& acco
     put_u64(data, token_1.amount);
     put_u64(data, 0);  // open time: open at once
 
-    auto writable = [](const Pubkey& key) { return AccountMeta::writable(key, false); };
-    auto readonly = [](const Pubkey& key) { return AccountMeta::readonly(key, false); };
+    auto writable = [](const Pubkey& key) { return AccountMeta::writable(key); };
+    auto readonly = [](const Pubkey& key) { return AccountMeta::readonly(key); };
     solana::Instruction instruction{
         accounts.program_id,
         {
-            AccountMeta::writable(creator, true),
+            AccountMeta::writable_signer(creator),
             writable(accounts.amm_config),
             writable(pda.authority),
             writable(pda.pool_state),

@@ -58,7 +58,7 @@ struct CpmmInitialize {
 [[nodiscard]] const solana::Pubkey& token_program_of(TokenProgramKind kind);
 
 // The configuration account of `index` under the pool program: seeds "amm_config" and the index
-// as a big-endian u16.
+// as a big-endian uint16_t.
 [[nodiscard]] solana::Pubkey cpmm_amm_config_address(const solana::Pubkey& program_id, uint16_t index);
 
 // The pool's addresses for its two mints in pool order (mint 0 first).
@@ -70,7 +70,7 @@ struct CpmmInitialize {
 // `initialize` for the deposits of tokens a and b: the smaller mint (bytes compared from the
 // first, a on a tie) becomes token 0. `creator` signs and pays; `owner` owns the token accounts
 // the deposit is taken from and the LP tokens go to. Data: discriminator, amount 0, amount 1,
-// open time 0 (u64 little-endian each). 20 accounts; 2 to 14 requested writable.
+// open time 0 (uint64_t little-endian each). 20 accounts; 2 to 14 requested writable.
 [[nodiscard]] Result<CpmmInitialize, PoolError> build_cpmm_initialize(const CpmmAccounts& accounts,
                                                                       const solana::Pubkey& creator,
                                                                       const solana::Pubkey& owner,

@@ -64,7 +64,7 @@ TEST(RaydiumCpmm, InitializeOrdersTokensByMintBytes) {
     const solana::Instruction& ix = built.instruction;
 
     EXPECT_EQ(ix.program_id, accounts.program_id);
-    EXPECT_EQ(ix.data, test_support::hex("afaf6d1f0d989bed"
+    EXPECT_EQ(ix.data, testing::hex("afaf6d1f0d989bed"
                                          "2a00000000000000"
                                          "0807060504030201"
                                          "0000000000000000"));
@@ -107,7 +107,7 @@ TEST(RaydiumCpmm, InitializeOrdersTokensByMintBytes) {
     EXPECT_EQ(build_cpmm_initialize(accounts, creator, owner, b, a)->instruction, ix);
     const CpmmDeposit same{a.mint, TokenProgramKind::classic, 7};
     const auto same_data = build_cpmm_initialize(accounts, creator, owner, same, a)->instruction.data;
-    EXPECT_EQ(std::vector<uint8_t>(same_data.begin() + 8, same_data.begin() + 16), test_support::hex("0700000000000000"));
+    EXPECT_EQ(std::vector<uint8_t>(same_data.begin() + 8, same_data.begin() + 16), testing::hex("0700000000000000"));
 }
 
 TEST(RaydiumCpmm, WrapAndCloseInstructions) {
@@ -118,14 +118,14 @@ TEST(RaydiumCpmm, WrapAndCloseInstructions) {
     const auto wrap = wrap_sol_ixs(owner.to_base58(), " " + wsol_ata.to_base58() + "\n", classic.to_base58(), 5).value();
     ASSERT_EQ(wrap.size(), 2u);
     EXPECT_EQ(wrap[0], solana::system::transfer(owner, wsol_ata, 5));
-    EXPECT_EQ(wrap[0].data, test_support::hex("020000000500000000000000"));
-    EXPECT_EQ(wrap[1], (solana::Instruction{classic, {solana::AccountMeta::writable(wsol_ata, false)}, {17}}));
+    EXPECT_EQ(wrap[0].data, testing::hex("020000000500000000000000"));
+    EXPECT_EQ(wrap[1], (solana::Instruction{classic, {solana::AccountMeta::writable(wsol_ata)}, {17}}));
 
     const solana::Instruction close = close_wsol_account_ix(owner.to_base58(), "\u00a0", classic.to_base58()).value();
     EXPECT_EQ(close, (solana::Instruction{classic,
-                                          {solana::AccountMeta::writable(wsol_ata, false),
-                                           solana::AccountMeta::writable(owner, false),
-                                           solana::AccountMeta::readonly(owner, true)},
+                                          {solana::AccountMeta::writable(wsol_ata),
+                                           solana::AccountMeta::writable(owner),
+                                           solana::AccountMeta::readonly_signer(owner)},
                                           {9}}));
     const Pubkey other = Keypair::generate().pubkey();
     EXPECT_EQ(close_wsol_account_ix(owner.to_base58(), other.to_base58(), classic.to_base58())->accounts[0].pubkey, other);
@@ -137,7 +137,7 @@ TEST(RaydiumCpmm, WrapAndCloseInstructions) {
     EXPECT_EQ(close_wsol_account_ix(owner.to_base58(), "", "x").error().display(),
               "Internal error: wsol.token_program_id: invalid pubkey `x`: String is the wrong size");
     const auto discriminator = anchor_discriminator();
-    EXPECT_EQ(std::vector<uint8_t>(discriminator.begin(), discriminator.end()), test_support::hex("afaf6d1f0d989bed"));
+    EXPECT_EQ(std::vector<uint8_t>(discriminator.begin(), discriminator.end()), testing::hex("afaf6d1f0d989bed"));
 }
 
 // --- refusals before any request ------------------------------------------------------------------

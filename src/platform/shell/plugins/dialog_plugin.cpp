@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/shell/plugins/plugin_args.h"
+#include "platform/shell/gobject.h"
 #include "platform/shell/plugins/plugins.h"
 
 namespace pelmor::shell {
@@ -15,16 +15,24 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
+using enum PluginArg;
+
+constexpr PluginArgSpec OPEN_ARGS[] = {
+    {"title", OptionalText}, {"defaultPath", OptionalText}, {"multiple", OptionalFlag},
+    {"directory", OptionalFlag}, {"filters", FileFilters}};
+constexpr PluginArgSpec SAVE_ARGS[] = {{"title", OptionalText}, {"defaultPath", OptionalText}, {"filters", FileFilters}};
+constexpr PluginArgSpec MESSAGE_ARGS[] = {{"title", OptionalText}, {"message", Text}, {"kind", OptionalText}};
+constexpr PluginCommandSpec COMMANDS[] = {
+    {"open", OPEN_ARGS}, {"save", SAVE_ARGS}, {"message", MESSAGE_ARGS}, {"ask", MESSAGE_ARGS}, {"confirm", MESSAGE_ARGS}};
+
+void free_path_list(GSList* paths) { g_slist_free_full(paths, g_free); }
+
 GtkWindow* main_window() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* item = windows; item != nullptr; item = item->next)
-        if (gtk_widget_get_visible(GTK_WIDGET(item->data)) && gtk_window_get_transient_for(GTK_WINDOW(item->data)) == nullptr) {
-            found = GTK_WINDOW(item->data);
-            break;
-        }
-    g_list_free(windows);
-    return found;
+    GBoxedPtr<GList, g_list_free> windows(gtk_window_list_toplevels());
+    for (GList* item = windows.get(); item != nullptr; item = item->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(item->data)) && gtk_window_get_transient_for(GTK_WINDOW(item->data)) == nullptr)
+            return GTK_WINDOW(item->data);
+    return nullptr;
 }
 
 #ifdef PELMOR_TEST_HOOKS
@@ -35,7 +43,7 @@ std::optional<nlohmann::json> scripted_answer() {
     const char* script = std::getenv("PELMOR_TEST_DIALOG_ANSWERS");
     if (script == nullptr)
         return std::nullopt;
-    nlohmann::json answers = nlohmann::json::parse(script, nullptr, false);
+    nlohmann::json answers = nlohmann::json::parse(script, nullptr, /*allow_exceptions=*/false);
     if (!answers.is_array() || s_next >= answers.size())
         return nlohmann::json(nullptr);
     return answers[s_next++];
@@ -46,6 +54,7 @@ struct FileRequest {
     PluginCall call;
     std::shared_ptr<FsScope> scope;
     bool multiple = false;
+    GObjectPtr<GtkFileChooserNative> dialog;
 };
 
 void finish_files(FileRequest& request, const std::vector<std::string>& paths) {
@@ -59,37 +68,25 @@ void finish_files(FileRequest& request, const std::vector<std::string>& paths) {
 }
 
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    // Owns the request, and with it the dialog, from here on.
     std::unique_ptr<FileRequest> request(static_cast<FileRequest*>(data));
-    std::vector<std::string> paths;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        for (GSList* item = files; item != nullptr; item = item->next) {
-            paths.emplace_back(static_cast<char*>(item->data));
-            g_free(item->data);
+    run_fenced(*request->call.answer, [&] {
+        std::vector<std::string> paths;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            GBoxedPtr<GSList, free_path_list> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
+            for (GSList* item = files.get(); item != nullptr; item = item->next)
+                paths.emplace_back(static_cast<char*>(item->data));
         }
-        g_slist_free(files);
-    }
-    finish_files(*request, paths);
-    g_object_unref(dialog);
+        finish_files(*request, paths);
+    });
 }
 
-Result<Unit> add_filters(GtkFileChooser* chooser, const std::string& command, const nlohmann::json& args) {
-    auto filters = args.find("filters");
-    if (filters == args.end() || filters->is_null())
-        return Unit{};
-    if (!filters->is_array())
-        return invalid_arg(command, "filters", "expected an array of {name, extensions}");
-    for (const auto& entry : *filters) {
-        if (!entry.is_object() || !entry.contains("extensions") || !entry["extensions"].is_array())
-            return invalid_arg(command, "filters", "expected an array of {name, extensions}");
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, entry.value("name", std::string()).c_str());
-        for (const auto& extension : entry["extensions"]) {
-            if (!extension.is_string()) {
-                g_object_unref(g_object_ref_sink(filter));
-                return invalid_arg(command, "filters", "an extension is a string");
-            }
-            std::string pattern = "*." + extension.get<std::string>();
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+    for (const FileFilter& entry : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();  // floating: the chooser takes it
+        gtk_file_filter_set_name(filter, entry.name.c_str());
+        for (const std::string& extension : entry.extensions) {
+            std::string pattern = "*." + extension;
             gtk_file_filter_add_pattern(filter, pattern.c_str());
             std::string upper = pattern;
             for (char& c : upper)
@@ -98,38 +95,38 @@ Result<Unit> add_filters(GtkFileChooser* chooser, const std::string& command, co
         }
         gtk_file_chooser_add_filter(chooser, filter);
     }
-    return Unit{};
 }
 
-Result<Unit> open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& scope) {
-    bool save = call.command == "save";
-    auto title = TRY(optional_text_arg(call.command, call.args, "title"));
-    auto default_path = TRY(optional_text_arg(call.command, call.args, "defaultPath"));
-    bool multiple = save ? false : TRY(bool_arg(call.command, call.args, "multiple", false));
-    bool directory = save ? false : TRY(bool_arg(call.command, call.args, "directory", false));
+void open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& scope) {
+    const bool save = call.command == "save";
+    const std::optional<std::string> title = call.args.optional_text("title");
+    const std::optional<std::string> default_path = call.args.optional_text("defaultPath");
+    const bool multiple = !save && call.args.flag("multiple");
+    const bool directory = !save && call.args.flag("directory");
 
 #ifdef PELMOR_TEST_HOOKS
     // Tests see what the page asked for (title, proposed name, filters): one JSON line a dialog.
     if (const char* log = std::getenv("PELMOR_TEST_DIALOG_LOG"))
-        std::ofstream(log, std::ios::app) << command::Json{{"command", call.command}, {"args", call.args}}.dump() << "\n";
+        std::ofstream(log, std::ios::app) << command::Json{{"command", call.command}, {"args", call.raw_args}}.dump() << "\n";
     if (auto answer = scripted_answer()) {
-        FileRequest request{std::move(call), scope, multiple};
+        FileRequest request{std::move(call), scope, multiple, nullptr};
         std::vector<std::string> paths;
         if (answer->is_string())
             paths.push_back(answer->get<std::string>());
         else if (answer->is_array())
             for (const auto& path : *answer)
-                paths.push_back(path.get<std::string>());
+                if (path.is_string())
+                    paths.push_back(path.get<std::string>());
         finish_files(request, paths);
-        return Unit{};
+        return;
     }
 #endif
 
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                        : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title ? title->c_str() : (save ? "Save" : "Open"), main_window(), action, save ? "_Save" : "_Open", "_Cancel");
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    GObjectPtr<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
+        title ? title->c_str() : (save ? "Save" : "Open"), main_window(), action, save ? "_Save" : "_Open", "_Cancel"));
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_select_multiple(chooser, multiple);
     if (save)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -145,15 +142,13 @@ Result<Unit> open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& 
                 gtk_file_chooser_set_current_name(chooser, given.filename().c_str());
         }
     }
-    if (auto filters = add_filters(chooser, call.command, call.args); !filters) {
-        g_object_unref(dialog);
-        return fail(filters.error());
-    }
-    auto* request = new FileRequest{std::move(call), scope, multiple};
-    g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), request);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-    return Unit{};
+    add_filters(chooser, call.args.filters("filters"));
+    GtkNativeDialog* native = GTK_NATIVE_DIALOG(dialog.get());
+    // The response handler owns the request and the dialog from here on.
+    auto* request = new FileRequest{std::move(call), scope, multiple, std::move(dialog)};
+    g_signal_connect(native, "response", G_CALLBACK(on_file_response), request);
+    gtk_native_dialog_set_modal(native, TRUE);
+    gtk_native_dialog_show(native);
 }
 
 struct MessageRequest {
@@ -163,28 +158,30 @@ struct MessageRequest {
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<MessageRequest> request(static_cast<MessageRequest*>(data));
-    if (request->answers_boolean)
-        request->call.answer->resolve(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK);
-    else
-        request->call.answer->resolve(nullptr);
+    run_fenced(*request->call.answer, [&] {
+        if (request->answers_boolean)
+            request->call.answer->resolve(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK);
+        else
+            request->call.answer->resolve(nullptr);
+    });
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-Result<Unit> open_message_dialog(PluginCall& call) {
-    auto title = TRY(optional_text_arg(call.command, call.args, "title"));
-    std::string message = TRY(text_arg(call.command, call.args, "message"));
-    auto kind = TRY(optional_text_arg(call.command, call.args, "kind"));
-    bool asks = call.command == "ask" || call.command == "confirm";
+void open_message_dialog(PluginCall& call) {
+    const std::optional<std::string>& title = call.args.optional_text("title");
+    const std::string& message = call.args.text("message");
+    const std::optional<std::string>& kind = call.args.optional_text("kind");
+    const bool asks = call.command == "ask" || call.command == "confirm";
 
 #ifdef PELMOR_TEST_HOOKS
     if (asks) {
         if (auto answer = scripted_answer()) {
             call.answer->resolve(answer->is_boolean() && answer->get<bool>());
-            return Unit{};
+            return;
         }
     } else if (std::getenv("PELMOR_TEST_DIALOG_ANSWERS") != nullptr) {
         call.answer->resolve(nullptr);
-        return Unit{};
+        return;
     }
 #endif
 
@@ -205,25 +202,19 @@ Result<Unit> open_message_dialog(PluginCall& call) {
     auto* request = new MessageRequest{std::move(call), asks};
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), request);
     gtk_widget_show(dialog);
-    return Unit{};
 }
 
 class DialogPlugin final : public Plugin {
 public:
     explicit DialogPlugin(std::shared_ptr<FsScope> scope) : m_scope(std::move(scope)) {}
     std::string_view name() const override { return "dialog"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
     void invoke(PluginCall call) override {
-        auto answer = call.answer;
-        Result<Unit> started = Unit{};
         if (call.command == "open" || call.command == "save")
-            started = open_file_dialog(call, m_scope);
-        else if (call.command == "message" || call.command == "ask" || call.command == "confirm")
-            started = open_message_dialog(call);
-        else
-            started = fail_text("command plugin:dialog|" + call.command + " not found");
-        if (!started)
-            answer->reject(started.error().message);
+            open_file_dialog(call, m_scope);
+        else  // message, ask, confirm
+            open_message_dialog(call);
     }
 
 private:

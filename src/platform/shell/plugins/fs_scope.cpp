@@ -55,9 +55,9 @@ void FsScope::allow_picked(const fs::path& path) {
 
 bool FsScope::matches(const fs::path& path, const std::string& pattern) const {
     std::string expanded = pattern;
-    constexpr std::string_view kDownload = "$DOWNLOAD";
-    if (expanded.starts_with(kDownload))
-        expanded = m_downloads.string() + expanded.substr(kDownload.size());
+    constexpr std::string_view DOWNLOAD = "$DOWNLOAD";
+    if (expanded.starts_with(DOWNLOAD))
+        expanded = m_downloads.string() + expanded.substr(DOWNLOAD.size());
     if (expanded.ends_with("/**")) {
         fs::path base = fs::path(expanded.substr(0, expanded.size() - 3)).lexically_normal();
         // "/**" admits everything below the folder at any depth, not the folder itself.

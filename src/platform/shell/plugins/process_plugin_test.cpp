@@ -26,7 +26,7 @@ TEST(ProcessPlugin, RestartRunsTheProgramRecordedAtStart) {
         char* argv[] = {self.data(), list.data(), filter.data(), nullptr};
         remember_command_line(3, argv);
         auto plugin = process_plugin();
-        plugin->invoke(PluginCall{"restart", nlohmann::json::object(), {},
+        plugin->invoke(PluginCall{"restart", {}, nlohmann::json::object(), {},
                                   std::make_shared<command::AnswerChannel>([](command::Answer) {}), {}});
         ::_exit(3);  // reached only when the restart failed
     }

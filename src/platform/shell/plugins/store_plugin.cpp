@@ -7,7 +7,6 @@
 #include <cstring>
 #include <random>
 
-#include "platform/shell/plugins/plugin_args.h"
 #include "platform/shell/plugins/plugins.h"
 #include "platform/store/store_file.h"
 
@@ -29,10 +28,23 @@ Failure<Error> os_failure(const std::string& what, const fs::path& path) {
     return fail_text(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
+using enum PluginArg;
+
+constexpr PluginArgSpec PATH_ARGS[] = {{"path", OptionalText}};
+constexpr PluginArgSpec RID_ARGS[] = {{"rid", ResourceId}};
+constexpr PluginArgSpec KEY_ARGS[] = {{"rid", ResourceId}, {"key", Text}};
+constexpr PluginArgSpec SET_ARGS[] = {{"rid", ResourceId}, {"key", Text}, {"value", AnyJson}};
+constexpr PluginCommandSpec COMMANDS[] = {
+    {"load", PATH_ARGS},  {"get_store", PATH_ARGS}, {"get", KEY_ARGS},      {"has", KEY_ARGS},
+    {"delete", KEY_ARGS}, {"set", SET_ARGS},        {"keys", RID_ARGS},     {"values", RID_ARGS},
+    {"entries", RID_ARGS}, {"length", RID_ARGS},    {"clear", RID_ARGS},    {"reset", RID_ARGS},
+    {"reload", RID_ARGS}, {"save", RID_ARGS},
+};
+
 }  // namespace
 
 Result<Unit> write_store_atomically(const fs::path& file, const OrderedJson& entries) {
-    std::string text = entries.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    std::string text = entries.dump(2, ' ', /*ensure_ascii=*/false, OrderedJson::error_handler_t::replace);
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     std::random_device random;
@@ -71,14 +83,13 @@ Result<Unit> write_store_atomically(const fs::path& file, const OrderedJson& ent
     return Unit{};
 }
 
-Result<fs::path> StoreRegistry::store_path(const std::string& command, const nlohmann::json& args) const {
-    auto path = TRY(optional_text_arg(command, args, "path"));
-    std::string name = path.value_or(std::string(store::STORE_FILE_NAME));
+Result<fs::path> StoreRegistry::store_path(const std::string& command, const PluginArgs& args) const {
+    std::string name = args.optional_text("path").value_or(std::string(store::STORE_FILE_NAME));
     // Stores are files of the data folder only: the page names a file, never a place.
     bool plain = !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
                  name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
     if (!plain)
-        return invalid_arg(command, "path", "a store is a plain file name in the data folder");
+        return invalid_plugin_arg(command, "path", "a store is a plain file name in the data folder");
     return m_data_dir / name;
 }
 
@@ -96,25 +107,32 @@ Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::open(const fs::p
     return instance;
 }
 
-Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::instance_for(const std::string& command,
-                                                                             const nlohmann::json& args) {
-    auto rid = args.find("rid");
-    if (rid == args.end() || rid->is_null())
+Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::instance_for(const PluginArgs& args) {
+    std::optional<uint64_t> rid = args.resource_id("rid");
+    if (!rid)
         return open(m_data_dir / store::STORE_FILE_NAME);
-    if (!rid->is_number_integer() || rid->get<int64_t>() < 0)
-        return invalid_arg(command, "rid", "expected a resource id");
     fs::path file;
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_resources.find(rid->get<uint64_t>());
+        auto it = m_resources.find(*rid);
         if (it == m_resources.end())
-            return fail_text("resource id " + std::to_string(rid->get<uint64_t>()) + " is invalid");
+            return fail_text("resource id " + std::to_string(*rid) + " is invalid");
         file = it->second;
     }
     return open(file);
 }
 
+std::span<const PluginCommandSpec> StoreRegistry::commands() { return COMMANDS; }
+
 Result<OrderedJson> StoreRegistry::run(const std::string& command, const nlohmann::json& args) {
+    const PluginCommandSpec* spec = find_plugin_command(COMMANDS, command);
+    if (spec == nullptr)
+        return fail_text("command plugin:store|" + command + " not found");
+    PluginArgs decoded = TRY(decode_plugin_args(command, spec->args, args));
+    return run(command, decoded);
+}
+
+Result<OrderedJson> StoreRegistry::run(const std::string& command, const PluginArgs& args) {
     if (command == "load" || command == "get_store") {
         fs::path file = TRY(store_path(command, args));
         if (command == "get_store") {
@@ -130,11 +148,11 @@ Result<OrderedJson> StoreRegistry::run(const std::string& command, const nlohman
         return OrderedJson(rid);
     }
 
-    std::shared_ptr<Instance> instance = TRY(instance_for(command, args));
+    std::shared_ptr<Instance> instance = TRY(instance_for(args));
     std::lock_guard lock(instance->mutex);
     OrderedJson& entries = instance->entries;
     if (command == "get" || command == "has" || command == "set" || command == "delete") {
-        std::string key = TRY(text_arg(command, args, "key"));
+        const std::string& key = args.text("key");
         auto found = entries.find(key);
         if (command == "get")
             return found == entries.end() ? OrderedJson(nullptr) : *found;
@@ -146,10 +164,7 @@ Result<OrderedJson> StoreRegistry::run(const std::string& command, const nlohman
                 entries.erase(found);
             return OrderedJson(existed);
         }
-        auto value = args.find("value");
-        if (value == args.end())
-            return invalid_arg(command, "value", "command set missing required key value");
-        entries[key] = OrderedJson::parse(value->dump());
+        entries[key] = OrderedJson(args.json("value"));
         return OrderedJson(nullptr);
     }
     if (command == "keys" || command == "values" || command == "entries") {
@@ -190,6 +205,7 @@ class StorePlugin final : public Plugin {
 public:
     explicit StorePlugin(fs::path data_dir) : m_registry(std::make_shared<StoreRegistry>(std::move(data_dir))) {}
     std::string_view name() const override { return "store"; }
+    std::span<const PluginCommandSpec> commands() const override { return StoreRegistry::commands(); }
     // On the main thread, in the order the page invoked: a `save` never overtakes the `set`
     // before it. Store files are small, so this costs the window nothing noticeable.
     void invoke(PluginCall call) override {

@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "platform/shell/plugins/plugin_args.h"
 
 namespace pelmor::shell {
 
@@ -23,8 +25,13 @@ class StoreRegistry {
 public:
     explicit StoreRegistry(std::filesystem::path data_dir) : m_data_dir(std::move(data_dir)) {}
 
-    // Runs one store command ("load", "get", "set", "save", "has", "delete", "keys", "values",
-    // "entries", "length", "clear", "reset", "reload", "get_store") and gives its answer.
+    // The store commands ("load", "get", "set", "save", "has", "delete", "keys", "values",
+    // "entries", "length", "clear", "reset", "reload", "get_store") and their arguments.
+    [[nodiscard]] static std::span<const PluginCommandSpec> commands();
+
+    // Runs one store command with arguments its table has decoded, and gives its answer.
+    [[nodiscard]] Result<nlohmann::ordered_json> run(const std::string& command, const PluginArgs& args);
+    // The same from the page's arguments object, decoded through the table first.
     [[nodiscard]] Result<nlohmann::ordered_json> run(const std::string& command, const nlohmann::json& args);
 
 private:
@@ -34,9 +41,9 @@ private:
         nlohmann::ordered_json entries = nlohmann::ordered_json::object();
     };
 
-    [[nodiscard]] Result<std::filesystem::path> store_path(const std::string& command, const nlohmann::json& args) const;
+    [[nodiscard]] Result<std::filesystem::path> store_path(const std::string& command, const PluginArgs& args) const;
     [[nodiscard]] Result<std::shared_ptr<Instance>> open(const std::filesystem::path& file);
-    [[nodiscard]] Result<std::shared_ptr<Instance>> instance_for(const std::string& command, const nlohmann::json& args);
+    [[nodiscard]] Result<std::shared_ptr<Instance>> instance_for(const PluginArgs& args);
 
     std::filesystem::path m_data_dir;
     std::mutex m_mutex;

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "platform/runtime/runtime.h"
+#include "platform/shell/gobject.h"
 #include "platform/shell/permissions.h"
-#include "platform/shell/plugins/plugin_args.h"
 #include "platform/shell/plugins/plugins.h"
 
 namespace pelmor::shell {
@@ -22,14 +22,16 @@ using OrderedJson = nlohmann::ordered_json;
 namespace {
 
 // Mint lists and the like are small; a larger file is refused rather than held in memory.
-constexpr uintmax_t kLargestFile = 64u << 20;
+constexpr uintmax_t LARGEST_FILE = 64u << 20;
+
+using enum PluginArg;
 
 Result<std::string> read_whole_file(const fs::path& path) {
     std::error_code error;
     uintmax_t size = fs::file_size(path, error);
     if (error)
         return fail_text("failed to open file at path: " + path.string() + " with error: " + error.message());
-    if (size > kLargestFile)
+    if (size > LARGEST_FILE)
         return fail_text("file is too large: " + path.string());
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -61,29 +63,30 @@ Result<Unit> write_whole_file(const fs::path& path, const std::string& bytes) {
     return Unit{};
 }
 
+// Answers a call from the outcome of its work.
+void answer_with(command::AnswerChannel& answer, Result<OrderedJson> result) {
+    if (result)
+        answer.resolve(std::move(result).value());
+    else
+        answer.reject(result.error().message);
+}
+
 class FsPlugin final : public Plugin {
 public:
     explicit FsPlugin(std::shared_ptr<FsScope> scope) : m_scope(std::move(scope)) {}
     std::string_view name() const override { return "fs"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
     void invoke(PluginCall call) override {
-        // File work stays off the GTK main thread.
+        // File work stays off the GTK main thread, and fences itself there.
         runtime::Runtime::shared().spawn_blocking([scope = m_scope, call = std::move(call)]() mutable {
-            auto result = run(*scope, call);
-            if (result)
-                call.answer->resolve(std::move(result).value());
-            else
-                call.answer->reject(result.error().message);
+            run_fenced(*call.answer, [&] { answer_with(*call.answer, run(*scope, call)); });
         });
     }
 
     static Result<OrderedJson> run(const FsScope& scope, const PluginCall& call) {
         const std::string& command = call.command;
-        if (command != "read_text_file" && command != "write_text_file" && command != "read_file" &&
-            command != "write_file")
-            return fail_text("command plugin:fs|" + command + " not found");
-        std::string given = TRY(text_arg(command, call.args, "path"));
-        fs::path path = TRY(scope.check(given, call.scope.allow, call.scope.deny));
+        fs::path path = TRY(scope.check(call.args.text("path"), call.scope.allow, call.scope.deny));
         if (command == "read_text_file")
             return OrderedJson(TRY(read_whole_file(path)));
         if (command == "read_file") {
@@ -93,65 +96,51 @@ public:
                 list.push_back(byte);
             return list;
         }
-        auto contents = call.args.find("contents");
-        if (contents == call.args.end())
-            return invalid_arg(command, "contents", "command " + command + " missing required key contents");
-        std::string bytes;
-        if (command == "write_text_file") {
-            if (!contents->is_string())
-                return invalid_arg(command, "contents", "expected a string");
-            bytes = contents->get<std::string>();
-        } else {
-            if (!contents->is_array())
-                return invalid_arg(command, "contents", "expected an array of bytes");
-            for (const auto& byte : *contents) {
-                if (!byte.is_number_unsigned() || byte.get<uint64_t>() > 255)
-                    return invalid_arg(command, "contents", "expected an array of bytes");
-                bytes.push_back(static_cast<char>(byte.get<uint64_t>()));
-            }
-        }
+        const std::string& bytes = command == "write_text_file" ? call.args.text("contents") : call.args.bytes("contents");
         (void)TRY(write_whole_file(path, bytes));
         return OrderedJson(nullptr);
     }
 
 private:
+    static constexpr PluginArgSpec READ_ARGS[] = {{"path", Text}};
+    static constexpr PluginArgSpec WRITE_TEXT_ARGS[] = {{"path", Text}, {"contents", Text}};
+    static constexpr PluginArgSpec WRITE_BYTES_ARGS[] = {{"path", Text}, {"contents", Bytes}};
+    static constexpr PluginCommandSpec COMMANDS[] = {{"read_text_file", READ_ARGS},
+                                                     {"read_file", READ_ARGS},
+                                                     {"write_text_file", WRITE_TEXT_ARGS},
+                                                     {"write_file", WRITE_BYTES_ARGS}};
     std::shared_ptr<FsScope> m_scope;
 };
 
 class OpenerPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "opener"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
-    void invoke(PluginCall call) override {
-        auto result = run(call);
-        if (result)
-            call.answer->resolve(std::move(result).value());
-        else
-            call.answer->reject(result.error().message);
-    }
+    void invoke(PluginCall call) override { answer_with(*call.answer, run(call)); }
 
 private:
+    static constexpr PluginArgSpec URL_ARGS[] = {{"url", Text}};
+    static constexpr PluginArgSpec PATH_ARGS[] = {{"path", Text}};
+    static constexpr PluginCommandSpec COMMANDS[] = {{"open_url", URL_ARGS}, {"reveal_item_in_dir", PATH_ARGS}};
+
     static Result<OrderedJson> run(const PluginCall& call) {
         if (call.command == "open_url") {
-            std::string url = TRY(text_arg(call.command, call.args, "url"));
+            const std::string& url = call.args.text("url");
             if (!url_allowed(url, call.scope))
                 return fail_text("Not allowed to open url " + url);
             (void)TRY(launch(url));
             return OrderedJson(nullptr);
         }
-        if (call.command == "reveal_item_in_dir") {
-            std::string path = TRY(text_arg(call.command, call.args, "path"));
-            if (!fs::path(path).is_absolute())
-                return invalid_arg(call.command, "path", "expected an absolute path");
-            char* uri = g_filename_to_uri(fs::path(path).parent_path().c_str(), nullptr, nullptr);
-            if (uri == nullptr)
-                return fail_text("cannot reveal " + path);
-            std::string folder = uri;
-            g_free(uri);
-            (void)TRY(launch(folder));
-            return OrderedJson(nullptr);
-        }
-        return fail_text("command plugin:opener|" + call.command + " not found");
+        // reveal_item_in_dir
+        const std::string& path = call.args.text("path");
+        if (!fs::path(path).is_absolute())
+            return invalid_plugin_arg(call.command, "path", "expected an absolute path");
+        GCharPtr uri(g_filename_to_uri(fs::path(path).parent_path().c_str(), nullptr, nullptr));
+        if (uri == nullptr)
+            return fail_text("cannot reveal " + path);
+        (void)TRY(launch(uri.get()));
+        return OrderedJson(nullptr);
     }
 
     static bool url_allowed(const std::string& url, const Scope& scope) {
@@ -177,12 +166,9 @@ private:
             return Unit{};
         }
 #endif
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-            std::string text = error ? error->message : "no handler";
-            g_clear_error(&error);
-            return fail_text("failed to open " + uri + ": " + text);
-        }
+        GErrorPtr error;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_ptr(error)))
+            return fail_text("failed to open " + uri + ": " + (error ? error->message : "no handler"));
         return Unit{};
     }
 };
@@ -190,10 +176,10 @@ private:
 class ProcessPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "process"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
     void invoke(PluginCall call) override {
-        if (call.command != "restart")
-            return call.answer->reject("command plugin:process|" + call.command + " not found");
+        // restart
         // The path recorded at start: after an update /proc/self/exe names the replaced file.
         const fs::path& executable = executable_path();
         std::vector<std::string> arguments = command_line();
@@ -207,6 +193,9 @@ public:
         ::execv(executable.c_str(), argv.data());
         call.answer->reject(std::string("cannot restart: ") + std::strerror(errno));
     }
+
+private:
+    static constexpr PluginCommandSpec COMMANDS[] = {{"restart", NO_PLUGIN_ARGS}};
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/shell/plugins/updater.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/http/http_client.h"
 #include "platform/shell/context.h"
 #include "platform/shell/plugins/minisign.h"
 
@@ -37,9 +37,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
         text.replace(at, from.size(), to);
 }
 
-SemanticVersion parse_version(std::string text) {
+Result<SemanticVersion> parse_version(std::string_view text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V'))
-        text.erase(0, 1);
+        text.remove_prefix(1);
     return parse_semantic_version(text);
 }
 
@@ -64,13 +64,8 @@ Result<Unit> check_transport(const std::string& url) {
 }
 
 Result<bool> is_newer(const std::string& candidate, const std::string& current) {
-    SemanticVersion a, b;
-    try {
-        a = parse_version(candidate);
-        b = parse_version(current);
-    } catch (const std::invalid_argument& e) {
-        return fail_text(e.what());
-    }
+    const SemanticVersion a = TRY(parse_version(candidate));
+    const SemanticVersion b = TRY(parse_version(current));
     if (a.major != b.major)
         return a.major > b.major;
     if (a.minor != b.minor)
@@ -84,7 +79,7 @@ Result<bool> is_newer(const std::string& candidate, const std::string& current) 
 }
 
 Result<std::optional<Offer>> read_manifest(const std::string& manifest_text, const std::string& current_version) {
-    nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, false);
+    nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, /*allow_exceptions=*/false);
     if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string())
         return fail_text("invalid update manifest: no version");
     std::string version = manifest["version"].get<std::string>();
@@ -150,70 +145,21 @@ Result<Unit> download_and_install(const Offer& offer, const std::string& public_
     return Unit{};
 }
 
-namespace {
-
-struct Download {
-    std::string body;
-    uint64_t max_bytes = 0;
-    const Progress* progress = nullptr;
-    bool too_large = false;
-};
-
-size_t on_data(char* data, size_t size, size_t count, void* user) {
-    auto* download = static_cast<Download*>(user);
-    size_t bytes = size * count;
-    if (download->body.size() + bytes > download->max_bytes) {
-        download->too_large = true;
-        return 0;
-    }
-    download->body.append(data, bytes);
-    return bytes;
-}
-
-int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* download = static_cast<Download*>(user);
-    if (download->progress != nullptr && *download->progress && now > 0)
-        (*download->progress)(static_cast<uint64_t>(now),
-                              total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
-    return 0;
-}
-
-}  // namespace
-
 Fetch http_fetch(uint64_t max_bytes) {
     return [max_bytes](const std::string& url, const Progress& progress) -> Result<std::string> {
         (void)TRY(check_transport(url));
-        CURL* curl = curl_easy_init();
-        if (curl == nullptr)
-            return fail_text("cannot start the download");
-        Download download;
-        download.max_bytes = max_bytes;
-        download.progress = &progress;
-        bool loopback = url.starts_with("http://127.0.0.1");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http" : "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "pelmor-updater");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        char error[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-        CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (download.too_large)
+        http::DownloadOptions options;
+        // check_transport let plain http through only for the test builds' loopback address.
+        options.scheme = url.starts_with("http://127.0.0.1") ? http::DownloadScheme::Http : http::DownloadScheme::Https;
+        options.max_bytes = max_bytes;
+        options.user_agent = "pelmor-updater";
+        options.progress = progress;
+        auto body = http::download(url, options);
+        if (!body && body.error().kind == http::DownloadError::Kind::TooLarge)
             return fail_text("download too large: " + url);
-        if (code != CURLE_OK)
-            return fail_text("download failed: " + std::string(*error ? error : curl_easy_strerror(code)));
-        return std::move(download.body);
+        if (!body)
+            return fail_text("download failed: " + body.error().text);
+        return std::move(body).value();
     };
 }
 

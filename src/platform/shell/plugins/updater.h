@@ -52,7 +52,7 @@ struct Offer {
                                                 const std::filesystem::path& executable, const Fetch& fetch,
                                                 const Progress& progress);
 
-// The real transport (libcurl): 30 s to connect, redirects only to allowed URLs, at most
+// The real transport (platform/http): 30 s to connect, redirects only to allowed URLs, at most
 // `max_bytes`.
 [[nodiscard]] Fetch http_fetch(uint64_t max_bytes);
 

@@ -13,9 +13,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-constexpr uint64_t kLargestManifest = 1u << 20;
-constexpr uint64_t kLargestPackage = 512ull << 20;
-constexpr uint64_t kProgressStep = 64u << 10;
+constexpr uint64_t LARGEST_MANIFEST = 1u << 20;
+constexpr uint64_t LARGEST_PACKAGE = 512ull << 20;
+constexpr uint64_t PROGRESS_STEP = 64u << 10;
 
 struct UpdaterState {
     std::mutex mutex;
@@ -28,6 +28,7 @@ struct UpdaterState {
 class UpdaterPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "updater"; }
+    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
 
     void setup(const ApplicationContext& context) override {
         std::lock_guard lock(m_state->mutex);
@@ -44,14 +45,20 @@ public:
     }
 
     void invoke(PluginCall call) override {
-        if (call.command == "check")
-            return runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] { check(*state, call); });
-        if (call.command == "download_and_install")
-            return runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] { install(*state, call); });
-        call.answer->reject("command plugin:updater|" + call.command + " not found");
+        // Network work stays off the GTK main thread, and fences itself there.
+        runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] {
+            run_fenced(*call.answer, [&] {
+                if (call.command == "check")
+                    check(*state, call);
+                else  // download_and_install
+                    install(*state, call);
+            });
+        });
     }
 
 private:
+    static constexpr PluginCommandSpec COMMANDS[] = {{"check", NO_PLUGIN_ARGS}, {"download_and_install", NO_PLUGIN_ARGS}};
+
     static void check(UpdaterState& state, const PluginCall& call) {
         std::string endpoint, current;
         {
@@ -61,7 +68,7 @@ private:
         }
         auto offer = [&]() -> Result<std::optional<updater::Offer>> {
             (void)TRY(updater::check_transport(endpoint));
-            std::string manifest = TRY(updater::http_fetch(kLargestManifest)(endpoint, {}));
+            std::string manifest = TRY(updater::http_fetch(LARGEST_MANIFEST)(endpoint, {}));
             return updater::read_manifest(manifest, current);
         }();
         if (!offer)
@@ -90,7 +97,7 @@ private:
             return call.answer->reject("no update to install: check for updates first");
         uint64_t reported = 0;
         auto progress = [&](uint64_t downloaded, std::optional<uint64_t> total) {
-            if (downloaded < reported + kProgressStep && (!total || downloaded < *total))
+            if (downloaded < reported + PROGRESS_STEP && (!total || downloaded < *total))
                 return;
             reported = downloaded;
             OrderedJson payload;
@@ -99,7 +106,7 @@ private:
             call.app.emit("updater://progress", payload);
         };
         auto installed = updater::download_and_install(*offer, public_key, executable_path(),
-                                                       updater::http_fetch(kLargestPackage), progress);
+                                                       updater::http_fetch(LARGEST_PACKAGE), progress);
         if (!installed)
             return call.answer->reject(installed.error().message);
         call.answer->resolve(nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: invoke a command through dispatch_command and wait for its answer, with the
-// events it emitted on the way.
+// Test helpers (tests only): invoke a command through dispatch_command and wait for its answer,
+// with the events it emitted on the way. Tests of every layer use it, so it links the app layer.
 
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +14,14 @@
 #include "app/dispatch.h"
 #include "core/json_reader.h"
 
-namespace pelmor::app::testing {
+namespace pelmor::testing {
+
+using command::Answer;
+using command::AnswerChannel;
+using command::AppHandle;
+using command::EventSink;
+using command::Invoke;
+using command::OrderedJson;
 
 class RecordingEvents final : public EventSink {
 public:
@@ -59,7 +66,7 @@ inline InvokeOutcome invoke_and_wait(const std::string& name, const std::string&
         waiter->done.notify_all();
     });
     InvokeOutcome outcome;
-    outcome.handled = dispatch_command(std::move(invoke));
+    outcome.handled = app::dispatch_command(std::move(invoke));
     if (outcome.handled) {
         std::unique_lock lock(waiter->mutex);
         waiter->done.wait_for(lock, timeout, [&] { return waiter->answer.has_value(); });
@@ -69,4 +76,4 @@ inline InvokeOutcome invoke_and_wait(const std::string& name, const std::string&
     return outcome;
 }
 
-}  // namespace pelmor::app::testing
+}  // namespace pelmor::testing

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatch_test_support.h"
+#include "testing/dispatch.h"
 #include "session/global_session.h"
 
 namespace pelmor::testing {
@@ -44,7 +44,7 @@ protected:
 
     // The command's answer through dispatch_command.
     command::Answer call(const std::string& name, const nlohmann::json& arguments = nlohmann::json::object()) const {
-        auto outcome = app::testing::invoke_and_wait(name, arguments.dump(), m_dir);
+        auto outcome = invoke_and_wait(name, arguments.dump(), m_dir);
         if (!outcome.answer)
             return command::Answer{false, nullptr, "no answer"};
         return *outcome.answer;

@@ -1,0 +1,22 @@
+#pragma once
+// The one way other domains get a wallet's signing key: the wallet's vault read through the
+// session's connection. Commands that sign (token accounts, transfers, pools, swap orders) call
+// this instead of reaching the session and the vault statement themselves.
+//
+// Any thread may call it; it blocks on the database. The vault wipes its secret when it dies:
+// keep it no longer than the signing needs, and never put the secret into an error text.
+
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/result.h"
+#include "domains/wallet/records.h"
+
+namespace pelmor::wallet {
+
+// The wallet's keys (see load_wallet_vault). Fails with the session's error (NotUnsealed,
+// MutexPoisoned) wrapped as WalletError, WalletNotFound(wallet_id) for an unknown or watch-only
+// wallet, or Db. Callers treat the secret as a base58 Solana keypair.
+[[nodiscard]] Result<WalletVault, WalletError> load_signing_vault(std::string_view wallet_id);
+
+}  // namespace pelmor::wallet
