@@ -191,6 +191,18 @@ TEST_F(MintListTest, ExportTextOfAnEmptyAndOfAFilledList) {
     EXPECT_EQ(file["mints"].size(), 3u);
 }
 
+TEST_F(MintListTest, ExportOfRowsWrittenBehindTheCommandsNeverBreaksTheFile) {
+    // Only a hand-edited file holds these: bytes that are not UTF-8 are written as U+FFFD instead
+    // of failing the writer, and decimals the file cannot carry fail the export as a read error.
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('1', CAST(X'41FF42' AS TEXT), 'a', 6)");
+    const Answer answer = call("mint_export_json");
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const json file = json::parse(json::parse(answer.text).get<std::string>());
+    EXPECT_EQ(file["mints"][0]["symbol"], "A\xEF\xBF\xBD" "B");
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('2', 'B', 'b', 300)");
+    EXPECT_EQ(call("mint_export_json").text, "Integer 300 is out of range at index 2");
+}
+
 TEST_F(MintListTest, ClusterSettingMissingOrBlank) {
     const json payload = {{"version", 2}, {"cluster", "devnet"}, {"mints", json::array()}};
     exec("DELETE FROM config WHERE key = 'cluster'");
