@@ -128,7 +128,7 @@ Result<std::string> rpc_url_for_cluster(std::string_view name) {
         if (cluster == known)
             return endpoint();
     }
-    return fail_text("invalid cluster '" + cluster + "', expected mainnet|testnet|devnet");
+    return fail_text("invalid cluster " + shown_value(cluster, Quote::Single) + ", expected mainnet|testnet|devnet");
 }
 
 Result<std::unique_ptr<Connection>, DbError> EncryptedDatabase::connect(Connection::OpenMode mode) const {

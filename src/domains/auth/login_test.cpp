@@ -327,6 +327,7 @@ TEST(RpcUrlForCluster, NamesAreTrimmedAndLowerCased) {
         {"", "invalid cluster '', expected mainnet|testnet|devnet"},
         {"\xE2\x80\x8B" "devnet", "invalid cluster '\xE2\x80\x8B" "devnet', expected mainnet|testnet|devnet"},  // U+200B is not
         {"DÉVNET", "invalid cluster 'dÉvnet', expected mainnet|testnet|devnet"},  // only A-Z are lower-cased
+        {std::string(56, 'K'), "invalid cluster (56 characters), expected mainnet|testnet|devnet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

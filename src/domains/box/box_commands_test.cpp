@@ -53,6 +53,9 @@ TEST_F(BoxCommands, CreateListSaveAndDelete) {
     for (const char* name : {"wallet_box_save", "wallet_box_delete"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(error(name, {{"id", " " + id}, {"title", "t"}, {"description", ""}}), "Wallet Box not found:  " + id);
+        // An id longer than a public key (a key typed into the wrong field) is shown by its length.
+        EXPECT_EQ(error(name, {{"id", std::string(56, 'k')}, {"title", "t"}, {"description", ""}}),
+                  "Wallet Box not found: (56 characters)");
     }
     EXPECT_EQ(ok("wallet_box_delete", {{"id", id}}), nullptr);
     EXPECT_EQ(error("wallet_box_delete", {{"id", id}}), "Wallet Box not found: " + id);
