@@ -291,5 +291,39 @@ TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
                   "warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n");
 }
 
+TEST_F(AccountCommandTest, LogRowKeepsTheClusterOfTheEndpointTheTransferWentTo) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+
+    // The transfer goes to the devnet URL; the page points the session at testnet while it waits.
+    test_chain::set_transaction_mode(m_url, "hold");
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    auto running = std::async(std::launch::async, [&] {
+        return pelmor::testing::invoke_and_wait("account_transfer_tokens",
+                                                transfer_input("sender", from, mint.mint, recipient.pubkey(), 1, 0));
+    });
+    const auto sent = [&] {
+        for (const auto& entry : test_chain::request_log(m_url))
+            if (entry["method"] == "sendTransaction")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !sent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(sent());
+    const std::string testnet = test_chain::new_url("testnet");
+    ASSERT_TRUE(pelmor::testing::invoke_and_wait("set_rpc_url_cmd", json{{"url", testnet}}.dump()).answer->ok);
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+
+    const auto outcome = running.get();
+    ASSERT_TRUE(outcome.answer && outcome.answer->ok) << (outcome.answer ? outcome.answer->error : "no answer");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE cluster = 'devnet'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
+}
+
 }  // namespace
 }  // namespace pelmor::account::testing
