@@ -22,6 +22,7 @@
 #include "app/dispatch.h"
 #include "invoke_driver.h"
 #include "platform/crypto/base58.h"
+#include "platform/solana/keypair.h"
 
 namespace pelmor::testing {
 namespace {
@@ -224,6 +225,13 @@ protected:
         return "x";
     }
 
+    // A signing key of the test's own, so that the mint commands get past reading it.
+    static std::string signer_secret() {
+        std::array<uint8_t, 32> seed{};
+        seed.fill(7);
+        return solana::Keypair::from_seed(seed).secret_to_base58();
+    }
+
     static ordered_json record_template(std::string_view command, const Ids& ids) {
         if (command == "import_box_from_seed_cmd")
             return {{"title", "T"}, {"description", "D"}, {"seedPhrase", "x"}, {"passphrase", nullptr}};
@@ -237,6 +245,19 @@ protected:
             return prepare_input(ids.wallet);
         if (command == "pool_execute")
             return {{"walletId", ids.wallet}, {"plan", ids.plan}};
+        if (command == "mint_create_onchain")
+            return {{"base58_secret", signer_secret()}, {"decimals", 6}, {"initial_supply", 1},
+                    {"program", nullptr}, {"recipient_owner", OTHER_PUBKEY}, {"freeze_authority", OTHER_PUBKEY}};
+        if (command == "mint_mint_to_existing")
+            return {{"base58_secret", signer_secret()}, {"mint", PUBKEY}, {"amount", 1}, {"program", nullptr},
+                    {"recipient_owner", OTHER_PUBKEY}};
+        if (command == "mint_set_mint_authority")
+            return {{"base58_secret", signer_secret()}, {"mint", PUBKEY}, {"authority_type", "mint"},
+                    {"new_authority", OTHER_PUBKEY}, {"program", nullptr}};
+        if (command == "mint_import_json")
+            return {{"version", 1},
+                    {"cluster", "devnet"},
+                    {"mints", {{{"symbol", "TOK"}, {"address", OTHER_PUBKEY}, {"decimals", 6}}}}};
         if (command == "config_set")
             return "value";
         return ordered_json::object();
@@ -245,8 +266,10 @@ protected:
     // Arguments whose text the command stores and answers back as its record.
     static bool stores_text(std::string_view command, std::string_view key) {
         const bool describes = key == "title" || key == "description";
-        return describes && (command == "wallet_box_create" || command == "wallet_create" ||
-                             command == "wallet_import_with_secret" || command == "wallet_create_watch_only");
+        const bool names_mint = key == "symbol" || key == "address";
+        return (describes && (command == "wallet_box_create" || command == "wallet_create" ||
+                              command == "wallet_import_with_secret" || command == "wallet_create_watch_only")) ||
+               (names_mint && command == "mint_create");
     }
     // Records whose members the command answers back: the pool plan writes out the caller's intent.
     static bool answers_record(std::string_view command) { return command == "pool_prepare"; }
