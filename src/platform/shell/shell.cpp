@@ -16,6 +16,7 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/core_plugins.h"
 #include "platform/shell/gobject.h"
+#include "platform/shell/graphics.h"
 #include "platform/shell/main_queue.h"
 #include "platform/shell/shell_probe.h"
 #include "platform/shell/window_state.h"
@@ -320,6 +321,7 @@ WebKitWebView* build_view(Shell& shell, WebKitWebContext* web_context, const Win
     webkit_settings_set_enable_javascript(view_settings, window_config.javascript);
     webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+    apply_graphics_settings(view_settings, machine_gpu());
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
     return view;
