@@ -1,0 +1,102 @@
+// The platform's floor for the start-up bench: the least a WebKitGTK 4.1 program does to show a
+// page. One undecorated window of the application's size holding one web view on about:blank.
+//
+//   pelmor_webkit_floor [--defaults]
+//
+// By default it makes the application shell's platform choices (without a GPU render node: no
+// GL set up by GTK, no hardware acceleration, no WebGL), so the gap to the application
+// is the application's own; --defaults keeps WebKit's and GTK's defaults. It reports like the
+// application's probe: "probe: first screen painted MS ms, pid PID" on standard error at the
+// first window frame painted after the page has drawn its body, then stays PELMOR_BENCH_HOLD_MS
+// (default 4000) for the bench to read its memory, and ends.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <glob.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+double ms_since_process_start() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long start_ticks = 0;
+    for (int index = 3; fields >> field; ++index)
+        if (index == 22) {
+            start_ticks = std::stoull(field);
+            break;
+        }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
+           static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool has_render_node() {
+    glob_t found{};
+    bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    globfree(&found);
+    return any;
+}
+
+void on_after_paint(GdkFrameClock* clock, gpointer) {
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
+    std::fprintf(stderr, "probe: first screen painted %.1f ms, pid %d\n", ms_since_process_start(), getpid());
+    std::fflush(stderr);
+    const char* hold = std::getenv("PELMOR_BENCH_HOLD_MS");
+    g_timeout_add(hold ? static_cast<guint>(std::atoi(hold)) : 4000u, [](gpointer) -> gboolean { _exit(0); }, nullptr);
+}
+
+void on_shown(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer window) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+    gtk_widget_queue_draw(GTK_WIDGET(window));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool defaults = argc > 1 && std::strcmp(argv[1], "--defaults") == 0;
+    const bool gpu = has_render_node();
+    if (!defaults && !gpu)
+        setenv("GDK_GL", "disable", 0);
+    gtk_init(&argc, &argv);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 2048, 1080);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // The same watcher as the application's probe, waiting for the body.
+    WebKitUserScript* script = webkit_user_script_new(
+        "addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() =>"
+        "  window.webkit.messageHandlers.pelmorProbe.postMessage('shown'))));",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    g_signal_connect(content, "script-message-received::pelmorProbe", G_CALLBACK(on_shown), window);
+    webkit_user_content_manager_register_script_message_handler(content, "pelmorProbe");
+
+    GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+    if (!defaults) {
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+        webkit_settings_set_hardware_acceleration_policy(
+            settings, gpu ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_webgl(settings, gpu);
+    }
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}
