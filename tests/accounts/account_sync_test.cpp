@@ -149,7 +149,7 @@ TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {
 
     // One request for the mints with a valid address, none for the text that is no key; only the
     // account whose reading is not the node's own asks the node for its supply.
-    test_chain::request_log(m_url, /*clear=*/true);
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     auto mints = token::list_mints_with_supply();
     ASSERT_TRUE(mints.ok());
     EXPECT_EQ(supplies(*mints), expected);
@@ -181,7 +181,7 @@ TEST_F(AccountSyncTest, OneSynchronizationReadsTheMintListOnce) {
     for (int i = 0; i < 120; ++i)
         add_mint("M" + std::to_string(i), Keypair::generate().pubkey(), 0);
 
-    test_chain::request_log(m_url, /*clear=*/true);
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     const auto outcome = invoke("sync_all_accounts", "{}");
     EXPECT_EQ(outcome.answer, "null");
     EXPECT_EQ(outcome.stderr_text, "");
