@@ -12,43 +12,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <glob.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
-#include <string>
+
+// The application's own choices and clock, so that the floor makes and measures them alike.
+#include "platform/shell/graphics.h"
+#include "platform/shell/process_clock.h"
 
 namespace {
 
-double ms_since_process_start() {
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long start_ticks = 0;
-    for (int index = 3; fields >> field; ++index)
-        if (index == 22) {
-            start_ticks = std::stoull(field);
-            break;
-        }
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
-           static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-bool has_render_node() {
-    glob_t found{};
-    bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
-    globfree(&found);
-    return any;
-}
+using pelmor::shell::ms_since_process_start;
 
 void on_after_paint(GdkFrameClock* clock, gpointer) {
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
@@ -68,9 +44,9 @@ void on_shown(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer windo
 
 int main(int argc, char** argv) {
     const bool defaults = argc > 1 && std::strcmp(argv[1], "--defaults") == 0;
-    const bool gpu = has_render_node();
-    if (!defaults && !gpu)
-        setenv("GDK_GL", "disable", 0);
+    const pelmor::shell::Gpu gpu = pelmor::shell::machine_gpu();
+    if (!defaults)
+        pelmor::shell::prepare_graphics_environment(gpu);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 2048, 1080);
@@ -87,12 +63,8 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_register_script_message_handler(content, "pelmorProbe");
 
     GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
-    if (!defaults) {
-        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-        webkit_settings_set_hardware_acceleration_policy(
-            settings, gpu ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        webkit_settings_set_enable_webgl(settings, gpu);
-    }
+    if (!defaults)
+        pelmor::shell::apply_graphics_settings(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), gpu);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
