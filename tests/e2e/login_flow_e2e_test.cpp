@@ -91,10 +91,29 @@ protected:
                             20s);
     }
 
+    // The driver takes its picture after the window's next painted frame, and a page that does not
+    // change paints none: a still login page (no background without a GPU) would keep it waiting.
+    // An invisible change for a few seconds gives it the frames.
+    static void keep_painting() {
+        driver().execute(R"JS(
+const dot = document.createElement('div');
+dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+document.body.appendChild(dot);
+let frame = 0;
+const step = () => {
+  dot.style.background = frame % 2 ? 'rgba(0,0,0,0)' : 'rgba(255,255,255,0)';
+  if (++frame < 300) requestAnimationFrame(step); else dot.remove();
+};
+requestAnimationFrame(step);
+return null;
+)JS");
+    }
+
     static void save_screenshot(const std::string& name) {
         // Fonts and the first frame settle before the picture is taken.
         driver().execute_async("const done = arguments[0]; document.fonts.ready.then(() => "
                                "requestAnimationFrame(() => requestAnimationFrame(() => done(null))));");
+        keep_painting();
         std::filesystem::path file = s_screenshots / (name + ".png");
         std::ofstream(file, std::ios::binary) << driver().screenshot();
         std::cout << "screenshot: " << file.string() << std::endl;

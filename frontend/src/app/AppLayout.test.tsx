@@ -78,7 +78,9 @@ describe("logged-in frame", () => {
       await waitFor(() => expect(path()).toBe(where));
       if (where !== "/") expect(await screen.findByText("Coming soon")).toBeVisible();
     }
-  });
+    // Six pages through the menu: about 5 s alone, several times that beside the other files on a
+    // busy machine.
+  }, 60_000);
 
   it("follows the shortcuts, and Ctrl+R is ignored while typing", async () => {
     const { bridge } = renderApp({ loggedIn: true, path: "/boxes/b1/wallets" });
