@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "page_helpers.h"
 #include "test_chain.h"
 #include "webdriver.h"
 
@@ -28,11 +30,9 @@ constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr const char* WRONG_KEY = "Wrong-K1";
 constexpr const char* WRONG_KEY_TEXT = "Unseal failure: migration error: SQLite failure: `file is not a database`";
 
-std::string button(const std::string& text) { return "//button[normalize-space(.)='" + text + "']"; }
-std::string labelled(const std::string& label) { return "//*[@aria-label='" + label + "']"; }
-std::string menu_item(const std::string& text) {
-    return "//*[@role='menuitem'][.//*[contains(@class,'mantine-Menu-itemLabel') and normalize-space(.)='" + text + "']]";
-}
+using page::button;
+using page::labelled;
+using page::menu_item;
 
 class LoginFlowE2E : public ::testing::Test {
 protected:
@@ -47,24 +47,16 @@ protected:
         s_db = s_data_dir / "pelmor.db";
         s_chain_url = test_chain::new_url("devnet");
         // The driver starts the program with this environment; every endpoint is on this machine.
-        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        page::set_program_environment(s_data_dir);
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
         ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
         // The one save dialog of the first run answers with the file in the data folder.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump().c_str(), 1);
         ::setenv("PELMOR_TEST_DIALOG_LOG", (s_data_dir / "dialogs.jsonl").c_str(), 1);
-        if (const char* dir = std::getenv("PELMOR_E2E_SCREENSHOTS"))
-            s_screenshots = dir;
-        else
-            s_screenshots = std::filesystem::current_path() / "e2e-screenshots";
-        std::filesystem::create_directories(s_screenshots);
-        std::cout << "screenshots: " << s_screenshots.string() << std::endl;
-        s_driver = new WebDriver();
+        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(s_app);
         wait_for_page();
         // The login page's background animation is drawn in software under the virtual X server:
@@ -72,12 +64,7 @@ protected:
         s_driver->set_window_size(1280, 800);
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
@@ -86,57 +73,14 @@ protected:
 
     static WebDriver& driver() { return *s_driver; }
 
-    static void wait_for_page() {
-        driver().wait_until("return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';",
-                            20s);
+    static void wait_for_page() { page::wait_for_page(driver()); }
+    static void save_screenshot(const std::string& name) { page::save_screenshot(driver(), name); }
+    static std::string body_text() { return page::body_text(driver()); }
+    static void wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+        page::wait_for_text(driver(), text, timeout);
     }
-
-    // The driver takes its picture after the window's next painted frame, and a page that does not
-    // change paints none: a still login page (no background without a GPU) would keep it waiting.
-    // An invisible change for a few seconds gives it the frames.
-    static void keep_painting() {
-        driver().execute(R"JS(
-const dot = document.createElement('div');
-dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
-document.body.appendChild(dot);
-let frame = 0;
-const step = () => {
-  dot.style.background = frame % 2 ? 'rgba(0,0,0,0)' : 'rgba(255,255,255,0)';
-  if (++frame < 300) requestAnimationFrame(step); else dot.remove();
-};
-requestAnimationFrame(step);
-return null;
-)JS");
-    }
-
-    static void save_screenshot(const std::string& name) {
-        // Fonts and the first frame settle before the picture is taken.
-        driver().execute_async("const done = arguments[0]; document.fonts.ready.then(() => "
-                               "requestAnimationFrame(() => requestAnimationFrame(() => done(null))));");
-        keep_painting();
-        std::filesystem::path file = s_screenshots / (name + ".png");
-        std::ofstream(file, std::ios::binary) << driver().screenshot();
-        std::cout << "screenshot: " << file.string() << std::endl;
-    }
-
-    static std::string body_text() { return driver().execute("return document.body.innerText;").get<std::string>(); }
-
-    static std::string wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-        driver().wait_until("return document.body.innerText.includes(arguments[0]);", timeout, Json::array({text}));
-        return text;
-    }
-
-    static std::string key_field_value() {
-        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;",
-                                Json::array({KEY_FIELD})).get<std::string>();
-    }
-
-    // Closes every notice with its close button, as a user does before reaching the header
-    // buttons the notices cover.
-    static void close_notices() {
-        driver().execute("document.querySelectorAll('.mantine-Notification-closeButton').forEach((b) => b.click()); return null;");
-        driver().wait_until("return document.querySelector('.mantine-Notification-root') === null;", 5s);
-    }
+    static std::string key_field_value() { return page::value_of(driver(), KEY_FIELD); }
+    static void close_notices() { page::close_notices(driver()); }
 
     // Types a short text key by key, as the user does.
     static void type_key(const std::string& key) {
@@ -144,18 +88,8 @@ return null;
         driver().type(KEY_FIELD, key);
     }
 
-    // Puts a long key in at once, as a paste does: typing 64 characters one event at a time takes
-    // many seconds while the background animation is drawn in software.
-    static void paste_key(const std::string& key) {
-        driver().click(KEY_FIELD);
-        driver().execute(R"JS(
-const input = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
-input.focus();
-input.select();
-document.execCommand('insertText', false, arguments[1]);
-return null;
-)JS", Json::array({KEY_FIELD, key}));
-    }
+    // Puts a long key in at once, as a paste does.
+    static void paste_key(const std::string& key) { page::paste(driver(), KEY_FIELD, key); }
 
     static void log_in() {
         wait_for_text("Login");
@@ -185,11 +119,10 @@ return null;
         driver().set_window_size(1280, 800);
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_app;
     static inline std::filesystem::path s_data_dir;
     static inline std::filesystem::path s_db;
-    static inline std::filesystem::path s_screenshots;
     static inline std::string s_chain_url;
     static inline std::string s_key;  // generated on the page; never printed
     static inline std::string s_exit_label = "Exit";
@@ -311,6 +244,10 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
                                .get<std::string>();
         if (entry.path == "/")
             EXPECT_EQ(main, "");
+        else if (entry.path == "/boxes")
+            driver().find("//main//h2[normalize-space(.)='Boxes']");
+        else if (entry.path == "/recover-seed")
+            driver().find("//main//h2[normalize-space(.)='Recover from seed phrase']");
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
     }
@@ -329,6 +266,9 @@ TEST_F(LoginFlowE2E, ShortcutsReachTheirPagesInsteadOfTheWebViewsOwnKeys) {
     // Ctrl+R would reload a plain browser and end the page session.
     driver().press_ctrl("r");
     driver().wait_until("return location.pathname === '/recover-seed';", 5s);
+    // The recovery page puts the focus in its title field, where shortcuts are ignored: the user
+    // clicks beside it first.
+    driver().click("//main//h2[normalize-space(.)='Recover from seed phrase']");
     driver().press_ctrl("b");
     driver().wait_until("return location.pathname === '/boxes';", 5s);
     driver().press_ctrl("h");

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "page_helpers.h"
 #include "webdriver.h"
 
 namespace pelmor::testing {
@@ -31,51 +33,31 @@ protected:
         if (app == nullptr)
             return;
         s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_data_dir);
-        std::filesystem::create_directories(s_data_dir / "Downloads");
         std::filesystem::create_directories(s_data_dir / "elsewhere");
         // The driver starts the program with its own environment.
-        ::setenv("PELMOR_DATA_DIR", s_data_dir.c_str(), 1);
-        ::setenv("XDG_DOWNLOAD_DIR", (s_data_dir / "Downloads").c_str(), 1);
+        page::set_program_environment(s_data_dir);
         ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
         // The one open dialog of these tests picks a file outside the Downloads folder.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({(s_data_dir / "elsewhere" / "picked.json").string()}).dump().c_str(), 1);
-        // Plain http is refused before any connection; nothing leaves the machine.
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(app);
         wait_for_page();
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
             GTEST_SKIP() << "PELMOR_APP not set";
     }
 
-    static void wait_for_page() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Json state = s_driver->execute(
-                "return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';");
-            if (state == true)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        throw std::runtime_error("the page did not load");
-    }
+    static void wait_for_page() { page::wait_for_page(*s_driver); }
 
     static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
         return s_driver->execute_async(INVOKE, Json::array({cmd, args}));
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_data_dir;
 };
 

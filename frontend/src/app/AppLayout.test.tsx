@@ -62,25 +62,24 @@ describe("logged-in frame", () => {
     }
   });
 
-  it("reaches every route from the menu, pages not built yet say Coming soon", async () => {
-    const user = userEvent.setup();
-    renderApp({ loggedIn: true });
-    for (const [label, where] of [
-      ["Boxes", "/boxes"],
-      ["Mints", "/mints"],
-      ["Transfer", "/transfer"],
-      ["Pool", "/pool/cpmm"],
-      ["Recover Seed", "/recover-seed"],
-      ["Home", "/"],
-    ] as const) {
-      await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
-      await user.click(await screen.findByRole("menuitem", { name: new RegExp(`^${label}`) }));
-      await waitFor(() => expect(path()).toBe(where));
-      if (where !== "/") expect(await screen.findByText("Coming soon")).toBeVisible();
-    }
-    // Six pages through the menu: about 5 s alone, several times that beside the other files on a
-    // busy machine.
-  }, 60_000);
+  it.each([
+    ["Boxes", "/boxes", "Boxes"],
+    ["Recover Seed", "/recover-seed", "Recover from seed phrase"],
+    ["Mints", "/mints", null],
+    ["Transfer", "/transfer", null],
+    ["Pool", "/pool/cpmm", null],
+  ] as const)("reaches %s from the menu; pages not built yet say Coming soon", async (label, where, heading) => {
+    const user = userEvent.setup({ delay: null });
+    renderApp({ loggedIn: true, handlers: { wallet_box_list: () => [] } });
+    await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
+    await user.click(await screen.findByRole("menuitem", { name: new RegExp(`^${label}`) }));
+    await waitFor(() => expect(path()).toBe(where));
+    if (heading) expect(await screen.findByRole("heading", { name: heading })).toBeVisible();
+    else expect(await screen.findByText("Coming soon")).toBeVisible();
+    await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
+    await user.click(await screen.findByRole("menuitem", { name: /^Home/ }));
+    await waitFor(() => expect(path()).toBe("/"));
+  });
 
   it("follows the shortcuts, and Ctrl+R is ignored while typing", async () => {
     const { bridge } = renderApp({ loggedIn: true, path: "/boxes/b1/wallets" });

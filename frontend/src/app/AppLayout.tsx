@@ -1,10 +1,11 @@
-import { AppShell, Center, Loader, useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
+import { AppShell, useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
 import { Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
-import { ErrorLogDrawer } from "../components/ErrorLogDrawer";
-import { LoginPage } from "../login/LoginPage";
+import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
+import { PageLoader } from "../components/PageLayout/PageLayout";
+import { LoginPage } from "../pages/Login/LoginPage";
 import { errorLogStore } from "../lib/errorLog";
 import { broadcastRefresh } from "../lib/refresh";
 import { useSession } from "../session/SessionProvider";
@@ -29,14 +30,6 @@ function historyIndex(): number {
     if (typeof idx === "number") return idx;
   }
   return 0;
-}
-
-function RouteLoader() {
-  return (
-    <Center h="50vh">
-      <Loader />
-    </Center>
-  );
 }
 
 function LoggedInFrame({
@@ -101,7 +94,7 @@ function LoggedInFrame({
         />
       </AppShell.Header>
       <AppShell.Main>
-        <Suspense fallback={<RouteLoader />}>
+        <Suspense fallback={<PageLoader />}>
           <AppRoutes />
         </Suspense>
       </AppShell.Main>

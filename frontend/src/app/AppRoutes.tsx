@@ -1,14 +1,15 @@
 import { Route, Routes } from "react-router";
-import { ComingSoonPage, HomePage } from "./ComingSoonPage";
+import { BoxesPage } from "../pages/Boxes/BoxesPage";
+import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
+import { HomePage } from "../pages/Home/HomePage";
+import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
 // Pages that later work fills in stand as "Coming soon" until then, so every menu entry leads
 // somewhere.
 const PENDING = [
-  "/boxes",
-  "/boxes/:boxId/wallets",
   "/boxes/:boxId/wallets/:walletId/accounts",
   "/mints",
-  "/recover-seed",
   "/reports/transactions/ag",
   "/reports/transactions/perspective",
   "/topology",
@@ -19,6 +20,9 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/" element={<HomePage />} />
+      <Route path="/boxes" element={<BoxesPage />} />
+      <Route path="/boxes/:boxId/wallets" element={<WalletsPage />} />
+      <Route path="/recover-seed" element={<RecoverSeedPage />} />
       {PENDING.map((path) => (
         <Route key={path} path={path} element={<ComingSoonPage />} />
       ))}

@@ -1,3 +1,7 @@
+import { isFormFieldTarget, type KeyLike } from "../lib/pageHotkey";
+
+export type { KeyLike };
+
 export type HotkeyAction =
   | { kind: "menu" }
   | { kind: "go"; path: string }
@@ -28,20 +32,10 @@ const WITH_SHIFT: Record<string, HotkeyAction> = {
 
 const NOT_TYPING = new Set(["button", "checkbox", "radio", "submit", "reset", "range", "color", "file", "image"]);
 
+// Unlike a page's own shortcut, a window shortcut still works from a button-like input.
 function isTyping(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
-  if (target instanceof HTMLInputElement) return !NOT_TYPING.has(target.type);
-  return false;
-}
-
-export interface KeyLike {
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
-  altKey: boolean;
-  target: EventTarget | null;
+  if (target instanceof HTMLInputElement && NOT_TYPING.has(target.type)) return false;
+  return isFormFieldTarget(target);
 }
 
 /** The action of a key press, or null. "Ctrl" is Ctrl or Meta; Shift only where named; never Alt. */

@@ -37,7 +37,9 @@ describe("translation files", () => {
   const english = readdirSync(join(root, "en")).map((f) => f.replace(/\.json$/, ""));
 
   it("have English for every namespace the page loads so far", () => {
-    expect(english).toEqual(expect.arrayContaining(["err", "lp", "mnu", "app"]));
+    expect(english).toEqual(
+      expect.arrayContaining(["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs"]),
+    );
   });
 
   for (const lng of folders.filter((l) => l !== "en")) {

@@ -1,7 +1,7 @@
 import i18n from "i18next";
-import { create } from "zustand";
 import { notifyError } from "./notify";
 import { messageOf } from "./errors";
+import { createStore } from "./store";
 
 export interface ErrorRecord {
   timestamp: string;
@@ -17,7 +17,7 @@ interface ErrorLogState {
 }
 
 /** The last reported error, in memory only. */
-export const errorLogStore = create<ErrorLogState>((set) => ({
+export const errorLogStore = createStore<ErrorLogState>((set) => ({
   current: null,
   setError: (title, message, details) =>
     set({ current: { timestamp: new Date().toISOString(), title, message, details } }),

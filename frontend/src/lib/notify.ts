@@ -1,3 +1,5 @@
+// Notices at the top right: red for a failure, violet for a success, yellow for still
+// processing, orange for a partial success. They carry a border unless a page's design says not.
 import { notifications } from "@mantine/notifications";
 import type { ReactNode } from "react";
 
@@ -7,10 +9,11 @@ export interface NoticeOptions {
   message: ReactNode;
   id?: string;
   autoClose?: number | false;
+  withBorder?: boolean;
 }
 
-export function notify({ color, title, message, id, autoClose }: NoticeOptions): void {
-  notifications.show({ color, title, message, id, autoClose, withBorder: true });
+export function notify({ color, title, message, id, autoClose, withBorder = true }: NoticeOptions): void {
+  notifications.show({ color, title, message, id, autoClose, withBorder });
 }
 
 export function notifyError(title: ReactNode, message: ReactNode): void {

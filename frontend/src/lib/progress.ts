@@ -1,5 +1,9 @@
-import { useEffect, useState } from "react";
-import { listen, type ProgressPayload } from "../shell/commands";
+// A command's progress as page state: the last payload of its event while `active` (the page is
+// shown or the dialog open), and a setter for the stages the page sets itself ("starting" when it
+// starts the command, "done"/"error" when it answers, null to clear).
+import { useState } from "react";
+import type { Events } from "../shell/commands";
+import { useShellEvent } from "./events";
 
 export type ProgressEventName =
   | "sol-transfer-progress"
@@ -10,34 +14,11 @@ export type ProgressEventName =
   | "mint-more-progress"
   | "seed-import-progress";
 
-/**
- * Follows one command's progress event while `active` (the page is shown or the dialog open).
- * Answers the last payload and a setter for the stages the page sets itself.
- */
-export function useProgressEvent(
-  event: ProgressEventName,
+export function useProgressEvent<E extends ProgressEventName>(
+  event: E,
   active = true,
-): [ProgressPayload | null, (stage: ProgressPayload | null) => void] {
-  const [stage, setStage] = useState<ProgressPayload | null>(null);
-
-  useEffect(() => {
-    if (!active) return;
-    let alive = true;
-    let stop: (() => void) | null = null;
-    listen(event, (payload) => {
-      if (alive) setStage(payload);
-    }).then(
-      (unsubscribe) => {
-        if (alive) stop = unsubscribe;
-        else unsubscribe();
-      },
-      (e) => console.error("progress listener failed", e),
-    );
-    return () => {
-      alive = false;
-      stop?.();
-    };
-  }, [event, active]);
-
+): [Events[E] | null, (stage: Events[E] | null) => void] {
+  const [stage, setStage] = useState<Events[E] | null>(null);
+  useShellEvent(event, setStage, active);
   return [stage, setStage];
 }

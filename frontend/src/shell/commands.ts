@@ -5,12 +5,16 @@ import {
   anything,
   bool,
   DecodeError,
+  integer,
   isRecord,
+  list,
   nothing,
+  number,
   numberOrNull,
   orNull,
   record,
   text,
+  textOrEmpty,
   textOrNull,
   type Decoder,
 } from "./decode";
@@ -51,7 +55,63 @@ export interface SaveDialogOptions {
   filters?: FileFilter[];
 }
 
+/** A box as the back end lists it; the title is unique among all boxes. */
+export interface Box {
+  id: string;
+  title: string;
+  description: string;
+}
+
+/** The seed-phrase row of a box. Holds a secret: never keep it beyond the element showing it. */
+export interface BoxSeedPhrase {
+  id: string;
+  box_id: string;
+  seed_phrase: string;
+}
+
+export type KeyScheme = "solana_ed25519" | "evm_secp256k1";
+
+/** A wallet of one box. `key_scheme` is one of `KeyScheme` as stored; pages treat any other as EVM. */
+export interface Wallet {
+  id: string;
+  box_id: string;
+  public_key: string;
+  key_scheme: string;
+  title: string;
+  description: string;
+}
+
+export interface WalletWithBox {
+  id: string;
+  box_id: string;
+  box_title: string;
+  title: string;
+  public_key: string;
+  key_scheme: string;
+}
+
+/** A wallet's stored keys. Holds a secret: never keep it beyond the element showing it. */
+export interface WalletVault {
+  wallet_id: string;
+  derivation_path: string;
+  public_key: string;
+  secret_key: string;
+}
+
+/** The request of a recovery; the page sends the three texts exactly as typed. */
+export interface SeedImportRequest {
+  title: string;
+  description: string;
+  seedPhrase: string;
+}
+
+export interface SeedImportResult {
+  box_id: string;
+  wallet_count: number;
+}
+
 type NoArgs = Record<string, never>;
+type TitleDescription = { title: string; description: string };
 
 export interface Commands {
   unseal_database_with_encryption_key: { args: { encryptionKey: string }; answer: null };
@@ -63,6 +123,24 @@ export interface Commands {
   rpc_status_cmd: { args: NoArgs; answer: RpcStatus };
   wallet_sync_all_sol_balances: { args: NoArgs; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };
+  save_topology_config: { args: { topology: unknown }; answer: null };
+
+  wallet_box_list: { args: NoArgs; answer: Box[] };
+  wallet_box_create: { args: TitleDescription; answer: null };
+  wallet_box_save: { args: { id: string } & TitleDescription; answer: null };
+  wallet_box_delete: { args: { id: string }; answer: null };
+  wallet_box_seed_phrase: { args: { id: string; password: string }; answer: BoxSeedPhrase };
+  import_box_from_seed_cmd: { args: { payload: SeedImportRequest }; answer: SeedImportResult };
+  wallet_list_for_box: { args: { boxId: string }; answer: Wallet[] };
+  wallet_create: { args: { boxId: string; keyScheme: KeyScheme } & TitleDescription; answer: null };
+  wallet_import_with_secret: { args: { boxId: string; base58Secret: string } & TitleDescription; answer: null };
+  wallet_create_watch_only: { args: { boxId: string; publicKey: string } & TitleDescription; answer: null };
+  wallet_save: { args: { id: string } & TitleDescription; answer: null };
+  wallet_delete: { args: { id: string }; answer: null };
+  wallet_get_vault: { args: { id: string }; answer: WalletVault };
+  wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
+  wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
+  get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
 
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
@@ -101,6 +179,28 @@ const updateInfo = record<UpdateInfo>({
   body: textOrNull,
 });
 
+const box = record<Box>({ id: text, title: text, description: textOrEmpty });
+
+const wallet = record<Wallet>({
+  id: text,
+  box_id: text,
+  public_key: text,
+  key_scheme: text,
+  title: text,
+  description: textOrEmpty,
+});
+
+const walletWithBox = record<WalletWithBox>({
+  id: text,
+  box_id: text,
+  box_title: textOrEmpty,
+  title: text,
+  public_key: text,
+  key_scheme: text,
+});
+
+// Answers the page only passes on or ignores (a created row) are not decoded: "nothing" keeps a
+// shape change on the back end from failing a command that has already done its work.
 const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   unseal_database_with_encryption_key: nothing,
   db_init_with_encryption_key_cmd: nothing,
@@ -108,6 +208,23 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   rpc_status_cmd: rpcStatus,
   wallet_sync_all_sol_balances: nothing,
   sync_all_accounts: nothing,
+  save_topology_config: nothing,
+  wallet_box_list: list(box),
+  wallet_box_create: nothing,
+  wallet_box_save: nothing,
+  wallet_box_delete: nothing,
+  wallet_box_seed_phrase: record<BoxSeedPhrase>({ id: text, box_id: text, seed_phrase: text }),
+  import_box_from_seed_cmd: record<SeedImportResult>({ box_id: text, wallet_count: integer }),
+  wallet_list_for_box: list(wallet),
+  wallet_create: nothing,
+  wallet_import_with_secret: nothing,
+  wallet_create_watch_only: nothing,
+  wallet_save: nothing,
+  wallet_delete: nothing,
+  wallet_get_vault: record<WalletVault>({ wallet_id: text, derivation_path: text, public_key: text, secret_key: text }),
+  wallet_list_with_box: list(walletWithBox),
+  wallet_list_with_box_and_secret: list(walletWithBox),
+  get_sol_balance_cmd: number,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
@@ -160,6 +277,13 @@ export interface RefreshPayload {
 /** A stage text ("starting", "done", "error") or, for some commands, an object. */
 export type ProgressPayload = string | Record<string, unknown>;
 
+/** The seed scan's counter, sent before each account index is scanned. */
+export interface SeedImportProgress {
+  current_acct: number;
+  max_accounts: number;
+  found_wallets: number;
+}
+
 export interface UpdaterProgress {
   downloaded: number;
   contentLength: number | null;
@@ -174,7 +298,7 @@ export interface Events {
   "account-create-progress": ProgressPayload;
   "mint-create-progress": ProgressPayload;
   "mint-more-progress": ProgressPayload;
-  "seed-import-progress": ProgressPayload;
+  "seed-import-progress": SeedImportProgress;
 }
 
 export type EventName = keyof Events;
@@ -196,7 +320,11 @@ const payloads: { [E in EventName]: Decoder<Events[E]> } = {
   "account-create-progress": progress,
   "mint-create-progress": progress,
   "mint-more-progress": progress,
-  "seed-import-progress": progress,
+  "seed-import-progress": record<SeedImportProgress>({
+    current_acct: integer,
+    max_accounts: integer,
+    found_wallets: integer,
+  }),
 };
 
 /**

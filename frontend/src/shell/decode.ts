@@ -56,3 +56,30 @@ export function record<T>(fields: { [K in keyof T]: Decoder<T[K]> }): Decoder<T>
 export function orNull<T>(decoder: Decoder<T>): Decoder<T | null> {
   return (value) => (value === null || value === undefined ? null : decoder(value));
 }
+
+export const number: Decoder<number> = (value) => {
+  if (typeof value !== "number" || !Number.isFinite(value)) throw new DecodeError("expected a number");
+  return value;
+};
+
+export const integer: Decoder<number> = (value) => {
+  if (!Number.isInteger(value)) throw new DecodeError("expected a whole number");
+  return value as number;
+};
+
+/** A text member that the back end may leave out or send as null: "" then. */
+export const textOrEmpty: Decoder<string> = (value) => textOrNull(value) ?? "";
+
+export function list<T>(decoder: Decoder<T>): Decoder<T[]> {
+  return (value) => {
+    if (!Array.isArray(value)) throw new DecodeError("expected a list");
+    return value.map((item, index) => {
+      try {
+        return decoder(item);
+      } catch (e) {
+        const why = e instanceof Error ? e.message : String(e);
+        throw new DecodeError(`[${index}]: ${why}`);
+      }
+    });
+  };
+}

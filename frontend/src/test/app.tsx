@@ -1,12 +1,10 @@
-import { MantineProvider } from "@mantine/core";
-import { Notifications, notifications } from "@mantine/notifications";
+import { notifications } from "@mantine/notifications";
 import { render } from "@testing-library/react";
-import { Provider as JotaiProvider } from "jotai";
 import { MemoryRouter, useLocation } from "react-router";
 import { AppLayout } from "../app/AppLayout";
-import { testTheme } from "./render";
-import { newPageSession, SessionProvider } from "../session/SessionProvider";
+import { newPageSession } from "../session/SessionProvider";
 import { installFakeBridge, type Handler } from "./fakeBridge";
+import { TestProviders } from "./render";
 
 export const STORE_RID = 7;
 export const HEX_KEY = "0123456789abcdef".repeat(4);
@@ -30,8 +28,13 @@ export function defaultHandlers(): Record<string, Handler> {
 }
 
 function PathProbe() {
-  const { pathname } = useLocation();
-  return <output data-testid="path">{pathname}</output>;
+  const { pathname, search } = useLocation();
+  return (
+    <>
+      <output data-testid="path">{pathname}</output>
+      <output data-testid="search">{search}</output>
+    </>
+  );
 }
 
 /** The whole page as the window shows it, on a fake bridge. */
@@ -43,17 +46,12 @@ export function renderApp({
   notifications.clean();
   const bridge = installFakeBridge({ ...defaultHandlers(), ...handlers });
   const view = render(
-    <MantineProvider theme={testTheme} env="test">
-      <Notifications />
-      <JotaiProvider>
-        <SessionProvider initial={loggedIn ? newPageSession() : null}>
-          <MemoryRouter initialEntries={[path]}>
-            <AppLayout />
-            <PathProbe />
-          </MemoryRouter>
-        </SessionProvider>
-      </JotaiProvider>
-    </MantineProvider>,
+    <TestProviders session={loggedIn ? newPageSession() : null}>
+      <MemoryRouter initialEntries={[path]}>
+        <AppLayout />
+        <PathProbe />
+      </MemoryRouter>
+    </TestProviders>,
   );
   return { bridge, ...view };
 }

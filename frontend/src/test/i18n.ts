@@ -25,7 +25,7 @@ export function testI18n(): Promise<I18n> {
     .init({
       lng: "en",
       fallbackLng: "en",
-      ns: ["err", "lp", "mnu", "app"],
+      ns: ["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs"],
       defaultNS: "err",
       resources: localeResources(),
       interpolation: { escapeValue: false },

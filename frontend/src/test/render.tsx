@@ -1,23 +1,28 @@
-import { MantineProvider } from "@mantine/core";
-import { Notifications, notifications } from "@mantine/notifications";
+import { notifications } from "@mantine/notifications";
 import { render, type RenderOptions } from "@testing-library/react";
 import type { ReactElement, ReactNode } from "react";
+import { AppProviders } from "../app/AppProviders";
 import { theme } from "../app/theme";
+import type { PageSession } from "../session/SessionProvider";
 
-export function Providers({ children }: { children: ReactNode }) {
+// Tests run without animations: with reduced motion Mantine's transitions finish at once and
+// leave no timer behind that could fire after a test file's window is gone.
+export const testTheme = { ...theme, respectReducedMotion: true };
+
+// A loaded machine (the suite runs beside the C++ build) can take longer than the window's 4 s
+// between a notice and the assertion on it.
+const TEST_NOTICE_AUTO_CLOSE_MS = 20_000;
+
+/** The app's own providers as the tests use them: the test theme, no transitions or portals. */
+export function TestProviders({ children, session = null }: { children: ReactNode; session?: PageSession | null }) {
   return (
-    <MantineProvider theme={testTheme} env="test">
-      <Notifications />
+    <AppProviders theme={testTheme} env="test" initialSession={session} noticeAutoCloseMs={TEST_NOTICE_AUTO_CLOSE_MS}>
       {children}
-    </MantineProvider>
+    </AppProviders>
   );
 }
 
 export function renderWithProviders(ui: ReactElement, options?: RenderOptions) {
   notifications.clean();
-  return render(ui, { wrapper: Providers, ...options });
+  return render(ui, { wrapper: TestProviders, ...options });
 }
-
-// Tests run without animations: with reduced motion Mantine's transitions finish at once and
-// leave no timer behind that could fire after a test file's window is gone.
-export const testTheme = { ...theme, respectReducedMotion: true };

@@ -1,0 +1,39 @@
+// The veil over the whole window while a long chain operation runs (freeze and thaw, account
+// and mint creation, seed recovery, transfers): it catches every click until the operation ends.
+//
+//   <BusyOverlay visible={busy} label={t("busy")} detail={counter && `${counter.current} / ${counter.max}`} />
+import { RingProgress, Text } from "@mantine/core";
+import type { ReactNode } from "react";
+import classes from "./BusyOverlay.module.css";
+
+export interface BusyOverlayProps {
+  visible: boolean;
+  /** The accessible name of the overlay (not shown). */
+  label?: string;
+  /** Extra-small text under the spinner, such as a scan counter. */
+  detail?: ReactNode;
+  ringSize?: number;
+  ringThickness?: number;
+}
+
+export function BusyOverlay({ visible, label = "Processing", detail, ringSize = 160, ringThickness = 12 }: BusyOverlayProps) {
+  if (!visible) return null;
+  return (
+    <div className={classes.veil} role="status" aria-live="polite" aria-label={label}>
+      <div className={classes.centre} style={{ width: ringSize, height: ringSize }}>
+        <RingProgress
+          className={classes.ring}
+          size={ringSize}
+          thickness={ringThickness}
+          sections={[{ value: 100, color: "violet" }]}
+        />
+        <div className={classes.spinner} />
+        {detail !== undefined && detail !== null && detail !== false && (
+          <Text size="xs" className={classes.detail}>
+            {detail}
+          </Text>
+        )}
+      </div>
+    </div>
+  );
+}

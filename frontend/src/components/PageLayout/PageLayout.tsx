@@ -1,0 +1,36 @@
+// The frame of a list page: a centred loader until the first answer, then a header row (heading
+// left, main action right) over a responsive grid of cards (one per row on narrow windows, two
+// from "sm", three from "md", four from "lg").
+//
+//   if (boxes === null) return <PageLoader />;
+//   <PageHeader title={t("title")} action={<Button onClick={create}>{t("actions.create")}</Button>} />
+//   <CardGrid>{boxes.map((b) => <BoxCard key={b.id} box={b} />)}</CardGrid>
+import { Center, Group, Loader, SimpleGrid, Title } from "@mantine/core";
+import type { ReactNode } from "react";
+
+export function PageLoader() {
+  return (
+    <Center h="50vh">
+      <Loader />
+    </Center>
+  );
+}
+
+export function PageHeader({ title, action }: { title: ReactNode; action?: ReactNode }) {
+  return (
+    <Group justify="space-between" mb="md" wrap="nowrap">
+      <Title order={2} size="h3" fw={600}>
+        {title}
+      </Title>
+      {action}
+    </Group>
+  );
+}
+
+export function CardGrid({ children }: { children: ReactNode }) {
+  return (
+    <SimpleGrid cols={{ base: 1, sm: 2, md: 3, lg: 4 }} spacing="md" verticalSpacing="md">
+      {children}
+    </SimpleGrid>
+  );
+}

@@ -1,0 +1,65 @@
+// The list of a list page, and the dialog that creates or edits one of its records.
+//
+//   const { items: boxes, reload } = useListLoader(listBoxes, (e) => notifyError(t("loadError"), messageOf(e)));
+//   useRefreshListener(RefreshScope.BOXES, () => void reload());
+//   const dialog = useEntityDialog<"new" | "edit", Box>("new");
+//   <BoxDialog opened={dialog.opened} mode={dialog.mode} box={dialog.entity} openKey={dialog.openKey} … />
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useStaleGuard } from "./staleGuard";
+
+/**
+ * Loads at mount and on `reload()`: null until the first answer, then the latest answer. A
+ * failure goes to `onError` and leaves an empty list, so the page can still create a record.
+ * A reload begun later wins over an earlier one still under way.
+ */
+export function useListLoader<T>(fetch: () => Promise<T[]>, onError: (error: unknown) => void) {
+  const [items, setItems] = useState<T[] | null>(null);
+  const answers = useStaleGuard(null);
+  const latest = useRef({ fetch, onError });
+  useLayoutEffect(() => {
+    latest.current = { fetch, onError };
+  });
+
+  const reload = useCallback(async () => {
+    const isCurrent = answers.begin();
+    try {
+      const list = await latest.current.fetch();
+      if (isCurrent()) setItems(list);
+    } catch (e) {
+      if (!isCurrent()) return;
+      latest.current.onError(e);
+      setItems([]);
+    }
+  }, [answers]);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  return { items, reload };
+}
+
+export interface EntityDialog<M, T> {
+  opened: boolean;
+  mode: M;
+  /** The record edited, null when creating. */
+  entity: T | null;
+  /** Changes at every opening: pass it to EntityDrawer so each opening starts afresh. */
+  openKey: string;
+  open: (mode: M, entity?: T | null) => void;
+  /** Closes the dialog; `forget` also drops the record (after it was deleted). */
+  close: (forget?: boolean) => void;
+}
+
+export function useEntityDialog<M, T>(initialMode: M): EntityDialog<M, T> {
+  const [state, setState] = useState({ opened: false, mode: initialMode, entity: null as T | null, serial: 0 });
+  const open = useCallback(
+    (mode: M, entity: T | null = null) => setState((s) => ({ opened: true, mode, entity, serial: s.serial + 1 })),
+    [],
+  );
+  const close = useCallback(
+    (forget = false) => setState((s) => ({ ...s, opened: false, entity: forget ? null : s.entity })),
+    [],
+  );
+  return { opened: state.opened, mode: state.mode, entity: state.entity, openKey: String(state.serial), open, close };
+}

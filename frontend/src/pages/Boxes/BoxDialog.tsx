@@ -1,0 +1,75 @@
+import { Button, Group, Stack, Textarea, TextInput } from "@mantine/core";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import type { Box } from "../../shell/commands";
+
+export type BoxDialogMode = "new" | "edit";
+
+export interface BoxValues {
+  title: string;
+  description: string;
+}
+
+export interface BoxDialogProps {
+  opened: boolean;
+  mode: BoxDialogMode;
+  box: Box | null;
+  /** Changes at every opening, so each one starts from the box's stored texts. */
+  openKey: string;
+  onClose: () => void;
+  onSave: (values: BoxValues) => void;
+  onDelete: () => void;
+}
+
+/** Creates a box, or renames and deletes one; texts go to the page exactly as typed. */
+export function BoxDialog({ opened, mode, box, openKey, onClose, onSave, onDelete }: BoxDialogProps) {
+  const { t } = useTranslation("bd");
+  return (
+    <EntityDrawer kind="form" opened={opened} onClose={onClose} entityKey={openKey} title={mode === "edit" ? t("title.edit") : t("title.create")}>
+      <BoxForm mode={mode} box={box} onSave={onSave} onDelete={onDelete} />
+    </EntityDrawer>
+  );
+}
+
+export const FOCUS_DELAY_MS = 100;
+
+function BoxForm({ mode, box, onSave, onDelete }: Pick<BoxDialogProps, "mode" | "box" | "onSave" | "onDelete">) {
+  const { t } = useTranslation("bd");
+  const [title, setTitle] = useState(box?.title ?? "");
+  const [description, setDescription] = useState(box?.description ?? "");
+  const titleRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    const id = setTimeout(() => titleRef.current?.focus(), FOCUS_DELAY_MS);
+    return () => clearTimeout(id);
+  }, []);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    onSave({ title, description });
+  };
+
+  return (
+    <form onSubmit={submit}>
+      <Stack>
+        <TextInput ref={titleRef} data-autofocus label={t("fields.title")} value={title} onChange={(e) => setTitle(e.currentTarget.value)} />
+        <Textarea
+          autosize
+          minRows={8}
+          label={t("fields.description")}
+          value={description}
+          onChange={(e) => setDescription(e.currentTarget.value)}
+        />
+        <Group grow>
+          {mode === "edit" && (
+            <Button color="red" variant="light" onClick={onDelete}>
+              {t("actions.delete")}
+            </Button>
+          )}
+          <Button type="submit">{mode === "edit" ? t("actions.save") : t("actions.create")}</Button>
+        </Group>
+      </Stack>
+    </form>
+  );
+}

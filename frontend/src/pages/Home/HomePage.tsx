@@ -1,0 +1,4 @@
+/** The start page: an empty main area inside the frame. */
+export function HomePage() {
+  return null;
+}

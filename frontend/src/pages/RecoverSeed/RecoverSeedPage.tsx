@@ -1,0 +1,163 @@
+import { Box, Button, Group, Stack, Stepper, Text, Textarea, TextInput, Title } from "@mantine/core";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate } from "react-router";
+import { importBoxFromSeed } from "../../api/recovery";
+import { saveTopologySnapshot } from "../../api/topology";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { messageOf } from "../../lib/errors";
+import { useShellEvent } from "../../lib/events";
+import { runFullSync } from "../../lib/sync";
+import type { SeedImportResult } from "../../shell/commands";
+import { canStartImport } from "./recoverInputs";
+
+const RESULT_STEP = 1;
+const COMPLETED_STEP = 2;
+
+/**
+ * A new box from a seed phrase the user already has: the back end scans the phrase's accounts
+ * on the chain and keeps the funded ones as wallets, while the page shows its counter.
+ */
+export function RecoverSeedPage() {
+  const { t } = useTranslation("rs");
+  const navigate = useNavigate();
+  const [step, setStep] = useState(0);
+  const [title, setTitle] = useState("");
+  const [description, setDescription] = useState("");
+  const [seedPhrase, setSeedPhrase] = useState("");
+  const [result, setResult] = useState<SeedImportResult | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<{ current: number; max: number } | null>(null);
+
+  useShellEvent("seed-import-progress", ({ current_acct, max_accounts }) =>
+    setProgress({ current: current_acct + 1, max: max_accounts }),
+  );
+
+  const runImport = async () => {
+    setError(null);
+    setBusy(true);
+    setProgress(null);
+    let answer: SeedImportResult | null = null;
+    try {
+      answer = await importBoxFromSeed({ title, description, seedPhrase });
+    } catch (e) {
+      setError(messageOf(e) || t("errors.unknown"));
+      setResult(null);
+    }
+    if (answer !== null) {
+      // The new wallets change the graph and the balances: the topology view lays out afresh
+      // and the local tables catch up with the chain before the result is shown.
+      try {
+        await saveTopologySnapshot(null);
+      } catch (e) {
+        console.error("failed to clear topology snapshot", e);
+      }
+      await runFullSync({ scope: "all", t });
+      setResult(answer);
+      setError(null);
+    }
+    setBusy(false);
+    setStep(RESULT_STEP);
+  };
+
+  const next = () => {
+    if (step === 0) void runImport();
+    else if (step === RESULT_STEP) setStep(COMPLETED_STEP);
+  };
+
+  const nextDisabled = step === 0 ? !canStartImport(title, seedPhrase) : error !== null || result === null;
+
+  const openBox = () => {
+    if (!result) return;
+    navigate(`/boxes/${encodeURIComponent(result.box_id)}/wallets?title=${encodeURIComponent(title)}`, { replace: true });
+  };
+
+  return (
+    <Box w="100%" miw={320} maw={720} mx="auto" px="md" mt="lg">
+      <Title order={2} ta="center">
+        {t("title")}
+      </Title>
+      {/* A step ahead of the active one is reached with "Next step" only: the result step has
+          nothing to show before an import has finished. */}
+      <Stepper active={step} onStepClick={setStep} allowNextStepsSelect={false} mt={50}>
+        <Stepper.Step label={t("steps.enter.label")} description={t("steps.enter.description")}>
+          <Stack>
+            <TextInput
+              required
+              data-autofocus
+              autoFocus
+              label={t("fields.title")}
+              value={title}
+              onChange={(e) => setTitle(e.currentTarget.value)}
+            />
+            <Textarea
+              autosize
+              minRows={5}
+              label={t("fields.description")}
+              value={description}
+              onChange={(e) => setDescription(e.currentTarget.value)}
+            />
+            <Textarea
+              required
+              autosize
+              minRows={5}
+              autoComplete="off"
+              spellCheck={false}
+              label={t("fields.seed")}
+              placeholder={t("fields.seedPlaceholder")}
+              value={seedPhrase}
+              onChange={(e) => setSeedPhrase(e.currentTarget.value)}
+            />
+          </Stack>
+        </Stepper.Step>
+        <Stepper.Step label={t("steps.check.label")} description={t("steps.check.description")}>
+          {error !== null ? (
+            <Text size="sm" c="red" role="alert" style={{ whiteSpace: "pre-wrap" }}>
+              {error}
+            </Text>
+          ) : (
+            <Stack gap="xs">
+              <Title order={2} fw={600}>
+                {t("result.created")}
+              </Title>
+              <Text>
+                {t("result.name")}:{" "}
+                <Text span fw={500} style={{ whiteSpace: "pre-wrap" }}>
+                  {title}
+                </Text>
+              </Text>
+              <Text size="sm" c="gray">
+                {t("result.id")}: {result?.box_id}
+              </Text>
+              <Text>
+                {t("result.wallets")}: <b>{result?.wallet_count}</b>
+              </Text>
+            </Stack>
+          )}
+        </Stepper.Step>
+        <Stepper.Completed>
+          <Stack align="center">
+            <Text ta="center">{t("completed.question", { title })}</Text>
+            <Group justify="center">
+              <Button disabled={!result} onClick={openBox}>
+                {t("completed.open")}
+              </Button>
+              <Button variant="default" onClick={() => navigate("/")}>
+                {t("completed.home")}
+              </Button>
+            </Group>
+          </Stack>
+        </Stepper.Completed>
+      </Stepper>
+      {step < COMPLETED_STEP && (
+        <Group justify="center" mt="xl">
+          <Button onClick={next} disabled={nextDisabled}>
+            {t("actions.next")}
+          </Button>
+        </Group>
+      )}
+      <BusyOverlay visible={busy} label={t("title")} detail={progress && `${progress.current} / ${progress.max}`} />
+    </Box>
+  );
+}

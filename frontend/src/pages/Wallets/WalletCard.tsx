@@ -1,0 +1,116 @@
+import { Badge, Divider, Group, SimpleGrid, Text, Title } from "@mantine/core";
+import { IconEdit, IconKey, IconListDetails } from "@tabler/icons-react";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getSolBalance } from "../../api/wallets";
+import { ActionTile } from "../../components/ActionTile/ActionTile";
+import { AmountText } from "../../components/AmountText/AmountText";
+import { CopyButton } from "../../components/CopyButton/CopyButton";
+import { EntityCard } from "../../components/EntityCard/EntityCard";
+import { useStaleGuard } from "../../lib/staleGuard";
+import type { Wallet } from "../../shell/commands";
+
+export const COPY_FEEDBACK_MS = 1500;
+const LAMPORTS_PER_SOL = 1_000_000_000;
+
+export function isSolanaWallet(wallet: Pick<Wallet, "key_scheme">): boolean {
+  return wallet.key_scheme === "solana_ed25519";
+}
+
+/** The SOL balance of a Solana key, asked once per key; null for none, while asking, or on failure. */
+function useSolBalance(pubkey: string | null): number | null {
+  const [balance, setBalance] = useState<number | null>(null);
+  const answers = useStaleGuard(pubkey);
+  useEffect(() => {
+    setBalance(null);
+    if (pubkey === null) return;
+    const isCurrent = answers.begin();
+    getSolBalance(pubkey).then(
+      (sol) => isCurrent() && setBalance(sol),
+      () => isCurrent() && setBalance(null),
+    );
+  }, [pubkey, answers]);
+  return balance;
+}
+
+export interface WalletCardProps {
+  wallet: Wallet;
+  onEdit: (wallet: Wallet) => void;
+  onSecret: (wallet: Wallet) => void;
+  onAccounts: (wallet: Wallet) => void;
+  onSendSol: (wallet: Wallet) => void;
+  onSwap: (wallet: Wallet) => void;
+}
+
+export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, onSwap }: WalletCardProps) {
+  const { t } = useTranslation("wc");
+  const solana = isSolanaWallet(wallet);
+  const balance = useSolBalance(solana ? wallet.public_key : null);
+
+  return (
+    <EntityCard height={340} aria-label={wallet.title}>
+      <div>
+        <Group justify="space-between" wrap="nowrap" gap="xs">
+          <Title order={5} style={{ minWidth: 0, overflowWrap: "anywhere" }}>
+            {wallet.title}
+          </Title>
+          <Badge variant="light" style={{ flexShrink: 0 }}>
+            {solana ? "Solana" : "Ethereum / Arbitrum"}
+          </Badge>
+        </Group>
+        <Group gap={4} wrap="nowrap" mt={4}>
+          <Text size="xs" c="dimmed" lineClamp={1} style={{ minWidth: 0, wordBreak: "break-all" }}>
+            {wallet.public_key}
+          </Text>
+          <CopyButton
+            value={wallet.public_key}
+            label={t("tooltip.copyPk")}
+            copiedLabel={t("tooltip.copied")}
+            resetMs={COPY_FEEDBACK_MS}
+            iconSize={16}
+          />
+        </Group>
+        <Group justify="space-between" wrap="nowrap" mt="xs">
+          <Text size="xs" c="dimmed">
+            {t("fields.balance")}
+          </Text>
+          {balance === null ? (
+            <Text c="violet.6" data-testid="balance">
+              –
+            </Text>
+          ) : (
+            <Group gap={4} wrap="nowrap" data-testid="balance">
+              <AmountText raw={Math.round(balance * LAMPORTS_PER_SOL)} decimals={9} c="violet.6" />
+              <Text size="xs" c="violet.6">
+                SOL
+              </Text>
+            </Group>
+          )}
+        </Group>
+        <Text size="sm" lineClamp={2} mt="xs">
+          {wallet.description}
+        </Text>
+      </div>
+      <div>
+        <Divider my="sm" />
+        <SimpleGrid cols={solana ? 4 : 2} spacing="xs" verticalSpacing="xs">
+          <ActionTile icon={IconEdit} color="blue.6" label={t("actions.edit")} onClick={() => onEdit(wallet)} />
+          <ActionTile icon={IconKey} color="orange.6" label={t("actions.secretKey")} onClick={() => onSecret(wallet)} />
+          {solana && (
+            <>
+              <ActionTile icon={IconListDetails} color="teal.6" label={t("actions.accounts")} onClick={() => onAccounts(wallet)} />
+              <ActionTile icon={IconListDetails} color="violet.6" label={t("actions.sendSol")} onClick={() => onSendSol(wallet)} />
+              <ActionTile
+                icon={IconListDetails}
+                color="violet.6"
+                label={t("actions.swap")}
+                onClick={() => onSwap(wallet)}
+                style={{ borderRadius: "var(--mantine-radius-sm)", padding: 6 }}
+              />
+            </>
+          )}
+        </SimpleGrid>
+      </div>
+    </EntityCard>
+  );
+}

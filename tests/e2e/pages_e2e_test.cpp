@@ -1,0 +1,403 @@
+// The boxes, wallets and seed recovery pages in the real window, against the real back end and
+// the local test chain: a box is created, renamed and deleted; its seed drawer refuses a wrong
+// password and shows the phrase for the right one; Solana and EVM wallets are derived from that
+// phrase; a secret key and a watch-only key are imported and show their balances; the secret
+// drawer shows the stored keys; and a recovery finds the funded accounts of a phrase. The tests
+// run in order on one program; each leaves the window where the next one starts.
+//
+// Keys and phrases made here are compared, never printed; screenshots blur them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "domains/crypto/bip39.h"
+#include "domains/crypto/derivation.h"
+#include "invoke_driver.h"
+#include "page_helpers.h"
+#include "platform/crypto/random.h"
+#include "platform/solana/keypair.h"
+#include "test_chain.h"
+#include "webdriver.h"
+
+namespace pelmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using page::button;
+using page::card;
+using page::field;
+using page::DIALOG;
+
+constexpr const char* PASSWORD = "Pages-Pa55!";
+constexpr const char* WRONG_PASSWORD = "Wrong-Pa55!";
+constexpr const char* KEY_FIELD = "//form//input[@type='password']";
+constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
+
+std::string in_card(const std::string& title, const std::string& text) { return card(title) + button(text); }
+std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
+std::string radio(const std::string& label) { return "//label[normalize-space(.)='" + label + "']"; }
+
+class PagesE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* app = std::getenv("PELMOR_APP");
+        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+            return;
+        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-pages-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(s_data_dir);
+        std::filesystem::create_directories(s_data_dir);
+        s_chain_url = test_chain::new_url("devnet");
+        fund_accounts();
+        create_database();
+
+        page::set_program_environment(s_data_dir);
+        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
+        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
+        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
+        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
+        s_driver = std::make_unique<WebDriver>();
+        s_driver->start(app);
+        page::wait_for_page(driver());
+        driver().set_window_size(1280, 800);
+        log_in();
+    }
+
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
+
+    void SetUp() override {
+        if (s_driver == nullptr)
+            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
+    }
+
+    // The window as a failed test left it, secrets blurred, for the reader of the log.
+    void TearDown() override {
+        if (s_driver == nullptr || !HasFailure())
+            return;
+        try {
+            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                  "table, textarea");
+        } catch (const std::runtime_error& error) {
+            std::cerr << "no picture of the failure: " << error.what() << std::endl;
+        }
+    }
+
+    static WebDriver& driver() { return *s_driver; }
+
+    // A phrase of our own with SOL on its accounts 0 and 2 (the scan must step over the empty
+    // account 1), a keypair to import and a key to watch, each with a balance.
+    static void fund_accounts() {
+        crypto::SecretBytes entropy = crypto::random_secret(16);
+        auto phrase = crypto::mnemonic_from_entropy(entropy.span());
+        ASSERT_TRUE(phrase.ok());
+        s_recovery_phrase = std::string(phrase.value().view());
+        for (auto [index, lamports] : {std::pair{0u, LAMPORTS_PER_SOL}, std::pair{2u, LAMPORTS_PER_SOL / 2}}) {
+            auto key = crypto::derive_solana_keypair(s_recovery_phrase, index);
+            ASSERT_TRUE(key.ok());
+            s_recovered_keys.push_back(key.value().public_key);
+            test_chain::airdrop(s_chain_url, solana::Pubkey::parse(key.value().public_key).value(), lamports);
+        }
+        solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
+        s_import_secret = imported.secret_to_base58();
+        s_import_public = imported.pubkey().to_base58();
+        s_watch_public = test_chain::funded_keypair(s_chain_url, 3 * LAMPORTS_PER_SOL).pubkey().to_base58();
+    }
+
+    // The database the user logs into, made by the back end itself through the command driver.
+    static void create_database() {
+        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        InvokeRun run = run_pelmor_invoke(
+            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}}}.dump()},
+            "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'");
+        ASSERT_EQ(run.exit_code, 0);
+        ASSERT_EQ(run.lines.size(), 1u);
+        ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
+    }
+
+    static void log_in() {
+        page::wait_for_text(driver(), "Login");
+        page::paste(driver(), KEY_FIELD, PASSWORD);
+        driver().click(button("Login"));
+        driver().find(button("Logout"), 20s);
+        page::close_notices(driver());
+    }
+
+    static std::string path() { return driver().execute("return location.pathname;").get<std::string>(); }
+
+    static void wait_for_path(const std::string& pattern) {
+        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
+    }
+
+    // textContent: badges show their text in capitals through style alone.
+    static std::string card_text(const std::string& title) {
+        driver().find(card(title));
+        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.textContent;",
+                                Json::array({card(title)})).get<std::string>();
+    }
+
+    static void wait_for_card_text(const std::string& title, const std::string& text, std::chrono::milliseconds timeout = 15s) {
+        driver().find(card(title), timeout);
+        driver().wait_until("const c = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                            "return c !== null && c.textContent.includes(arguments[1]);",
+                            timeout, Json::array({card(title), text}));
+    }
+
+    static void wait_for_dialog(const std::string& title) {
+        driver().find(in_dialog("//h2[normalize-space(.)='" + title + "']"));
+        page::wait_until_still(driver(), DIALOG);
+    }
+
+    static void close_dialog() {
+        driver().click(in_dialog("//button[@aria-label='Close']"));
+        try {
+            driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s);
+        } catch (const std::runtime_error&) {
+            // Names only: the dialog may show a secret.
+            std::cerr << "still open: " << driver().execute(R"JS(
+return [...document.querySelectorAll('[role=dialog]')].map((e) => {
+  const root = e.closest('[class*=Drawer-root]') || e;
+  return e.className + ' opacity=' + getComputedStyle(e).opacity + ' transform=' + getComputedStyle(e).transform +
+         ' root=' + root.className;
+});
+)JS").dump() << std::endl;
+            throw;
+        }
+    }
+
+    // Waits until the back end has asked the test chain `method` about `account`.
+    static void wait_for_rpc_call(const std::string& method, const std::string& account, std::chrono::seconds timeout = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            for (const Json& call : test_chain::request_log(s_chain_url))
+                if (call.value("method", "") == method && call["params"].is_array() && !call["params"].empty() &&
+                    call["params"][0] == account)
+                    return;
+            if (std::chrono::steady_clock::now() > deadline)
+                FAIL() << "the back end never called " << method << " for " << account;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    // Fills the title field of the open dialog and, when given, chooses a wallet type.
+    static void create_wallet(const std::string& title, const std::string& kind = "") {
+        page::close_notices(driver());
+        driver().click(button("Create wallet"));
+        wait_for_dialog("Create wallet");
+        page::paste(driver(), field("Title"), title);
+        if (!kind.empty())
+            driver().click(in_dialog(radio(kind)));
+    }
+
+    static inline std::unique_ptr<WebDriver> s_driver;
+    static inline std::filesystem::path s_data_dir;
+    static inline std::string s_chain_url;
+    // Secrets of this test only; never printed.
+    static inline std::string s_recovery_phrase;
+    static inline std::string s_import_secret;
+    static inline std::string s_box_phrase;  // read from the seed drawer
+    static inline std::vector<std::string> s_recovered_keys;
+    static inline std::string s_import_public;
+    static inline std::string s_watch_public;
+};
+
+TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
+    driver().press_ctrl("b");
+    wait_for_path("^/boxes$");
+    driver().find("//h2[normalize-space(.)='Boxes']");
+    page::save_screenshot(driver(), "pages-01-no-boxes");
+
+    page::close_notices(driver());
+    driver().click(button("Create new box"));
+    wait_for_dialog("Create new box");
+    page::paste(driver(), field("Title"), "Main");
+    page::paste(driver(), field("Description"), "Everyday wallets");
+    driver().click(in_dialog(button("Create")));
+    wait_for_card_text("Main", "Everyday wallets");
+
+    driver().click(in_card("Main", "Edit"));
+    wait_for_dialog("Edit box");
+    EXPECT_EQ(page::value_of(driver(), field("Title")), "Main");
+    page::paste(driver(), field("Title"), "Main vault");
+    driver().click(in_dialog(button("Save")));
+    driver().find(card("Main vault"));
+
+    // The notices stand over the page's main button.
+    page::close_notices(driver());
+    driver().click(button("Create new box"));
+    wait_for_dialog("Create new box");
+    page::paste(driver(), field("Title"), "Temp");
+    driver().click(in_dialog(button("Create")));
+    driver().find(card("Temp"));
+    page::save_screenshot(driver(), "pages-02-boxes");
+
+    driver().click(in_card("Temp", "Edit"));
+    wait_for_dialog("Edit box");
+    driver().click(in_dialog(button("Delete")));
+    driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue === null;", 10s,
+                        Json::array({card("Temp")}));
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('article')].map((a) => a.getAttribute('aria-label'));"),
+              Json::array({"Main vault"}));
+    page::close_notices(driver());
+}
+
+TEST_F(PagesE2E, TheSeedDrawerShowsThePhraseOnlyForTheDatabasePassword) {
+    driver().click(in_card("Main vault", "Recovery"));
+    wait_for_dialog("Show seed phrase");
+    page::paste(driver(), field("Password"), WRONG_PASSWORD);
+    driver().click(in_dialog(button("Show")));
+    Json shown = driver().wait_until("const e = document.querySelector('[role=dialog] [role=alert]'); return e && e.innerText;", 20s);
+    EXPECT_EQ(shown, "Unseal failure: migration error: SQLite failure: `file is not a database`");
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('[role=dialog] table').length;"), 0);
+    page::save_screenshot(driver(), "pages-03-seed-wrong-password");
+
+    page::paste(driver(), field("Password"), PASSWORD);
+    driver().click(in_dialog(button("Show")));
+    Json words = driver().wait_until(R"JS(
+const rows = [...document.querySelectorAll('[role=dialog] table tr')];
+return rows.length > 0 ? rows.map((r) => [...r.cells].map((c) => c.innerText)) : null;
+)JS", 20s);
+    ASSERT_EQ(words.size(), 12u);
+    std::string phrase;
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i][0], std::to_string(i + 1) + ".");
+        phrase += (i == 0 ? "" : " ") + words[i][1].get<std::string>();
+    }
+    EXPECT_TRUE(crypto::normalize_mnemonic(phrase).ok()) << "the drawer's words are not a valid phrase";
+    s_box_phrase = phrase;
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('[role=dialog] [role=alert]').length;"), 0);
+    page::save_screenshot(driver(), "pages-04-seed-phrase", "[role=dialog] table");
+
+    // Closed and opened again, the drawer has forgotten both password and phrase.
+    close_dialog();
+    driver().click(in_card("Main vault", "Recovery"));
+    wait_for_dialog("Show seed phrase");
+    EXPECT_EQ(page::value_of(driver(), field("Password")), "");
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('[role=dialog] table').length;"), 0);
+    close_dialog();
+}
+
+TEST_F(PagesE2E, SolanaAndEvmWalletsAreDerivedFromTheBoxPhrase) {
+    ASSERT_FALSE(s_box_phrase.empty()) << "needs the phrase read in the seed drawer";
+    driver().click(in_card("Main vault", "Wallets"));
+    wait_for_path("^/boxes/[^/]+/wallets$");
+    driver().find("//h2[normalize-space(.)='Wallets for box (Main vault)']");
+
+    create_wallet("Sol 1");
+    driver().click(in_dialog(button("Create")));
+    auto solana = crypto::derive_solana_keypair(s_box_phrase, 0);
+    ASSERT_TRUE(solana.ok());
+    wait_for_card_text("Sol 1", solana.value().public_key);
+    wait_for_card_text("Sol 1", "0.000000000");
+    EXPECT_NE(card_text("Sol 1").find("Solana"), std::string::npos);
+
+    create_wallet("Eth 1");
+    driver().click(in_dialog("//input[@id=(//label[normalize-space(text())='Key scheme']/@for)]"));
+    const std::string evm_option = "//*[@role='option'][normalize-space(.)='Ethereum / Arbitrum (secp256k1, Hyperliquid)']";
+    page::wait_until_still(driver(), evm_option);
+    driver().click(evm_option);
+    driver().click(in_dialog(button("Create")));
+    // The next index of the box: the Solana wallet took 0.
+    auto evm = crypto::derive_evm_key(s_box_phrase, 1);
+    ASSERT_TRUE(evm.ok());
+    wait_for_card_text("Eth 1", evm.value().public_key);
+    std::string text = card_text("Eth 1");
+    EXPECT_NE(text.find("Ethereum / Arbitrum"), std::string::npos) << text;
+    EXPECT_NE(text.find("–"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Accounts"), std::string::npos) << text;
+}
+
+TEST_F(PagesE2E, ImportedAndWatchOnlyWalletsShowTheirBalances) {
+    create_wallet("Imported", "Import with secret key");
+    page::paste(driver(), field("Secret key (base58)"), s_import_secret);
+    page::wait_for_text(driver(), "to import an existing wallet. (solana_ed25519)");
+    driver().click(in_dialog(button("Create")));
+    wait_for_card_text("Imported", s_import_public);
+    wait_for_card_text("Imported", "2.000000000");
+    // A secret-key import is followed by the full sync, which reads the new wallet's accounts.
+    wait_for_rpc_call("getTokenAccountsByOwner", s_import_public);
+
+    create_wallet("Watched", "Watch-only (public key)");
+    page::paste(driver(), field("Public key"), s_watch_public);
+    page::wait_for_text(driver(), "without storing a secret key. (solana_ed25519)");
+    driver().click(in_dialog(button("Create")));
+    wait_for_card_text("Watched", "3.000000000");
+    page::close_notices(driver());
+    page::save_screenshot(driver(), "pages-05-wallets");
+}
+
+TEST_F(PagesE2E, TheSecretDrawerShowsTheStoredKeysAndForgetsThem) {
+    driver().click(in_card("Imported", "Secret key"));
+    wait_for_dialog("Show secret data");
+    driver().wait_until("return document.querySelector('[role=dialog] textarea') !== null;", 10s);
+    EXPECT_TRUE(page::value_of(driver(), field("Secret key")) == s_import_secret) << "the drawer shows another secret key";
+    EXPECT_EQ(page::value_of(driver(), field("Public key")), s_import_public);
+    EXPECT_EQ(page::value_of(driver(), field("Derivation path")), "imported");
+    page::save_screenshot(driver(), "pages-06-secret-drawer", "[role=dialog] textarea");
+    close_dialog();
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('textarea, input')].filter((e) => e.value === arguments[0]).length;",
+                               Json::array({s_import_secret})),
+              0);
+
+    driver().click(in_card("Eth 1", "Secret key"));
+    wait_for_dialog("Show secret data");
+    driver().wait_until("return document.querySelector('[role=dialog] textarea') !== null;", 10s);
+    EXPECT_TRUE(std::regex_match(page::value_of(driver(), field("Secret key")), std::regex("0x[0-9a-f]{64}")));
+    EXPECT_EQ(page::value_of(driver(), field("Derivation path")), "m/44'/60'/0'/0/1");
+    close_dialog();
+
+    // A watch-only wallet has no stored keys: the back end's text.
+    driver().click(in_card("Watched", "Secret key"));
+    wait_for_dialog("Show secret data");
+    Json shown = driver().wait_until("const e = document.querySelector('[role=dialog] [role=alert]'); return e && e.innerText;", 10s);
+    EXPECT_TRUE(shown.get<std::string>().starts_with("Wallet not found: ")) << shown;
+    close_dialog();
+}
+
+TEST_F(PagesE2E, ARecoveryFindsTheFundedAccountsOfAPhrase) {
+    page::close_notices(driver());
+    driver().press_ctrl("r");
+    wait_for_path("^/recover-seed$");
+    driver().find("//h2[normalize-space(.)='Recover from seed phrase']");
+    page::paste(driver(), field("Box title", "//main"), "Recovered");
+    page::paste(driver(), field("Seed phrase", "//main"), s_recovery_phrase);
+    // Slow answers keep the scan on screen long enough to see its counter.
+    test_chain::set_delay(s_chain_url, 300ms);
+    driver().click(button("Next step"));
+    Json counter = driver().wait_until(R"JS(
+const o = document.querySelector('[role=status][aria-label="Recover from seed phrase"]');
+return o && /\d+ \/ 60/.test(o.innerText) ? o.innerText.trim() : null;
+)JS", 10s);
+    page::save_screenshot(driver(), "pages-07-recovery-scan", "main textarea");
+    test_chain::set_delay(s_chain_url, 0ms);
+    EXPECT_TRUE(std::regex_search(counter.get<std::string>(), std::regex(R"(^\d+ / 60$)"))) << counter;
+
+    page::wait_for_text(driver(), "Box created", 30s);
+    page::wait_for_text(driver(), "Imported wallets: 2");
+    // The full sync ran before the result was shown.
+    wait_for_rpc_call("getTokenAccountsByOwner", s_recovered_keys[1]);
+    page::save_screenshot(driver(), "pages-08-recovery-result");
+
+    driver().click(button("Next step"));
+    page::wait_for_text(driver(), "Do you want to open the new box \"Recovered\" now?");
+    driver().click(button("Yes, open box"));
+    wait_for_path("^/boxes/[^/]+/wallets$");
+    driver().find("//h2[normalize-space(.)='Wallets for box (Recovered)']");
+    wait_for_card_text("Recovered 1", s_recovered_keys[0]);
+    wait_for_card_text("Recovered 1", "1.000000000");
+    wait_for_card_text("Recovered 2", s_recovered_keys[1]);
+    wait_for_card_text("Recovered 2", "0.500000000");
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);
+    page::close_notices(driver());
+    page::save_screenshot(driver(), "pages-09-recovered-wallets");
+}
+
+}  // namespace
+}  // namespace pelmor::testing
