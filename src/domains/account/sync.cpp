@@ -212,25 +212,37 @@ Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accoun
     return std::move(accounts).value();
 }
 
-Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+Result<const MintLookup*, AccountError> MintList::lookup() {
+    if (!m_lookup) {
+        auto mints = token::list_mints_with_supply();
+        if (!mints)
+            return fail(AccountError::internal("load mints failed: " + mints.error().display()));
+        m_lookup = build_mint_lookup(mints.value());
+    }
+    return &*m_lookup;
+}
+
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner, MintList& mints) {
     auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
     if (!key)
         return fail(AccountError::internal(key.error().message));
     const solana::RpcClient client = session::session_rpc_client();
-    auto mints = token::list_mints_with_supply();
-    if (!mints)
-        return fail(AccountError::internal("load mints failed: " + mints.error().display()));
-    const MintLookup lookup = build_mint_lookup(mints.value());
+    const MintLookup* lookup = TRY(mints.lookup());
 
     auto accounts = TRY(fetch_token_accounts_by_program(client, key.value(), solana::spl_token_program_id()));
     auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
     accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
                     std::make_move_iterator(token_2022.end()));
-    return read_token_account_rows(accounts, lookup);
+    return read_token_account_rows(accounts, *lookup);
 }
 
-Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
-    const auto rows = TRY(fetch_owner_token_accounts(owner));
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+    MintList mints;
+    return fetch_owner_token_accounts(owner, mints);
+}
+
+Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints) {
+    const auto rows = TRY(fetch_owner_token_accounts(owner, mints));
     for (const auto& row : rows) {
         TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{.ata_address = row.address,
                                                                  .mint_address = row.mint,
@@ -243,12 +255,19 @@ Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
     return {};
 }
 
+Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
+    MintList mints;
+    return sync_wallet_accounts_to_db(owner, mints);
+}
+
 Status<AccountError> sync_all_accounts(std::ostream& warnings) {
     auto connection = TRY(session::session_connection());
     const auto owners = TRY(db::list_wallet_public_keys(*connection));
     connection.reset();
+    // The supplies of the list are not used here: one reading serves every wallet.
+    MintList mints;
     for (const auto& owner : owners) {
-        auto status = sync_wallet_accounts_to_db(owner);
+        auto status = sync_wallet_accounts_to_db(owner, mints);
         if (!status)
             warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
     }
