@@ -1,5 +1,6 @@
 #include "domains/config/manager.h"
 
+#include "core/json_reader.h"
 #include "domains/config/db.h"
 #include "session/global_session.h"
 
@@ -18,12 +19,12 @@ Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) c
         return fail_text(text.error().display());
     if (!text.value())
         return std::optional<nlohmann::json>();
-    try {
-        // The whole text must be one JSON value; blanks around it are allowed.
-        return std::optional<nlohmann::json>(nlohmann::json::parse(*text.value()));
-    } catch (const nlohmann::json::exception& error) {
-        return fail_text("json decode failed for key `" + std::string(key) + "`: " + error.what());
-    }
+    // The whole text must be one JSON value; blanks around it are allowed. A damaged file may
+    // hold any text, so the nesting bound applies as to outside input.
+    auto value = json_reader::parse_bounded(*text.value());
+    if (!value)
+        return fail_text("json decode failed for key `" + std::string(key) + "`: " + value.error().message);
+    return std::optional<nlohmann::json>(std::move(value).value());
 }
 
 Status<Error> ConfigManager::set(std::string_view key, const std::string& json_text) const {
