@@ -45,8 +45,8 @@ using MintLookup = std::unordered_map<std::string, ListedMint>;
 // Reads (never writes) the token accounts of `owner` (trimmed before parsing).
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given. The first failing
-// upsert ends the work; the rows written before it stay.
+// Reads the owner's accounts and upserts each for `owner` exactly as given, all in one
+// transaction. The first failing upsert ends the work; the rows written before it stay.
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
 
 // Synchronizes every wallet of the database, one after the other. A failing wallet is one
