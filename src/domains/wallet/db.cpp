@@ -169,12 +169,8 @@ Result<std::optional<std::string>, DbError> public_key_of(sqlite::Connection& co
     return connection.query_optional(SELECT_PUBLIC_KEY, {wallet_id}, [](const sqlite::Row& row) { return row.text(0); });
 }
 
-Status<DbError> for_each_wallet_id(sqlite::Connection& connection,
-                                   const std::function<void(const std::string&)>& visit) {
-    sqlite::Statement wallets = TRY(connection.prepare(SELECT_WALLET_IDS));
-    while (TRY(wallets.step()))
-        visit(TRY(wallets.row().text(0)));
-    return {};
+Result<std::vector<std::string>, DbError> list_wallet_ids(sqlite::Connection& connection) {
+    return connection.query_all(SELECT_WALLET_IDS, {}, [](const sqlite::Row& row) { return row.text(0); });
 }
 
 Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,

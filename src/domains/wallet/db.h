@@ -74,10 +74,8 @@ namespace pelmor::wallet::db {
 [[nodiscard]] Result<std::optional<std::string>, DbError> public_key_of(sqlite::Connection& connection,
                                                                        std::string_view wallet_id);
 
-// Calls `visit` with the id of every wallet as the engine yields the rows; the cursor stays open
-// while `visit` runs. The first failing step or read ends the walk with its error.
-[[nodiscard]] Status<DbError> for_each_wallet_id(sqlite::Connection& connection,
-                                                 const std::function<void(const std::string&)>& visit);
+// The id of every wallet, in the engine's order; the first failing row fails the listing.
+[[nodiscard]] Result<std::vector<std::string>, DbError> list_wallet_ids(sqlite::Connection& connection);
 
 // Changed and deleted row counts; 0 means no wallet has the id.
 [[nodiscard]] Result<int64_t, WalletError> update_wallet(sqlite::Connection& connection, std::string_view id,

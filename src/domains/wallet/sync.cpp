@@ -44,14 +44,18 @@ command::CommandResult wallet_sync_all_sol_balances_command(const command::Comma
         return command::command_error(connection.error());
     sqlite::Connection& database = *connection.value();
 
-    // The cursor stays open while each wallet is processed, as the engine yields the rows.
-    auto walked = db::for_each_wallet_id(database, [&database](const std::string& wallet_id) {
+    // The ids are read to the end before the first write: a cursor left open across the writes
+    // would hold a read lock on the file all along, and a writer of another process, waiting for
+    // it to go, would keep every one of our writes from waiting (each would fail with "database
+    // is locked" and become a warning line).
+    auto wallet_ids = db::list_wallet_ids(database);
+    if (!wallet_ids)
+        return command::command_error(wallet_ids.error());
+    for (const std::string& wallet_id : wallet_ids.value()) {
         auto synced = sync_wallet_sol_balance_to_db(database, wallet_id);
         if (!synced)
             warn("sync_wallet_sol_balance_to_db(" + wallet_id + ") failed: " + synced.error().display());
-    });
-    if (!walked)
-        return command::command_error(walked.error());
+    }
     return command::answer_null();
 }
 
