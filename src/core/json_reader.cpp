@@ -221,6 +221,10 @@ Result<nlohmann::json> parse_strict(std::string_view text) {
     // nlohmann skips a leading byte-order mark; JSON from the network must not carry one.
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail_text("byte-order mark before the value");
+    // nlohmann ends its input at the first NUL byte, so "{} NUL anything" would read as "{}". No
+    // JSON text holds a raw NUL (inside strings it must be escaped).
+    if (text.find('\0') != std::string_view::npos)
+        return fail_text("NUL byte in the text");
     TRY(check_nesting(text));
     struct Refused {
         std::string reason;

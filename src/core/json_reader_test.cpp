@@ -33,6 +33,8 @@ TEST(ParseStrict, RefusesWhatALenientReaderTakes) {
         {"control character", "[\"a\nb\"]"},
         {"number beyond double", "[1e400]"},
         {"comment", "{} // x"},
+        {"trailing text after a NUL byte", std::string("{}\0x", 4)},
+        {"NUL byte inside a string", std::string("[\"a\0\"]", 6)},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
