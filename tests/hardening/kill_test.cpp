@@ -3,6 +3,7 @@
 // answers already in the pipe count: they were printed after their commit). A few trials run in
 // the suite; PELMOR_KILL_TRIALS asks for more (`make fuzz` does).
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,9 @@ TEST_F(DriverDatabase, KilledDriverLosesNoAcknowledgedWrite) {
         for (const auto& title : acknowledged)
             EXPECT_TRUE(std::binary_search(titles.begin(), titles.end(), title)) << title << " was acknowledged";
     }
+    // The figures of the run, for the record.
+    std::printf("KILL %d trials: %zu acknowledged box creations looked up after the kills\n", kill_trials(),
+                acknowledged.size());
 }
 
 }  // namespace

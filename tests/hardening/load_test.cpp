@@ -5,6 +5,7 @@
 // snapshots report no warning line.
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <map>
 
@@ -27,7 +28,7 @@ protected:
 
     // Checks the answers of one burst: only the wrong-key unseals fail, and with the unseal text.
     // Other failures are counted by text, so that a failing run shows its figures.
-    static void expect_only_wrong_keys_fail(const Burst& burst, const std::vector<nlohmann::ordered_json>& answers) {
+    void expect_only_wrong_keys_fail(const Burst& burst, const std::vector<nlohmann::ordered_json>& answers) {
         ASSERT_EQ(answers.size(), burst.lines.size());
         int unseal_failures = 0;
         std::map<std::string, int> other_failures;
@@ -41,8 +42,11 @@ protected:
                 ++other_failures[text];
         }
         EXPECT_EQ(unseal_failures, burst.wrong_key_unseals);
-        for (const auto& [text, count] : other_failures)
+        for (const auto& [text, count] : other_failures) {
             ADD_FAILURE() << count << " of " << answers.size() << " answers: " << text;
+            m_other_failures += count;
+        }
+        m_answers += answers.size();
     }
 
     // Every acknowledged creation and setting is in the file, and nothing went to standard error.
@@ -65,7 +69,15 @@ protected:
         // The SOL snapshots' warning lines, "database is locked" among them: none.
         const auto lines = stderr_lines();
         EXPECT_EQ(lines.size(), 0u) << "standard error lines, the first: " << (lines.empty() ? "" : lines.front());
+        // The figures of the run, for the record.
+        std::printf("LOAD %s: %zu answers, %d failed other than a wrong key, %zu acknowledged writes, %zd of them "
+                    "missing, %zu standard error lines\n",
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name(), m_answers, m_other_failures,
+                    titles.size() + config_keys.size(), missing_titles + missing_keys, lines.size());
     }
+
+    size_t m_answers = 0;
+    int m_other_failures = 0;
 };
 
 TEST_F(LoadTest, ThousandMixedCommandsAtOnce) {
