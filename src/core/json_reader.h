@@ -56,16 +56,21 @@ inline constexpr int MAX_JSON_LEVELS = 128;
 // error tells why, for tests; callers that answer a fixed text drop it.
 [[nodiscard]] Result<nlohmann::json> parse_strict(std::string_view text);
 
+// The text of a failure of nlohmann's parser without its "; last read: '...'" context: that quotes
+// the input where the parser stopped (an unterminated string runs to the end of the line, so a
+// key or a phrase of the input would be shown whole), whatever its length.
+[[nodiscard]] std::string parse_error_text(const std::exception& error);
+
 // Parses JSON from outside the program by the library's own rules (a repeated name keeps its
 // later value, a leading byte-order mark is skipped), within the nesting bound. The error is the
-// bound's text or the library's description of the syntax error.
+// bound's text or the library's description of the syntax error (parse_error_text).
 template <typename Json = nlohmann::json>
 [[nodiscard]] Result<Json> parse_bounded(std::string_view text) {
     TRY(check_nesting(text));
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& error) {
-        return fail_text(error.what());
+        return fail_text(parse_error_text(error));
     }
 }
 
