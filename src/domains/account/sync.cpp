@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/text.h"
+#include "platform/crypto/uuid.h"
 #include "domains/account/db.h"
 #include "domains/account/manager.h"
 #include "platform/solana/instruction.h"
@@ -243,15 +244,25 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(st
 
 Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints) {
     const auto rows = TRY(fetch_owner_token_accounts(owner, mints));
+    if (rows.empty())
+        return {};
+    std::vector<AccountUpsert> upserts;
+    upserts.reserve(rows.size());
     for (const auto& row : rows) {
-        TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{.ata_address = row.address,
-                                                                 .mint_address = row.mint,
-                                                                 .program = row.program,
-                                                                 .raw_balance = row.raw_balance,
-                                                                 .decimals = row.decimals,
-                                                                 .is_frozen = row.is_frozen,
-                                                                 .origin = ORIGIN_TRANSFER_SYNC}));
+        upserts.push_back(AccountUpsert{.ata_address = row.address,
+                                        .mint_address = row.mint,
+                                        .program = row.program,
+                                        .raw_balance = row.raw_balance,
+                                        .decimals = row.decimals,
+                                        .is_frozen = row.is_frozen,
+                                        .origin = std::string(ORIGIN_TRANSFER_SYNC)});
     }
+    auto connection = TRY(session::session_connection());
+    // Rows of an owner that is no wallet of the database are not written.
+    const auto wallet_id = TRY(db::find_wallet_id(*connection, owner));
+    if (!wallet_id)
+        return {};
+    TRY(db::upsert_accounts(*connection, *wallet_id, upserts, crypto::uuid_v4_text));
     return {};
 }
 

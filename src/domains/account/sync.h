@@ -61,8 +61,8 @@ private:
                                                                                           MintList& mints);
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given. The first failing
-// upsert ends the work; the rows written before it stay.
+// Reads the owner's accounts and upserts each for `owner` exactly as given, all in one
+// transaction. The first failing upsert ends the work; the rows written before it stay.
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints);
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
 

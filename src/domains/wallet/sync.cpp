@@ -123,11 +123,19 @@ command::CommandResult wallet_sync_all_sol_balances_command(const command::Comma
         return command::command_error(connection.error());
     sqlite::Connection& database = *connection.value();
 
-    // The cursor stays open while the wallets are processed, as the engine yields the rows; the
-    // balances are read a batch of wallets at a time.
+    // The ids are read to the end before the first write: a cursor left open across the writes
+    // would hold a read lock on the file all along, and a writer of another process, waiting for
+    // it to go, would keep every one of our writes from waiting (each would fail with "database
+    // is locked" and become a warning line).
+    std::vector<std::string> wallet_ids;
+    auto walked = db::for_each_wallet_id(database, [&wallet_ids](const std::string& wallet_id) {
+        wallet_ids.push_back(wallet_id);
+    });
+    // The balances are read a batch of wallets at a time. The wallets walked before a failing row
+    // are still written, as they would be one by one.
     SnapshotBatch batch(database);
-    auto walked = db::for_each_wallet_id(database, [&batch](const std::string& wallet_id) { batch.add(wallet_id); });
-    // The wallets walked before a failing row are still written, as they would be one by one.
+    for (const std::string& wallet_id : wallet_ids)
+        batch.add(wallet_id);
     batch.flush();
     if (!walked)
         return command::command_error(walked.error());

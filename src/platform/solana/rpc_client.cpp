@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/json_reader.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/instruction.h"
 
@@ -251,11 +252,13 @@ Result<json> RpcClient::request(const std::string& method, json params) const {
     auto response = m_transport->post_json(m_config.url, body.dump());
     if (!response.ok())
         return fail_text(response.error().text);
-    json answer = json::parse(response.value().body, nullptr, /*allow_exceptions=*/false);
+    const std::string& text = response.value().body;
+    const auto nesting = json_reader::check_nesting(text);
+    json answer = nesting ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
     if (answer.is_discarded() || !answer.is_object()) {
         if (response.value().status < 200 || response.value().status >= 300)
             return fail_text("HTTP status " + std::to_string(response.value().status));
-        return invalid_response("not a JSON object");
+        return invalid_response(nesting ? "not a JSON object" : nesting.error().message);
     }
     if (answer.contains("error") && !answer["error"].is_null())
         return fail_text(rpc_error_text(answer["error"]));
