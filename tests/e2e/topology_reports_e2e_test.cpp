@@ -30,10 +30,8 @@ namespace pelmor::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using page::button;
 
 constexpr const char* PASSWORD = "Topology-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 constexpr uint8_t DECIMALS = 6;
 constexpr uint64_t MINTED = 1'000 * 1'000'000;  // 1,000 tokens
@@ -50,9 +48,7 @@ protected:
         const char* app = std::getenv("PELMOR_APP");
         if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-topology-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir);
+        s_data_dir = page::new_data_dir("topology");
         s_chain_url = test_chain::new_url("devnet");
         prepare_database();
 
@@ -60,12 +56,9 @@ protected:
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = std::make_unique<WebDriver>();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 900);
-        log_in();
+        page::start_program(s_driver, app, 1280, 900);
+        page::log_in(driver(), PASSWORD);
+        wait_for_token_account();
     }
 
     static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
@@ -78,11 +71,7 @@ protected:
     void TearDown() override {
         if (s_driver == nullptr || !HasFailure())
             return;
-        try {
-            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
+        page::save_failure_screenshot(driver(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
     static WebDriver& driver() { return *s_driver; }
@@ -135,12 +124,7 @@ protected:
 
     // The login runs the full sync, which records Alice's token account; the graph is opened
     // only once the back end lists it.
-    static void log_in() {
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-        page::close_notices(driver());
+    static void wait_for_token_account() {
         auto deadline = std::chrono::steady_clock::now() + 20s;
         while (invoke("get_accounts", {{"walletId", s_alice_wallet}, {"filter", "all"}}).empty()) {
             if (std::chrono::steady_clock::now() > deadline)
