@@ -56,6 +56,8 @@ protected:
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
+        // The provider fee of the SOL transfer goes to an account that already holds its rent.
+        ::setenv("PELMOR_FEE_RECEIVER", test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58().c_str(), 1);
         page::start_program(s_driver, app, 1280, 900);
         page::log_in(driver(), PASSWORD);
         wait_for_token_account();
