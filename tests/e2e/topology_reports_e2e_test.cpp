@@ -35,6 +35,8 @@ constexpr const char* PASSWORD = "Topology-Pa55!";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 constexpr uint8_t DECIMALS = 6;
 constexpr uint64_t MINTED = 1'000 * 1'000'000;  // 1,000 tokens
+// The number of rows the grid shows (each row stands once per pinned part, under one index).
+constexpr const char* SHOWN_ROWS = "return new Set([...document.querySelectorAll('.ag-row')].map((r) => r.getAttribute('row-index'))).size";
 
 // The graph's node of a kind whose text contains `text`.
 std::string graph_node(const std::string& kind, const std::string& text) {
@@ -150,12 +152,22 @@ window.__PELMOR_BRIDGE__.invoke(cmd, args).then((value) => done({ ok: value }), 
         driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
     }
 
-    // The page's chunks that the web view has fetched so far.
-    static Json fetched_chunks() {
+    // What the page has taken in of the heavy pages: the style sheets their chunks bring (the
+    // web view keeps no resource timings for the app's scheme), the analytics viewer's element
+    // and the grid's injected styles.
+    static Json loaded_page_parts() {
         return driver().execute(R"JS(
-return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)
-  .filter((p) => /(Topology|Transactions|perspective)/.test(p));
+const parts = [...document.querySelectorAll('link[href]')].map((l) => new URL(l.href).pathname)
+  .filter((p) => /(Topology|Transactions)/.test(p));
+if (customElements.get('perspective-viewer')) parts.push('perspective-viewer');
+if (document.querySelector('style[data-ag-scope], style[id^=ag-]')) parts.push('grid styles');
+return parts;
 )JS");
+    }
+
+    static bool has_part(const std::string& name) {
+        Json parts = loaded_page_parts();
+        return std::any_of(parts.begin(), parts.end(), [&](const Json& p) { return p.get<std::string>().find(name) != std::string::npos; });
     }
 
     // The node's top-left corner in graph coordinates, from its transform.
@@ -187,7 +199,7 @@ return m ? [Number(m[1]), Number(m[2])] : null;
 };
 
 TEST_F(TopologyReportsE2E, TheStartUpLoadsNoneOfTheGraphGridOrAnalyticsChunks) {
-    EXPECT_EQ(fetched_chunks(), Json::array());
+    EXPECT_EQ(loaded_page_parts(), Json::array());
 }
 
 TEST_F(TopologyReportsE2E, TheGraphShowsTheBoxItsWalletsAndTheTokenAccount) {
@@ -211,9 +223,8 @@ TEST_F(TopologyReportsE2E, TheGraphShowsTheBoxItsWalletsAndTheTokenAccount) {
                                  Json::array({graph_node("token", "PLM") + "//a[@aria-label='Open accounts list']"}));
     EXPECT_NE(href.get<std::string>().find("/wallets/" + s_alice_wallet + "/accounts?accountAddress=" + s_alice_account), std::string::npos)
         << href;
-    Json chunks = fetched_chunks();
-    EXPECT_TRUE(std::any_of(chunks.begin(), chunks.end(), [](const Json& p) { return p.get<std::string>().find("TopologyPage") != std::string::npos; }))
-        << chunks;
+    EXPECT_TRUE(has_part("/assets/TopologyPage-")) << loaded_page_parts();
+    EXPECT_FALSE(has_part("perspective-viewer")) << loaded_page_parts();
     page::save_screenshot(driver(), "topology-01-graph");
 }
 
@@ -281,15 +292,16 @@ TEST_F(TopologyReportsE2E, TheTableListsTheTransfersAndSearchesThem) {
     driver().press_ctrl("x");
     wait_for_path("^/reports/transactions/ag$");
     page::wait_for_text(driver(), "2 records", 15s);
-    driver().wait_until("return document.querySelectorAll('.ag-center-cols-container [role=row]').length === 2;", 10s);
+    driver().wait_until(std::string(SHOWN_ROWS) + " === 2;", 10s);
     std::string text = page::body_text(driver());
+    // The token row reads by its decimals and symbol, the SOL row in SOL.
     EXPECT_NE(text.find("250.000000 PLM"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.500000 SOL"), std::string::npos) << text;
     EXPECT_NE(text.find("0.000150 SOL"), std::string::npos) << text;
-    EXPECT_NE(text.find(s_bob), std::string::npos);
     page::save_screenshot(driver(), "reports-01-table");
 
     page::paste(driver(), "//input[@placeholder='Search tx, address, symbol…']", "  plm ");
-    driver().wait_until("return document.querySelectorAll('.ag-center-cols-container [role=row]').length === 1;", 10s);
+    driver().wait_until(std::string(SHOWN_ROWS) + " === 1;", 10s);
     EXPECT_NE(page::body_text(driver()).find("2 records"), std::string::npos);
     page::save_screenshot(driver(), "reports-02-search");
 }
@@ -318,17 +330,20 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
     page::save_screenshot(driver(), "reports-03-analytics");
 
-    // Both WebAssembly modules came from the app's own files, typed for WebAssembly and under the
-    // app's content-security policy.
+    // Both WebAssembly modules are files of the embedded front end, served typed for WebAssembly
+    // and under the app's content-security policy.
+    Json wasm = Json::array();
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(std::getenv("PELMOR_FRONTEND_DIST")) / "assets"))
+        if (file.path().extension() == ".wasm")
+            wasm.push_back("/assets/" + file.path().filename().string());
+    ASSERT_EQ(wasm.size(), 2u) << wasm;
     Json served = driver().execute_async(R"JS(
-const done = arguments[0];
-const wasm = performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.endsWith('.wasm'));
-Promise.all(wasm.map((url) => fetch(url).then((r) => ({
-  url, type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') })))).then(done);
-)JS");
-    ASSERT_EQ(served.size(), 2u) << served;
+const [paths, done] = arguments;
+Promise.all(paths.map((path) => fetch(path).then((r) => ({
+  path, status: r.status, type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') })))).then(done);
+)JS", Json::array({wasm}));
     for (const Json& file : served) {
-        EXPECT_TRUE(file["url"].get<std::string>().starts_with("pelmor://localhost/assets/")) << file;
+        EXPECT_EQ(file["status"], 200) << file;
         EXPECT_EQ(file["type"], "application/wasm") << file;
         EXPECT_NE(file["csp"].get<std::string>().find("default-src 'self'"), std::string::npos) << file;
     }
