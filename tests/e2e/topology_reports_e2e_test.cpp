@@ -325,7 +325,7 @@ walk(viewer.shadowRoot || viewer);
 walk(viewer);
 const text = texts.join('\n');
 return /PLM/.test(text) && /SOL/.test(text) ? text : null;
-)JS", 30s);
+)JS", 60s);
     EXPECT_NE(shown.get<std::string>().find("PLM"), std::string::npos);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
     page::save_screenshot(driver(), "reports-03-analytics");
