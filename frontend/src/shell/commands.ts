@@ -110,6 +110,55 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
+/** A token account of a wallet as `get_accounts` answers it; `raw_balance` is in smallest units. */
+export interface TokenAccount {
+  owner: string;
+  address: string;
+  mint: string;
+  token_symbol: string;
+  balance: number | null;
+  raw_balance: number;
+  decimals: number;
+  is_frozen: boolean;
+  program: string;
+}
+
+/** A row of the mint list; `supply` is the raw on-chain supply, null when it could not be read. */
+export interface MintWithSupply {
+  id: string;
+  symbol: string;
+  address: string;
+  decimals: number;
+  supply: number | null;
+}
+
+/** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
+export interface TransactionRecord {
+  tx_id: string;
+  watched_address: string;
+  mint: string | null;
+  symbol: string | null;
+  network: string | null;
+  direction: string | null;
+  status: string | null;
+  amount: number | null;
+  network_fee: number | null;
+  provider_fee: number | null;
+  native_fee_symbol: string | null;
+  token_decimals: number | null;
+  from_address: string | null;
+  to_address: string | null;
+  timestamp: number | null;
+  created_at: number | null;
+  slot: number | null;
+  confirmations: number | null;
+  block_height: number | null;
+  internal: boolean;
+  raw_data: string | null;
+  note: string | null;
+  cluster: string | null;
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -124,6 +173,10 @@ export interface Commands {
   wallet_sync_all_sol_balances: { args: NoArgs; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };
   save_topology_config: { args: { topology: unknown }; answer: null };
+  load_topology_config: { args: NoArgs; answer: unknown };
+  get_accounts: { args: { walletId: string; filter: string }; answer: TokenAccount[] };
+  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
 
   wallet_box_list: { args: NoArgs; answer: Box[] };
   wallet_box_create: { args: TitleDescription; answer: null };
@@ -199,6 +252,52 @@ const walletWithBox = record<WalletWithBox>({
   key_scheme: text,
 });
 
+const tokenAccount = record<TokenAccount>({
+  owner: text,
+  address: text,
+  mint: text,
+  token_symbol: textOrEmpty,
+  balance: numberOrNull,
+  raw_balance: number,
+  decimals: integer,
+  is_frozen: bool,
+  program: textOrEmpty,
+});
+
+const mintWithSupply = record<MintWithSupply>({
+  id: text,
+  symbol: text,
+  address: text,
+  decimals: integer,
+  supply: numberOrNull,
+});
+
+const transactionRecord = record<TransactionRecord>({
+  tx_id: text,
+  watched_address: text,
+  mint: textOrNull,
+  symbol: textOrNull,
+  network: textOrNull,
+  direction: textOrNull,
+  status: textOrNull,
+  amount: numberOrNull,
+  network_fee: numberOrNull,
+  provider_fee: numberOrNull,
+  native_fee_symbol: textOrNull,
+  token_decimals: numberOrNull,
+  from_address: textOrNull,
+  to_address: textOrNull,
+  timestamp: numberOrNull,
+  created_at: numberOrNull,
+  slot: numberOrNull,
+  confirmations: numberOrNull,
+  block_height: numberOrNull,
+  internal: bool,
+  raw_data: textOrNull,
+  note: textOrNull,
+  cluster: textOrNull,
+});
+
 // Answers the page only passes on or ignores (a created row) are not decoded: "nothing" keeps a
 // shape change on the back end from failing a command that has already done its work.
 const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
@@ -209,6 +308,10 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_sync_all_sol_balances: nothing,
   sync_all_accounts: nothing,
   save_topology_config: nothing,
+  load_topology_config: anything,
+  get_accounts: list(tokenAccount),
+  mints_load_with_supply: list(mintWithSupply),
+  list_transactions: list(transactionRecord),
   wallet_box_list: list(box),
   wallet_box_create: nothing,
   wallet_box_save: nothing,
