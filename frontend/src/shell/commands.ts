@@ -110,6 +110,52 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
+/** A token account of a wallet, as the local table holds it. */
+export interface TokenAccount {
+  owner: string;
+  address: string;
+  mint: string;
+  /** The mint list's symbol, else the mint address. */
+  token_symbol: string;
+  /** Smallest units; scale with `decimals`. */
+  raw_balance: number;
+  decimals: number;
+  is_frozen: boolean;
+  /** "classic" or "2022", as stored. */
+  program: string;
+}
+
+export type AccountFilter = "all" | "mint" | "ata";
+
+export interface CreatedTokenAccount {
+  ata: string;
+}
+
+/** A mint of the mint list with its raw on-chain supply (null when it could not be read). */
+export interface MintWithSupply {
+  id: string;
+  symbol: string;
+  address: string;
+  decimals: number;
+  supply: number | null;
+}
+
+/** A token transfer as the back end takes it (its own member names). */
+export interface TokenTransferInput {
+  sender_wallet_id: string;
+  from_token_account: string;
+  mint: string;
+  symbol: string;
+  program: string;
+  amount_ui: number;
+  decimals: number;
+  recipient_pubkey: string;
+}
+
+export interface TransferAnswer {
+  signature: string;
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -141,6 +187,17 @@ export interface Commands {
   wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
+  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
+  freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  get_sol_to_usdc_quote_cmd: { args: { amountLamports: number }; answer: unknown };
+  transfer_sol_to_sol: {
+    args: { senderWalletId: string; recipientPubkey: string; amountSol: number; note?: string };
+    answer: TransferAnswer;
+  };
+  account_transfer_tokens: { args: { input: TokenTransferInput }; answer: TransferAnswer };
 
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
@@ -189,6 +246,27 @@ const wallet = record<Wallet>({
   description: textOrEmpty,
 });
 
+const tokenAccount = record<TokenAccount>({
+  owner: text,
+  address: text,
+  mint: text,
+  token_symbol: textOrEmpty,
+  raw_balance: integer,
+  decimals: integer,
+  is_frozen: bool,
+  program: textOrEmpty,
+});
+
+const mintWithSupply = record<MintWithSupply>({
+  id: text,
+  symbol: textOrEmpty,
+  address: textOrEmpty,
+  decimals: integer,
+  supply: numberOrNull,
+});
+
+const transferAnswer = record<TransferAnswer>({ signature: text });
+
 const walletWithBox = record<WalletWithBox>({
   id: text,
   box_id: text,
@@ -224,6 +302,15 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
+  get_accounts: list(tokenAccount),
+  create_account: record<CreatedTokenAccount>({ ata: text }),
+  freeze_account: nothing,
+  thaw_account: nothing,
+  mints_load_with_supply: list(mintWithSupply),
+  // The quote function reads the number itself: an answer that is no finite number means "no estimate".
+  get_sol_to_usdc_quote_cmd: anything,
+  transfer_sol_to_sol: transferAnswer,
+  account_transfer_tokens: transferAnswer,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
