@@ -39,6 +39,7 @@ export function Panel({ title, children }: { title: string; children: ReactNode 
 export function openTransferError(title: string, message: string): void {
   modals.open({
     title,
+    closeButtonProps: { "aria-label": "Close" },
     children: (
       <Text c="red" role="alert">
         {message}
