@@ -11,7 +11,7 @@ import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { WalletWithBox } from "../../shell/commands";
-import { Panel, openTransferError, useTransferRun, walletOptions } from "./transferParts";
+import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
 import { checkSolTransfer, isSolanaAddress, parseAmount, solAmountWhileTyping, solReceiverWhileTyping } from "./transferChecks";
 
 /** A fixed rate: the estimate in euro is only a rough guide beside the quote in USDC. */
@@ -58,11 +58,8 @@ export function useWalletLists(senderWalletId: string | null) {
 export function SolTransferTab({ senderWalletId }: { senderWalletId: string | null }) {
   const { t } = useTranslation("str");
   const [payerId, setPayerId] = useState<string | null>(null);
-  const [receiverWalletId, setReceiverWalletId] = useState<string | null>(null);
-  const [receiver, setReceiver] = useState("");
   const [amount, setAmount] = useState("0.1");
   const [note, setNote] = useState("");
-  const [receiverError, setReceiverError] = useState<string | null>(null);
   const [amountError, setAmountError] = useState<string | null>(null);
   const { payers, receivers } = useWalletLists(senderWalletId);
   useEffect(() => {
@@ -72,48 +69,30 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
 
   const payer = payers.find((w) => w.id === payerId) ?? null;
   const payerKey = payer?.public_key ?? null;
-  const receiverKey = isSolanaAddress(receiver) ? receiver.trim() : null;
+  const receiver = useReceiver(receivers, (text) => solReceiverWhileTyping(text, payerKey));
+  const receiverKey = isSolanaAddress(receiver.address) ? receiver.address.trim() : null;
   const payerBalance = useSolBalance(payerKey);
   const receiverBalance = useSolBalance(receiverKey);
   const usdc = useUsdcEstimate(amount);
   const euro = usdc === null ? null : usdc * EUR_PER_USDC;
 
-  const chooseReceiverWallet = (id: string | null) => {
-    setReceiverWalletId(id);
-    const wallet = receivers.find((w) => w.id === id);
-    if (wallet) {
-      setReceiver(wallet.public_key);
-      setReceiverError(null);
-    }
-  };
-
-  const typeReceiver = (text: string) => {
-    setReceiver(text);
-    setReceiverWalletId(null);
-    const key = solReceiverWhileTyping(text, payerKey);
-    setReceiverError(key && t(key));
-  };
-
   const typeAmount = (text: string) => {
     setAmount(text);
-    const key = solAmountWhileTyping(text, payerBalance.balance);
-    setAmountError(key && t(key));
+    setAmountError(solAmountWhileTyping(text, payerBalance.balance));
   };
 
   const transfer = () => {
-    setReceiverError(null);
+    receiver.setErrorKey(null);
     setAmountError(null);
-    const failure = checkSolTransfer({ payerPublicKey: payerKey, receiver, amount, payerBalance: payerBalance.balance });
+    const failure = checkSolTransfer({ payerPublicKey: payerKey, receiver: receiver.address, amount, payerBalance: payerBalance.balance });
     if (failure !== null) {
-      if (failure.field === "sender") openTransferError(t("modals.transferErrorTitle"), t(failure.key));
-      else if (failure.field === "receiver") setReceiverError(t(failure.key));
-      else setAmountError(t(failure.key));
+      showFailure(failure, t, receiver.setErrorKey, setAmountError);
       return;
     }
     const senderWalletId = payer!.id;
     void run(async () => {
       try {
-        const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.trim(), amountSol: parseAmount(amount), note });
+        const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: parseAmount(amount), note });
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
         await runFullSync({ scope: SyncScope.WALLET, t });
         payerBalance.reread();
@@ -142,25 +121,7 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
         </Text>
       </Panel>
       <Panel title={t("sections.receiver")}>
-        <Select
-          label={t("fields.selectWallet")}
-          placeholder={t("fields.selectWallet")}
-          data={walletOptions(receivers)}
-          value={receiverWalletId}
-          onChange={chooseReceiverWallet}
-          disabled={busy}
-          aria-label={t("sections.receiver")}
-        />
-        <TextInput
-          label={t("fields.publicKey")}
-          placeholder={t("fields.receiverPlaceholder")}
-          value={receiver}
-          onChange={(e) => typeReceiver(e.currentTarget.value)}
-          error={receiverError}
-          disabled={busy}
-          spellCheck={false}
-          autoComplete="off"
-        />
+        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} choiceName={t("sections.receiver")} />
         <Text size="sm" data-testid="receiver-balance">
           {t("fields.balanceLabel")}: {solText(receiverBalance.balance)}
         </Text>
@@ -173,7 +134,7 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
           min={0.1}
           step={0.1}
           clampBehavior="none"
-          error={amountError}
+          error={amountError && t(amountError)}
           disabled={busy}
         />
         <Textarea label={t("fields.note")} value={note} onChange={(e) => setNote(e.currentTarget.value)} autosize minRows={2} disabled={busy} />

@@ -1,4 +1,4 @@
-import { Button, Divider, NumberInput, Select, Text, TextInput } from "@mantine/core";
+import { Button, Divider, NumberInput, Select, Text } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccounts } from "../../api/accounts";
@@ -10,7 +10,7 @@ import { notifyError, notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
-import { Panel, openTransferError, useTransferRun, walletOptions } from "./transferParts";
+import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
 import { checkTokenTransfer, parseAmount, tokenReceiverWhileTyping } from "./transferChecks";
 
 /** An account's option: its symbol, or the first six characters of its mint. */
@@ -54,45 +54,25 @@ function useSenderAccounts(senderId: string | null, accountAddress: string | nul
 export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWalletId: string | null; accountAddress: string | null }) {
   const { t } = useTranslation("sttc");
   const [senderId, setSenderId] = useState<string | null>(senderWalletId);
-  const [receiverWalletId, setReceiverWalletId] = useState<string | null>(null);
-  const [receiver, setReceiver] = useState("");
   const [amount, setAmount] = useState("1");
-  const [receiverError, setReceiverError] = useState<string | null>(null);
   const [amountError, setAmountError] = useState<string | null>(null);
   // Read once: the query's sender only seeds the choice here.
   const [listsKey] = useState(senderWalletId);
   const { payers: senders, receivers } = useWalletLists(listsKey);
   const { accounts, chosen, setChosen } = useSenderAccounts(senderId, accountAddress);
+  const receiver = useReceiver(receivers, tokenReceiverWhileTyping);
   const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
 
   const account = accounts.find((a) => a.address === chosen) ?? null;
   // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
   const sender = senders.some((w) => w.id === senderId) ? senderId : null;
 
-  const chooseReceiverWallet = (id: string | null) => {
-    setReceiverWalletId(id);
-    const wallet = receivers.find((w) => w.id === id);
-    if (wallet) {
-      setReceiver(wallet.public_key);
-      setReceiverError(null);
-    }
-  };
-
-  const typeReceiver = (text: string) => {
-    setReceiver(text);
-    setReceiverWalletId(null);
-    const key = tokenReceiverWhileTyping(text);
-    setReceiverError(key && t(key));
-  };
-
   const transfer = () => {
-    setReceiverError(null);
+    receiver.setErrorKey(null);
     setAmountError(null);
-    const failure = checkTokenTransfer({ sender, account, receiver, amount });
+    const failure = checkTokenTransfer({ sender, account, receiver: receiver.address, amount });
     if (failure !== null) {
-      if (failure.field === "sender") openTransferError(t("modals.transferErrorTitle"), t(failure.key));
-      else if (failure.field === "receiver") setReceiverError(t(failure.key));
-      else setAmountError(t(failure.key));
+      showFailure(failure, t, receiver.setErrorKey, setAmountError);
       return;
     }
     const from = account!;
@@ -104,7 +84,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
       program: from.program,
       amount_ui: parseAmount(amount),
       decimals: from.decimals,
-      recipient_pubkey: receiver.trim(),
+      recipient_pubkey: receiver.address.trim(),
     };
     void run(async () => {
       try {
@@ -142,24 +122,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
         )}
       </Panel>
       <Panel title={t("sections.receiver")}>
-        <Select
-          label={t("fields.selectWallet")}
-          placeholder={t("fields.selectWallet")}
-          data={walletOptions(receivers)}
-          value={receiverWalletId}
-          onChange={chooseReceiverWallet}
-          disabled={busy}
-        />
-        <TextInput
-          label={t("fields.publicKey")}
-          placeholder={t("fields.receiverPlaceholder")}
-          value={receiver}
-          onChange={(e) => typeReceiver(e.currentTarget.value)}
-          error={receiverError}
-          disabled={busy}
-          spellCheck={false}
-          autoComplete="off"
-        />
+        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
       </Panel>
       <Panel title={t("sections.amount")}>
         <NumberInput
@@ -168,7 +131,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
           onChange={(v) => setAmount(String(v))}
           min={0}
           clampBehavior="none"
-          error={amountError}
+          error={amountError && t(amountError)}
           disabled={busy}
         />
         <Divider />

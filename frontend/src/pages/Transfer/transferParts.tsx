@@ -1,10 +1,11 @@
 // What the two tabs of the transfer page share: wallet choices grouped by box, the bordered panel,
 // the "Transfer error" modal and the busy time of one transfer with its 30-second notice.
-import { Paper, Stack, Text, Title } from "@mantine/core";
+import { Select, Paper, Stack, Text, TextInput, Title } from "@mantine/core";
 import { modals } from "@mantine/modals";
 import { useCallback, useState, type ReactNode } from "react";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { WalletWithBox } from "../../shell/commands";
+import type { Failure } from "./transferChecks";
 
 export interface WalletGroup {
   group: string;
@@ -72,4 +73,75 @@ export function useTransferRun(stillTitle: string, stillMessage: string) {
     [stillProcessing, stillTitle, stillMessage],
   );
   return { busy, overlay, run };
+}
+
+/**
+ * The receiver of a transfer: a wallet choice that fills the address field, and the field, whose
+ * typing clears the choice and is checked at once by `checkWhileTyping` (a translation key or null).
+ */
+export function useReceiver(receivers: WalletWithBox[], checkWhileTyping: (text: string) => string | null) {
+  const [walletId, setWalletId] = useState<string | null>(null);
+  const [address, setAddress] = useState("");
+  const [errorKey, setErrorKey] = useState<string | null>(null);
+  const chooseWallet = (id: string | null) => {
+    setWalletId(id);
+    const wallet = receivers.find((w) => w.id === id);
+    if (wallet) {
+      setAddress(wallet.public_key);
+      setErrorKey(null);
+    }
+  };
+  const type = (text: string) => {
+    setAddress(text);
+    setWalletId(null);
+    setErrorKey(checkWhileTyping(text));
+  };
+  return { walletId, address, errorKey, setErrorKey, chooseWallet, type };
+}
+
+export interface ReceiverInputsProps {
+  receiver: ReturnType<typeof useReceiver>;
+  receivers: WalletWithBox[];
+  t: (key: string) => string;
+  disabled: boolean;
+  /** The wallet choice's accessible name, when the panel needs one beside its label. */
+  choiceName?: string;
+}
+
+export function ReceiverInputs({ receiver, receivers, t, disabled, choiceName }: ReceiverInputsProps) {
+  return (
+    <>
+      <Select
+        label={t("fields.selectWallet")}
+        placeholder={t("fields.selectWallet")}
+        data={walletOptions(receivers)}
+        value={receiver.walletId}
+        onChange={receiver.chooseWallet}
+        disabled={disabled}
+        aria-label={choiceName}
+      />
+      <TextInput
+        label={t("fields.publicKey")}
+        placeholder={t("fields.receiverPlaceholder")}
+        value={receiver.address}
+        onChange={(e) => receiver.type(e.currentTarget.value)}
+        error={receiver.errorKey && t(receiver.errorKey)}
+        disabled={disabled}
+        spellCheck={false}
+        autoComplete="off"
+      />
+    </>
+  );
+}
+
+/** Shows a failed check where it belongs: the sender's in the modal, the others under their field. */
+export function showFailure(
+  failure: Failure,
+  t: (key: string) => string,
+  setReceiverError: (key: string) => void,
+  setAmountError: (key: string) => void,
+): void {
+  if (failure.field === "sender") openTransferError(t("modals.transferErrorTitle"), t(failure.key));
+  else if (failure.field === "receiver") setReceiverError(failure.key);
+  else setAmountError(failure.key);
 }
