@@ -141,16 +141,18 @@ protected:
     // end itself through the command driver. Answers are checked, never printed (they may echo keys).
     static void create_database() {
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        // Creating the database leaves it sealed: each run unseals it first.
+        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
         InvokeRun first = invoke({command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
-                                  command("wallet_box_create", {{"title", "Tokens"}, {"description", ""}}),
+                                  unseal, command("wallet_box_create", {{"title", "Tokens"}, {"description", ""}}),
                                   command("wallet_box_list", Json::object())});
         ASSERT_EQ(first.exit_code, 0);
-        ASSERT_EQ(first.lines.size(), 3u);
-        ASSERT_TRUE(first.lines[2].contains("ok") && first.lines[2]["ok"].size() == 1u) << "no box was made";
-        const std::string box_id = first.lines[2]["ok"][0]["id"];
+        ASSERT_EQ(first.lines.size(), 4u);
+        ASSERT_TRUE(first.lines[3].contains("ok") && first.lines[3]["ok"].size() == 1u) << "no box was made";
+        const std::string box_id = first.lines[3]["ok"][0]["id"];
 
         InvokeRun second = invoke({
-            command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}}),
+            unseal,
             command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Sender"}, {"description", ""}, {"base58Secret", s_sender_secret}}),
             command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", s_receiver_secret}}),
             command("mint_create", {{"symbol", "PELT"}, {"address", s_held_mint}, {"decimals", 6}}),
@@ -197,10 +199,13 @@ protected:
         }
     }
 
+    // Picks an option of a choice field. Every choice of the page keeps its options in the page,
+    // hidden while closed: the option is looked for in the list this field controls.
     static void choose(const std::string& field_xpath, const std::string& label) {
         driver().click(field_xpath);
-        page::wait_until_still(driver(), option(label));
-        driver().click(option(label));
+        const std::string listed = "//*[@id=(" + field_xpath + "/@aria-controls)]" + option(label);
+        page::wait_until_still(driver(), listed);
+        driver().click(listed);
     }
 
     static uint64_t sol_balance(const std::string& account) {
@@ -209,11 +214,17 @@ protected:
         return balance.ok() ? balance.value() : 0;
     }
 
+    // The raw token amount of an account on chain, "none" while it does not exist.
     static std::string token_balance(const std::string& account) {
-        auto answer = test_chain::client(s_chain_url).request("getTokenAccountBalance", Json::array({account}));
-        if (!answer.ok())
+        auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
+        if (!answer.ok() || answer.value()["value"].is_null())
             return "none";
-        return answer.value()["value"]["amount"].get<std::string>();
+        return answer.value()["value"]["data"]["parsed"]["info"]["tokenAmount"]["amount"].get<std::string>();
+    }
+
+    static Json token_state(const std::string& account) {
+        auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
+        return answer.ok() && !answer.value()["value"].is_null() ? answer.value()["value"]["data"]["parsed"]["info"]["state"] : Json();
     }
 
     static void open_sender_accounts() {
@@ -265,9 +276,7 @@ TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
     page::wait_for_text(driver(), "Account frozen");
     driver().wait_until("return document.querySelector('[role=dialog]') === null;", 10s);
     // The chain holds the account frozen: its owner can no longer send from it.
-    auto frozen = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({s_sender_account, {{"encoding", "jsonParsed"}}}));
-    ASSERT_TRUE(frozen.ok());
-    EXPECT_EQ(frozen.value()["value"]["data"]["parsed"]["info"]["state"], "frozen");
+    EXPECT_EQ(token_state(s_sender_account), "frozen");
     page::close_notices(driver());
     page::save_screenshot(driver(), "tokens-03-frozen");
 
@@ -275,9 +284,7 @@ TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
     page::wait_until_still(driver(), DIALOG);
     driver().click(in_dialog(button("Unfreeze account")));
     wait_for_text_in(card(s_sender_account), "Active (CLASSIC)");
-    auto thawed = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({s_sender_account, {{"encoding", "jsonParsed"}}}));
-    ASSERT_TRUE(thawed.ok());
-    EXPECT_EQ(thawed.value()["value"]["data"]["parsed"]["info"]["state"], "initialized");
+    EXPECT_EQ(token_state(s_sender_account), "initialized");
     page::close_notices(driver());
 }
 
