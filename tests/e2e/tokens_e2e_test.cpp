@@ -208,6 +208,15 @@ protected:
         driver().click(listed);
     }
 
+    // A click on a button low on the page: the driver would scroll it only to the window's edge,
+    // under the status bar, which then takes the click.
+    static void click_centred(const std::string& xpath) {
+        driver().find(xpath);
+        driver().execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({block: 'center'});"
+                         "return null;", Json::array({xpath}));
+        driver().click(xpath);
+    }
+
     static uint64_t sol_balance(const std::string& account) {
         auto balance = test_chain::client(s_chain_url).get_balance(solana::Pubkey::parse(account).value());
         EXPECT_TRUE(balance.ok());
@@ -320,7 +329,7 @@ TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     EXPECT_EQ(page::value_of(driver(), field("Public key", section("Receiver"))), s_receiver);
     page::paste(driver(), field("Token amount", section("Amount")), "1.5");
     page::save_screenshot(driver(), "tokens-05-token-transfer");
-    driver().click(section("Amount") + button("Transfer"));
+    click_centred(section("Amount") + button("Transfer"));
     page::wait_for_text(driver(), "Token transfer completed", 30s);
     EXPECT_EQ(token_balance(s_receiver_account), "1500000");
     EXPECT_EQ(token_balance(s_sender_account), "3500000");
@@ -348,7 +357,7 @@ TEST_F(TokenPagesE2E, SolIsSentWithItsEstimateAndTheRecipientGetsTheAmountLessTh
     page::paste(driver(), field("Note", section("Amount")), "rent");
     page::save_screenshot(driver(), "tokens-06-sol-transfer");
 
-    driver().click(section("Amount") + button("Transfer"));
+    click_centred(section("Amount") + button("Transfer"));
     page::wait_for_text(driver(), "Transfer completed", 30s);
     EXPECT_EQ(sol_balance(s_receiver), receiver_before + LAMPORTS_PER_SOL / 2 - PROVIDER_FEE_LAMPORTS);
     EXPECT_EQ(sol_balance(s_fee_receiver), fee_before + PROVIDER_FEE_LAMPORTS);
@@ -363,7 +372,7 @@ TEST_F(TokenPagesE2E, AHeldTransferRaisesTheStillProcessingNoticeAndCompletesWhe
     const uint64_t receiver_before = sol_balance(s_receiver);
     page::paste(driver(), field("Amount (SOL)", section("Amount")), "0.2");
     test_chain::set_transaction_mode(s_chain_url, "hold");
-    driver().click(section("Amount") + button("Transfer"));
+    click_centred(section("Amount") + button("Transfer"));
     driver().find("//*[@role='status'][@aria-label='Transfer']", 10s);
     // The notice comes 30 s after the start; the overlay goes with it, the inputs stay locked.
     page::wait_for_text(driver(), "Transfer still processing", 60s);
