@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,19 +64,14 @@ protected:
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(app);
         page::wait_for_page(driver());
         driver().set_window_size(1280, 800);
         log_in();
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
@@ -200,7 +196,7 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
             driver().click(in_dialog(radio(kind)));
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_data_dir;
     static inline std::string s_chain_url;
     // Secrets of this test only; never printed.
