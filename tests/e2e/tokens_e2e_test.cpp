@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -60,7 +61,7 @@ protected:
         std::filesystem::remove_all(s_data_dir);
         std::filesystem::create_directories(s_data_dir);
         s_chain_url = test_chain::new_url("devnet");
-        s_aggregator = new LoopbackServer();
+        s_aggregator = std::make_unique<LoopbackServer>();
         s_aggregator->answer_with(ScriptedAnswer::json(200, QUOTE_BODY));
         prepare_chain();
         create_database();
@@ -72,7 +73,7 @@ protected:
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(app);
         page::wait_for_page(driver());
         driver().set_window_size(1280, 900);
@@ -80,12 +81,8 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        delete s_aggregator;
-        s_aggregator = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
+        page::end_program(s_driver, s_data_dir);
+        s_aggregator.reset();
     }
 
     void SetUp() override {
@@ -247,8 +244,8 @@ protected:
         driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Sender)']", 15s);
     }
 
-    static inline WebDriver* s_driver = nullptr;
-    static inline LoopbackServer* s_aggregator = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
+    static inline std::unique_ptr<LoopbackServer> s_aggregator;
     static inline std::filesystem::path s_data_dir;
     static inline std::string s_chain_url;
     // Secrets of this test only; never printed.

@@ -1,4 +1,4 @@
-import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Handler } from "../../test/fakeBridge";
@@ -8,8 +8,6 @@ import { testI18n } from "../../test/i18n";
 
 beforeAll(async () => {
   await testI18n();
-  // These pages answer through several chained requests; a loaded machine needs more than 1 s.
-  configure({ asyncUtilTimeout: 5000 });
 });
 
 afterEach(() => {

@@ -261,7 +261,6 @@ describe("WalletsPage", () => {
     expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Bridge"]);
   });
 
-  // It renders the token accounts and transfer pages on the way: more time than a one-page test.
   it("leads to the accounts, the SOL transfer and the swap of a wallet", async () => {
     const user = userEvent.setup({ delay: null });
     renderApp({ loggedIn: true, path: PATH, handlers: walletsBackEnd() });
@@ -276,7 +275,7 @@ describe("WalletsPage", () => {
     fireEvent.keyDown(window, { key: "[", ctrlKey: true });
     await user.click(await inCard("Spending & #1+", "Swap"));
     await waitFor(() => expect(path()).toBe("/swap/w-1"));
-  }, 60_000);
+  });
 
   it("shows an empty list and a notice when the wallets cannot be read, and opens the dialog with Ctrl+N", async () => {
     const user = userEvent.setup({ delay: null });
