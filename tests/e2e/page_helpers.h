@@ -137,6 +137,24 @@ inline std::string take_screenshot(WebDriver& driver) {
     }
 }
 
+// The driver takes its picture after the window's next painted frame, and a page that does not
+// change paints none: a still page (the login page has no background without a GPU) would keep it
+// waiting. An invisible change for a few seconds gives it the frames.
+inline void keep_painting(WebDriver& driver) {
+    driver.execute(R"JS(
+const dot = document.createElement('div');
+dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+document.body.appendChild(dot);
+let frame = 0;
+const step = () => {
+  dot.style.background = frame % 2 ? 'rgba(0,0,0,0)' : 'rgba(255,255,255,0)';
+  if (++frame < 300) requestAnimationFrame(step); else dot.remove();
+};
+requestAnimationFrame(step);
+return null;
+)JS");
+}
+
 // Saves the window as `name`.png once fonts and the next frames have settled. Elements matching
 // `blur_selector` are blurred in the picture (secrets the page shows), and only in the picture.
 inline void save_screenshot(WebDriver& driver, const std::string& name, const std::string& blur_selector = "") {
@@ -145,6 +163,7 @@ const [selector, done] = arguments;
 if (selector) document.querySelectorAll(selector).forEach((e) => { e.dataset.e2eBlur = '1'; e.style.filter = 'blur(6px)'; });
 document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));
 )JS", Json::array({blur_selector}));
+    keep_painting(driver);
     std::filesystem::path file = screenshot_dir() / (name + ".png");
     std::ofstream(file, std::ios::binary) << take_screenshot(driver);
     if (!blur_selector.empty())

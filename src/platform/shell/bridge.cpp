@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/json_reader.h"
 #include "core/text.h"
 
 namespace pelmor::shell {
@@ -94,6 +95,8 @@ std::string_view content_security_policy() {
 }
 
 Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
+    if (auto nesting = json_reader::check_nesting(body); !nesting)
+        return fail_text("invalid invoke: the arguments are " + nesting.error().message);
     command::Json message = command::Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded())
         return fail_text("invalid invoke: the arguments are not valid JSON");
