@@ -252,6 +252,8 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             driver().find("//main//h3[normalize-space(.)='Transactions']", 20s);
         else if (entry.path == "/reports/transactions/perspective")
             driver().find("//main//h3[normalize-space(.)='Transactions (Perspective)']", 20s);
+        else if (entry.path == "/transfer")
+            driver().find("//main//*[@role='tab'][normalize-space(.)='SOL']");
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
     }

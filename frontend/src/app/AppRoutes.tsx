@@ -1,10 +1,12 @@
 import { lazy, Suspense, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
 import { PageLoader } from "../components/PageLayout/PageLayout";
+import { TokenAccountsPage } from "../pages/Accounts/TokenAccountsPage";
 import { BoxesPage } from "../pages/Boxes/BoxesPage";
 import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
 // The graph, grid and analytics libraries are large: their pages load in chunks of their own
@@ -21,11 +23,7 @@ const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</S
 
 // Pages that later work fills in stand as "Coming soon" until then, so every menu entry leads
 // somewhere.
-const PENDING = [
-  "/boxes/:boxId/wallets/:walletId/accounts",
-  "/mints",
-  "/transfer",
-];
+const PENDING = ["/mints"];
 
 export function AppRoutes() {
   return (
@@ -37,6 +35,8 @@ export function AppRoutes() {
       <Route path="/topology" element={later(<TopologyPage />)} />
       <Route path="/reports/transactions/ag" element={later(<TransactionsGridPage />)} />
       <Route path="/reports/transactions/perspective" element={later(<TransactionsAnalyticsPage />)} />
+      <Route path="/boxes/:boxId/wallets/:walletId/accounts" element={<TokenAccountsPage />} />
+      <Route path="/transfer" element={<TransferPage />} />
       {PENDING.map((path) => (
         <Route key={path} path={path} element={<ComingSoonPage />} />
       ))}

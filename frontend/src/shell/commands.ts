@@ -110,20 +110,28 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
-/** A token account of a wallet as `get_accounts` answers it; `raw_balance` is in smallest units. */
+/** A token account of a wallet, as the local table holds it. */
 export interface TokenAccount {
   owner: string;
   address: string;
   mint: string;
+  /** The mint list's symbol, else the mint address. */
   token_symbol: string;
-  balance: number | null;
+  /** Smallest units; scale with `decimals`. */
   raw_balance: number;
   decimals: number;
   is_frozen: boolean;
+  /** "classic" or "2022", as stored. */
   program: string;
 }
 
-/** A row of the mint list; `supply` is the raw on-chain supply, null when it could not be read. */
+export type AccountFilter = "all" | "mint" | "ata";
+
+export interface CreatedTokenAccount {
+  ata: string;
+}
+
+/** A mint of the mint list with its raw on-chain supply (null when it could not be read). */
 export interface MintWithSupply {
   id: string;
   symbol: string;
@@ -159,6 +167,22 @@ export interface TransactionRecord {
   cluster: string | null;
 }
 
+/** A token transfer as the back end takes it (its own member names). */
+export interface TokenTransferInput {
+  sender_wallet_id: string;
+  from_token_account: string;
+  mint: string;
+  symbol: string;
+  program: string;
+  amount_ui: number;
+  decimals: number;
+  recipient_pubkey: string;
+}
+
+export interface TransferAnswer {
+  signature: string;
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -174,8 +198,6 @@ export interface Commands {
   sync_all_accounts: { args: NoArgs; answer: null };
   save_topology_config: { args: { topology: unknown }; answer: null };
   load_topology_config: { args: NoArgs; answer: unknown };
-  get_accounts: { args: { walletId: string; filter: string }; answer: TokenAccount[] };
-  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
   list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
 
   wallet_box_list: { args: NoArgs; answer: Box[] };
@@ -194,6 +216,17 @@ export interface Commands {
   wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
+  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
+  freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  get_sol_to_usdc_quote_cmd: { args: { amountLamports: number }; answer: unknown };
+  transfer_sol_to_sol: {
+    args: { senderWalletId: string; recipientPubkey: string; amountSol: number; note?: string };
+    answer: TransferAnswer;
+  };
+  account_transfer_tokens: { args: { input: TokenTransferInput }; answer: TransferAnswer };
 
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
@@ -243,22 +276,12 @@ const wallet = record<Wallet>({
   description: textOrEmpty,
 });
 
-const walletWithBox = record<WalletWithBox>({
-  id: text,
-  box_id: text,
-  box_title: textOrEmpty,
-  title: text,
-  public_key: text,
-  key_scheme: text,
-});
-
 const tokenAccount = record<TokenAccount>({
   owner: text,
   address: text,
   mint: text,
   token_symbol: textOrEmpty,
-  balance: numberOrNull,
-  raw_balance: number,
+  raw_balance: integer,
   decimals: integer,
   is_frozen: bool,
   program: textOrEmpty,
@@ -266,10 +289,21 @@ const tokenAccount = record<TokenAccount>({
 
 const mintWithSupply = record<MintWithSupply>({
   id: text,
-  symbol: text,
-  address: text,
+  symbol: textOrEmpty,
+  address: textOrEmpty,
   decimals: integer,
   supply: numberOrNull,
+});
+
+const transferAnswer = record<TransferAnswer>({ signature: text });
+
+const walletWithBox = record<WalletWithBox>({
+  id: text,
+  box_id: text,
+  box_title: textOrEmpty,
+  title: text,
+  public_key: text,
+  key_scheme: text,
 });
 
 const transactionRecord = record<TransactionRecord>({
@@ -309,8 +343,6 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   sync_all_accounts: nothing,
   save_topology_config: nothing,
   load_topology_config: anything,
-  get_accounts: list(tokenAccount),
-  mints_load_with_supply: list(mintWithSupply),
   list_transactions: list(transactionRecord),
   wallet_box_list: list(box),
   wallet_box_create: nothing,
@@ -328,6 +360,15 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
+  get_accounts: list(tokenAccount),
+  create_account: record<CreatedTokenAccount>({ ata: text }),
+  freeze_account: nothing,
+  thaw_account: nothing,
+  mints_load_with_supply: list(mintWithSupply),
+  // The quote function reads the number itself: an answer that is no finite number means "no estimate".
+  get_sol_to_usdc_quote_cmd: anything,
+  transfer_sol_to_sol: transferAnswer,
+  account_transfer_tokens: transferAnswer,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");

@@ -29,7 +29,6 @@ const account = (address: string, mint = `mint-${address}`, raw = 100): TokenAcc
   address,
   mint,
   token_symbol: "TOK",
-  balance: raw / 100,
   raw_balance: raw,
   decimals: 2,
   is_frozen: false,
@@ -233,7 +232,7 @@ describe("refreshBalances", () => {
 
   it("keeps the very same list when nothing shown changed", () => {
     const g = graph();
-    const nodes = refreshBalances(g.nodes, [account("a1"), { ...account("a2"), balance: 5 }], []);
+    const nodes = refreshBalances(g.nodes, [account("a1"), { ...account("a2") }], []);
     expect(nodes).toBe(g.nodes);
   });
 
