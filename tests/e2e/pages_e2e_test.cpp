@@ -39,7 +39,6 @@ using page::DIALOG;
 
 constexpr const char* PASSWORD = "Pages-Pa55!";
 constexpr const char* WRONG_PASSWORD = "Wrong-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
 std::string in_card(const std::string& title, const std::string& text) { return card(title) + button(text); }
@@ -52,9 +51,7 @@ protected:
         const char* app = std::getenv("PELMOR_APP");
         if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-pages-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir);
+        s_data_dir = page::new_data_dir("pages");
         s_chain_url = test_chain::new_url("devnet");
         fund_accounts();
         create_database();
@@ -63,12 +60,8 @@ protected:
         ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = std::make_unique<WebDriver>();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 800);
-        log_in();
+        page::start_program(s_driver, app, 1280, 800);
+        page::log_in(driver(), PASSWORD);
     }
 
     static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
@@ -82,12 +75,7 @@ protected:
     void TearDown() override {
         if (s_driver == nullptr || !HasFailure())
             return;
-        try {
-            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                  "table, textarea");
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
+        page::save_failure_screenshot(driver(), ::testing::UnitTest::GetInstance()->current_test_info()->name(), "table, textarea");
     }
 
     static WebDriver& driver() { return *s_driver; }
@@ -120,14 +108,6 @@ protected:
         ASSERT_EQ(run.exit_code, 0);
         ASSERT_EQ(run.lines.size(), 1u);
         ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
-    }
-
-    static void log_in() {
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-        page::close_notices(driver());
     }
 
     static std::string path() { return driver().execute("return location.pathname;").get<std::string>(); }

@@ -1,20 +1,29 @@
+import { lazy, Suspense, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
+import { PageLoader } from "../components/PageLayout/PageLayout";
+import { TokenAccountsPage } from "../pages/Accounts/TokenAccountsPage";
 import { BoxesPage } from "../pages/Boxes/BoxesPage";
 import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
+
+// The graph, grid and analytics libraries are large: their pages load in chunks of their own
+// when first opened, so the login page and the start-up never pay for them.
+const TopologyPage = lazy(() => import("../pages/Topology/TopologyPage").then((m) => ({ default: m.TopologyPage })));
+const TransactionsGridPage = lazy(() =>
+  import("../pages/Reports/TransactionsGridPage").then((m) => ({ default: m.TransactionsGridPage })),
+);
+const TransactionsAnalyticsPage = lazy(() =>
+  import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage })),
+);
+
+const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 
 // Pages that later work fills in stand as "Coming soon" until then, so every menu entry leads
 // somewhere.
-const PENDING = [
-  "/boxes/:boxId/wallets/:walletId/accounts",
-  "/mints",
-  "/reports/transactions/ag",
-  "/reports/transactions/perspective",
-  "/topology",
-  "/transfer",
-];
+const PENDING = ["/mints"];
 
 export function AppRoutes() {
   return (
@@ -23,6 +32,11 @@ export function AppRoutes() {
       <Route path="/boxes" element={<BoxesPage />} />
       <Route path="/boxes/:boxId/wallets" element={<WalletsPage />} />
       <Route path="/recover-seed" element={<RecoverSeedPage />} />
+      <Route path="/topology" element={later(<TopologyPage />)} />
+      <Route path="/reports/transactions/ag" element={later(<TransactionsGridPage />)} />
+      <Route path="/reports/transactions/perspective" element={later(<TransactionsAnalyticsPage />)} />
+      <Route path="/boxes/:boxId/wallets/:walletId/accounts" element={<TokenAccountsPage />} />
+      <Route path="/transfer" element={<TransferPage />} />
       {PENDING.map((path) => (
         <Route key={path} path={path} element={<ComingSoonPage />} />
       ))}

@@ -7,12 +7,24 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStaleGuard } from "./staleGuard";
 
+export interface ListLoaderOptions {
+  /** Loads again whenever this value changes (a filter, a query): compare by value, e.g. a text. */
+  reloadOn?: unknown;
+  /** A failure keeps the list shown (or the loader before the first answer) instead of emptying it. */
+  keepOnError?: boolean;
+}
+
 /**
- * Loads at mount and on `reload()`: null until the first answer, then the latest answer. A
- * failure goes to `onError` and leaves an empty list, so the page can still create a record.
- * A reload begun later wins over an earlier one still under way.
+ * Loads at mount, on `reload()` and on a change of `reloadOn`: null until the first answer, then
+ * the latest answer. A failure goes to `onError` and leaves an empty list, so the page can still
+ * create a record (or, with `keepOnError`, leaves the list as it was). A reload begun later wins
+ * over an earlier one still under way.
  */
-export function useListLoader<T>(fetch: () => Promise<T[]>, onError: (error: unknown) => void) {
+export function useListLoader<T>(
+  fetch: () => Promise<T[]>,
+  onError: (error: unknown) => void,
+  { reloadOn, keepOnError = false }: ListLoaderOptions = {},
+) {
   const [items, setItems] = useState<T[] | null>(null);
   const answers = useStaleGuard(null);
   const latest = useRef({ fetch, onError });
@@ -28,13 +40,13 @@ export function useListLoader<T>(fetch: () => Promise<T[]>, onError: (error: unk
     } catch (e) {
       if (!isCurrent()) return;
       latest.current.onError(e);
-      setItems([]);
+      if (!keepOnError) setItems([]);
     }
-  }, [answers]);
+  }, [answers, keepOnError]);
 
   useEffect(() => {
     void reload();
-  }, [reload]);
+  }, [reload, reloadOn]);
 
   return { items, reload };
 }

@@ -110,6 +110,79 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
+/** A token account of a wallet, as the local table holds it. */
+export interface TokenAccount {
+  owner: string;
+  address: string;
+  mint: string;
+  /** The mint list's symbol, else the mint address. */
+  token_symbol: string;
+  /** Smallest units; scale with `decimals`. */
+  raw_balance: number;
+  decimals: number;
+  is_frozen: boolean;
+  /** "classic" or "2022", as stored. */
+  program: string;
+}
+
+export type AccountFilter = "all" | "mint" | "ata";
+
+export interface CreatedTokenAccount {
+  ata: string;
+}
+
+/** A mint of the mint list with its raw on-chain supply (null when it could not be read). */
+export interface MintWithSupply {
+  id: string;
+  symbol: string;
+  address: string;
+  decimals: number;
+  supply: number | null;
+}
+
+/** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
+export interface TransactionRecord {
+  tx_id: string;
+  watched_address: string;
+  mint: string | null;
+  symbol: string | null;
+  network: string | null;
+  direction: string | null;
+  status: string | null;
+  amount: number | null;
+  network_fee: number | null;
+  provider_fee: number | null;
+  native_fee_symbol: string | null;
+  token_decimals: number | null;
+  from_address: string | null;
+  to_address: string | null;
+  timestamp: number | null;
+  created_at: number | null;
+  slot: number | null;
+  confirmations: number | null;
+  block_height: number | null;
+  internal: boolean;
+  raw_data: string | null;
+  note: string | null;
+  cluster: string | null;
+}
+
+/** A token transfer as the back end takes it (its own member names). */
+export interface TokenTransferInput {
+  sender_wallet_id: string;
+  from_token_account: string;
+  mint: string;
+  symbol: string;
+  program: string;
+  amount_ui: number;
+  decimals: number;
+  recipient_pubkey: string;
+}
+
+export interface TransferAnswer {
+  signature: string;
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -124,6 +197,8 @@ export interface Commands {
   wallet_sync_all_sol_balances: { args: NoArgs; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };
   save_topology_config: { args: { topology: unknown }; answer: null };
+  load_topology_config: { args: NoArgs; answer: unknown };
+  list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
 
   wallet_box_list: { args: NoArgs; answer: Box[] };
   wallet_box_create: { args: TitleDescription; answer: null };
@@ -141,6 +216,17 @@ export interface Commands {
   wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
+  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
+  freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  get_sol_to_usdc_quote_cmd: { args: { amountLamports: number }; answer: unknown };
+  transfer_sol_to_sol: {
+    args: { senderWalletId: string; recipientPubkey: string; amountSol: number; note?: string };
+    answer: TransferAnswer;
+  };
+  account_transfer_tokens: { args: { input: TokenTransferInput }; answer: TransferAnswer };
 
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
@@ -190,6 +276,27 @@ const wallet = record<Wallet>({
   description: textOrEmpty,
 });
 
+const tokenAccount = record<TokenAccount>({
+  owner: text,
+  address: text,
+  mint: text,
+  token_symbol: textOrEmpty,
+  raw_balance: integer,
+  decimals: integer,
+  is_frozen: bool,
+  program: textOrEmpty,
+});
+
+const mintWithSupply = record<MintWithSupply>({
+  id: text,
+  symbol: textOrEmpty,
+  address: textOrEmpty,
+  decimals: integer,
+  supply: numberOrNull,
+});
+
+const transferAnswer = record<TransferAnswer>({ signature: text });
+
 const walletWithBox = record<WalletWithBox>({
   id: text,
   box_id: text,
@@ -197,6 +304,32 @@ const walletWithBox = record<WalletWithBox>({
   title: text,
   public_key: text,
   key_scheme: text,
+});
+
+const transactionRecord = record<TransactionRecord>({
+  tx_id: text,
+  watched_address: text,
+  mint: textOrNull,
+  symbol: textOrNull,
+  network: textOrNull,
+  direction: textOrNull,
+  status: textOrNull,
+  amount: numberOrNull,
+  network_fee: numberOrNull,
+  provider_fee: numberOrNull,
+  native_fee_symbol: textOrNull,
+  token_decimals: numberOrNull,
+  from_address: textOrNull,
+  to_address: textOrNull,
+  timestamp: numberOrNull,
+  created_at: numberOrNull,
+  slot: numberOrNull,
+  confirmations: numberOrNull,
+  block_height: numberOrNull,
+  internal: bool,
+  raw_data: textOrNull,
+  note: textOrNull,
+  cluster: textOrNull,
 });
 
 // Answers the page only passes on or ignores (a created row) are not decoded: "nothing" keeps a
@@ -209,6 +342,8 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_sync_all_sol_balances: nothing,
   sync_all_accounts: nothing,
   save_topology_config: nothing,
+  load_topology_config: anything,
+  list_transactions: list(transactionRecord),
   wallet_box_list: list(box),
   wallet_box_create: nothing,
   wallet_box_save: nothing,
@@ -225,6 +360,15 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
+  get_accounts: list(tokenAccount),
+  create_account: record<CreatedTokenAccount>({ ata: text }),
+  freeze_account: nothing,
+  thaw_account: nothing,
+  mints_load_with_supply: list(mintWithSupply),
+  // The quote function reads the number itself: an answer that is no finite number means "no estimate".
+  get_sol_to_usdc_quote_cmd: anything,
+  transfer_sol_to_sol: transferAnswer,
+  account_transfer_tokens: transferAnswer,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
