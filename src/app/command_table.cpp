@@ -11,6 +11,8 @@
 #include "domains/box/recovery.h"
 #include "domains/config/api.h"
 #include "domains/jupiter/api.h"
+#include "domains/mint/api.h"
+#include "domains/mint/records.h"
 #include "domains/pool/api.h"
 #include "domains/pool/records_reader.h"
 #include "domains/sol/api.h"
@@ -22,9 +24,6 @@
 
 namespace pelmor::app {
 namespace {
-
-// Until a command's domain lands, it answers this text (its arguments are still decoded).
-CommandResult not_implemented(const CommandCall&) { return fail_text("not implemented yet"); }
 
 CommandResult logout_command(const CommandCall&) {
     session::logout();
@@ -54,7 +53,6 @@ constexpr ArgSpec TITLE_DESCRIPTION[] = {{"title", Text}, {"description", Text}}
 constexpr ArgSpec ID_TITLE_DESCRIPTION[] = {{"id", Text}, {"title", Text}, {"description", Text}};
 constexpr ArgSpec ID[] = {{"id", Text}};
 constexpr ArgSpec ID_PASSWORD[] = {{"id", Text}, {"password", Text}};
-constexpr ArgSpec PAYLOAD[] = {{"payload", Record}};
 constexpr ArgSpec SEED_RECOVER[] = {{"payload", Record, box::check_seed_recover_request}};
 constexpr ArgSpec WALLET_CREATE[] = {
     {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
@@ -62,7 +60,6 @@ constexpr ArgSpec WALLET_IMPORT[] = {{"boxId", Text}, {"title", Text}, {"descrip
 constexpr ArgSpec WATCH_ONLY[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
 constexpr ArgSpec BOX_ID[] = {{"boxId", Text}};
 constexpr ArgSpec GET_ACCOUNTS[] = {{"walletId", Text}, {"filter", OptionalText}};
-constexpr ArgSpec INPUT[] = {{"input", Record}};
 constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, account::check_create_ata_input}};
 constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, account::check_token_transfer_input}};
 constexpr ArgSpec POOL_PREPARE_INPUT[] = {{"input", Record, pool::check_prepare_input}};
@@ -75,6 +72,10 @@ constexpr ArgSpec LIST_TRANSACTIONS[] = {{"limit", OptionalU32}, {"offset", Opti
 constexpr ArgSpec MINT_CREATE[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_UPDATE[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_ADDRESS[] = {{"mintAddress", Text}};
+constexpr ArgSpec MINT_IMPORT[] = {{"payload", Record, mint::check_mints_import_json}};
+constexpr ArgSpec CREATE_MINT_INPUT[] = {{"input", Record, mint::check_create_mint_input}};
+constexpr ArgSpec MINT_MORE_INPUT[] = {{"input", Record, mint::check_mint_to_existing_input}};
+constexpr ArgSpec MINT_AUTHORITY_INPUT[] = {{"input", Record, mint::check_set_mint_authority_input}};
 constexpr ArgSpec ULTRA_ORDER[] = {{"walletPubkey", Text}, {"inputMint", Text},       {"outputMint", Text},
                                    {"amount", U64},        {"slippageBps", OptionalU16}};
 constexpr ArgSpec ULTRA_EXECUTE[] = {{"walletId", Text}, {"txBase64", Text}, {"requestId", Text}};
@@ -121,16 +122,16 @@ const std::array COMMANDS = {
     CommandDef{"rpc_status_cmd", Task, NO_ARGS, sol::rpc_status_command},
     CommandDef{"list_transactions", Task, LIST_TRANSACTIONS, transaction::list_transactions_command},
     // Token mints
-    CommandDef{"mints_load_with_supply", Task, NO_ARGS, not_implemented},
-    CommandDef{"mint_create", Task, MINT_CREATE, not_implemented},
-    CommandDef{"mint_update", Task, MINT_UPDATE, not_implemented},
-    CommandDef{"mint_delete", Task, ID, not_implemented},
-    CommandDef{"mint_export_json", Task, NO_ARGS, not_implemented},
-    CommandDef{"mint_import_json", Task, PAYLOAD, not_implemented},
-    CommandDef{"mint_create_onchain", Task, INPUT, not_implemented},
-    CommandDef{"mint_mint_to_existing", Task, INPUT, not_implemented},
-    CommandDef{"mint_set_mint_authority", Task, INPUT, not_implemented},
-    CommandDef{"mint_get_onchain_info", Task, MINT_ADDRESS, not_implemented},
+    CommandDef{"mints_load_with_supply", Task, NO_ARGS, mint::mints_load_with_supply_command},
+    CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},
+    CommandDef{"mint_update", Task, MINT_UPDATE, mint::mint_update_command},
+    CommandDef{"mint_delete", Task, ID, mint::mint_delete_command},
+    CommandDef{"mint_export_json", Task, NO_ARGS, mint::mint_export_json_command},
+    CommandDef{"mint_import_json", Task, MINT_IMPORT, mint::mint_import_json_command},
+    CommandDef{"mint_create_onchain", Task, CREATE_MINT_INPUT, mint::mint_create_onchain_command},
+    CommandDef{"mint_mint_to_existing", Task, MINT_MORE_INPUT, mint::mint_mint_to_existing_command},
+    CommandDef{"mint_set_mint_authority", Task, MINT_AUTHORITY_INPUT, mint::mint_set_mint_authority_command},
+    CommandDef{"mint_get_onchain_info", Task, MINT_ADDRESS, mint::mint_get_onchain_info_command},
     // Liquidity pools
     CommandDef{"pool_prepare", Task, POOL_PREPARE_INPUT, pool::pool_prepare_command},
     CommandDef{"pool_execute", Task, POOL_EXECUTE_INPUT, pool::pool_execute_command},

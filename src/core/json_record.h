@@ -111,6 +111,20 @@ template <auto Reader>
     return std::optional<T>(TRY(Reader(value, context)));
 }
 
+// A JSON array, each element as `Reader` reads it.
+template <auto Reader>
+[[nodiscard]] auto sequence(const nlohmann::json& value, Context context)
+    -> Result<std::vector<typename decltype(Reader(value, context))::ValueType>> {
+    using T = typename decltype(Reader(value, context))::ValueType;
+    if (!value.is_array())
+        return fail(invalid_type(value, "a sequence"));
+    std::vector<T> items;
+    items.reserve(value.size());
+    for (const nlohmann::json& element : value)
+        items.push_back(TRY(Reader(element, context)));
+    return items;
+}
+
 template <typename Record, typename T>
 Record record_of(T Record::*);
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "core/clock.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/net.h"
@@ -113,7 +114,7 @@ command::CommandResult account_transfer_tokens_command(const command::CommandCal
             return command::command_error(vault.error());
         sender = vault.value().public_key;
     }
-    const int64_t timestamp = transaction::unix_seconds_now();
+    const int64_t timestamp = unix_seconds_now();
 
     if (!std::isfinite(input.amount_ui) || !(input.amount_ui > 0)) {
         call.app.emit(TRANSFER_EVENT, "error");

@@ -1,8 +1,8 @@
 #include "domains/pool/manager.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "domains/pool/providers/raydium_cpmm.h"
 #include "domains/wallet/signing.h"
@@ -44,11 +44,6 @@ uint64_t wrap_amount(const PoolPrepareFrontendInput& input) {
     if (b_native)
         return input.amount_b.raw;
     return 0;
-}
-
-int64_t unix_seconds_now() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {

@@ -1,5 +1,6 @@
 #include "domains/sol/api.h"
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "domains/sol/net.h"
 #include "domains/sol/transfer.h"
@@ -32,7 +33,7 @@ command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& c
     logged.provider_fee = static_cast<int64_t>(receipt.provider_fee);
     logged.note = call.args.optional_text("note");
     logged.cluster = receipt.cluster;
-    logged.timestamp = transaction::unix_seconds_now();
+    logged.timestamp = unix_seconds_now();
     transaction::log_outgoing_transfer("transfer_sol_to_sol", logged);
 
     emit_sol_transfer_progress(call.app, "done");

@@ -1,7 +1,5 @@
 #include "domains/transaction/transfer_log.h"
 
-#include <algorithm>
-#include <chrono>
 
 #include "core/warning.h"
 #include "domains/transaction/manager.h"
@@ -38,9 +36,5 @@ void log_outgoing_transfer(std::string_view command, const OutgoingTransfer& tra
         warn(std::string(command) + " DB log failed: " + status.error().display());
 }
 
-int64_t unix_seconds_now() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
 
 }  // namespace pelmor::transaction

@@ -32,7 +32,4 @@ struct OutgoingTransfer {
 // "COMMAND DB log failed: REASON" when the write fails.
 void log_outgoing_transfer(std::string_view command, const OutgoingTransfer& transfer);
 
-// Seconds since the Unix epoch, never negative: the log's timestamps.
-[[nodiscard]] int64_t unix_seconds_now();
-
 }  // namespace pelmor::transaction

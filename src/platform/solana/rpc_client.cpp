@@ -296,7 +296,8 @@ Result<TokenAmount> RpcClient::get_token_supply(const Pubkey& mint) const {
     json config = {{"commitment", commitment_text(m_config.commitment)}};
     json value = TRY(context_value(TRY(request("getTokenSupply", json::array({mint.to_base58(), config})))));
     if (!value.is_object() || !value.contains("amount") || !value["amount"].is_string() ||
-        !value.contains("decimals") || !value["decimals"].is_number_unsigned())
+        !value.contains("decimals") || !value["decimals"].is_number_unsigned() ||
+        value["decimals"].get<uint64_t>() > 255)
         return invalid_response("token amount");
     TokenAmount amount;
     amount.amount = value["amount"].get<std::string>();

@@ -144,6 +144,11 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
     EXPECT_EQ(f.client.get_balance(f.payer.pubkey()).error().message, "HTTP status 503");
     f.transport->result("getTokenSupply", with_context({{"amount", 5}}));
     EXPECT_EQ(f.client.get_token_supply(f.payer.pubkey()).error().message, "invalid RPC response: token amount");
+    // Decimals are a byte on the chain; a larger number is no token amount, not a wrapped byte.
+    f.transport->result("getTokenSupply", with_context({{"amount", "5"}, {"decimals", 256}}));
+    EXPECT_EQ(f.client.get_token_supply(f.payer.pubkey()).error().message, "invalid RPC response: token amount");
+    f.transport->result("getTokenSupply", with_context({{"amount", "5"}, {"decimals", 255}}));
+    EXPECT_EQ(f.client.get_token_supply(f.payer.pubkey()).value().decimals, 255);
     f.transport->result("getHealth", 1);
     EXPECT_FALSE(f.client.get_health().ok());
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The mint commands as the command table calls them.
+//
+// The mint list: `mints_load_with_supply` (each entry with its supply from the network),
+// `mint_create` (symbol, address, decimals; answers the new id), `mint_update`, `mint_delete`,
+// `mint_export_json` (the mint list file's text) and `mint_import_json` (payload; answers the
+// counts and the reasons of the rows not added).
+//
+// The chain: `mint_create_onchain` (input; progress on "mint-create-progress"),
+// `mint_mint_to_existing` (input; progress on "mint-more-progress"), `mint_set_mint_authority`
+// (input; no event) and `mint_get_onchain_info` (mintAddress; needs no database). Their chain
+// work runs on the runtime's pool for blocking work while the command's task waits; a task that
+// cannot complete at all answers the runtime's text without an "error" stage.
+
+#include "command/command.h"
+
+namespace pelmor::mint {
+
+[[nodiscard]] command::CommandResult mints_load_with_supply_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_create_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_update_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_delete_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_export_json_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_import_json_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_create_onchain_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_mint_to_existing_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_set_mint_authority_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult mint_get_onchain_info_command(const command::CommandCall& call);
+
+}  // namespace pelmor::mint

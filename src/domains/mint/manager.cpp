@@ -1,0 +1,133 @@
+#include "domains/mint/manager.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "core/text.h"
+#include "domains/config/db.h"
+#include "domains/mint/db.h"
+#include "domains/token/mint_supply.h"
+#include "platform/crypto/uuid.h"
+
+namespace pelmor::mint {
+namespace {
+
+constexpr uint8_t MAX_IMPORT_DECIMALS = 18;
+
+WalletError mint_not_found() { return WalletError::wallet_not_found("mint not found"); }
+
+}  // namespace
+
+Result<std::string, WalletError> create_mint_entry(sqlite::Connection& connection, std::string_view symbol,
+                                                   std::string_view address, uint8_t decimals) {
+    std::string id = crypto::uuid_v4_text();
+    TRY(db::insert_mint(connection, id, symbol, address, decimals));
+    return id;
+}
+
+Status<WalletError> update_mint_entry(sqlite::Connection& connection, std::string_view id, std::string_view symbol,
+                                      std::string_view address, uint8_t decimals) {
+    if (TRY(db::update_mint(connection, id, symbol, address, decimals)) == 0)
+        return fail(mint_not_found());
+    return {};
+}
+
+Status<WalletError> delete_mint_entry(sqlite::Connection& connection, std::string_view id) {
+    if (TRY(db::delete_mint(connection, id)) == 0)
+        return fail(mint_not_found());
+    return {};
+}
+
+Result<std::string, WalletError> load_db_cluster(sqlite::Connection& connection) {
+    auto value = TRY(config::db::read_value(connection, "cluster"));
+    if (!value)
+        return fail(WalletError::internal("config.cluster missing"));
+    const std::string_view cluster = trim_unicode(*value);
+    if (cluster.empty())
+        return fail(WalletError::internal("config.cluster is empty"));
+    return std::string(cluster);
+}
+
+Result<std::string, WalletError> export_mints_json(sqlite::Connection& connection, int64_t exported_at) {
+    MintsExportJson file;
+    file.cluster = TRY(load_db_cluster(connection));
+    file.mints = TRY(db::list_export_rows(connection));
+    file.exported_at = exported_at;
+    return export_text(file);
+}
+
+Status<WalletError> validate_mint_row(const MintExportRow& row) {
+    if (is_blank(row.symbol))
+        return fail(WalletError::internal("mint.symbol must not be empty"));
+    if (is_blank(row.address))
+        return fail(WalletError::internal("mint.address must not be empty (symbol=" + row.symbol + ")"));
+    if (row.decimals > MAX_IMPORT_DECIMALS)
+        return fail(WalletError::internal("mint.decimals out of range (0..18) for symbol=" + row.symbol +
+                                          " (got=" + std::to_string(row.decimals) + ")"));
+    return {};
+}
+
+Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connection, const MintsImportJson& payload) {
+    const std::string cluster = TRY(load_db_cluster(connection));
+    if (payload.version != MINTS_FILE_VERSION)
+        return fail(WalletError::internal("unsupported mints import version: " + std::to_string(payload.version)));
+    if (payload.cluster != cluster)
+        return fail(WalletError::internal("cluster mismatch: import=" + payload.cluster + " db=" + cluster));
+    if (payload.mints.empty())
+        return fail(WalletError::internal("mints list is empty"));
+
+    MintsImportResult result;
+    std::unordered_set<std::string> seen_symbols;
+    std::unordered_set<std::string> seen_addresses;
+    const auto skip = [&result](std::string reason) {
+        result.errors.push_back(std::move(reason));
+        ++result.skipped;
+    };
+    for (const MintExportRow& row : payload.mints) {
+        if (auto valid = validate_mint_row(row); !valid) {
+            skip(valid.error().display());
+            continue;
+        }
+        if (!seen_symbols.insert(row.symbol).second) {
+            skip("duplicate symbol inside import payload: " + row.symbol);
+            continue;
+        }
+        if (!seen_addresses.insert(row.address).second) {
+            skip("duplicate address inside import payload: " + row.address);
+            continue;
+        }
+        if (TRY(db::symbol_exists(connection, row.symbol))) {
+            skip("mint symbol already exists: " + row.symbol);
+            continue;
+        }
+        if (TRY(db::address_exists(connection, row.address))) {
+            skip("mint address already exists: " + row.address);
+            continue;
+        }
+        auto inserted = db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
+        if (!inserted) {
+            skip("failed to insert mint " + row.symbol + " (" + row.address + "): " + inserted.error().display());
+            continue;
+        }
+        ++result.inserted;
+    }
+    return result;
+}
+
+Result<MintOnchainInfo> onchain_info_from_supply(const solana::Pubkey& mint, const solana::TokenAmount& supply) {
+    const std::optional<double> raw = token::parse_supply_amount(supply.amount);
+    if (!raw) {
+        const char* reason = supply.amount.empty() ? "cannot parse float from empty string" : "invalid float literal";
+        return fail_text("parse `" + supply.amount + "`: " + reason);
+    }
+    MintOnchainInfo info;
+    info.mint = mint.to_base58();
+    info.supply_raw = supply.amount;
+    info.decimals = supply.decimals;
+    const double ui_amount = *raw / std::pow(10.0, static_cast<double>(supply.decimals));
+    if (std::isfinite(ui_amount))
+        info.ui_amount = ui_amount;
+    return info;
+}
+
+}  // namespace pelmor::mint

@@ -1,0 +1,60 @@
+#pragma once
+// The chain work of the mint commands: creating a mint with its initial supply, minting more,
+// changing an authority, and reading a mint's supply. Each builds its own blocking RPC client of
+// the session and blocks its thread for the network: run it on the runtime's pool for blocking
+// work.
+//
+// The signer arrives as base58 text (`base58_secret`): it must be a 64-byte keypair, trimmed of
+// white space first; the text lives in wiped storage, is dropped with the operation's input and
+// never appears in an error text. Failures are plain texts, answered as they stand.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "domains/mint/records.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "platform/solana/pubkey.h"
+#include "platform/solana/rpc_client.h"
+
+namespace pelmor::mint {
+
+// The signer's keypair from `base58_secret` (Unicode white space trimmed at both ends). A 32-byte
+// secret alone, a mismatched public half or a bad character fails with "base58_secret is not a
+// base58 Solana keypair: REASON", REASON never repeating the text.
+[[nodiscard]] Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret);
+
+// MintTo of the token program: mint and destination writable, the authority signs; data 7 and
+// the amount as u64 little-endian.
+[[nodiscard]] solana::Instruction mint_to_ix(const solana::Pubkey& token_program, const solana::Pubkey& mint,
+                                             const solana::Pubkey& destination, const solana::Pubkey& authority,
+                                             uint64_t amount);
+
+// A created mint and the owner (base58) whose associated account received the initial supply.
+struct CreatedMint {
+    CreateMintResult result;
+    std::string recipient;
+};
+
+// One transaction, paid and signed by the signer together with a new mint keypair: the mint
+// account (82 bytes, rent-exempt, owned by the token program), InitializeMint2 with the signer
+// as mint authority, and with an initial supply above 0 the recipient's associated account
+// (idempotent) and MintTo. Failures, in the order checked: the signer, "recipient: invalid
+// pubkey ...", "freeze_authority: invalid pubkey ...", "rent: ", "blockhash: ", "sign: ", "send: ".
+[[nodiscard]] Result<CreatedMint> create_mint_with_supply(CreateMintInput input);
+
+// The recipient's associated account (idempotent) and MintTo of `amount`, signed and paid by the
+// signer as mint authority. "amount must be > 0" comes before every other check.
+[[nodiscard]] Result<MintToExistingResult> mint_to_existing(MintToExistingInput input);
+
+// SetAuthority of the mint's mint ("mint") or freeze ("freeze") authority to `new_authority`, or
+// none when it is absent or blank; the signer is the current authority and pays.
+[[nodiscard]] Status<Error> set_mint_authority(SetMintAuthorityInput input);
+
+// getTokenSupply of the mint with the session's client: "get_token_supply: " and the client's text.
+[[nodiscard]] Result<solana::TokenAmount> fetch_token_supply(const solana::Pubkey& mint);
+
+}  // namespace pelmor::mint
