@@ -2,6 +2,7 @@ import { Route, Routes } from "react-router";
 import { BoxesPage } from "../pages/Boxes/BoxesPage";
 import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
+import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
@@ -9,7 +10,6 @@ import { WalletsPage } from "../pages/Wallets/WalletsPage";
 // somewhere.
 const PENDING = [
   "/boxes/:boxId/wallets/:walletId/accounts",
-  "/mints",
   "/reports/transactions/ag",
   "/reports/transactions/perspective",
   "/topology",
@@ -22,6 +22,7 @@ export function AppRoutes() {
       <Route path="/" element={<HomePage />} />
       <Route path="/boxes" element={<BoxesPage />} />
       <Route path="/boxes/:boxId/wallets" element={<WalletsPage />} />
+      <Route path="/mints" element={<MintsPage />} />
       <Route path="/recover-seed" element={<RecoverSeedPage />} />
       {PENDING.map((path) => (
         <Route key={path} path={path} element={<ComingSoonPage />} />

@@ -7,12 +7,21 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStaleGuard } from "./staleGuard";
 
+export interface ListLoaderOptions {
+  /** A failed load keeps the list shown (or the loader before the first answer). */
+  keepOnError?: boolean;
+}
+
 /**
  * Loads at mount and on `reload()`: null until the first answer, then the latest answer. A
- * failure goes to `onError` and leaves an empty list, so the page can still create a record.
- * A reload begun later wins over an earlier one still under way.
+ * failure goes to `onError` and leaves an empty list, so the page can still create a record
+ * (unless `keepOnError`). A reload begun later wins over an earlier one still under way.
  */
-export function useListLoader<T>(fetch: () => Promise<T[]>, onError: (error: unknown) => void) {
+export function useListLoader<T>(
+  fetch: () => Promise<T[]>,
+  onError: (error: unknown) => void,
+  { keepOnError = false }: ListLoaderOptions = {},
+) {
   const [items, setItems] = useState<T[] | null>(null);
   const answers = useStaleGuard(null);
   const latest = useRef({ fetch, onError });
@@ -28,9 +37,9 @@ export function useListLoader<T>(fetch: () => Promise<T[]>, onError: (error: unk
     } catch (e) {
       if (!isCurrent()) return;
       latest.current.onError(e);
-      setItems([]);
+      if (!keepOnError) setItems([]);
     }
-  }, [answers]);
+  }, [answers, keepOnError]);
 
   useEffect(() => {
     void reload();

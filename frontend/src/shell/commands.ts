@@ -110,6 +110,77 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
+/** A listed mint with its raw on-chain supply (null when the back end had none for it). */
+export interface MintWithSupply {
+  id: string;
+  symbol: string;
+  address: string;
+  decimals: number;
+  supply: number | null;
+}
+
+export interface MintValues {
+  symbol: string;
+  address: string;
+  decimals: number;
+}
+
+export type TokenProgramChoice = "classic" | "2022";
+export type AuthorityType = "mint" | "freeze";
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface CreateMintOnchainInput {
+  base58_secret: string;
+  decimals: number;
+  initial_supply: number;
+  program: TokenProgramChoice;
+  freeze_authority: string;
+  recipient_owner?: string;
+}
+
+export interface CreateMintOnchainResult {
+  sig_create: string;
+  sig_mint_to: string | null;
+  mint: string;
+  recipient_ata: string | null;
+  program: string;
+}
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface MintToExistingInput {
+  base58_secret: string;
+  mint: string;
+  amount: number;
+  program: TokenProgramChoice;
+  recipient_owner?: string;
+}
+
+export interface MintToExistingResult {
+  sig_mint_to: string;
+  recipient_ata: string;
+}
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface SetMintAuthorityInput {
+  base58_secret: string;
+  mint: string;
+  authority_type: AuthorityType;
+  new_authority: string | null;
+  program: TokenProgramChoice;
+}
+
+export interface MintsImportPayload {
+  version: number;
+  cluster: string;
+  mints: MintValues[];
+}
+
+export interface MintsImportResult {
+  inserted: number;
+  skipped: number;
+  errors: string[];
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -142,6 +213,16 @@ export interface Commands {
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
 
+  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  mint_create: { args: MintValues; answer: null };
+  mint_update: { args: { id: string } & MintValues; answer: null };
+  mint_delete: { args: { id: string }; answer: null };
+  mint_export_json: { args: NoArgs; answer: string };
+  mint_import_json: { args: { payload: MintsImportPayload }; answer: MintsImportResult };
+  mint_create_onchain: { args: { input: CreateMintOnchainInput }; answer: CreateMintOnchainResult };
+  mint_mint_to_existing: { args: { input: MintToExistingInput }; answer: MintToExistingResult };
+  mint_set_mint_authority: { args: { input: SetMintAuthorityInput }; answer: null };
+
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
   "plugin:store|get": { args: { rid: number; key: string }; answer: unknown };
@@ -149,6 +230,8 @@ export interface Commands {
   "plugin:store|save": { args: { rid: number }; answer: null };
   "plugin:dialog|open": { args: OpenDialogOptions; answer: string | null };
   "plugin:dialog|save": { args: SaveDialogOptions; answer: string | null };
+  "plugin:fs|read_text_file": { args: { path: string }; answer: string };
+  "plugin:fs|write_text_file": { args: { path: string; contents: string }; answer: null };
   "plugin:window|minimize": { args: NoArgs; answer: null };
   "plugin:window|toggle_maximize": { args: NoArgs; answer: null };
   "plugin:window|close": { args: NoArgs; answer: null };
@@ -189,6 +272,14 @@ const wallet = record<Wallet>({
   description: textOrEmpty,
 });
 
+const mintWithSupply = record<MintWithSupply>({
+  id: text,
+  symbol: textOrEmpty,
+  address: textOrEmpty,
+  decimals: integer,
+  supply: numberOrNull,
+});
+
 const walletWithBox = record<WalletWithBox>({
   id: text,
   box_id: text,
@@ -197,6 +288,9 @@ const walletWithBox = record<WalletWithBox>({
   public_key: text,
   key_scheme: text,
 });
+
+// An open dialog answers one path, or a list of them when it allowed several: the first counts.
+const pickedPath: Decoder<string | null> = (v) => (Array.isArray(v) ? (v.length === 0 ? null : text(v[0])) : textOrNull(v));
 
 // Answers the page only passes on or ignores (a created row) are not decoded: "nothing" keeps a
 // shape change on the back end from failing a command that has already done its work.
@@ -224,6 +318,25 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
+  mints_load_with_supply: list(mintWithSupply),
+  mint_create: nothing,
+  mint_update: nothing,
+  mint_delete: nothing,
+  mint_export_json: text,
+  mint_import_json: record<MintsImportResult>({
+    inserted: integer,
+    skipped: integer,
+    errors: (v) => (v === null || v === undefined ? [] : list(text)(v)),
+  }),
+  mint_create_onchain: record<CreateMintOnchainResult>({
+    sig_create: text,
+    sig_mint_to: textOrNull,
+    mint: text,
+    recipient_ata: textOrNull,
+    program: textOrEmpty,
+  }),
+  mint_mint_to_existing: record<MintToExistingResult>({ sig_mint_to: text, recipient_ata: text }),
+  mint_set_mint_authority: nothing,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
@@ -232,8 +345,10 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   "plugin:store|get": anything,
   "plugin:store|set": nothing,
   "plugin:store|save": nothing,
-  "plugin:dialog|open": textOrNull,
+  "plugin:dialog|open": pickedPath,
   "plugin:dialog|save": textOrNull,
+  "plugin:fs|read_text_file": text,
+  "plugin:fs|write_text_file": nothing,
   "plugin:window|minimize": nothing,
   "plugin:window|toggle_maximize": nothing,
   "plugin:window|close": nothing,
