@@ -15,7 +15,7 @@ export function isNumber(value: NumberField | null | undefined): value is number
 
 /** A cleared scale choice (or anything unknown) counts as single tokens. */
 export function scaleOf(value: string | null | undefined): MintScale {
-  return value !== null && value !== undefined && value in MINT_SCALES ? (value as MintScale) : "unit";
+  return SCALE_KEYS.find((key) => key === value) ?? "unit";
 }
 
 /**
