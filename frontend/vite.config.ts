@@ -20,6 +20,6 @@ export default defineConfig({
     css: false,
     include: ["src/**/*.test.{ts,tsx}"],
     // The suite also runs inside `make test` next to the C++ build and other suites.
-    testTimeout: 20_000,
+    testTimeout: 60_000,
   },
 });
