@@ -25,6 +25,7 @@
 #include "platform/solana/keypair.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
@@ -36,7 +37,6 @@ using page::field;
 using page::DIALOG;
 
 constexpr const char* PASSWORD = "Mints-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr const char* SYMBOL = "E2E";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
@@ -63,7 +63,7 @@ std::optional<std::string> optional_key(const std::vector<uint8_t>& data, size_t
     return solana::Pubkey::from_bytes(std::span<const uint8_t, 32>(data.data() + at + 4, 32)).to_base58();
 }
 
-class MintsE2E : public ::testing::Test {
+class MintsE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
         const char* app = std::getenv("PELMOR_APP");
@@ -78,10 +78,6 @@ protected:
         s_dialog_log = s_data_dir / "dialogs.log";
         prepare_databases();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
         // The file dialogs answer in turn: the export's save, the import into the same database,
         // the login's pick of the fresh database, the import into it.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS",
@@ -90,37 +86,11 @@ protected:
                      .c_str(),
                  1);
         ::setenv("PELMOR_TEST_DIALOG_LOG", s_dialog_log.c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 800);
-        log_in();
+        start_window(app, s_data_dir, s_chain_url);
+        log_in(PASSWORD);
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        try {
-            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
-    }
-
-    static WebDriver& driver() { return *s_driver; }
+    static void TearDownTestSuite() { stop_window(s_data_dir); }
 
     static InvokeRun invoke_in(const std::filesystem::path& data_dir, const std::vector<Json>& requests) {
         std::vector<std::string> lines;
@@ -164,23 +134,10 @@ protected:
         ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
     }
 
-    static void log_in() {
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-        page::close_notices(driver());
-    }
-
     static void open_mints_page() {
         driver().press_ctrl("m");
         driver().wait_until("return location.pathname === '/mints';", 10s);
         driver().find("//h2[normalize-space(.)='Mints']", 20s);
-    }
-
-    static void wait_for_dialog(const std::string& title) {
-        driver().find(in_dialog("//h2[normalize-space(.)='" + title + "']"));
-        page::wait_until_still(driver(), DIALOG);
     }
 
     static void wait_for_no_dialog() { driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s); }
@@ -189,13 +146,6 @@ protected:
         driver().click(field(label));
         page::wait_until_still(driver(), option(starts_with));
         driver().click(option(starts_with));
-    }
-
-    static void wait_for_card_text(const std::string& title, const std::string& text, std::chrono::milliseconds timeout = 30s) {
-        driver().find(card(title), timeout);
-        driver().wait_until("const c = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
-                            "return c !== null && c.textContent.includes(arguments[1]);",
-                            timeout, Json::array({card(title), text}));
     }
 
     static std::vector<std::string> card_titles() {
@@ -237,7 +187,6 @@ protected:
             page::wait_for_text(driver(), text);
     }
 
-    static inline WebDriver* s_driver = nullptr;
     static inline std::filesystem::path s_data_dir;
     static inline std::filesystem::path s_export_file;
     static inline std::filesystem::path s_fresh_db;
@@ -274,7 +223,7 @@ return o && o.innerText.trim() !== '' ? o.innerText.trim() : null;
     test_chain::set_delay(s_chain_url, 0ms);
     EXPECT_TRUE(stage == "starting" || stage == "db_upsert" || stage == "done") << stage;
 
-    wait_for_card_text(SYMBOL, "Total supply:1k500");
+    wait_for_card_text(SYMBOL, "Total supply:1k500", 30s);
     wait_for_no_dialog();
     EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
     page::close_notices(driver());
@@ -306,7 +255,7 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     driver().click(in_dialog(button("Mint tokens")));
     page::wait_for_text(driver(), "Tokens minted", 30s);
     wait_for_no_dialog();
-    wait_for_card_text(SYMBOL, "Total supply:1k502");
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 30s);
 
     EXPECT_EQ(read_mint(s_mint).supply, 1'502'000'000u);
     const auto holder = solana::Pubkey::parse(s_holder).value();
@@ -398,7 +347,7 @@ TEST_F(MintsE2E, TheListIsImportedIntoAFreshDatabase) {
     driver().click(button("Import"));
     page::wait_for_text(driver(), "Import completed", 20s);
     // The supply is read from the chain for the new database's row.
-    wait_for_card_text(SYMBOL, "Total supply:1k502");
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 30s);
     EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
     page::close_notices(driver());
     page::save_screenshot(driver(), "mints-09-imported-fresh");

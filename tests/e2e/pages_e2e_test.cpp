@@ -26,6 +26,7 @@
 #include "platform/solana/keypair.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
@@ -38,14 +39,13 @@ using page::DIALOG;
 
 constexpr const char* PASSWORD = "Pages-Pa55!";
 constexpr const char* WRONG_PASSWORD = "Wrong-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
 std::string in_card(const std::string& title, const std::string& text) { return card(title) + button(text); }
 std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
 std::string radio(const std::string& label) { return "//label[normalize-space(.)='" + label + "']"; }
 
-class PagesE2E : public ::testing::Test {
+class PagesE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
         const char* app = std::getenv("PELMOR_APP");
@@ -58,43 +58,12 @@ protected:
         fund_accounts();
         create_database();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 800);
-        log_in();
+        s_failure_blur = "table, textarea";
+        start_window(app, s_data_dir, s_chain_url);
+        log_in(PASSWORD);
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    // The window as a failed test left it, secrets blurred, for the reader of the log.
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        try {
-            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                  "table, textarea");
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
-    }
-
-    static WebDriver& driver() { return *s_driver; }
+    static void TearDownTestSuite() { stop_window(s_data_dir); }
 
     // A phrase of our own with SOL on its accounts 0 and 2 (the scan must step over the empty
     // account 1), a keypair to import and a key to watch, each with a balance.
@@ -126,14 +95,6 @@ protected:
         ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
     }
 
-    static void log_in() {
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-        page::close_notices(driver());
-    }
-
     static std::string path() { return driver().execute("return location.pathname;").get<std::string>(); }
 
     static void wait_for_path(const std::string& pattern) {
@@ -145,18 +106,6 @@ protected:
         driver().find(card(title));
         return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.textContent;",
                                 Json::array({card(title)})).get<std::string>();
-    }
-
-    static void wait_for_card_text(const std::string& title, const std::string& text, std::chrono::milliseconds timeout = 15s) {
-        driver().find(card(title), timeout);
-        driver().wait_until("const c = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
-                            "return c !== null && c.textContent.includes(arguments[1]);",
-                            timeout, Json::array({card(title), text}));
-    }
-
-    static void wait_for_dialog(const std::string& title) {
-        driver().find(in_dialog("//h2[normalize-space(.)='" + title + "']"));
-        page::wait_until_still(driver(), DIALOG);
     }
 
     static void close_dialog() {
@@ -200,7 +149,6 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
             driver().click(in_dialog(radio(kind)));
     }
 
-    static inline WebDriver* s_driver = nullptr;
     static inline std::filesystem::path s_data_dir;
     static inline std::string s_chain_url;
     // Secrets of this test only; never printed.

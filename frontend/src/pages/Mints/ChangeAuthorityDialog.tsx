@@ -1,13 +1,13 @@
-import { Button, Group, Select, Stack, Text, TextInput } from "@mantine/core";
+import { Select, Stack, TextInput } from "@mantine/core";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { setMintAuthority } from "../../api/mints";
-import { getWalletVault } from "../../api/wallets";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import type { AuthorityType, MintWithSupply } from "../../shell/commands";
-import { useWalletList, WalletSelect } from "./WalletSelect";
+import { DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
 
 export interface ChangeAuthorityDialogProps {
   mint: MintWithSupply | null;
@@ -25,11 +25,7 @@ export function ChangeAuthorityDialog({ mint, openKey, onClose }: ChangeAuthorit
       opened={mint !== null}
       entityKey={openKey}
       onClose={onClose}
-      title={
-        <Text component="span" inherit fw={600}>
-          {mint?.symbol ? t("titleWithSymbol", { symbol: mint.symbol }) : t("title")}
-        </Text>
-      }
+      title={<DrawerTitle>{mint?.symbol ? t("titleWithSymbol", { symbol: mint.symbol }) : t("title")}</DrawerTitle>}
     >
       {mint !== null && <ChangeAuthorityForm mint={mint} onClose={onClose} />}
     </EntityDrawer>
@@ -51,15 +47,15 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
     setBusy(true);
     const trimmed = newAuthority.trim();
     try {
-      // The secret goes from the vault straight into the call and is not kept anywhere.
-      const vault = await getWalletVault(signerId);
-      await setMintAuthority({
-        base58_secret: vault.secret_key,
-        mint: mint.address,
-        authority_type: type,
-        new_authority: trimmed === "" ? null : trimmed,
-        program: "classic",
-      });
+      await withSignerSecret(signerId, (secret) =>
+        setMintAuthority({
+          base58_secret: secret,
+          mint: mint.address,
+          authority_type: type,
+          new_authority: trimmed === "" ? null : trimmed,
+          program: "classic",
+        }),
+      );
       notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
       onClose();
     } catch (e) {
@@ -99,14 +95,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
           value={newAuthority}
           onChange={(e) => setNewAuthority(e.currentTarget.value)}
         />
-        <Group justify="flex-end">
-          <Button variant="default" onClick={onClose} disabled={busy}>
-            {t("cancel")}
-          </Button>
-          <Button type="submit" disabled={!ready} loading={busy}>
-            {t("update")}
-          </Button>
-        </Group>
+        <DrawerActions cancel={t("cancel")} submit={t("update")} onCancel={onClose} cancelDisabled={busy} ready={ready} busy={busy} />
       </Stack>
     </form>
   );

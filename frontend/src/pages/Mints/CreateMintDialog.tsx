@@ -1,8 +1,7 @@
-import { Button, Group, NumberInput, SegmentedControl, Select, Stack, Text, TextInput } from "@mantine/core";
+import { NumberInput, SegmentedControl, Stack, Text, TextInput } from "@mantine/core";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, createMintOnchain } from "../../api/mints";
-import { getWalletVault } from "../../api/wallets";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
@@ -11,8 +10,9 @@ import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { useProgressEvent } from "../../lib/progress";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
-import { canCreateMint, MAX_CREATE_DECIMALS, publicKeyOf, rawAmount, scaleOf, SCALE_KEYS, type MintScale, type NumberField } from "./mintAmounts";
-import { useWalletList, WalletSelect } from "./WalletSelect";
+import { canCreateMint, MAX_CREATE_DECIMALS, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
 
 export interface CreateMintDialogProps {
   opened: boolean;
@@ -52,11 +52,7 @@ export function CreateMintDialog({ opened, onClose, onCreated }: CreateMintDialo
         kind="form"
         opened={opened}
         onClose={onClose}
-        title={
-          <Text component="span" inherit fw={600}>
-            {t("title")}
-          </Text>
-        }
+        title={<DrawerTitle>{t("title")}</DrawerTitle>}
       >
         <CreateMintForm
           stage={overlay ? null : stageText(stage)}
@@ -115,17 +111,17 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
     try {
       let answer: CreateMintOnchainResult;
       try {
-        // The secret goes from the vault straight into the call and is not kept anywhere.
-        const vault = await getWalletVault(signerId);
         const recipient = publicKeyOf(wallets, recipientId);
-        answer = await createMintOnchain({
-          base58_secret: vault.secret_key,
-          decimals,
-          initial_supply: raw,
-          program,
-          freeze_authority: publicKeyOf(wallets, freezeId) ?? "",
-          ...(recipient === undefined ? {} : { recipient_owner: recipient }),
-        });
+        answer = await withSignerSecret(signerId, (secret) =>
+          createMintOnchain({
+            base58_secret: secret,
+            decimals,
+            initial_supply: raw,
+            program,
+            freeze_authority: publicKeyOf(wallets, freezeId) ?? "",
+            ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+          }),
+        );
       } catch (e) {
         notifyError(t("notifications.mintCreateFailed.title"), errorText(e));
         setStage("error");
@@ -150,7 +146,6 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
     }
   };
 
-  const scaleOptions = SCALE_KEYS.map((key) => ({ value: key, label: t(`scale.${key}`) }));
   return (
     <form onSubmit={(e) => void submit(e)}>
       <Stack>
@@ -193,31 +188,17 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
           onChange={setDecimals}
           disabled={busy}
         />
-        <Group grow={false} align="flex-start" wrap="nowrap">
-          <NumberInput
-            style={{ flex: 2 }}
-            label={t("initialSupply.label")}
-            description={t("initialSupply.description")}
-            min={0}
-            clampBehavior="strict"
-            allowNegative={false}
-            thousandSeparator=","
-            value={initialSupply}
-            onChange={setInitialSupply}
-            disabled={busy}
-          />
-          <Select
-            style={{ flex: 1 }}
-            label={t("scale.label")}
-            data={scaleOptions}
-            value={scale}
-            onChange={(v) => setScale(scaleOf(v))}
-            clearable
-            allowDeselect={false}
-            disabled={busy}
-            comboboxProps={{ withinPortal: true }}
-          />
-        </Group>
+        <AmountScaleRow
+          amountLabel={t("initialSupply.label")}
+          amountDescription={t("initialSupply.description")}
+          amount={initialSupply}
+          onAmount={setInitialSupply}
+          scaleLabel={t("scale.label")}
+          scaleOptionLabel={(key) => t(`scale.${key}`)}
+          scale={scale}
+          onScale={setScale}
+          disabled={busy}
+        />
         <Text size="xs" c="dimmed" data-testid="supply-preview">
           {t("initialSupply.preview")}{" "}
           {raw === null ? "0" : <AmountText inherit raw={raw} decimals={decimals as number} />}
@@ -240,14 +221,7 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
           onChange={setFreezeId}
           disabled={busy}
         />
-        <Group justify="flex-end">
-          <Button variant="default" onClick={onClose}>
-            {t("buttons.cancel")}
-          </Button>
-          <Button type="submit" disabled={!ready} loading={busy}>
-            {t("buttons.create")}
-          </Button>
-        </Group>
+        <DrawerActions cancel={t("buttons.cancel")} submit={t("buttons.create")} onCancel={onClose} ready={ready} busy={busy} />
         {stage !== null && (
           <Text size="xs" c="dimmed">
             {t("progress.label")} {stage}

@@ -1,16 +1,16 @@
-import { Button, Group, NumberInput, Select, Stack, Text } from "@mantine/core";
+import { Stack, Text } from "@mantine/core";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
-import { getWalletVault } from "../../api/wallets";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import type { MintWithSupply } from "../../shell/commands";
-import { isNumber, publicKeyOf, rawAmount, scaleOf, type MintScale, type NumberField } from "./mintAmounts";
-import { useWalletList, WalletSelect } from "./WalletSelect";
+import { isNumber, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
 
 const SCALE_LABEL_KEYS: Record<MintScale, string> = { unit: "scaleUnit", k: "scaleK", m: "scaleM", b: "scaleB" };
 
@@ -28,11 +28,7 @@ export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
       opened
       entityKey={mint.id}
       onClose={onClose}
-      title={
-        <Text component="span" inherit fw={600}>
-          {t("title")}
-        </Text>
-      }
+      title={<DrawerTitle>{t("title")}</DrawerTitle>}
     >
       <MintMoreForm mint={mint} onClose={onClose} />
     </EntityDrawer>
@@ -58,16 +54,16 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
     if (!ready || raw === null) return;
     setBusy(true);
     try {
-      // The secret goes from the vault straight into the call and is not kept anywhere.
-      const vault = await getWalletVault(signerId);
       const recipient = publicKeyOf(wallets, recipientId);
-      const answer = await mintToExisting({
-        base58_secret: vault.secret_key,
-        mint: mint.address,
-        amount: raw,
-        program: "classic",
-        ...(recipient === undefined ? {} : { recipient_owner: recipient }),
-      });
+      const answer = await withSignerSecret(signerId, (secret) =>
+        mintToExisting({
+          base58_secret: secret,
+          mint: mint.address,
+          amount: raw,
+          program: "classic",
+          ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+        }),
+      );
       broadcastRefresh(RefreshScope.MINTS);
       notifySuccess(
         t("successTitle"),
@@ -99,30 +95,17 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           value={signerId}
           onChange={setSignerId}
         />
-        <Group align="flex-start" wrap="nowrap">
-          <NumberInput
-            style={{ flex: 2 }}
-            required
-            label={t("amountLabel")}
-            description={t("amountDescription")}
-            min={0}
-            clampBehavior="strict"
-            allowNegative={false}
-            thousandSeparator=","
-            value={amount}
-            onChange={setAmount}
-          />
-          <Select
-            style={{ flex: 1 }}
-            label={t("scaleLabel")}
-            data={(Object.keys(SCALE_LABEL_KEYS) as MintScale[]).map((key) => ({ value: key, label: t(SCALE_LABEL_KEYS[key]) }))}
-            value={scale}
-            onChange={(v) => setScale(scaleOf(v))}
-            clearable
-            allowDeselect={false}
-            comboboxProps={{ withinPortal: true }}
-          />
-        </Group>
+        <AmountScaleRow
+          required
+          amountLabel={t("amountLabel")}
+          amountDescription={t("amountDescription")}
+          amount={amount}
+          onAmount={setAmount}
+          scaleLabel={t("scaleLabel")}
+          scaleOptionLabel={(key) => t(SCALE_LABEL_KEYS[key])}
+          scale={scale}
+          onScale={setScale}
+        />
         <Text size="xs" c="dimmed" data-testid="amount-preview">
           {t("resultPreview")}: {raw === null ? "0" : formatCompactAmount(raw, decimals)}
         </Text>
@@ -134,14 +117,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           value={recipientId}
           onChange={setRecipientId}
         />
-        <Group justify="flex-end">
-          <Button variant="default" onClick={onClose}>
-            {t("cancel")}
-          </Button>
-          <Button type="submit" disabled={!ready} loading={busy}>
-            {t("mintAction")}
-          </Button>
-        </Group>
+        <DrawerActions cancel={t("cancel")} submit={t("mintAction")} onCancel={onClose} ready={ready} busy={busy} />
       </Stack>
     </form>
   );
