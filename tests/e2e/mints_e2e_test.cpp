@@ -44,8 +44,9 @@ std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + x
 std::string card_button(const std::string& title, const std::string& label) {
     return card(title) + "//button[@aria-label='" + label + "']";
 }
-std::string option(const std::string& starts_with) {
-    return "//*[@role='option'][starts-with(normalize-space(.),'" + starts_with + "')]";
+// An option of the open choice at `field_xpath` (other choices keep their closed lists in the page).
+std::string option(const std::string& field_xpath, const std::string& starts_with) {
+    return "//*[@id=(" + field_xpath + "/@aria-controls)]//*[@role='option'][starts-with(normalize-space(.),'" + starts_with + "')]";
 }
 
 // The parts of an SPL mint account the tests look at (the token program's fixed layout:
@@ -111,13 +112,14 @@ protected:
         s_holder = holder.pubkey().to_base58();
 
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        const Json unseal = call("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
         InvokeRun run = invoke_in(s_data_dir, {call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
-                                               call("wallet_box_create", {{"title", "Main"}, {"description", ""}})});
+                                               unseal, call("wallet_box_create", {{"title", "Main"}, {"description", ""}})});
         ASSERT_EQ(run.exit_code, 0);
-        ASSERT_EQ(run.lines.size(), 2u);
-        ASSERT_TRUE(run.lines[1].contains("ok")) << run.lines[1].dump();
-        const std::string box = run.lines[1]["ok"]["id"];
-        run = invoke_in(s_data_dir, {call("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}}),
+        ASSERT_EQ(run.lines.size(), 3u);
+        ASSERT_TRUE(run.lines[2].contains("ok")) << run.lines[2].dump();
+        const std::string box = run.lines[2]["ok"]["id"];
+        run = invoke_in(s_data_dir, {unseal,
                                      call("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
                                                                         {"base58Secret", minter.secret_to_base58()}}),
                                      call("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
@@ -144,8 +146,9 @@ protected:
 
     static void choose(const std::string& label, const std::string& starts_with) {
         driver().click(field(label));
-        page::wait_until_still(driver(), option(starts_with));
-        driver().click(option(starts_with));
+        const std::string choice = option(field(label), starts_with);
+        page::wait_until_still(driver(), choice);
+        driver().click(choice);
     }
 
     static std::vector<std::string> card_titles() {
