@@ -57,7 +57,7 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
       </div>
       <div>
         <Divider my="sm" />
-        <Group justify="space-between" wrap="nowrap" gap="xs">
+        <Group justify="space-between" gap={6} style={{ whiteSpace: "nowrap" }}>
           <Text size="xs" c="dimmed">
             {t("decimals")}: {mint.decimals}
           </Text>
