@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         try {
             request = pelmor::json_reader::parse_arguments(line);
         } catch (const std::exception& e) {
-            printer.print(OrderedJson{{"err", std::string("invalid request line: ") + e.what()}});
+            printer.print(OrderedJson{{"err", "invalid request line: " + pelmor::json_reader::parse_error_text(e)}});
             continue;
         }
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         pelmor::crypto::secure_wipe(line.data(), line.size());
         std::string name = invoke.name;
         if (!pelmor::app::dispatch_command(std::move(invoke))) {
-            printer.print(OrderedJson{{"err", "command " + name + " not found"}});
+            printer.print(OrderedJson{{"err", pelmor::command::command_not_found(name)}});
             outstanding.done();
         }
         if (!concurrent)

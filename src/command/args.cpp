@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/json_reader.h"
+#include "core/text.h"
 #include "platform/crypto/secret_bytes.h"
 
 namespace pelmor::command {
@@ -81,6 +82,8 @@ std::string missing_key_error(std::string_view command, std::string_view key) {
     reason.append(command).append(" missing required key ").append(key);
     return argument_error(command, key, reason);
 }
+
+std::string command_not_found(std::string_view name) { return "command " + shown_value(name) + " not found"; }
 
 Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,
                                 const nlohmann::json& arguments) {

@@ -77,6 +77,10 @@ void wipe_json_strings(nlohmann::json& value);
 [[nodiscard]] std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
 [[nodiscard]] std::string missing_key_error(std::string_view command, std::string_view key);
 
+// "command NAME not found": the answer to a name that no command (or plugin command) takes. The
+// name is the caller's text and is shown by the rule of every error text (core/text.h).
+[[nodiscard]] std::string command_not_found(std::string_view name);
+
 // Decodes `arguments` (the invoke's object) by `specs`; the failure is the argument error text.
 [[nodiscard]] Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,
                                               const nlohmann::json& arguments);

@@ -4,7 +4,9 @@
 // Only the display text of an error ever reaches the page. A variant that wraps another error
 // displays the inner text unchanged; a variant that carries a text displays its fixed prefix
 // followed by the text. Each wrapping variant has a converting constructor, so `TRY` can hand
-// a failure of one domain to another without ceremony.
+// a failure of one domain to another without ceremony. A value of the caller's inside a text (the
+// id after "Wallet not found: ") is put in with `shown_value` (core/text.h), like every value that
+// an error text shows.
 
 #include <string>
 #include <string_view>

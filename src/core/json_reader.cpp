@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/text.h"
+
 namespace pelmor::json_reader {
 
 std::string format_float(double value) {
@@ -57,7 +59,7 @@ std::string describe_found(const nlohmann::json& value) {
     case Type::number_float:
         return "floating point `" + format_float(value.get<double>()) + "`";
     case Type::string:
-        return "string \"" + value.get<std::string>() + "\"";
+        return "string " + shown_value(value.get_ref<const std::string&>(), Quote::Double);
     case Type::array:
         return "sequence";
     case Type::object:
@@ -77,12 +79,12 @@ Error invalid_value(const nlohmann::json& found, std::string_view expectation) {
     return Error("invalid value: " + describe_found(found) + ", expected " + std::string(expectation));
 }
 
-Error missing_field(std::string_view key) { return Error("missing field `" + std::string(key) + "`"); }
+Error missing_field(std::string_view key) { return Error("missing field " + shown_value(key, Quote::Backtick)); }
 
-Error duplicate_field(std::string_view key) { return Error("duplicate field `" + std::string(key) + "`"); }
+Error duplicate_field(std::string_view key) { return Error("duplicate field " + shown_value(key, Quote::Backtick)); }
 
 Error unknown_variant(std::string_view text, std::string_view expectation) {
-    return Error("unknown variant `" + std::string(text) + "`, expected " + std::string(expectation));
+    return Error("unknown variant " + shown_value(text, Quote::Backtick) + ", expected " + std::string(expectation));
 }
 
 Error invalid_length(size_t count, std::string_view expectation) {
@@ -193,7 +195,7 @@ Result<nlohmann::json> parse_strict(std::string_view text) {
             break;
         case Event::key:
             if (!open_objects.back().insert(parsed.get<std::string>()).second)
-                throw Refused{"duplicate field `" + parsed.get<std::string>() + "`"};
+                throw Refused{duplicate_field(parsed.get_ref<const std::string&>()).message};
             break;
         case Event::object_end:
             open_objects.pop_back();
@@ -209,8 +211,17 @@ Result<nlohmann::json> parse_strict(std::string_view text) {
     } catch (const Refused& refused) {
         return fail_text(refused.reason);
     } catch (const nlohmann::json::exception& error) {
-        return fail_text(error.what());
+        return fail_text(parse_error_text(error));
     }
+}
+
+std::string parse_error_text(const std::exception& error) {
+    std::string text = error.what();
+    // Everything after the marker may come from the input (the token, then what was expected):
+    // a token can hold the marker's own words, so nothing behind the first marker is kept.
+    if (size_t at = text.find("; last read: "); at != std::string::npos)
+        text.erase(at);
+    return text;
 }
 
 nlohmann::json parse_arguments(std::string_view text) {

@@ -45,6 +45,11 @@ namespace pelmor::json_reader {
 inline constexpr int MAX_JSON_LEVELS = 128;
 [[nodiscard]] Result<nlohmann::json> parse_strict(std::string_view text);
 
+// The text of a failure of nlohmann's parser without its "; last read: '...'" context: that quotes
+// the input where the parser stopped (an unterminated string runs to the end of the line, so a
+// key or a phrase of the input would be shown whole), whatever its length.
+[[nodiscard]] std::string parse_error_text(const std::exception& error);
+
 // Parses a JSON text the way command arguments are read. nlohmann reads the integer "-0" as 0
 // and loses its sign; it is read here as the floating-point -0.0, so that integer arguments
 // refuse it like any other non-integer. Throws nlohmann::json::parse_error on bad JSON.

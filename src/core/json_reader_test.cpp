@@ -52,5 +52,44 @@ TEST(ParseStrict, ReadsFewerThan128LevelsOfNesting) {
     EXPECT_FALSE(parse_strict(nested(1'000'000, '[', ']')).ok());
 }
 
+TEST(ReaderTexts, QuotedValuesLongerThanAPublicKeyAreShownByTheirLength) {
+    const std::string key44(44, 'k');
+    const std::string long_text(88, '5');
+    const std::pair<Error, std::string> cases[] = {
+        {invalid_type(nlohmann::json("abc"), "u8"), "invalid type: string \"abc\", expected u8"},
+        {invalid_type(nlohmann::json(key44), "u8"), "invalid type: string \"" + key44 + "\", expected u8"},
+        {invalid_value(nlohmann::json(long_text), "u8"), "invalid value: string (88 characters), expected u8"},
+        {unknown_variant(long_text, "`a` or `b`"), "unknown variant (88 characters), expected `a` or `b`"},
+        {unknown_variant("c", "`a` or `b`"), "unknown variant `c`, expected `a` or `b`"},
+        {duplicate_field(long_text), "duplicate field (88 characters)"},
+        {missing_field("seedPhrase"), "missing field `seedPhrase`"},
+    };
+    for (const auto& [error, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(error.message, text);
+    }
+    EXPECT_EQ(parse_strict("{\"" + long_text + "\":1,\"" + long_text + "\":2}").error().message,
+              "duplicate field (88 characters)");
+}
+
+TEST(ParseErrorText, NeverQuotesTheInput) {
+    const std::string secret = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+    for (const std::string& line : {"{\"cmd\": \"" + secret, "{\"cmd\": \"" + secret + "\"", "[\"" + secret + "\",",
+                                    "{\"a\": \"x\x01" + secret + "\"}", "tru" + secret}) {
+        SCOPED_TRACE(line.size());
+        try {
+            (void)parse_arguments(line);
+            ADD_FAILURE() << "parsed";
+        } catch (const nlohmann::json::exception& error) {
+            const std::string text = parse_error_text(error);
+            EXPECT_EQ(text.rfind("[json.exception.parse_error.101] parse error at line 1, column ", 0), 0u) << text;
+            EXPECT_EQ(text.find("legal"), std::string::npos) << text;
+            EXPECT_EQ(text.find("last read"), std::string::npos) << text;
+        }
+    }
+    EXPECT_FALSE(parse_strict("{\"a\": \"" + secret).ok());
+    EXPECT_EQ(parse_strict("{\"a\": \"" + secret).error().message.find("legal"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelmor::json_reader

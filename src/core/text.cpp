@@ -40,7 +40,58 @@ size_t trailing_space_length(std::string_view text) {
     return 0;
 }
 
+// Length of the UTF-8 sequence at the front of `text` when it is a valid one, else 0.
+size_t sequence_length(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(0);
+    size_t length = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    if (text.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+size_t count_characters(std::string_view text) {
+    size_t count = 0;
+    while (!text.empty()) {
+        const size_t length = sequence_length(text);
+        text.remove_prefix(length == 0 ? 1 : length);
+        ++count;
+    }
+    return count;
+}
+
+std::string shown_value(std::string_view value, Quote quote) {
+    const size_t characters = count_characters(value);
+    if (characters > LONGEST_SHOWN_VALUE)
+        return "(" + std::to_string(characters) + " characters)";
+    std::string_view mark;
+    switch (quote) {
+    case Quote::None: break;
+    case Quote::Double: mark = "\""; break;
+    case Quote::Backtick: mark = "`"; break;
+    case Quote::Single: mark = "'"; break;
+    }
+    std::string shown;
+    shown.reserve(value.size() + 2 * mark.size());
+    shown.append(mark).append(value).append(mark);
+    return shown;
+}
 
 std::string_view trim_unicode(std::string_view text) {
     while (size_t n = leading_space_length(text))

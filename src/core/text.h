@@ -1,10 +1,32 @@
 #pragma once
 // Small text helpers shared by every domain.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace pelmor {
+
+// How an error text shows a value that came from outside: an argument, a record member, a name
+// or a stored text. One rule for every text, so that no call site has to judge whether a value
+// might be a seed phrase, a secret key or a database key typed into the wrong field: a value of
+// at most LONGEST_SHOWN_VALUE characters (the longest base58 public key) is shown between its
+// quotes as it is; a longer one is shown as "(N characters)" in place of the value and its
+// quotes. Characters are Unicode code points (a byte outside any UTF-8 sequence counts as one),
+// which is what the user sees as characters in the field.
+inline constexpr size_t LONGEST_SHOWN_VALUE = 44;
+
+enum class Quote {
+    None,      // value
+    Double,    // "value"
+    Backtick,  // `value`
+    Single,    // 'value'
+};
+
+[[nodiscard]] std::string shown_value(std::string_view value, Quote quote = Quote::None);
+
+// The number of characters of UTF-8 text, counted as shown_value counts them.
+[[nodiscard]] size_t count_characters(std::string_view text);
 
 // Removes leading and trailing characters of the Unicode White_Space set (U+0009-000D, U+0020,
 // U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000) from UTF-8 text.

@@ -27,5 +27,38 @@ TEST(TrimUnicode, RemovesTheWhiteSpaceSetOnly) {
     }
 }
 
+TEST(ShownValue, ValuesLongerThanAPublicKeyAreShownByTheirLength) {
+    const std::string e_acute = "\xC3\xA9";
+    auto repeat = [](const std::string& text, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string value;
+        Quote quote;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", "", Quote::Double, "\"\""},
+        {"bare", "abc", Quote::None, "abc"},
+        {"44 characters keep their backticks", std::string(44, 'k'), Quote::Backtick, "`" + std::string(44, 'k') + "`"},
+        {"45 characters", std::string(45, 'k'), Quote::Backtick, "(45 characters)"},
+        {"an 88-character secret key", std::string(88, '5'), Quote::Double, "(88 characters)"},
+        {"a long bare value", std::string(56, 'f'), Quote::None, "(56 characters)"},
+        {"code points, not bytes", repeat(e_acute, 44), Quote::Single, "'" + repeat(e_acute, 44) + "'"},
+        {"45 code points", repeat(e_acute, 45), Quote::Single, "(45 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown_value(c.value, c.quote), c.expected);
+    }
+    // a, é, U+1F600, then two bytes outside any sequence.
+    EXPECT_EQ(count_characters("a\xC3\xA9\xF0\x9F\x98\x80\xFF\x80"), 5u);
+    EXPECT_EQ(count_characters("\xC3"), 1u);  // a sequence cut short
+}
+
 }  // namespace
 }  // namespace pelmor

@@ -36,6 +36,32 @@ protected:
                       {"decimals", decimals}}}}
             .dump();
     }
+
+    // Starts a transfer of one unit from `sender` (a wallet "sender" of its own mint's tokens)
+    // while the chain holds the transactions of m_url, and returns once its transaction was sent:
+    // the test acts while the transfer waits for the confirmation, then releases it.
+    std::future<Outcome> start_held_transfer(const Keypair& sender, const Keypair& recipient) {
+        const Keypair authority = test_chain::funded_keypair(m_url);
+        add_wallet("sender", sender.pubkey().to_base58(), &sender);
+        const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+        const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+        test_chain::set_transaction_mode(m_url, "hold");
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        auto running = std::async(std::launch::async, [input = transfer_input("sender", from, mint.mint,
+                                                                              recipient.pubkey(), 1, 0)] {
+            return invoke("account_transfer_tokens", input);
+        });
+        const auto sent = [&] {
+            for (const auto& entry : test_chain::request_log(m_url))
+                if (entry["method"] == "sendTransaction")
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 500 && !sent(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(sent());
+        return running;
+    }
 };
 
 using Stages = std::vector<std::string>;
@@ -255,28 +281,10 @@ TEST_F(AccountCommandTest, WorkAfterTheTransferOnlyWarns) {
 }
 
 TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
-    const Keypair authority = test_chain::funded_keypair(m_url);
     const Keypair sender = test_chain::funded_keypair(m_url);
     const Keypair recipient = test_chain::funded_keypair(m_url);
-    add_wallet("sender", sender.pubkey().to_base58(), &sender);
-    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
-    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
-
-    // The chain holds the transaction; the database is closed while the transfer waits for it.
-    test_chain::set_transaction_mode(m_url, "hold");
-    test_chain::request_log(m_url, /*clear=*/true);
-    auto running = std::async(std::launch::async, [&] {
-        return invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 1, 0));
-    });
-    const auto sent = [&] {
-        for (const auto& entry : test_chain::request_log(m_url))
-            if (entry["method"] == "sendTransaction")
-                return true;
-        return false;
-    };
-    for (int i = 0; i < 500 && !sent(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(sent());
+    // The database is closed while the transfer waits for its transaction.
+    auto running = start_held_transfer(sender, recipient);
     session::clear_session();
     ASSERT_EQ(test_chain::release_held(m_url), 1);
 
@@ -289,6 +297,19 @@ TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
                   "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +
                   ") failed: " + unsealed +
                   "warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n");
+}
+
+TEST_F(AccountCommandTest, LogRowKeepsTheClusterOfTheEndpointTheTransferWentTo) {
+    // The transfer goes to the devnet URL; the page points the session at testnet while it waits.
+    auto running = start_held_transfer(test_chain::funded_keypair(m_url), test_chain::funded_keypair(m_url));
+    const std::string testnet = test_chain::new_url("testnet");
+    ASSERT_TRUE(pelmor::testing::invoke_and_wait("set_rpc_url_cmd", json{{"url", testnet}}.dump()).answer->ok);
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+
+    const auto outcome = running.get();
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE cluster = 'devnet'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -55,7 +56,7 @@ protected:
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump().c_str(), 1);
         ::setenv("PELMOR_TEST_DIALOG_LOG", (s_data_dir / "dialogs.jsonl").c_str(), 1);
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(s_app);
         wait_for_page();
         // The login page's background animation is drawn in software under the virtual X server:
@@ -63,12 +64,7 @@ protected:
         s_driver->set_window_size(1280, 800);
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
@@ -123,7 +119,7 @@ protected:
         driver().set_window_size(1280, 800);
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_app;
     static inline std::filesystem::path s_data_dir;
     static inline std::filesystem::path s_db;

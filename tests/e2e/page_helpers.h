@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "webdriver.h"
@@ -36,14 +37,24 @@ inline std::string field(const std::string& label, const std::string& scope = DI
 }
 
 // The environment the driver starts the program with: its data folder with a Downloads folder,
-// and the aggregator and the update server on a closed loopback port, so nothing leaves the
-// machine. Suites set the RPC endpoints themselves.
+// and every network endpoint on a closed loopback port, so nothing leaves the machine. Suites
+// that talk to the local test chain point the RPC endpoints at it afterwards.
 inline void set_program_environment(const std::filesystem::path& data_dir) {
     std::filesystem::create_directories(data_dir / "Downloads");
     ::setenv("PELMOR_DATA_DIR", data_dir.c_str(), 1);
     ::setenv("XDG_DOWNLOAD_DIR", (data_dir / "Downloads").c_str(), 1);
+    ::setenv("PELMOR_RPC_DEVNET", "http://127.0.0.1:9/devnet", 1);
+    ::setenv("PELMOR_RPC_TESTNET", "http://127.0.0.1:9/testnet", 1);
+    ::setenv("PELMOR_RPC_MAINNET", "http://127.0.0.1:9/mainnet", 1);
     ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
     ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
+}
+
+// Ends the session (and with it the program) and removes the suite's data folder.
+inline void end_program(std::unique_ptr<WebDriver>& driver, const std::filesystem::path& data_dir) {
+    driver.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(data_dir, ignored);
 }
 
 inline void wait_for_page(WebDriver& driver) {

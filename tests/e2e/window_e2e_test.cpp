@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -38,17 +39,12 @@ protected:
         ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
         // The one open dialog of these tests picks a file outside the Downloads folder.
         ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({(s_data_dir / "elsewhere" / "picked.json").string()}).dump().c_str(), 1);
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(app);
         wait_for_page();
     }
 
-    static void TearDownTestSuite() {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(s_data_dir, ignored);
-    }
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
@@ -61,7 +57,7 @@ protected:
         return s_driver->execute_async(INVOKE, Json::array({cmd, args}));
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_data_dir;
 };
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "page_helpers.h"
@@ -28,18 +29,13 @@ protected:
         ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
         ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = new WebDriver();
+        s_driver = std::make_unique<WebDriver>();
         s_driver->start(app);
         page::wait_for_page(driver());
         driver().set_window_size(1280, 800);
     }
 
-    static void stop_window(const std::filesystem::path& data_dir) {
-        delete s_driver;
-        s_driver = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(data_dir, ignored);
-    }
+    static void stop_window(const std::filesystem::path& data_dir) { page::end_program(s_driver, data_dir); }
 
     void SetUp() override {
         if (s_driver == nullptr)
@@ -82,7 +78,7 @@ protected:
                             timeout, Json::array({page::card(title), text}));
     }
 
-    static inline WebDriver* s_driver = nullptr;
+    static inline std::unique_ptr<WebDriver> s_driver;
     // Elements blurred in a failure's picture (secrets the pages show).
     static inline std::string s_failure_blur;
 };

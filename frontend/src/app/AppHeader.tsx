@@ -79,7 +79,6 @@ export function AppHeader(p: AppHeaderProps) {
             value={String(p.zoomIndex)}
             onChange={p.onZoomChange}
             allowDeselect={false}
-            styles={{ input: { fontSize: 14 } }}
           />
         </Group>
       </Group>

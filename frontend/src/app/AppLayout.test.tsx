@@ -120,7 +120,10 @@ describe("logged-in frame", () => {
   it("sets the zoom factor from the selector", async () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ loggedIn: true });
-    await user.click(await screen.findByRole("textbox", { name: "Zoom" }));
+    const zoom = await screen.findByRole("textbox", { name: "Zoom" });
+    // Its text is the size of every other select's.
+    expect(zoom).toHaveStyle({ fontSize: "16px" });
+    await user.click(zoom);
     await user.click(await screen.findByRole("option", { name: "50%" }));
     await waitFor(() => expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }, { value: 0.5 }]));
   });
@@ -157,6 +160,21 @@ describe("logged-in frame", () => {
     expect(warn).toHaveBeenCalledWith("backend logout failed");
     expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toHaveLength(1);
     warn.mockRestore();
+  });
+});
+
+describe("login page", () => {
+  it("opens the settings drawer with Ctrl+, as well, unless the key field is being typed in", async () => {
+    renderApp();
+    const key = await screen.findByLabelText("Encryption key or password");
+    await waitFor(() => expect(key).toHaveFocus());
+    fireEvent.keyDown(key, { key: ",", ctrlKey: true });
+    expect(screen.queryByRole("tab", { name: "Sync" })).toBeNull();
+    const button = screen.getByRole("button", { name: "Create new DB" });
+    button.focus();
+    fireEvent.keyDown(button, { key: ",", ctrlKey: true });
+    expect(await screen.findByRole("tab", { name: "Sync" })).toBeVisible();
+    expect(screen.getByRole("heading", { name: "Login" })).toBeInTheDocument();
   });
 });
 

@@ -35,17 +35,14 @@ function historyIndex(): number {
 function LoggedInFrame({
   zoomIndex,
   onZoomIndex,
-  settingsOpen,
-  setSettingsOpen,
+  openSettings,
   toggleScheme,
 }: {
   zoomIndex: number;
   onZoomIndex: (i: number) => void;
-  settingsOpen: boolean;
-  setSettingsOpen: (open: boolean) => void;
+  openSettings: () => void;
   toggleScheme: () => void;
 }) {
-  const { t } = useTranslation("app");
   const { setSession } = useSession();
   const navigate = useNavigate();
   const location = useLocation();
@@ -90,7 +87,7 @@ function LoggedInFrame({
           onOpenErrorDrawer={() => setErrorOpen(true)}
           colorScheme={inForce}
           onToggleColorScheme={toggleScheme}
-          onOpenSettings={() => setSettingsOpen(true)}
+          onOpenSettings={openSettings}
           onLogout={() => void logout()}
           onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
           appWindow={appWindow}
@@ -104,7 +101,6 @@ function LoggedInFrame({
       <AppShell.Footer>
         <StatusBar rpcStatus={rpcStatus} />
       </AppShell.Footer>
-      <SettingsDrawer t={t} opened={settingsOpen} onClose={() => setSettingsOpen(false)} />
       <ErrorLogDrawer
         opened={errorOpen && appError !== null}
         error={appError}
@@ -115,6 +111,12 @@ function LoggedInFrame({
       />
     </AppShell>
   );
+}
+
+// Takes its translations itself, so that waiting for them suspends inside the layout's boundary.
+function Settings({ opened, onClose }: { opened: boolean; onClose: () => void }) {
+  const { t } = useTranslation("app");
+  return <SettingsDrawer t={t} opened={opened} onClose={onClose} />;
 }
 
 export function AppLayout() {
@@ -153,7 +155,7 @@ export function AppLayout() {
         toggleScheme();
         return;
       case "settings":
-        if (isAuthenticated) setSettingsOpen(true);
+        setSettingsOpen(true);
         return;
       case "back":
         navigate(-1);
@@ -164,22 +166,20 @@ export function AppLayout() {
     }
   });
 
-  if (!isAuthenticated) {
-    return (
-      <Suspense fallback={null}>
-        <LoginPage />
-      </Suspense>
-    );
-  }
+  // The settings drawer belongs to both states: Ctrl+, opens it on the login page as well.
   return (
     <Suspense fallback={null}>
-      <LoggedInFrame
-        zoomIndex={zoomIndex}
-        onZoomIndex={setZoomIndex}
-        settingsOpen={settingsOpen}
-        setSettingsOpen={setSettingsOpen}
-        toggleScheme={toggleScheme}
-      />
+      {isAuthenticated ? (
+        <LoggedInFrame
+          zoomIndex={zoomIndex}
+          onZoomIndex={setZoomIndex}
+          openSettings={() => setSettingsOpen(true)}
+          toggleScheme={toggleScheme}
+        />
+      ) : (
+        <LoginPage />
+      )}
+      <Settings opened={settingsOpen} onClose={() => setSettingsOpen(false)} />
     </Suspense>
   );
 }

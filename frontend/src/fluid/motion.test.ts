@@ -13,14 +13,21 @@ describe("pointer", () => {
     expect(normalisePointer(10, 20, { ...rect, width: 0 })).toBeNull();
   });
 
-  it("gives no movement from the origin, then the change times the intensity", () => {
+  it.each([
+    ["at the start", [], { x: 0, y: 0 }, 1, { x: 0, y: 0 }],
+    ["the first move from the centre", [], { x: 0.5, y: 0.5 }, 1, { x: 0.5, y: 0.5 }],
+    ["a later move, times the intensity", [{ x: 0.5, y: 0.5 }], { x: 0.6, y: 0.3 }, 2, { x: 0.2, y: -0.4 }],
+    ["a move onto the centre", [{ x: 0.5, y: 0.5 }], { x: 0, y: 0 }, 1, { x: 0, y: 0 }],
+  ])("moves %s", (_name, before: { x: number; y: number }[], at, intensity, want) => {
     const p = new Pointer();
-    p.set({ x: 0.5, y: 0.5 });
-    expect(p.update()).toEqual({ x: 0, y: 0 });
-    p.set({ x: 0.6, y: 0.3 });
-    const d = p.update(2);
-    expect(d.x).toBeCloseTo(0.2);
-    expect(d.y).toBeCloseTo(-0.4);
+    for (const position of before) {
+      p.set(position);
+      p.update();
+    }
+    p.set(at);
+    const d = p.update(intensity);
+    expect(d.x).toBeCloseTo(want.x);
+    expect(d.y).toBeCloseTo(want.y);
   });
 });
 

@@ -34,10 +34,10 @@ export class Pointer {
     this.coords = { ...p };
   }
 
-  /** The movement since the last frame; nothing while the previous position is the origin. */
+  /** The movement since the last frame; nothing when the new position is exactly the origin. */
   update(intensity = 1): Vec2 {
-    const start = this.old.x === 0 && this.old.y === 0;
-    this.diff = start
+    const atOrigin = this.coords.x === 0 && this.coords.y === 0;
+    this.diff = atOrigin
       ? { x: 0, y: 0 }
       : { x: (this.coords.x - this.old.x) * intensity, y: (this.coords.y - this.old.y) * intensity };
     this.old = { ...this.coords };

@@ -37,6 +37,7 @@ describe("formatCompactAmount", () => {
     ["exactly one thousand", 1_000_000, 3, "1k"],
     ["two thousand", 2000, 0, "2k"],
     ["1,000.5", 10_005, 1, "1k0.5"],
+    ["a remainder below the shown digits keeps its digit", 1_000_000_000_000_001, 12, "1k0"],
     ["negative", -2_500_000, 3, "-2k500"],
     ["millions and a fraction", 1_234_567_890_123, 6, "1M234k567.890123"],
     ["billions keep grouping", 1_200_000_000_000, 0, "1,200B"],

@@ -91,12 +91,9 @@ export function formatCompactAmount(raw: RawAmount, decimals: number, locale = n
       rest -= whole * unit;
     }
   }
-  if (rest > 0) {
-    const digits = Math.min(d, 9);
-    const tail = formatNumber(rest, { maxFractionDigits: digits }, locale);
-    // A remainder that rounds away to nothing (division noise) adds no part.
-    if (/[1-9]/.test(tail)) out += tail;
-  }
+  // Whatever remains is written, even when its shown digits round to "0": 1,000.0000000001 is
+  // 1k0, telling it from exactly 1,000 (1k).
+  if (rest > 0) out += formatNumber(rest, { maxFractionDigits: Math.min(d, 9) }, locale);
   return out;
 }
 

@@ -228,6 +228,7 @@ export interface Commands {
   "plugin:store|get": { args: { rid: number; key: string }; answer: unknown };
   "plugin:store|set": { args: { rid: number; key: string; value: unknown }; answer: null };
   "plugin:store|save": { args: { rid: number }; answer: null };
+  "plugin:store|delete": { args: { rid: number; key: string }; answer: boolean };
   "plugin:dialog|open": { args: OpenDialogOptions; answer: string | null };
   "plugin:dialog|save": { args: SaveDialogOptions; answer: string | null };
   "plugin:fs|read_text_file": { args: { path: string }; answer: string };
@@ -345,6 +346,7 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   "plugin:store|get": anything,
   "plugin:store|set": nothing,
   "plugin:store|save": nothing,
+  "plugin:store|delete": bool,
   "plugin:dialog|open": pickedPath,
   "plugin:dialog|save": textOrNull,
   "plugin:fs|read_text_file": text,

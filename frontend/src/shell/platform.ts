@@ -21,6 +21,7 @@ export const store = {
   get: (rid: number, key: string) => invoke("plugin:store|get", { rid, key }),
   set: (rid: number, key: string, value: unknown) => invoke("plugin:store|set", { rid, key, value }),
   save: (rid: number) => invoke("plugin:store|save", { rid }),
+  delete: (rid: number, key: string) => invoke("plugin:store|delete", { rid, key }),
 };
 
 export function openFileDialog(filters: FileFilter[], title?: string): Promise<string | null> {

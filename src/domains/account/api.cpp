@@ -13,8 +13,6 @@
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
 #include "platform/runtime/runtime.h"
-#include "platform/solana/cluster.h"
-#include "session/global_session.h"
 
 namespace pelmor::account {
 namespace {
@@ -128,14 +126,15 @@ command::CommandResult account_transfer_tokens_command(const command::CommandCal
     const int64_t amount = log_amount(scaled);
 
     auto outcome = runtime::Runtime::shared().run_blocking(
-        [input]() -> Result<std::string, AccountError> { return execute_token_transfer(input, std::cerr); });
+        [input]() -> Result<TokenTransferReceipt, AccountError> { return execute_token_transfer(input, std::cerr); });
     if (!outcome)
         return command::command_error(outcome.error());
     if (!outcome.value()) {
         call.app.emit(TRANSFER_EVENT, "error");
         return command::command_error(outcome.value().error());
     }
-    const std::string signature = outcome.value().value();
+    const TokenTransferReceipt receipt = outcome.value().value();
+    const std::string& signature = receipt.signature;
 
     call.app.emit(TRANSFER_EVENT, "logging");
     transaction::OutgoingTransfer logged;
@@ -146,8 +145,7 @@ command::CommandResult account_transfer_tokens_command(const command::CommandCal
     logged.symbol = input.symbol;
     logged.amount = amount;
     logged.token_decimals = input.decimals;
-    // The cluster of the endpoint the transfer actually went to (the devnet default without one).
-    logged.cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
+    logged.cluster = receipt.cluster;
     logged.timestamp = timestamp;
     transaction::log_outgoing_transfer("account_transfer_tokens", logged);
     call.app.emit(TRANSFER_EVENT, "done");

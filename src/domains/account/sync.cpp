@@ -117,8 +117,9 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     const json* mint = member(*info, "mint");
     if (mint == nullptr || !mint->is_string())
         return fail(AccountError::internal("missing mint in token account"));
+    // A tokenAmount that is no object has no balance to read: writing 0 would overwrite the real one.
     const json* token_amount = member(*info, "tokenAmount");
-    if (token_amount == nullptr)
+    if (token_amount == nullptr || !token_amount->is_object())
         return fail(AccountError::internal("missing tokenAmount"));
 
     TokenAccountRow row;
@@ -126,7 +127,6 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     row.mint = mint->get<std::string>();
     if (const json* owner = member(*info, "owner"); owner != nullptr && owner->is_string())
         row.owner = owner->get<std::string>();
-    // A tokenAmount that is no object leaves its members at their defaults.
     if (const json* ui_amount = member(*token_amount, "uiAmount"); ui_amount != nullptr && ui_amount->is_number())
         row.balance = ui_amount->get<double>();
     if (const json* amount = member(*token_amount, "amount"); amount != nullptr && amount->is_string())
@@ -193,7 +193,8 @@ Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
     std::vector<TokenAccountRow> rows;
     for (const auto& account : accounts) {
         // The node answers encoded data for an account it cannot parse; such accounts are left out.
-        if (account.parsed.is_null())
+        // Parsed data that is null is malformed and fails the reading like any other.
+        if (account.encoded)
             continue;
         rows.push_back(TRY(read_one(account, mints)));
     }

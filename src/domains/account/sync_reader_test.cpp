@@ -88,13 +88,6 @@ TEST(TokenAccountReading, OptionalMembersTakeTheirDefaults) {
         EXPECT_EQ(row.is_frozen, c.frozen);
         EXPECT_EQ(row.owner, c.owner);
     }
-    // A tokenAmount that is there but no object leaves amount, balance and decimals at zero.
-    auto account_with_null_amount = account("A");
-    account_with_null_amount.parsed["info"]["tokenAmount"] = nullptr;
-    auto rows = read_token_account_rows({account_with_null_amount}, {});
-    ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(rows->front().raw_balance, 0u);
-    EXPECT_EQ(rows->front().decimals, 0);
 }
 
 TEST(TokenAccountReading, MalformedParsedAccountFailsTheWholeReading) {
@@ -110,6 +103,15 @@ TEST(TokenAccountReading, MalformedParsedAccountFailsTheWholeReading) {
     mint_not_text.parsed["info"]["mint"] = 7;
     auto no_amount = account("B");
     no_amount.parsed["info"].erase("tokenAmount");
+    // A tokenAmount that is no object has no balance: reading it as 0 would overwrite the real one.
+    auto null_amount = account("B");
+    null_amount.parsed["info"]["tokenAmount"] = nullptr;
+    auto text_amount = account("B");
+    text_amount.parsed["info"]["tokenAmount"] = "1500";
+    auto array_amount = account("B");
+    array_amount.parsed["info"]["tokenAmount"] = json::array({"1500", 3});
+    auto null_parsed = account("B");  // parsed data that is null, unlike data the node sent encoded
+    null_parsed.parsed = nullptr;
 
     const std::pair<solana::KeyedParsedAccount, std::string> cases[] = {
         {no_info, "Internal error: missing info in parsed token account"},
@@ -118,6 +120,10 @@ TEST(TokenAccountReading, MalformedParsedAccountFailsTheWholeReading) {
         {no_mint, "Internal error: missing mint in token account"},
         {mint_not_text, "Internal error: missing mint in token account"},
         {no_amount, "Internal error: missing tokenAmount"},
+        {null_amount, "Internal error: missing tokenAmount"},
+        {text_amount, "Internal error: missing tokenAmount"},
+        {array_amount, "Internal error: missing tokenAmount"},
+        {null_parsed, "Internal error: missing info in parsed token account"},
     };
     for (const auto& [bad, text] : cases) {
         SCOPED_TRACE(text);
@@ -134,6 +140,7 @@ TEST(TokenAccountReading, ProgramsLookupAndOrder) {
     solana::KeyedParsedAccount unparsed;  // the node sent it encoded: left out
     unparsed.pubkey = "Encoded";
     unparsed.program_owner = CLASSIC;
+    unparsed.encoded = true;
     const std::vector<solana::KeyedParsedAccount> accounts = {
         account("A1", {{"mint", "ZedMint"}}),
         account("A2", {{"mint", "mintlisted"}, {"tokenAmount", {{"decimals", 2}}}}),

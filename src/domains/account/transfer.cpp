@@ -4,6 +4,7 @@
 #include "domains/account/net.h"
 #include "domains/account/sync.h"
 #include "domains/wallet/signing.h"
+#include "platform/solana/cluster.h"
 #include "platform/solana/instruction.h"
 #include "session/rpc_client.h"
 #include "core/warning.h"
@@ -21,7 +22,8 @@ void resync(std::string_view role, const std::string& owner, std::ostream& warni
 
 }  // namespace
 
-Result<std::string, AccountError> execute_token_transfer(const TokenTransferInput& input, std::ostream& warnings) {
+Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTransferInput& input,
+                                                                  std::ostream& warnings) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
     const solana::Keypair sender = TRY(([&]() -> Result<solana::Keypair, AccountError> {
         auto vault = TRY(wallet::load_signing_vault(input.sender_wallet_id));
@@ -41,7 +43,7 @@ Result<std::string, AccountError> execute_token_transfer(const TokenTransferInpu
 
     resync("sender", sender.pubkey().to_base58(), warnings);
     resync("recipient", recipient.to_base58(), warnings);
-    return signature.to_base58();
+    return TokenTransferReceipt{signature.to_base58(), solana::cluster_from_rpc_url(client.url())};
 }
 
 }  // namespace pelmor::account

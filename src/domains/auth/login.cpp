@@ -16,6 +16,8 @@ namespace {
 using sqlite::Connection;
 
 constexpr std::string_view DB_PATH_KEY = "db_path";
+// The engine's message when the first read of a file fails because the key does not fit.
+constexpr const char* WRONG_KEY_MESSAGE = "file is not a database";
 
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
@@ -50,14 +52,19 @@ std::string lookup_error_text(const db::LookupError& error) {
     return "rpc decode error: " + error.error.display();
 }
 
+// Without a key the engine reads and writes the file in the clear, seed phrases and secret keys
+// included: creating or unsealing with an empty key is refused before anything is opened.
+Status<Error> require_key(std::string_view encryption_key) {
+    if (encryption_key.empty())
+        return fail_text("encryption key must not be empty");
+    return {};
+}
+
 Status<Error> init_steps(const std::filesystem::path& data_dir, std::string_view encryption_key,
                          std::string_view cluster) {
     std::string path = TRY(read_db_path(data_dir));
     std::string rpc_url = TRY(rpc_url_for_cluster(cluster));
-    // Without a key the engine writes the file in the clear, seed phrases and secret keys
-    // included: refuse before anything is opened or created.
-    if (encryption_key.empty())
-        return fail_text("encryption key must not be empty");
+    TRY(require_key(encryption_key));
     EncryptedDatabase database = TRY(open_encrypted_database(std::move(path), encryption_key));
     std::unique_ptr<Connection> connection = TRY(open_and_migrate(database, Connection::OpenMode::ReadWriteCreate));
     // Each insert commits on its own: when the second fails, the first row stays.
@@ -72,6 +79,7 @@ Status<Error> init_steps(const std::filesystem::path& data_dir, std::string_view
 
 Status<Error> unseal_steps(const std::filesystem::path& data_dir, std::string_view encryption_key) {
     std::string path = TRY(read_db_path(data_dir));
+    TRY(require_key(encryption_key));
     EncryptedDatabase database = TRY(open_encrypted_database(std::move(path), encryption_key));
     std::unique_ptr<Connection> connection = TRY(open_and_migrate(database, Connection::OpenMode::ReadWriteCreate));
     auto rpc_url = db::read_rpc_url(*connection);
@@ -87,6 +95,11 @@ Status<Error> unseal_steps(const std::filesystem::path& data_dir, std::string_vi
 Status<Error> verify_steps(const std::filesystem::path& data_dir, std::string_view password) {
     std::string path = TRY(read_db_path(data_dir));
     EncryptedDatabase database = TRY(open_encrypted_database(std::move(path), password));
+    // No database of ours has an empty key (creating and unsealing refuse one), and the engine
+    // would read the file unencrypted with it: an empty password is a password that does not
+    // open the file, and answers as one, without the file being opened.
+    if (password.empty())
+        return fail_text("migration error: " + DbError::sqlite(WRONG_KEY_MESSAGE).display());
     // Never creates a file: a path naming none fails at the connection.
     TRY(open_and_migrate(database, Connection::OpenMode::ReadWriteExisting));
     return {};
@@ -128,7 +141,7 @@ Result<std::string> rpc_url_for_cluster(std::string_view name) {
         if (cluster == known)
             return endpoint();
     }
-    return fail_text("invalid cluster '" + cluster + "', expected mainnet|testnet|devnet");
+    return fail_text("invalid cluster " + shown_value(cluster, Quote::Single) + ", expected mainnet|testnet|devnet");
 }
 
 Result<std::unique_ptr<Connection>, DbError> EncryptedDatabase::connect(Connection::OpenMode mode) const {

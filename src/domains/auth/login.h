@@ -61,15 +61,16 @@ private:
 
 // The command `unseal_database_with_encryption_key`: opens and migrates the file, takes its
 // `rpc_url` row (when there is one) as the session's RPC URL and installs the connection in
-// the session, replacing an earlier one.
+// the session, replacing an earlier one. An empty key is refused, as at creation, before the
+// file is opened: the engine would open or create the file unencrypted.
 [[nodiscard]] Status<AuthError> unseal_database_with_encryption_key(const std::filesystem::path& data_dir,
                                                                     std::string_view encryption_key);
 
 // Proves that `password` is the key of the database file named in store.json, the way
 // unsealing reads it (migrations included), on a connection of its own that is closed before
 // returning. Opens an existing file only, never creates one, and leaves the session alone.
-// A wrong password answers "Unseal failure: migration error: SQLite failure: `file is not a
-// database`".
+// A wrong password, the empty one included, answers "Unseal failure: migration error: SQLite
+// failure: `file is not a database`".
 [[nodiscard]] Status<AuthError> verify_database_password(const std::filesystem::path& data_dir,
                                                          std::string_view password);
 

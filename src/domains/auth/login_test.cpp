@@ -145,6 +145,8 @@ TEST_F(LoginTest, WrongKeyLeavesSessionAndFileAlone) {
     EXPECT_EQ(verify_database_password(m_dir, "not the key").error().display(), expected);
     // Re-initialising with a wrong key must not touch the file either.
     EXPECT_EQ(create("not the key", "testnet"), expected);
+    // An empty key is refused before the file is opened; the live session stays.
+    EXPECT_EQ(unseal(""), "Unseal failure: encryption key must not be empty");
 
     EXPECT_EQ(session::session_connection().value(), before);
     EXPECT_EQ(session::session_rpc_url(), "http://127.0.0.1:9/kept");
@@ -181,6 +183,7 @@ TEST_F(LoginTest, FailuresAnswerTheirStepsText) {
         {"unknown cluster", Create, store_with(db), " Main Net\t", KEY,
          "invalid cluster 'main net', expected mainnet|testnet|devnet"},
         {"empty key at creation", Create, store_with(db), "devnet", "", "encryption key must not be empty"},
+        {"empty key at unsealing", Unseal, store_with(db), "", "", "encryption key must not be empty"},
         {"NUL in path", Unseal, store_with(std::string("a\0b", 3)), "", KEY,
          "failed to open encrypted db: database path contains a NUL character"},
         {"missing folder", Create, store_with((m_dir / "none" / "x.db").string()), "devnet", KEY,
@@ -327,6 +330,7 @@ TEST(RpcUrlForCluster, NamesAreTrimmedAndLowerCased) {
         {"", "invalid cluster '', expected mainnet|testnet|devnet"},
         {"\xE2\x80\x8B" "devnet", "invalid cluster '\xE2\x80\x8B" "devnet', expected mainnet|testnet|devnet"},  // U+200B is not
         {"DÉVNET", "invalid cluster 'dÉvnet', expected mainnet|testnet|devnet"},  // only A-Z are lower-cased
+        {std::string(56, 'K'), "invalid cluster (56 characters), expected mainnet|testnet|devnet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

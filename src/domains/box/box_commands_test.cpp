@@ -53,6 +53,9 @@ TEST_F(BoxCommands, CreateListSaveAndDelete) {
     for (const char* name : {"wallet_box_save", "wallet_box_delete"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(error(name, {{"id", " " + id}, {"title", "t"}, {"description", ""}}), "Wallet Box not found:  " + id);
+        // An id longer than a public key (a key typed into the wrong field) is shown by its length.
+        EXPECT_EQ(error(name, {{"id", std::string(56, 'k')}, {"title", "t"}, {"description", ""}}),
+                  "Wallet Box not found: (56 characters)");
     }
     EXPECT_EQ(ok("wallet_box_delete", {{"id", id}}), nullptr);
     EXPECT_EQ(error("wallet_box_delete", {{"id", id}}), "Wallet Box not found: " + id);
@@ -91,9 +94,13 @@ TEST_F(BoxCommands, SeedPhraseNeedsTheDatabasePassword) {
     EXPECT_EQ(vault["box_id"], id);
     EXPECT_TRUE(vault["seed_phrase"].get<std::string>() == stored);
 
-    const std::string wrong = error("wallet_box_seed_phrase", {{"id", id}, {"password", "not the key"}});
-    EXPECT_EQ(wrong, "Unseal failure: migration error: SQLite failure: `file is not a database`");
-    EXPECT_EQ(wrong.find(stored), std::string::npos);
+    // An empty password is a wrong one like any other.
+    for (const char* password : {"not the key", ""}) {
+        SCOPED_TRACE(password);
+        const std::string wrong = error("wallet_box_seed_phrase", {{"id", id}, {"password", password}});
+        EXPECT_EQ(wrong, "Unseal failure: migration error: SQLite failure: `file is not a database`");
+        EXPECT_EQ(wrong.find(stored), std::string::npos);
+    }
     EXPECT_EQ(error("wallet_box_seed_phrase", {{"id", "nope"}, {"password", KEY}}), "Wallet Box not found: nope");
     // The check changes nothing in the session.
     EXPECT_EQ(ok("wallet_box_list").size(), 1u);

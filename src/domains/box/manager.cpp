@@ -1,5 +1,6 @@
 #include "domains/box/manager.h"
 
+#include "core/text.h"
 #include "domains/auth/login.h"
 #include "domains/box/db.h"
 #include "platform/crypto/uuid.h"
@@ -18,13 +19,13 @@ Result<WalletBox, BoxError> create_box(sqlite::Connection& connection, std::stri
 Status<BoxError> save_box(sqlite::Connection& connection, std::string_view id, std::string_view title,
                           std::string_view description) {
     if (TRY(db::update_box(connection, id, title, description)) == 0)
-        return fail(BoxError::wallet_box_not_found(std::string(id)));
+        return fail(BoxError::wallet_box_not_found(shown_value(id)));
     return {};
 }
 
 Status<BoxError> delete_box(sqlite::Connection& connection, std::string_view id) {
     if (TRY(db::delete_box(connection, id)) == 0)
-        return fail(BoxError::wallet_box_not_found(std::string(id)));
+        return fail(BoxError::wallet_box_not_found(shown_value(id)));
     return {};
 }
 
@@ -37,7 +38,7 @@ Result<WalletBoxVault, Error> read_seed_phrase(sqlite::Connection& connection, c
     if (!vault)
         return fail(Error(vault.error().display()));
     if (!*vault)
-        return fail(Error(BoxError::wallet_box_not_found(std::string(box_id)).display()));
+        return fail(Error(BoxError::wallet_box_not_found(shown_value(box_id)).display()));
     return std::move(**vault);
 }
 

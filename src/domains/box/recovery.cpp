@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/json_reader.h"
+#include "core/json_record.h"
 #include "core/text.h"
 #include "domains/box/db.h"
 #include "domains/crypto/derivation.h"
@@ -19,45 +19,27 @@
 namespace pelmor::box {
 namespace {
 
-constexpr std::string_view RECORD = "struct SeedRecoverRequest";
-constexpr std::string_view RECORD_WITH_LENGTH = "struct SeedRecoverRequest with 7 elements";
-constexpr size_t MEMBER_COUNT = 7;
-constexpr size_t REQUIRED_COUNT = 3;
-
 Failure<CryptoError> scan_failure(std::string text) { return fail(CryptoError::other(std::move(text))); }
 
-Result<std::optional<std::string>> read_optional_string(const nlohmann::json& value) {
-    if (value.is_null())
-        return std::optional<std::string>();
-    return std::optional<std::string>(TRY(json_reader::read_string(value)));
-}
-
-Result<std::optional<uint32_t>> read_optional_u32(const nlohmann::json& value) {
-    if (value.is_null())
-        return std::optional<uint32_t>();
-    return std::optional<uint32_t>(static_cast<uint32_t>(TRY(json_reader::read_unsigned(value, 32))));
-}
-
-// Reads member `index` (declared order) into the request.
-Status<Error> read_member(SeedRecoverRequest& request, size_t index, const nlohmann::json& value) {
-    switch (index) {
-    case 0: request.title = TRY(json_reader::read_string(value)); break;
-    case 1: request.description = TRY(json_reader::read_string(value)); break;
-    case 2: {
-        std::string phrase = TRY(json_reader::read_string(value));
-        request.seed_phrase = crypto::SecretString::take_from(phrase);
-        break;
-    }
-    case 3: request.passphrase = TRY(read_optional_string(value)); break;
-    case 4: request.max_accounts = TRY(read_optional_u32(value)); break;
-    case 5: request.gap_limit = TRY(read_optional_u32(value)); break;
-    case 6: request.addr_index = TRY(read_optional_u32(value)); break;
-    }
+Status<Error> read_seed_phrase(SeedRecoverRequest& request, const nlohmann::json& value, json_reader::Context) {
+    std::string phrase = TRY(json_reader::read_string(value));
+    request.seed_phrase = crypto::SecretString::take_from(phrase);
     return {};
 }
 
-constexpr std::string_view KEYS[MEMBER_COUNT] = {"title",        "description", "seedPhrase", "passphrase",
-                                                  "max_accounts", "gap_limit",   "addr_index"};
+// The members after the phrase may be left out of an array's end as well as out of an object.
+using json_reader::Presence;
+using namespace json_reader::fields;
+using Request = SeedRecoverRequest;
+constexpr json_reader::Field<Request> FIELDS[] = {
+    {"title", Presence::Required, set<&Request::title, text>},
+    {"description", Presence::Required, set<&Request::description, text>},
+    {"seedPhrase", Presence::Required, read_seed_phrase},
+    {"passphrase", Presence::Defaulted, set<&Request::passphrase, optional<text>>},
+    {"max_accounts", Presence::Defaulted, set<&Request::max_accounts, optional<unsigned_int<uint32_t>>>},
+    {"gap_limit", Presence::Defaulted, set<&Request::gap_limit, optional<unsigned_int<uint32_t>>>},
+    {"addr_index", Presence::Defaulted, set<&Request::addr_index, optional<unsigned_int<uint32_t>>>},
+};
 
 std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
 
@@ -105,32 +87,7 @@ SeedRecoverRequest SeedRecoverRequest::clone() const {
 }
 
 Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value) {
-    SeedRecoverRequest request;
-    if (value.is_array()) {
-        if (value.size() < REQUIRED_COUNT)
-            return fail(json_reader::invalid_length(value.size(), RECORD_WITH_LENGTH));
-        for (size_t i = 0; i < value.size() && i < MEMBER_COUNT; ++i)
-            TRY(read_member(request, i, value[i]));
-        if (value.size() > MEMBER_COUNT)
-            return fail(json_reader::invalid_length(value.size(), "fewer elements in array"));
-        return request;
-    }
-    if (!value.is_object())
-        return fail(json_reader::invalid_type(value, RECORD));
-    // Members are read as they come (the parsed object's order), then missing ones are named.
-    bool seen[MEMBER_COUNT] = {};
-    for (const auto& [key, member] : value.items()) {
-        for (size_t i = 0; i < MEMBER_COUNT; ++i) {
-            if (key == KEYS[i]) {
-                TRY(read_member(request, i, member));
-                seen[i] = true;
-            }
-        }
-    }
-    for (size_t i = 0; i < REQUIRED_COUNT; ++i)
-        if (!seen[i])
-            return fail(json_reader::missing_field(KEYS[i]));
-    return request;
+    return json_reader::read_record<SeedRecoverRequest>(value, "SeedRecoverRequest", FIELDS);
 }
 
 Status<Error> check_seed_recover_request(const nlohmann::json& value) {

@@ -35,6 +35,13 @@ TEST(SeedRecoverRequestReader, BadPayloadsAnswerTheArgumentErrorBeforeTheSession
         {R"("words")", "invalid type: string \"words\", expected struct SeedRecoverRequest"},
         {R"(["T", "D"])", "invalid length 2, expected struct SeedRecoverRequest with 7 elements"},
         {R"(["T", "D", "w", null, null, null, null, null])", "invalid length 8, expected fewer elements in array"},
+        // The array form reads element by element, then judges the length.
+        {R"(["T", 5])", "invalid type: integer `5`, expected a string"},
+        {R"([1, "D", "w", null, null, null, null, null])", "invalid type: integer `1`, expected a string"},
+        {R"(["T", "D", "w", null, -1])", "invalid value: integer `-1`, expected u32"},
+        // A phrase given as the payload itself is not shown back.
+        {R"("legal winner thank year wave sausage worth useful legal winner thank yellow")",
+         "invalid type: string (75 characters), expected struct SeedRecoverRequest"},
         {R"({"title": "T", "description": "D"})", "missing field `seedPhrase`"},
         {R"({"description": "D", "seedPhrase": "w"})", "missing field `title`"},
         {R"({"title": "T", "description": "D", "seedPhrase": null})", "invalid type: null, expected a string"},

@@ -1,5 +1,7 @@
 #include "domains/config/manager.h"
 
+#include "core/json_reader.h"
+#include "core/text.h"
 #include "domains/config/db.h"
 #include "session/global_session.h"
 
@@ -22,7 +24,8 @@ Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) c
         // The whole text must be one JSON value; blanks around it are allowed.
         return std::optional<nlohmann::json>(nlohmann::json::parse(*text.value()));
     } catch (const nlohmann::json::exception& error) {
-        return fail_text("json decode failed for key `" + std::string(key) + "`: " + error.what());
+        return fail_text("json decode failed for key " + shown_value(key, Quote::Backtick) + ": " +
+                         json_reader::parse_error_text(error));
     }
 }
 
@@ -39,7 +42,7 @@ Result<std::string> encode_value(std::string_view key, const nlohmann::json& val
         // non-ASCII text stays UTF-8 and control characters are escaped.
         return value.dump();
     } catch (const nlohmann::json::exception& error) {
-        return fail_text("json encode failed for key `" + std::string(key) + "`: " + error.what());
+        return fail_text("json encode failed for key " + shown_value(key, Quote::Backtick) + ": " + error.what());
     }
 }
 

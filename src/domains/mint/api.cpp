@@ -144,7 +144,7 @@ CommandResult mint_get_onchain_info_command(const CommandCall& call) {
     const std::string_view address = trim_unicode(call.args.text("mintAddress"));
     auto mint = solana::Pubkey::parse(address);
     if (!mint)
-        return fail_text("invalid mint address `" + std::string(address) + "`: " + mint.error().message);
+        return fail_text("invalid mint address " + shown_value(address, Quote::Backtick) + ": " + mint.error().message);
     const solana::TokenAmount supply = TRY(run_chain_work(call, std::nullopt, mint.value(), fetch_token_supply));
     return to_json(TRY(onchain_info_from_supply(mint.value(), supply)));
 }

@@ -60,9 +60,9 @@ Status<WalletError> validate_mint_row(const MintExportRow& row) {
     if (is_blank(row.symbol))
         return fail(WalletError::internal("mint.symbol must not be empty"));
     if (is_blank(row.address))
-        return fail(WalletError::internal("mint.address must not be empty (symbol=" + row.symbol + ")"));
+        return fail(WalletError::internal("mint.address must not be empty (symbol=" + shown_value(row.symbol) + ")"));
     if (row.decimals > MAX_IMPORT_DECIMALS)
-        return fail(WalletError::internal("mint.decimals out of range (0..18) for symbol=" + row.symbol +
+        return fail(WalletError::internal("mint.decimals out of range (0..18) for symbol=" + shown_value(row.symbol) +
                                           " (got=" + std::to_string(row.decimals) + ")"));
     return {};
 }
@@ -72,7 +72,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
     if (payload.version != MINTS_FILE_VERSION)
         return fail(WalletError::internal("unsupported mints import version: " + std::to_string(payload.version)));
     if (payload.cluster != cluster)
-        return fail(WalletError::internal("cluster mismatch: import=" + payload.cluster + " db=" + cluster));
+        return fail(WalletError::internal("cluster mismatch: import=" + shown_value(payload.cluster) + " db=" + shown_value(cluster)));
     if (payload.mints.empty())
         return fail(WalletError::internal("mints list is empty"));
 
@@ -89,24 +89,25 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
             continue;
         }
         if (!seen_symbols.insert(row.symbol).second) {
-            skip("duplicate symbol inside import payload: " + row.symbol);
+            skip("duplicate symbol inside import payload: " + shown_value(row.symbol));
             continue;
         }
         if (!seen_addresses.insert(row.address).second) {
-            skip("duplicate address inside import payload: " + row.address);
+            skip("duplicate address inside import payload: " + shown_value(row.address));
             continue;
         }
         if (TRY(db::symbol_exists(connection, row.symbol))) {
-            skip("mint symbol already exists: " + row.symbol);
+            skip("mint symbol already exists: " + shown_value(row.symbol));
             continue;
         }
         if (TRY(db::address_exists(connection, row.address))) {
-            skip("mint address already exists: " + row.address);
+            skip("mint address already exists: " + shown_value(row.address));
             continue;
         }
         auto inserted = db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
         if (!inserted) {
-            skip("failed to insert mint " + row.symbol + " (" + row.address + "): " + inserted.error().display());
+            skip("failed to insert mint " + shown_value(row.symbol) + " (" + shown_value(row.address) + "): " +
+                 inserted.error().display());
             continue;
         }
         ++result.inserted;
@@ -118,7 +119,7 @@ Result<MintOnchainInfo> onchain_info_from_supply(const solana::Pubkey& mint, con
     const std::optional<double> raw = token::parse_supply_amount(supply.amount);
     if (!raw) {
         const char* reason = supply.amount.empty() ? "cannot parse float from empty string" : "invalid float literal";
-        return fail_text("parse `" + supply.amount + "`: " + reason);
+        return fail_text("parse " + shown_value(supply.amount, Quote::Backtick) + ": " + reason);
     }
     MintOnchainInfo info;
     info.mint = mint.to_base58();

@@ -158,8 +158,10 @@ TEST_F(MintInputTest, AuthorityChangeRefusalsInTheirOrder) {
         {"bad mint", "bad", nullptr, "mint: invalid pubkey `bad mint`: Invalid Base58 string"},
         {m_mint, "Mint", nullptr, "invalid authority_type `Mint`"},
         {m_mint, " mint", nullptr, "invalid authority_type ` mint`"},
+        {m_mint, std::string(56, 'k'), nullptr, "invalid authority_type (56 characters)"},
         {m_mint, "freeze", " " + short_key, "new_authority: invalid pubkey ` " + short_key + "`: Invalid Base58 string"},
-        {m_mint, "freeze", " " + long_key, "new_authority: invalid pubkey ` " + long_key + "`: String is the wrong size"},
+        // With its blank, 45 characters: longer than any public key, so shown by its length.
+        {m_mint, "freeze", " " + long_key, "new_authority: invalid pubkey (45 characters): String is the wrong size"},
         {" " + m_mint, "mint", "   ", "blockhash: "},
         {m_mint, "freeze", key, "blockhash: "},
     };

@@ -233,6 +233,8 @@ TEST_F(MintListTest, ImportRefusesAWholePayloadInOrder) {
          "Internal error: cluster mismatch: import=Devnet db=devnet"},
         {"devnet", {{"version", 1}, {"cluster", " devnet"}, {"mints", {row}}},
          "Internal error: cluster mismatch: import= devnet db=devnet"},
+        {"devnet", {{"version", 1}, {"cluster", std::string(56, 'k')}, {"mints", {row}}},
+         "Internal error: cluster mismatch: import=(56 characters) db=devnet"},
         {"devnet", {{"version", 1}, {"cluster", "devnet"}, {"mints", json::array()}},
          "Internal error: mints list is empty"},
     };
@@ -273,13 +275,17 @@ TEST_F(MintListTest, ImportSkipsRowsWithTheirReasons) {
         {{"symbol", "BAD"}, {"address", "a7"}, {"decimals", 0}},
         {"arr", "not a key", 2},
         {{"symbol", "BIG"}, {"address", "a8"}, {"decimals", 1}},
+        // Values longer than a public key are shown by their length.
+        {{"symbol", std::string(45, 'S')}, {"address", "a9"}, {"decimals", 19}},
+        {{"symbol", "LONG"}, {"address", std::string(88, '5')}, {"decimals", 0}},
+        {{"symbol", "LONG2"}, {"address", std::string(88, '5')}, {"decimals", 0}},
     });
     const Answer answer =
         call("mint_import_json", {{"payload", {{"version", 1}, {"cluster", "devnet"}, {"mints", rows}}}});
     ASSERT_TRUE(answer.ok) << answer.text;
     const json result = json::parse(answer.text);
-    EXPECT_EQ(result["inserted"], 3);
-    EXPECT_EQ(result["skipped"], 9);
+    EXPECT_EQ(result["inserted"], 4);
+    EXPECT_EQ(result["skipped"], 11);
     EXPECT_EQ(result["errors"],
               json::array({
                   "Internal error: mint.symbol must not be empty",
@@ -292,8 +298,11 @@ TEST_F(MintListTest, ImportSkipsRowsWithTheirReasons) {
                   "duplicate symbol inside import payload: TAKEN",
                   "mint address already exists: " + std::string(ADDRESS_A),
                   "failed to insert mint BAD (a7): SQLite failure: `refused by trigger`",
+                  "Internal error: mint.decimals out of range (0..18) for symbol=(45 characters) (got=19)",
+                  "duplicate address inside import payload: (88 characters)",
               }));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"BIG|a8|1", "ONE|a3|18", "TAKEN|taken-address|6",
+    EXPECT_EQ(entries(), (std::vector<std::string>{"BIG|a8|1", "LONG|" + std::string(88, '5') + "|0", "ONE|a3|18",
+                                                   "TAKEN|taken-address|6",
                                                    "arr|not a key|2", "other|" + std::string(ADDRESS_A) + "|6"}));
 }
 
@@ -364,6 +373,7 @@ TEST(MintOnchainInfo, SupplyTextsAndTheirTokenUnits) {
              R"(","supply_raw":"18446744073709551615","decimals":0,"ui_amount":1.8446744073709552e+19})"},
         {"12x", 0, "parse `12x`: invalid float literal"},
         {"", 0, "parse ``: cannot parse float from empty string"},
+        {std::string(45, '9') + "x", 0, "parse (46 characters): invalid float literal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -382,7 +392,9 @@ TEST(MintOnchainInfo, AddressIsTrimmedAndCheckedBeforeAnyRequest) {
         {"", "invalid mint address ``: String is the wrong size"},
         {" \t ", "invalid mint address ``: String is the wrong size"},
         {" 0OIl ", "invalid mint address `0OIl`: Invalid Base58 string"},
-        {std::string(45, '1'), "invalid mint address `" + std::string(45, '1') + "`: String is the wrong size"},
+        // Longer than any public key (a secret key pasted into the field): shown by its length.
+        {std::string(45, '1'), "invalid mint address (45 characters): String is the wrong size"},
+        {std::string(88, '5'), "invalid mint address (88 characters): String is the wrong size"},
     };
     for (const auto& [address, expected] : cases) {
         SCOPED_TRACE(address);

@@ -134,7 +134,7 @@ Status<Error> set_mint_authority(SetMintAuthorityInput input) {
     else if (input.authority_type == "freeze")
         type = solana::token::AuthorityType::FreezeAccount;
     else
-        return fail_text("invalid authority_type `" + input.authority_type + "`");
+        return fail_text("invalid authority_type " + shown_value(input.authority_type, Quote::Backtick));
     std::optional<solana::Pubkey> new_authority;
     if (input.new_authority && !is_blank(*input.new_authority))
         new_authority = TRY(parse_pubkey_field("new_authority", *input.new_authority));

@@ -1,5 +1,6 @@
 #include "domains/wallet/db.h"
 
+#include "core/text.h"
 #include "platform/sqlite/exclusive_transaction.h"
 
 namespace pelmor::wallet {
@@ -92,7 +93,7 @@ Result<WalletVault, WalletError> load_wallet_vault(sqlite::Connection& connectio
     sqlite::Statement statement = TRY(connection.prepare(SELECT_VAULT));
     TRY(statement.bind_all({wallet_id}));
     if (!TRY(statement.step()))
-        return fail(WalletError::wallet_not_found(std::string(wallet_id)));
+        return fail(WalletError::wallet_not_found(shown_value(wallet_id)));
     sqlite::Row row = statement.row();
     WalletVault vault;
     vault.wallet_id = std::string(wallet_id);

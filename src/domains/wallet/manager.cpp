@@ -55,7 +55,7 @@ Result<WalletRecord, WalletError> create_derived_wallet(sqlite::Connection& conn
     std::string path = derivation_path_for(scheme, index);
     auto phrase = TRY(db::seed_phrase_of_box(connection, box_id));
     if (!phrase)
-        return fail(WalletError::wallet_not_found("no wallet_box_vault for box_id=" + std::string(box_id)));
+        return fail(WalletError::wallet_not_found("no wallet_box_vault for box_id=" + shown_value(box_id)));
     crypto::DerivedKey key = TRY(derive(scheme, phrase->view(), index));
 
     WalletRecord record{crypto::uuid_v4_text(), std::string(box_id), std::move(key.public_key), scheme,
@@ -117,13 +117,13 @@ Result<WalletRecord, WalletError> create_watch_only_wallet(sqlite::Connection& c
 Status<WalletError> save_wallet(sqlite::Connection& connection, std::string_view id, std::string_view title,
                                 std::string_view description) {
     if (TRY(db::update_wallet(connection, id, title, description)) == 0)
-        return fail(WalletError::wallet_not_found(std::string(id)));
+        return fail(WalletError::wallet_not_found(shown_value(id)));
     return {};
 }
 
 Status<WalletError> delete_wallet(sqlite::Connection& connection, std::string_view id) {
     if (TRY(db::delete_wallet(connection, id)) == 0)
-        return fail(WalletError::wallet_not_found(std::string(id)));
+        return fail(WalletError::wallet_not_found(shown_value(id)));
     return {};
 }
 

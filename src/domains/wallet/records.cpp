@@ -18,8 +18,8 @@ Result<WalletKeyScheme, WalletError> read_key_scheme(std::string_view stored) {
         return WalletKeyScheme::solana_ed25519;
     if (stripped == "evm_secp256k1")
         return WalletKeyScheme::evm_secp256k1;
-    return fail(WalletError::internal("invalid key_scheme '" + std::string(stripped) +
-                                      "', expected solana_ed25519|evm_secp256k1"));
+    return fail(WalletError::internal("invalid key_scheme " + shown_value(stripped, Quote::Single) +
+                                      ", expected solana_ed25519|evm_secp256k1"));
 }
 
 WalletKeyScheme key_scheme_of_argument(const std::optional<std::string>& argument) {

@@ -26,7 +26,7 @@ Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_
 Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection, std::string_view wallet_id) {
     auto public_key = TRY(db::public_key_of(connection, wallet_id));
     if (!public_key)
-        return fail(WalletError::wallet_not_found(std::string(wallet_id)));
+        return fail(WalletError::wallet_not_found(shown_value(wallet_id)));
 
     auto joined = runtime::Runtime::shared().run_blocking(
         [key = std::move(*public_key)] { return sol_balance_of_public_key(key); });

@@ -116,6 +116,8 @@ TEST_F(WalletCommands, NextIndexFollowsTheLargestStoredIndexOfBothSchemes) {
 TEST_F(WalletCommands, CreateFailuresWriteNothing) {
     EXPECT_EQ(error("wallet_create", {{"boxId", "nope"}, {"title", "t"}, {"description", ""}}),
               "Wallet not found: no wallet_box_vault for box_id=nope");
+    EXPECT_EQ(error("wallet_create", {{"boxId", std::string(88, '5')}, {"title", "t"}, {"description", ""}}),
+              "Wallet not found: no wallet_box_vault for box_id=(88 characters)");
     sql("INSERT INTO boxes (id, title, description) VALUES ('bad', 'Bad', '');"
         "INSERT INTO wallet_box_vault (id, box_id, seed_phrase) VALUES ('badv', 'bad', "
         "'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon');");
@@ -281,6 +283,8 @@ TEST_F(WalletCommands, SaveAndDelete) {
         SCOPED_TRACE(name);
         EXPECT_EQ(error(name, {{"id", " " + id + " "}, {"title", "t"}, {"description", ""}}),
                   "Wallet not found:  " + id + " ");
+        EXPECT_EQ(error(name, {{"id", std::string(56, 'k')}, {"title", "t"}, {"description", ""}}),
+                  "Wallet not found: (56 characters)");
     }
 
     sql("INSERT INTO wallet_balances (id, wallet_id, asset, raw_balance, decimals) VALUES ('" + id + ":SOL', '" + id +

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <memory>
 
+#include "core/text.h"
+
 namespace pelmor::http {
 namespace {
 
@@ -222,7 +224,9 @@ std::string response_text(const Response& response) {
     return response.body_error ? std::string() : decode_body_text(response.body, response.content_type);
 }
 
-std::string display_url(std::string_view url) {
+namespace {
+
+std::string without_credentials(std::string_view url) {
     const size_t scheme_end = url.find("://");
     if (scheme_end == std::string_view::npos)
         return std::string(url);
@@ -232,6 +236,22 @@ std::string display_url(std::string_view url) {
     if (at == std::string_view::npos || at < authority)
         return std::string(url);
     return std::string(url.substr(0, authority)) + std::string(url.substr(at + 1));
+}
+
+}  // namespace
+
+std::string display_url(std::string_view url) {
+    const std::string bare = without_credentials(url);
+    std::string shown;
+    size_t start = 0;
+    while (start <= bare.size()) {
+        const size_t end = std::min(bare.find_first_of("/?&=#", start), bare.size());
+        shown += shown_value(std::string_view(bare).substr(start, end - start));
+        if (end < bare.size())
+            shown.push_back(bare[end]);
+        start = end + 1;
+    }
+    return shown;
 }
 
 std::string failure_text(const SendFailure& failure, std::string_view url) {

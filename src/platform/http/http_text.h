@@ -34,7 +34,10 @@ inline constexpr std::string_view DECODE_FAILURE_TEXT = "error decoding response
 // The response's body decoded as above, or empty when it did not arrive whole.
 [[nodiscard]] std::string response_text(const Response& response);
 
-// The URL as the client's texts show it: any user name and password before the host left out.
+// The URL as the client's texts show it: any user name and password before the host left out,
+// and each piece between the delimiters "/", "?", "&", "=" and "#" shown by the rule of every
+// error text (core/text.h), so that a key or phrase in a path or query, or a text that is no
+// URL at all, becomes "(N characters)" while the usual host, path and query stay readable.
 [[nodiscard]] std::string display_url(std::string_view url);
 
 // The client's text for an exchange that produced no response: "error sending request for url

@@ -63,6 +63,11 @@ TEST(HttpText, FailureTextsNameTheUrlWithoutCredentials) {
         {"http://127.0.0.1:9/ultra/v1/order?wallet=a", "http://127.0.0.1:9/ultra/v1/order?wallet=a"},
         {"https://user:secret@host.invalid/swap?x=a@b", "https://host.invalid/swap?x=a@b"},
         {"https://token@host.invalid", "https://host.invalid"},
+        // Each piece longer than a public key, and a text that is no URL at all, by its length.
+        {"http://127.0.0.1:9/ultra/v1/order?taker=" + std::string(88, '5') + "&amount=1",
+         "http://127.0.0.1:9/ultra/v1/order?taker=(88 characters)&amount=1"},
+        {"http://h/" + std::string(45, 'p') + "/x#" + std::string(50, 'f'), "http://h/(45 characters)/x#(50 characters)"},
+        {std::string(56, 'k'), "(56 characters)"},
     };
     for (const auto& [url, shown] : urls) {
         SCOPED_TRACE(url);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/text.h"
+
 namespace pelmor::shell {
 
 std::string_view bridge_script() {
@@ -107,7 +109,7 @@ Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
     else if (args->is_object())
         request.args = std::move(*args);
     else
-        return fail_text("invalid invoke: the arguments of " + request.cmd + " must be an object");
+        return fail_text("invalid invoke: the arguments of " + shown_value(request.cmd) + " must be an object");
     return request;
 }
 

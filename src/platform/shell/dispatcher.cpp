@@ -4,9 +4,9 @@
 
 #include <thread>
 
-namespace pelmor::shell {
+#include "command/args.h"
 
-std::string command_not_found(std::string_view name) { return "command " + std::string(name) + " not found"; }
+namespace pelmor::shell {
 
 Dispatcher::Dispatcher(InvokeHandler handler) : m_state(std::make_shared<State>()) {
     m_state->handler = std::move(handler);
@@ -54,7 +54,7 @@ void Dispatcher::loop(std::shared_ptr<State> state) {
             continue;
         }
         if (!taken && answer)
-            answer->reject(command_not_found(name));
+            answer->reject(command::command_not_found(name));
     }
 }
 

@@ -42,7 +42,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// "command NAME not found".
-[[nodiscard]] std::string command_not_found(std::string_view name);
-
 }  // namespace pelmor::shell

@@ -3,6 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/text.h"
+
 namespace pelmor::shell {
 namespace {
 
@@ -42,7 +44,7 @@ std::string module_of(std::string_view catalogue_key) {
 
 }  // namespace
 
-std::string acl_refusal(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
+std::string acl_refusal(std::string_view key) { return "Command " + shown_value(key) + " not allowed by ACL"; }
 
 bool label_matches(std::string_view pattern, std::string_view label) {
     // Iterative glob with one backtrack point, enough for "*" patterns.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command/args.h"
 #include "core/settings.h"
 #include "core/warning.h"
 #include "platform/shell/bridge.h"
@@ -98,7 +99,7 @@ void Shell::on_request(BridgeRequest request) {
     Plugin* plugin = find_plugin(key->module);
     const PluginCommandSpec* spec = plugin ? find_plugin_command(plugin->commands(), key->command) : nullptr;
     if (spec == nullptr)
-        return answer->reject(command_not_found(request.cmd));
+        return answer->reject(command::command_not_found(request.cmd));
     auto args = decode_plugin_args(key->command, spec->args, request.args);
     if (!args)
         return answer->reject(args.error().message);

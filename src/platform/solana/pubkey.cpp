@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
 #include "platform/crypto/base58.h"
 #include "platform/solana/curve.h"
 
@@ -67,7 +68,8 @@ Result<Pubkey> Pubkey::parse(std::string_view text) {
 Result<Pubkey> Pubkey::parse_labelled(std::string_view label, std::string_view text) {
     auto parsed = parse(text);
     if (!parsed.ok())
-        return fail_text(std::string(label) + ": invalid pubkey `" + std::string(text) + "`: " + parsed.error().message);
+        return fail_text(std::string(label) + ": invalid pubkey " + shown_value(text, Quote::Backtick) + ": " +
+                         parsed.error().message);
     return parsed;
 }
 

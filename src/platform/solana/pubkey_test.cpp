@@ -46,9 +46,18 @@ TEST(Pubkey, ParseTable) {
 }
 
 TEST(Pubkey, LabelledErrorNamesFieldAndText) {
-    auto parsed = Pubkey::parse_labelled("recipient", "abc");
-    ASSERT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error().message, "recipient: invalid pubkey `abc`: String is the wrong size");
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc", "recipient: invalid pubkey `abc`: String is the wrong size"},
+        {std::string(44, '0'), "recipient: invalid pubkey `" + std::string(44, '0') + "`: Invalid Base58 string"},
+        // A secret key pasted into the field is not shown back.
+        {std::string(88, '5'), "recipient: invalid pubkey (88 characters): String is the wrong size"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        auto parsed = Pubkey::parse_labelled("recipient", text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, expected);
+    }
 }
 
 TEST(Curve, AgreesWithLibsodiumOnSubgroupPoints) {

@@ -287,6 +287,8 @@ Result<std::vector<KeyedParsedAccount>> RpcClient::get_token_accounts_by_owner(c
         // An account the node could not parse comes back as base64 text; leave `parsed` null.
         if (data.is_object() && data.contains("parsed"))
             keyed.parsed = data["parsed"];
+        else
+            keyed.encoded = true;
         accounts.push_back(std::move(keyed));
     }
     return accounts;

@@ -55,11 +55,14 @@ struct LatestBlockhash {
 
 // One entry of getTokenAccountsByOwner with "jsonParsed": the account's address, its owner
 // program, and `data.parsed` as the node gave it (`info` holds mint, owner, state, tokenAmount).
+// `encoded` tells an account whose data the node could not parse and sent encoded (`parsed` is
+// then null) from one whose parsed data is null.
 struct KeyedParsedAccount {
     std::string pubkey;
     std::string program_owner;
     uint64_t lamports = 0;
     nlohmann::json parsed;
+    bool encoded = false;
 };
 
 struct TokenAmount {

@@ -245,6 +245,26 @@ TEST(AccountInfo, DecodesByTheReturnedEncodingTag) {
     EXPECT_FALSE(f.client.get_account_info(f.payer.pubkey()).value().has_value());
 }
 
+TEST(TokenAccounts, EncodedDataIsToldFromNullParsedData) {
+    Fixture f;
+    const std::string program = spl_token_program_id().to_base58();
+    auto entry = [&](const char* address, json data) {
+        return json{{"pubkey", address}, {"account", {{"lamports", 1}, {"owner", program}, {"data", std::move(data)}}}};
+    };
+    f.transport->result("getTokenAccountsByOwner",
+                        with_context(json::array({entry("Parsed", {{"program", "spl-token"}, {"parsed", {{"type", "account"}}}}),
+                                                  entry("NullParsed", {{"program", "spl-token"}, {"parsed", nullptr}}),
+                                                  entry("Encoded", json::array({"AAAA", "base64"}))})));
+    auto accounts = f.client.get_token_accounts_by_owner(f.payer.pubkey(), spl_token_program_id()).value();
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts[0].parsed, (json{{"type", "account"}}));
+    EXPECT_FALSE(accounts[0].encoded);
+    EXPECT_TRUE(accounts[1].parsed.is_null());
+    EXPECT_FALSE(accounts[1].encoded);
+    EXPECT_TRUE(accounts[2].parsed.is_null());
+    EXPECT_TRUE(accounts[2].encoded);
+}
+
 TEST(Zstd, RefusesGarbageAndOversizedOutput) {
     const std::vector<uint8_t> garbage{1, 2, 3, 4, 5};
     EXPECT_FALSE(zstd_decompress(garbage).ok());

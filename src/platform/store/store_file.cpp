@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/json_reader.h"
+
 namespace pelmor::store {
 namespace {
 
@@ -43,7 +45,7 @@ Result<StoreFile> StoreFile::load(const std::filesystem::path& path) {
     try {
         entries = nlohmann::ordered_json::parse(*bytes);
     } catch (const nlohmann::json::exception& error) {
-        return fail_text("failed to parse " + path.string() + ": " + error.what());
+        return fail_text("failed to parse " + path.string() + ": " + json_reader::parse_error_text(error));
     }
     if (!entries.is_object())
         return fail_text("failed to parse " + path.string() + ": the store must hold a JSON object");

@@ -134,17 +134,22 @@ describe("LoginPage", () => {
     expect(screen.getByRole("button", { name: "Login" })).toBeEnabled();
   });
 
-  it("keeps the create form and the key when creation fails, and stores the path anyway", async () => {
+  it.each([
+    ["no path before: the key goes again", null, [], [{ rid: STORE_RID, key: "db_path" }]],
+    ["a path before: it comes back", DB, [{ rid: STORE_RID, key: "db_path", value: DB }], []],
+  ])("keeps the create form and the key when creation fails, and the store as it was (%s)", async (_name, before, restored, deleted) => {
     const user = userEvent.setup();
     const { bridge } = renderApp({
       handlers: {
+        "plugin:store|get": (a) => (a.key === "db_path" ? before : null),
+        "plugin:store|delete": () => true,
         "plugin:dialog|save": () => "/ro/new.db",
         db_init_with_encryption_key_cmd: () => {
           throw "Unseal failure: failed to open encrypted db: unable to open database file";
         },
       },
     });
-    await screen.findByText("none selected");
+    await screen.findByText(before ?? "none selected");
     await user.click(screen.getByRole("button", { name: "Create new DB" }));
     await user.type(keyField(), "Str0ng!Pass");
     await user.click(screen.getByRole("textbox", { name: "Cluster" }));
@@ -154,7 +159,11 @@ describe("LoginPage", () => {
       await screen.findByText("Database creation failed: Unseal failure: failed to open encrypted db: unable to open database file"),
     ).toBeVisible();
     expect(bridge.callsOf("db_init_with_encryption_key_cmd")).toEqual([{ encryptionKey: "Str0ng!Pass", cluster: "testnet" }]);
-    expect(bridge.callsOf("plugin:store|set")).toEqual([{ rid: STORE_RID, key: "db_path", value: "/ro/new.db" }]);
+    // The back end reads the path from the store, so it is there while the database is made.
+    expect(bridge.callsOf("plugin:store|set")).toEqual([{ rid: STORE_RID, key: "db_path", value: "/ro/new.db" }, ...restored]);
+    expect(bridge.callsOf("plugin:store|delete")).toEqual(deleted);
+    expect(bridge.callsOf("plugin:store|save")).toHaveLength(2);
+    expect(screen.getByText(before ?? "none selected")).toBeVisible();
     expect(keyField()).toHaveValue("Str0ng!Pass");
     expect(screen.getByRole("button", { name: "Cancel" })).toBeVisible();
   });

@@ -25,7 +25,7 @@ import { newPageSession, useSession } from "../../session/SessionProvider";
 import { invoke, type Cluster } from "../../shell/commands";
 import { openFileDialog, saveFileDialog } from "../../shell/platform";
 import { TitlePill } from "../../app/TitlePill";
-import { loginStore, readDbPath, writeDbPath } from "./dbPath";
+import { createDbAt, loginStore, readDbPath, writeDbPath } from "./dbPath";
 import { generateHexKey, keyKind, validateKey } from "./keyPolicy";
 import classes from "./LoginPage.module.css";
 
@@ -153,9 +153,8 @@ export function LoginPage() {
     try {
       const path = await saveFileDialog(SAVE_FILTERS, DEFAULT_DB_NAME);
       if (!path) return;
-      await writeDbPath(path);
+      await createDbAt(path, () => invoke("db_init_with_encryption_key_cmd", { encryptionKey: key.trim(), cluster }));
       setDbPath(path);
-      await invoke("db_init_with_encryption_key_cmd", { encryptionKey: key.trim(), cluster });
       setCreateMode(false);
       setKey("");
       resetCopied();

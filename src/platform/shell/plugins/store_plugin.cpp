@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "command/args.h"
 #include "platform/shell/plugins/plugins.h"
 #include "platform/store/store_file.h"
 
@@ -127,7 +128,7 @@ std::span<const PluginCommandSpec> StoreRegistry::commands() { return COMMANDS; 
 Result<OrderedJson> StoreRegistry::run(const std::string& command, const nlohmann::json& args) {
     const PluginCommandSpec* spec = find_plugin_command(COMMANDS, command);
     if (spec == nullptr)
-        return fail_text("command plugin:store|" + command + " not found");
+        return fail_text(command::command_not_found("plugin:store|" + command));
     PluginArgs decoded = TRY(decode_plugin_args(command, spec->args, args));
     return run(command, decoded);
 }
@@ -196,7 +197,7 @@ Result<OrderedJson> StoreRegistry::run(const std::string& command, const PluginA
         (void)TRY(write_store_atomically(instance->file, entries));
         return OrderedJson(nullptr);
     }
-    return fail_text("command plugin:store|" + command + " not found");
+    return fail_text(command::command_not_found("plugin:store|" + command));
 }
 
 namespace {
