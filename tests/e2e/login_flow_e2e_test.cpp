@@ -248,6 +248,8 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             driver().find("//main//h2[normalize-space(.)='Boxes']");
         else if (entry.path == "/recover-seed")
             driver().find("//main//h2[normalize-space(.)='Recover from seed phrase']");
+        else if (entry.path == "/mints")
+            driver().find("//main//h2[normalize-space(.)='Mints']");
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
     }
