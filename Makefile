@@ -5,7 +5,7 @@ BUILD_DIR   ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMOR_TESTING=ON
 
-.PHONY: all setup frontend configure build test run bench clean
+.PHONY: all setup frontend configure build test run bench fuzz clean
 
 all: build
 
@@ -30,6 +30,11 @@ run: build
 
 bench: build
 	@scripts/bench $(BUILD_DIR)
+
+# Not part of `make test`: libFuzzer targets for a bounded time (FUZZ_SECONDS each, default 60),
+# then many kill trials. Installs clang on the way.
+fuzz: build
+	@scripts/fuzz $(BUILD_DIR)-fuzz $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,7 +1,9 @@
 // Seed recovery and SOL balance snapshots against the local test chain with 20 ms added to every
 // request: the wall time and the number of RPC requests of each, beside the least number of
 // requests the same work needs when the node is asked for many accounts at once
-// (getMultipleAccounts takes up to 100 addresses per request).
+// (getMultipleAccounts takes up to 100 addresses per request). Then, without the added time, the
+// supply reads of the mint list (150 mints): by the list command, and by one synchronization of
+// the token accounts of all wallets, beside the least number of reads.
 //
 // Prints one `BENCH <name> <value> <unit>` line per figure. Starts a private test chain unless
 // PELMOR_TEST_CHAIN_URL names one.
@@ -25,6 +27,7 @@ constexpr auto REQUEST_DELAY = std::chrono::milliseconds(20);
 constexpr uint32_t FUNDED_ACCOUNTS = 20;
 constexpr uint32_t GAP_LIMIT = 5;  // the scan's default
 constexpr size_t WALLETS = 200;
+constexpr size_t MINTS = 150;
 constexpr size_t ACCOUNTS_PER_BATCH = 100;
 
 size_t batches(size_t accounts) { return (accounts + ACCOUNTS_PER_BATCH - 1) / ACCOUNTS_PER_BATCH; }
@@ -46,6 +49,16 @@ Run timed_command(const std::string& url, const std::string& name, const std::st
     if (!run.ok)
         std::fprintf(stderr, "%s failed: %s\n", name.c_str(), outcome.answer ? outcome.answer->error.c_str() : "no answer");
     return run;
+}
+
+// The requests of the last run that read mint supplies.
+size_t supply_reads(const std::string& url) {
+    size_t reads = 0;
+    for (const auto& entry : test_chain::request_log(url)) {
+        const auto& method = entry["method"];
+        reads += method == "getMultipleAccounts" || method == "getTokenSupply";
+    }
+    return reads;
 }
 
 void report(const std::string& name, const Run& run, size_t least_requests) {
@@ -90,11 +103,25 @@ int main() {
         url, "import_box_from_seed_cmd",
         nlohmann::json{{"payload", {{"title", "Recovered"}, {"description", ""}, {"seedPhrase", phrase}}}}.dump());
     test_chain::set_delay(url, std::chrono::milliseconds(0));
+
+    // The mint list: real mints would read alike; addresses without an account keep it quick.
+    for (size_t i = 0; i < MINTS; ++i) {
+        const std::string address = solana::Keypair::generate().pubkey().to_base58();
+        if (!db->execute("INSERT INTO mints (id, symbol, address, decimals) VALUES (?1, ?2, ?1, 0)",
+                         {address, "M" + std::to_string(i)}))
+            return 1;
+    }
+    Run listing = timed_command(url, "mints_load_with_supply", "{}");
+    listing.requests = supply_reads(url);
+    Run accounts = timed_command(url, "sync_all_accounts", "{}");
+    accounts.requests = supply_reads(url);
     session::clear_session();
-    if (!recovery.ok || !snapshots.ok)
+    if (!recovery.ok || !snapshots.ok || !listing.ok || !accounts.ok)
         return 1;
 
     report("seed_recovery_20_funded", recovery, batches(FUNDED_ACCOUNTS + GAP_LIMIT));
     report("sol_sync_200_wallets", snapshots, batches(WALLETS));
+    report("mint_list_150_mints_supply", listing, batches(MINTS));
+    report("account_sync_220_wallets_150_mints_supply", accounts, batches(MINTS));
     return 0;
 }

@@ -1,6 +1,7 @@
 # Warnings and assertions shared by our own targets (not by fetched third-party sources).
 function(pelmor_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type -Wno-maybe-uninitialized)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   if(PELMOR_ASSERTIONS)
     target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
   endif()

@@ -5,6 +5,7 @@
 
 #include "command/invoke.h"
 #include "core/settings.h"
+#include "platform/shell/bridge.h"
 
 namespace pelmor::app {
 using command::OrderedJson;
@@ -67,8 +68,7 @@ Result<shell::ApplicationContext> build_application_context() {
     config.identifier = IDENTIFIER;
     config.windows.push_back(main_window());
     config.security.capabilities = {"default"};
-    config.security.content_security_policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-                                              "style-src 'self' 'unsafe-inline'; img-src 'self' data:";
+    config.security.content_security_policy = std::string(shell::content_security_policy());
     config.build.frontend_dist = "../dist";
     config.build.dev_url = "http://localhost:1420";
     config.bundle.active = true;

@@ -5,9 +5,12 @@
 #include <cstdio>
 
 #include "app/run.h"
+#include "platform/shell/graphics.h"
 #include "platform/shell/shell.h"
 
 int main(int argc, char** argv) {
+    // Before any thread exists: the environment is not safe to change once one does.
+    pelmor::shell::prepare_graphics_environment(pelmor::shell::machine_gpu());
     pelmor::shell::remember_command_line(argc, argv);
     pelmor::app::run();
     std::fflush(stderr);

@@ -111,12 +111,18 @@ Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpe
 }
 
 void wipe_json_strings(nlohmann::json& value) {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        crypto::secure_wipe(text.data(), text.size());
-    } else if (value.is_structured()) {
-        for (auto& element : value)
-            wipe_json_strings(element);
+    // A stack of its own instead of recursion: the value may come from outside at any depth.
+    std::vector<nlohmann::json*> pending{&value};
+    while (!pending.empty()) {
+        nlohmann::json* current = pending.back();
+        pending.pop_back();
+        if (current->is_string()) {
+            auto& text = current->get_ref<std::string&>();
+            crypto::secure_wipe(text.data(), text.size());
+        } else if (current->is_structured()) {
+            for (auto& element : *current)
+                pending.push_back(&element);
+        }
     }
 }
 

@@ -127,6 +127,26 @@ TEST(ArgumentDecoding, NegativeZeroIsNotAnIntegerAnywhere) {
     EXPECT_TRUE(value["c"][2].is_number_float());
 }
 
+// A value built in memory can nest far deeper than any parser lets through; the wipe must still
+// reach every string without running out of stack.
+TEST(WipeJsonStrings, ReachesStringsAtAnyDepth) {
+    constexpr int LEVELS = 1'000'000;
+    nlohmann::json value = "secret";
+    for (int i = 0; i < LEVELS; ++i) {
+        nlohmann::json wrapper = i % 2 == 0 ? nlohmann::json::array() : nlohmann::json::object();
+        if (i % 2 == 0)
+            wrapper.push_back(std::move(value));
+        else
+            wrapper["k"] = std::move(value);
+        value = std::move(wrapper);
+    }
+    wipe_json_strings(value);
+    const nlohmann::json* leaf = &value;
+    while (leaf->is_structured())
+        leaf = leaf->is_array() ? &leaf->front() : &leaf->at("k");
+    EXPECT_EQ(leaf->get_ref<const std::string&>(), std::string(6, '\0'));
+}
+
 }  // namespace
 }  // namespace pelmor::command
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -141,6 +142,43 @@ Result<double> read_f64(const nlohmann::json& value) {
 
 namespace {
 
+// The offset of the bracket that opens level MAX_JSON_LEVELS, or none when the text stays below.
+std::optional<size_t> first_bracket_beyond_bound(std::string_view text) {
+    int level = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            break;
+        case '[':
+        case '{':
+            if (++level >= MAX_JSON_LEVELS)
+                return i;
+            break;
+        case ']':
+        case '}':
+            --level;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string nesting_error_text() {
+    return "nested more than " + std::to_string(MAX_JSON_LEVELS - 1) + " levels deep";
+}
+
 // Rewrites every integer token "-0" outside strings to "-0.0".
 std::string mark_negative_zero(std::string_view text) {
     std::string out;
@@ -174,24 +212,31 @@ std::string mark_negative_zero(std::string_view text) {
 
 }  // namespace
 
+Status<Error> check_nesting(std::string_view text) {
+    if (first_bracket_beyond_bound(text))
+        return fail_text(nesting_error_text());
+    return {};
+}
+
 Result<nlohmann::json> parse_strict(std::string_view text) {
     using Event = nlohmann::json::parse_event_t;
     // nlohmann skips a leading byte-order mark; JSON from the network must not carry one.
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail_text("byte-order mark before the value");
+    // nlohmann ends its input at the first NUL byte, so "{} NUL anything" would read as "{}". No
+    // JSON text holds a raw NUL (inside strings it must be escaped).
+    if (text.find('\0') != std::string_view::npos)
+        return fail_text("NUL byte in the text");
+    TRY(check_nesting(text));
     struct Refused {
         std::string reason;
     };
     // The names seen in each object still open; nlohmann itself keeps the last of two equal names.
     std::vector<std::unordered_set<std::string>> open_objects;
-    auto check = [&](int depth, Event event, nlohmann::json& parsed) {
+    auto check = [&](int /*depth*/, Event event, nlohmann::json& parsed) {
         switch (event) {
         case Event::object_start:
-        case Event::array_start:
-            if (depth + 1 >= MAX_JSON_LEVELS)
-                throw Refused{"nested too deeply"};
-            if (event == Event::object_start)
-                open_objects.emplace_back();
+            open_objects.emplace_back();
             break;
         case Event::key:
             if (!open_objects.back().insert(parsed.get<std::string>()).second)
@@ -200,6 +245,7 @@ Result<nlohmann::json> parse_strict(std::string_view text) {
         case Event::object_end:
             open_objects.pop_back();
             break;
+        case Event::array_start:
         case Event::array_end:
         case Event::value:
             break;
@@ -225,6 +271,8 @@ std::string parse_error_text(const std::exception& error) {
 }
 
 nlohmann::json parse_arguments(std::string_view text) {
+    if (auto offset = first_bracket_beyond_bound(text))
+        throw nlohmann::json::parse_error::create(101, *offset + 1, nesting_error_text(), nullptr);
     return nlohmann::json::parse(mark_negative_zero(text));
 }
 

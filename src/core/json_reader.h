@@ -37,12 +37,23 @@ namespace pelmor::json_reader {
 // Any JSON number.
 [[nodiscard]] Result<double> read_f64(const nlohmann::json& value);
 
+// The nesting bound of every JSON text from outside the program (invoke lines, the page's
+// messages, RPC and aggregator answers, store files, update manifests): fewer than
+// MAX_JSON_LEVELS levels of nested objects and arrays, the outermost value being level 1. The
+// library's parser keeps its own stack, but copying, comparing and writing a value recurse once
+// per level, and so do our walks over values: the bound keeps all of them far from the stack's end.
+inline constexpr int MAX_JSON_LEVELS = 128;
+
+// Refuses a text that opens MAX_JSON_LEVELS or more objects and arrays inside each other
+// ("nested more than 127 levels deep"), in one pass over the bytes and without parsing. Strings
+// are skipped, so brackets inside them do not count. Text that is not JSON may pass: the parser
+// that follows refuses it, never deeper than this pass allowed.
+[[nodiscard]] Status<Error> check_nesting(std::string_view text);
+
 // Parses JSON from outside the program (a server's answer) strictly: exactly one value with only
 // JSON white space around it, UTF-8 without a byte-order mark, no name twice in one object (at
-// any depth), and fewer than MAX_JSON_LEVELS levels of nested objects and arrays (the outermost
-// value is level 1). Numbers beyond the floating-point range fail. The error tells why, for
-// tests; callers that answer a fixed text drop it.
-inline constexpr int MAX_JSON_LEVELS = 128;
+// any depth), and within the nesting bound. Numbers beyond the floating-point range fail. The
+// error tells why, for tests; callers that answer a fixed text drop it.
 [[nodiscard]] Result<nlohmann::json> parse_strict(std::string_view text);
 
 // The text of a failure of nlohmann's parser without its "; last read: '...'" context: that quotes
@@ -50,9 +61,23 @@ inline constexpr int MAX_JSON_LEVELS = 128;
 // key or a phrase of the input would be shown whole), whatever its length.
 [[nodiscard]] std::string parse_error_text(const std::exception& error);
 
+// Parses JSON from outside the program by the library's own rules (a repeated name keeps its
+// later value, a leading byte-order mark is skipped), within the nesting bound. The error is the
+// bound's text or the library's description of the syntax error (parse_error_text).
+template <typename Json = nlohmann::json>
+[[nodiscard]] Result<Json> parse_bounded(std::string_view text) {
+    TRY(check_nesting(text));
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        return fail_text(parse_error_text(error));
+    }
+}
+
 // Parses a JSON text the way command arguments are read. nlohmann reads the integer "-0" as 0
 // and loses its sign; it is read here as the floating-point -0.0, so that integer arguments
-// refuse it like any other non-integer. Throws nlohmann::json::parse_error on bad JSON.
+// refuse it like any other non-integer. Throws nlohmann::json::parse_error on bad JSON and on
+// nesting beyond the bound.
 [[nodiscard]] nlohmann::json parse_arguments(std::string_view text);
 
 }  // namespace pelmor::json_reader

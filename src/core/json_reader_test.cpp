@@ -33,6 +33,8 @@ TEST(ParseStrict, RefusesWhatALenientReaderTakes) {
         {"control character", "[\"a\nb\"]"},
         {"number beyond double", "[1e400]"},
         {"comment", "{} // x"},
+        {"trailing text after a NUL byte", std::string("{}\0x", 4)},
+        {"NUL byte inside a string", std::string("[\"a\0\"]", 6)},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -50,6 +52,64 @@ TEST(ParseStrict, ReadsFewerThan128LevelsOfNesting) {
     EXPECT_FALSE(parse_strict("{\"a\":" + objects + "1" + std::string(128, '}')).ok());
     // Far deeper input ends early instead of exhausting anything.
     EXPECT_FALSE(parse_strict(nested(1'000'000, '[', ']')).ok());
+}
+
+// One bound for every reader of outside JSON: 127 levels pass, 128 do not, and brackets inside
+// strings (escaped quotes included) do not count.
+TEST(JsonNesting, EveryReaderRefuses128Levels) {
+    struct Case {
+        std::string name;
+        std::string text;
+        bool within;
+    };
+    std::string objects_127;
+    for (int i = 0; i < 127; ++i)
+        objects_127 += "{\"a\":";
+    objects_127 += "1" + std::string(127, '}');
+    const Case cases[] = {
+        {"127 arrays", nested(127, '[', ']'), true},
+        {"128 arrays", nested(128, '[', ']'), false},
+        {"127 objects", objects_127, true},
+        {"128 objects", "[" + objects_127 + "]", false},
+        {"brackets inside a string", "[\"" + std::string(500, '[') + "\"]", true},
+        {"escaped quote keeps the string open", "[\"\\\"" + std::string(500, '{') + "\"]", true},
+        {"38,000 levels", nested(38'000, '[', ']'), false},
+        {"unclosed 10,000,000 levels", std::string(10'000'000, '['), false},
+    };
+    for (const auto& [name, text, within] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(check_nesting(text).ok(), within);
+        EXPECT_EQ(parse_bounded(text).ok(), within);
+        EXPECT_EQ(parse_bounded<nlohmann::ordered_json>(text).ok(), within);
+        EXPECT_EQ(parse_strict(text).ok(), within);
+        if (within) {
+            EXPECT_NO_THROW((void)parse_arguments(text));
+        } else {
+            EXPECT_EQ(check_nesting(text).error().message, "nested more than 127 levels deep");
+            EXPECT_EQ(parse_bounded(text).error().message, "nested more than 127 levels deep");
+            try {
+                (void)parse_arguments(text);
+                ADD_FAILURE() << "parse_arguments took it";
+            } catch (const nlohmann::json::parse_error& error) {
+                EXPECT_NE(std::string(error.what()).find("nested more than 127 levels deep"), std::string::npos);
+                if (text.starts_with(std::string(128, '[')))
+                    EXPECT_EQ(error.byte, 128u);  // the bracket that opens level 128
+            }
+        }
+    }
+}
+
+TEST(JsonNesting, ParseBoundedKeepsTheLibrarysLenientRules) {
+    auto value = parse_bounded(R"({"a":1,"a":2})");
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ((*value)["a"], 2);
+    EXPECT_TRUE(parse_bounded("\xEF\xBB\xBF{}").ok());
+    EXPECT_FALSE(parse_bounded("{} x").ok());
+    EXPECT_FALSE(parse_bounded("").ok());
+    // Its syntax errors never quote the input either.
+    const auto unterminated = parse_bounded(R"({"a": "legal winner thank year)");
+    ASSERT_FALSE(unterminated.ok());
+    EXPECT_EQ(unterminated.error().message.find("legal"), std::string::npos) << unterminated.error().message;
 }
 
 TEST(ReaderTexts, QuotedValuesLongerThanAPublicKeyAreShownByTheirLength) {

@@ -129,20 +129,70 @@ TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 6, solana::spl_token_program_id());
     test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 1'000'000);
+    const auto mint_2022 = test_chain::create_mint(m_url, authority, 2, solana::token_2022_program_id());
+    test_chain::mint_to_owner(m_url, authority, mint_2022, authority.pubkey(), 42);
     add_mint("real", mint.mint, 6);
-    add_mint("nomint", Keypair::generate().pubkey(), 0);  // no account there: the request fails
+    add_mint("t22", mint_2022.mint, 2);
+    add_mint("nomint", Keypair::generate().pubkey(), 0);  // no account there: the node has no supply
+    add_mint("wallet", authority.pubkey(), 0);             // an account that is no mint
     exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('x', 'bad', ' not a key', 0)");
 
-    test_chain::request_log(m_url, /*clear=*/true);
+    const auto supplies = [](const std::vector<token::MintWithSupply>& mints) {
+        std::vector<std::pair<std::string, std::optional<double>>> result;
+        for (const auto& listed : mints)
+            result.emplace_back(listed.symbol, listed.supply);
+        return result;
+    };
+    // Raw units, not scaled by the decimals.
+    const std::vector<std::pair<std::string, std::optional<double>>> expected = {
+        {"bad", std::nullopt}, {"nomint", std::nullopt}, {"real", 1'000'000.0}, {"t22", 42.0}, {"wallet", std::nullopt}};
+
+    // One request for the mints with a valid address, none for the text that is no key; only the
+    // account whose reading is not the node's own asks the node for its supply.
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     auto mints = token::list_mints_with_supply();
     ASSERT_TRUE(mints.ok());
-    ASSERT_EQ(mints->size(), 3u);
-    EXPECT_EQ((*mints)[0].symbol, "bad");
-    EXPECT_EQ((*mints)[0].supply, std::nullopt);
-    EXPECT_EQ((*mints)[1].supply, std::nullopt);
-    EXPECT_EQ((*mints)[2].supply, 1'000'000.0);  // raw units, not scaled by the decimals
-    // One request per mint with a valid address, none for the text that is no key.
-    EXPECT_EQ(test_chain::request_log(m_url).size(), 2u);
+    EXPECT_EQ(supplies(*mints), expected);
+    auto log = test_chain::request_log(m_url, /*clear=*/true);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["method"], "getMultipleAccounts");
+    EXPECT_EQ(log[0]["params"][0].size(), 4u);
+    EXPECT_EQ(log[1]["method"], "getTokenSupply");
+    EXPECT_EQ(log[1]["params"][0], authority.pubkey().to_base58());
+
+    // A failed batch: every mint is asked on its own, with the same supplies.
+    test_chain::fail_next(m_url, 1, "rpc");
+    mints = token::list_mints_with_supply();
+    ASSERT_TRUE(mints.ok());
+    EXPECT_EQ(supplies(*mints), expected);
+    log = test_chain::request_log(m_url, /*clear=*/true);
+    ASSERT_EQ(log.size(), 5u);
+    for (size_t i = 1; i < log.size(); ++i)
+        EXPECT_EQ(log[i]["method"], "getTokenSupply");
+}
+
+TEST_F(AccountSyncTest, OneSynchronizationReadsTheMintListOnce) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    for (int i = 0; i < 3; ++i) {
+        const Keypair owner = test_chain::funded_keypair(m_url);
+        add_wallet("w" + std::to_string(i), owner.pubkey().to_base58());
+    }
+    // More mints than one request takes.
+    for (int i = 0; i < 120; ++i)
+        add_mint("M" + std::to_string(i), Keypair::generate().pubkey(), 0);
+
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    const auto outcome = invoke("sync_all_accounts", "{}");
+    EXPECT_EQ(outcome.answer, "null");
+    EXPECT_EQ(outcome.stderr_text, "");
+    size_t supply_reads = 0;
+    size_t account_reads = 0;
+    for (const auto& entry : test_chain::request_log(m_url)) {
+        supply_reads += entry["method"] == "getMultipleAccounts" || entry["method"] == "getTokenSupply";
+        account_reads += entry["method"] == "getTokenAccountsByOwner";
+    }
+    EXPECT_EQ(supply_reads, 2u);
+    EXPECT_EQ(account_reads, 6u);  // both token programs for each wallet
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/dispatch.h"
-#include "loopback_server.h"
+#include "testing/loopback_server.h"
 
 namespace pelmor::testing {
 

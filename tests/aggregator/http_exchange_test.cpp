@@ -93,9 +93,9 @@ TEST(HttpExchange, BodiesBeyondTheBoundAreNotReadToTheirEnd) {
     request.max_body_bytes = 1000;
     auto response = HttpClient::send(request);
     ASSERT_TRUE(response.ok());
-    EXPECT_EQ(response->body_error, "response body too large");
+    EXPECT_EQ(response->body_error, "response body larger than 1000 bytes");
     EXPECT_LE(response->body.size(), 1000u);
-    request.max_body_bytes = 0;
+    request.max_body_bytes = DEFAULT_MAX_BODY_BYTES;
     EXPECT_EQ(HttpClient::send(request)->body.size(), 100'000u);
 }
 

@@ -18,6 +18,9 @@
 //   pelmor_setUnhealthy [bool]                   getHealth answers -32005 "Node is unhealthy"
 //   pelmor_failNext [n, mode]                    the next n ordinary calls fail: mode "rpc"
 //                                                (-32603 error), "http" (status 500) or "close"
+//   pelmor_failAccount [address, mode]           every ordinary call that names the address
+//                                                (alone or in a list) fails as above; mode null
+//                                                ends it
 //   pelmor_setDelay [ms]                         wait before every answer
 //   pelmor_setTransactionMode [mode, {expireBlockhash}]  "normal", "hold" (accepted, executed on
 //                                                pelmor_release) or "drop" (accepted, never
@@ -82,7 +85,7 @@ const scopes = new Map();
 function scopeOf(path) {
   if (!scopes.has(path)) {
     scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
-      expireOnSend: false, held: [], log: [] });
+      expireOnSend: false, held: [], log: [], failingAccounts: new Map() });
   }
   return scopes.get(path);
 }
@@ -368,6 +371,50 @@ function executeTransaction(tx, signature) {
   statuses.set(signature, { slot, err: failed ? txErrorJson(result.err()) : null });
 }
 
+const MAX_MULTIPLE_ACCOUNTS = 100;
+
+// An account in the node's shape for getAccountInfo and getMultipleAccounts; null when missing.
+// dataSlice cuts the bytes before they are encoded (jsonParsed ignores it, as the node does for
+// the accounts it parses).
+function accountJson(pubkey, config) {
+  const account = svm.getAccount(address(pubkey));
+  if (!account.exists) return null;
+  const encoding = config.encoding ?? 'base64';
+  let bytes = account.data;
+  if (config.dataSlice) {
+    const { offset = 0, length = 0 } = config.dataSlice;
+    bytes = bytes.subarray(Math.min(offset, bytes.length), Math.min(offset + length, bytes.length));
+  }
+  let data;
+  if (encoding === 'base64') data = [Buffer.from(bytes).toString('base64'), 'base64'];
+  else if (encoding === 'base64+zstd') data = [zstdFrame(bytes).toString('base64'), 'base64+zstd'];
+  else if (encoding === 'base58') data = [b58encode(bytes), 'base58'];
+  else if (encoding === 'jsonParsed') {
+    data = parseTokenAccount(account.data, account.programAddress) ?? [Buffer.from(bytes).toString('base64'), 'base64'];
+  } else throw new RpcError(-32602, `Invalid params: unknown variant \`${encoding}\``);
+  return { data, executable: account.executable, lamports: Number(account.lamports),
+    owner: account.programAddress, rentEpoch: U64_MAX_AS_NUMBER, space: account.data.length };
+}
+
+// The token programs' reading of a mint: the 82-byte base (authority options tagged 0 or 1,
+// initialised), and for a longer account zero padding to byte 165 and the account type 1 there.
+function unpackMint(data) {
+  const view = new DataView(data.buffer, data.byteOffset, data.length);
+  if (data.length < 82 || data.length === 355) return null;
+  if (view.getUint32(0, true) > 1 || view.getUint32(46, true) > 1 || data[45] !== 1) return null;
+  if (data.length > 82) {
+    if (data.length <= 165 || data[165] !== 1 || data.subarray(82, 165).some((b) => b !== 0)) return null;
+  }
+  return { supply: view.getBigUint64(36, true), decimals: data[44] };
+}
+
+// The addresses an ordinary call names: its first parameter, or the list in it.
+function namedAccounts(request) {
+  const first = Array.isArray(request?.params) ? request.params[0] : undefined;
+  if (typeof first === 'string') return [first];
+  return Array.isArray(first) ? first.filter((a) => typeof a === 'string') : [];
+}
+
 const methods = {
   getHealth(params, scope) {
     if (scope.unhealthy) throw new RpcError(-32005, 'Node is unhealthy', {});
@@ -383,18 +430,15 @@ const methods = {
   },
   getAccountInfo([pubkey, config = {}]) {
     requireAddress(pubkey);
-    const account = svm.getAccount(address(pubkey));
-    if (!account.exists) return withContext(null);
-    const encoding = config.encoding ?? 'base64';
-    let data;
-    if (encoding === 'base64') data = [Buffer.from(account.data).toString('base64'), 'base64'];
-    else if (encoding === 'base64+zstd') data = [zstdFrame(account.data).toString('base64'), 'base64+zstd'];
-    else if (encoding === 'base58') data = [b58encode(account.data), 'base58'];
-    else if (encoding === 'jsonParsed') {
-      data = parseTokenAccount(account.data, account.programAddress) ?? [Buffer.from(account.data).toString('base64'), 'base64'];
-    } else throw new RpcError(-32602, `Invalid params: unknown variant \`${encoding}\``);
-    return withContext({ data, executable: account.executable, lamports: Number(account.lamports),
-      owner: account.programAddress, rentEpoch: U64_MAX_AS_NUMBER, space: account.data.length });
+    return withContext(accountJson(pubkey, config));
+  },
+  getMultipleAccounts([pubkeys, config = {}]) {
+    if (!Array.isArray(pubkeys)) throw new RpcError(-32602, 'Invalid params: invalid type');
+    if (pubkeys.length > MAX_MULTIPLE_ACCOUNTS) {
+      throw new RpcError(-32602, `Too many inputs provided; max ${MAX_MULTIPLE_ACCOUNTS}`);
+    }
+    pubkeys.forEach(requireAddress);
+    return withContext(pubkeys.map((pubkey) => accountJson(pubkey, config)));
   },
   getMinimumBalanceForRentExemption([length = 0]) {
     return Number(svm.minimumBalanceForRentExemption(BigInt(length)));
@@ -414,11 +458,13 @@ const methods = {
   getTokenSupply([mint]) {
     requireAddress(mint);
     const account = svm.getAccount(address(mint));
-    if (!account.exists || ![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(account.programAddress) ||
-        account.data.length < 82 || account.data[45] !== 1) {
+    if (!account.exists) throw new RpcError(-32602, 'Invalid param: could not find account');
+    if (![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(account.programAddress)) {
       throw new RpcError(-32602, 'Invalid param: not a Token mint');
     }
-    return withContext(tokenAmount(readU64(account.data, 36), account.data[44]));
+    const unpacked = unpackMint(account.data);
+    if (!unpacked) throw new RpcError(-32602, 'Invalid param: mint could not be unpacked');
+    return withContext(tokenAmount(unpacked.supply, unpacked.decimals));
   },
   getSignatureStatuses([signatures = []]) {
     return withContext(signatures.map((signature) => {
@@ -484,6 +530,12 @@ const methods = {
   },
   pelmor_setUnhealthy([flag], scope) { scope.unhealthy = !!flag; return null; },
   pelmor_failNext([count, mode = 'rpc'], scope) { scope.failNext = count; scope.failMode = mode; return null; },
+  pelmor_failAccount([pubkey, mode = 'rpc'], scope) {
+    requireAddress(pubkey);
+    if (mode === null) scope.failingAccounts.delete(pubkey);
+    else scope.failingAccounts.set(pubkey, mode);
+    return null;
+  },
   pelmor_setDelay([ms], scope) { scope.delayMs = ms; return null; },
   pelmor_setTransactionMode([mode, options = {}], scope) {
     if (!['normal', 'hold', 'drop'].includes(mode)) throw new RpcError(-32602, 'unknown mode');
@@ -553,6 +605,14 @@ const server = http.createServer((req, res) => {
     if (!isControl && scope.failNext > 0) {
       scope.failNext -= 1;
       failure[scope.failMode] = true;
+    }
+    if (!isControl) {
+      for (const request of requests) {
+        for (const named of namedAccounts(request)) {
+          const mode = scope.failingAccounts.get(named);
+          if (mode) failure[mode] = true;
+        }
+      }
     }
     if (!isControl && scope.delayMs > 0) await new Promise((r) => setTimeout(r, scope.delayMs));
     if (failure.close) { req.socket.destroy(); return; }

@@ -152,6 +152,10 @@ void set_unhealthy(const std::string& url, bool unhealthy) { control(url, "pelmo
 void fail_next(const std::string& url, int count, std::string_view mode) {
     control(url, "pelmor_failNext", json::array({count, std::string(mode)}));
 }
+void fail_account(const std::string& url, const solana::Pubkey& account, std::optional<std::string_view> mode) {
+    control(url, "pelmor_failAccount",
+            json::array({account.to_base58(), mode ? json(std::string(*mode)) : json(nullptr)}));
+}
 void set_delay(const std::string& url, std::chrono::milliseconds delay) {
     control(url, "pelmor_setDelay", json::array({delay.count()}));
 }

@@ -62,6 +62,10 @@ solana::Pubkey mint_to_owner(const std::string& url, const solana::Keypair& auth
 void set_unhealthy(const std::string& url, bool unhealthy);
 // mode: "rpc" (JSON-RPC error -32603), "http" (status 500) or "close" (connection dropped).
 void fail_next(const std::string& url, int count, std::string_view mode = "rpc");
+// Every ordinary call naming `account` (alone, or among the accounts of a getMultipleAccounts)
+// fails as fail_next does, until it is called again with no mode.
+void fail_account(const std::string& url, const solana::Pubkey& account,
+                  std::optional<std::string_view> mode = "rpc");
 void set_delay(const std::string& url, std::chrono::milliseconds delay);
 // mode: "normal", "hold" (executed on release) or "drop" (never executed); expire_blockhash ends
 // the blockhash of each transaction sent, so its confirmation runs into expiry.

@@ -250,12 +250,18 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             driver().find("//main//h2[normalize-space(.)='Recover from seed phrase']");
         else if (entry.path == "/mints")
             driver().find("//main//h2[normalize-space(.)='Mints']");
+        else if (entry.path == "/reports/transactions/ag")
+            driver().find("//main//h3[normalize-space(.)='Transactions']", 20s);
+        else if (entry.path == "/reports/transactions/perspective")
+            driver().find("//main//h3[normalize-space(.)='Transactions (Perspective)']", 20s);
+        else if (entry.path == "/transfer")
+            driver().find("//main//*[@role='tab'][normalize-space(.)='SOL']");
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
     }
     driver().click(labelled("Open topology view"));
     driver().wait_until("return location.pathname === '/topology';", 5s);
-    driver().wait_until("return document.querySelector('.mantine-AppShell-main').textContent.includes('Coming soon');", 5s);
+    driver().find("//main//div[contains(@class,'react-flow')]", 20s);
     // Back and forward walk the history of these choices.
     driver().click(labelled("Go back"));
     driver().wait_until("return location.pathname === '/';", 5s);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "webdriver.h"
 
 namespace pelmor::testing::page {
@@ -48,6 +50,14 @@ inline void set_program_environment(const std::filesystem::path& data_dir) {
     ::setenv("PELMOR_RPC_MAINNET", "http://127.0.0.1:9/mainnet", 1);
     ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
     ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
+}
+
+// A fresh data folder of its own for the suite `name`.
+inline std::filesystem::path new_data_dir(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 // Ends the session (and with it the program) and removes the suite's data folder.
@@ -137,6 +147,24 @@ inline std::string take_screenshot(WebDriver& driver) {
     }
 }
 
+// The driver takes its picture after the window's next painted frame, and a page that does not
+// change paints none: a still page (the login page has no background without a GPU) would keep it
+// waiting. An invisible change for a few seconds gives it the frames.
+inline void keep_painting(WebDriver& driver) {
+    driver.execute(R"JS(
+const dot = document.createElement('div');
+dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+document.body.appendChild(dot);
+let frame = 0;
+const step = () => {
+  dot.style.background = frame % 2 ? 'rgba(0,0,0,0)' : 'rgba(255,255,255,0)';
+  if (++frame < 300) requestAnimationFrame(step); else dot.remove();
+};
+requestAnimationFrame(step);
+return null;
+)JS");
+}
+
 // Saves the window as `name`.png once fonts and the next frames have settled. Elements matching
 // `blur_selector` are blurred in the picture (secrets the page shows), and only in the picture.
 inline void save_screenshot(WebDriver& driver, const std::string& name, const std::string& blur_selector = "") {
@@ -145,11 +173,41 @@ const [selector, done] = arguments;
 if (selector) document.querySelectorAll(selector).forEach((e) => { e.dataset.e2eBlur = '1'; e.style.filter = 'blur(6px)'; });
 document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));
 )JS", Json::array({blur_selector}));
+    keep_painting(driver);
     std::filesystem::path file = screenshot_dir() / (name + ".png");
     std::ofstream(file, std::ios::binary) << take_screenshot(driver);
     if (!blur_selector.empty())
         driver.execute("document.querySelectorAll('[data-e2e-blur]').forEach((e) => { e.style.filter = ''; delete e.dataset.e2eBlur; }); return null;");
     std::cout << "screenshot: " << file.string() << std::endl;
+}
+
+// Starts the program through a new driver, with the environment set before, and waits for its
+// page in a window of `width` x `height`.
+inline void start_program(std::unique_ptr<WebDriver>& driver, const char* app, int width, int height) {
+    std::cout << "screenshots: " << screenshot_dir().string() << std::endl;
+    driver = std::make_unique<WebDriver>();
+    driver->start(app);
+    wait_for_page(*driver);
+    driver->set_window_size(width, height);
+}
+
+// Logs in with `password` on the login page, as the user pastes it, and closes the notices.
+inline void log_in(WebDriver& driver, const std::string& password) {
+    wait_for_text(driver, "Login");
+    paste(driver, "//form//input[@type='password']", password);
+    driver.click(button("Login"));
+    driver.find(button("Logout"), std::chrono::seconds(20));
+    close_notices(driver);
+}
+
+// The window as the failed test `test` left it, for the reader of the log (`blur_selector` as
+// for save_screenshot).
+inline void save_failure_screenshot(WebDriver& driver, const std::string& test, const std::string& blur_selector = "") {
+    try {
+        save_screenshot(driver, "failed-" + test, blur_selector);
+    } catch (const std::runtime_error& error) {
+        std::cerr << "no picture of the failure: " << error.what() << std::endl;
+    }
 }
 
 }  // namespace pelmor::testing::page

@@ -186,6 +186,37 @@ public:
         (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
     }
 
+    // Types `text` on whatever has the focus as real key events, one character every `interval`,
+    // as a person types.
+    void type_at_pace(const std::string& text, std::chrono::milliseconds interval) {
+        Json keys = Json::array();
+        for (char c : text) {
+            const std::string key(1, c);
+            keys.push_back({{"type", "keyDown"}, {"value", key}});
+            keys.push_back({{"type", "keyUp"}, {"value", key}});
+            keys.push_back({{"type", "pause"}, {"duration", interval.count()}});
+        }
+        Json actions{{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 300));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
+    // Presses the left button on the element's centre, moves the pointer by (dx, dy) in a few
+    // steps, as a hand does, and releases it.
+    void drag(const std::string& selector, int dx, int dy, int steps = 5) {
+        std::string element = find(selector);
+        Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"x", 0}, {"y", 0},
+                                   {"origin", {{"element-6066-11e4-a52e-4f735466cecf", element}}}},
+                                  {{"type", "pointerDown"}, {"button", 0}}});
+        for (int i = 0; i < steps; ++i)
+            moves.push_back({{"type", "pointerMove"}, {"duration", 50}, {"origin", "pointer"}, {"x", dx / steps}, {"y", dy / steps}});
+        moves.push_back({{"type", "pointerUp"}, {"button", 0}});
+        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
     // Polls a script until it returns something other than null or false, and answers that value.
     Json wait_until(const std::string& script, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                     const Json& args = Json::array()) {

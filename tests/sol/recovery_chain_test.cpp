@@ -65,7 +65,8 @@ TEST_F(SeedRecoveryTest, FindsTheFundedIndexesAndStopsAtTheGap) {
     for (uint64_t i = 0; i <= 9; ++i)
         expected.push_back({i, 60, i == 0 ? 0u : (i <= 3 ? 1u : 2u)});
     EXPECT_EQ(progress(outcome), expected);
-    EXPECT_EQ(balance_requests(), 9u);  // indexes 0 to 8
+    // Indexes 0 to 59 read ahead in one request; the scan uses 0 to 8.
+    EXPECT_EQ(methods(test_chain::request_log(m_url)), std::vector<std::string>{"getMultipleAccounts"});
 
     EXPECT_EQ(m_db->query_one("SELECT title || '|' || description FROM boxes WHERE id = ?1", {box_id},
                               [](const sqlite::Row& row) { return row.text(0); })
@@ -115,10 +116,10 @@ TEST_F(SeedRecoveryTest, ScansThatFindNothingStoreNothing) {
         size_t requests;
     };
     const Case cases[] = {
-        {ordered_json::object(), {{0, 60, 0}, {1, 60, 0}, {2, 60, 0}, {3, 60, 0}, {4, 60, 0}, {5, 60, 0}}, 5},
+        {ordered_json::object(), {{0, 60, 0}, {1, 60, 0}, {2, 60, 0}, {3, 60, 0}, {4, 60, 0}, {5, 60, 0}}, 1},
         {{{"max_accounts", 0}}, {}, 0},
         {{{"gap_limit", 0}}, {{0, 60, 0}}, 0},
-        {{{"max_accounts", 2}, {"gap_limit", 9}}, {{0, 2, 0}, {1, 2, 0}}, 2},
+        {{{"max_accounts", 2}, {"gap_limit", 9}}, {{0, 2, 0}, {1, 2, 0}}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra.dump());
@@ -178,17 +179,47 @@ TEST_F(SeedRecoveryTest, AFailureAfterTheFirstWalletWritesNoRowAtAll) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallets w JOIN wallet_vault v ON v.wallet_id = w.id"), 2);
 }
 
-TEST_F(SeedRecoveryTest, OneFailedBalanceRequestIsRetriedTwoFailTheScan) {
+TEST_F(SeedRecoveryTest, AFailedBatchFallsBackToSingleReadsWithTheirRetry) {
     fund(0);
-    test_chain::fail_next(m_url, 1, "close");
-    auto retried = recover("Retried");
-    ASSERT_TRUE(answer_of(retried).is_object()) << answer_of(retried);
-    EXPECT_EQ(answer_of(retried)["wallet_count"], 1);
+    fund(150);
+    // More indexes than one request takes: the second window starts at index 100.
+    auto wide = recover("Wide", {{"max_accounts", 160}, {"gap_limit", 200}});
+    ASSERT_TRUE(answer_of(wide).is_object()) << answer_of(wide);
+    EXPECT_EQ(answer_of(wide)["wallet_count"], 2);
+    EXPECT_EQ(methods(test_chain::request_log(m_url, /*clear=*/true)),
+              (std::vector<std::string>{"getMultipleAccounts", "getMultipleAccounts"}));
 
-    test_chain::fail_next(m_url, 2, "rpc");
+    struct Case {
+        const char* name;
+        int failures;
+        std::vector<std::string> requests;
+    };
+    const Case recovered[] = {
+        // The batch fails: each index is read on its own.
+        {"batch fails", 1,
+         {"getMultipleAccounts", "getBalance", "getBalance", "getBalance", "getBalance", "getBalance", "getBalance"}},
+        // The first single read fails as well and is retried once.
+        {"batch and one single read fail", 2,
+         {"getMultipleAccounts", "getBalance", "getBalance", "getBalance", "getBalance", "getBalance", "getBalance",
+          "getBalance"}},
+    };
+    for (const auto& c : recovered) {
+        SCOPED_TRACE(c.name);
+        test_chain::fail_next(m_url, c.failures, "rpc");  // a failure the log records
+        auto outcome = recover(std::string("Retried ") + c.name);
+        ASSERT_TRUE(answer_of(outcome).is_object()) << answer_of(outcome);
+        EXPECT_EQ(answer_of(outcome)["wallet_count"], 1);
+        EXPECT_EQ(methods(test_chain::request_log(m_url, /*clear=*/true)), c.requests);
+    }
+
+    // An account that cannot be read at all: the batch, its read and the retry fail the scan.
+    test_chain::fail_account(m_url, account(0));
     auto failed = recover("Failed");
+    test_chain::fail_account(m_url, account(0), std::nullopt);
     EXPECT_EQ(answer_of(failed), "rpc get_balance failed");
     EXPECT_EQ(progress(failed), (std::vector<std::array<uint64_t, 3>>{{0, 60, 0}}));
+    EXPECT_EQ(methods(test_chain::request_log(m_url)),
+              (std::vector<std::string>{"getMultipleAccounts", "getBalance", "getBalance"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM boxes WHERE title = 'Failed'"), 0);
 }
 
@@ -215,21 +246,20 @@ TEST_F(SeedScanBudgetTest, ExactlyTheBudgetStillScansAndAnyMoreFails) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
     EXPECT_EQ(events->events().size(), 4u);
-    EXPECT_EQ(balance_requests(), 3u);
+    EXPECT_EQ(balance_requests(), 1u);  // indexes 0 to 59 in one request
 }
 
 TEST_F(SeedScanBudgetTest, SlowChainRunsIntoTheBudget) {
-    test_chain::set_delay(m_url, std::chrono::milliseconds(60));
+    // Every request outlasts the budget: whatever index comes after the first reading is over it.
+    test_chain::set_delay(m_url, std::chrono::milliseconds(250));
     box::ScanSettings settings;
     settings.budget = std::chrono::milliseconds(200);
     auto events = std::make_shared<testing::RecordingEvents>();
     auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
-    // The scan made progress and stopped long before its 60 indexes. How many requests fit in
-    // the budget depends on the machine's load, so only the bounds are checked.
-    EXPECT_GE(balance_requests(), 1u);
-    EXPECT_LT(balance_requests(), 60u);
+    EXPECT_EQ(balance_requests(), 1u);
+    EXPECT_EQ(events->events().size(), 2u);
 }
 
 }  // namespace

@@ -79,21 +79,63 @@ TEST_F(BalanceSnapshotTest, EveryReadableWalletGetsOneRowAndTheOthersAWarning) {
 }
 
 TEST_F(BalanceSnapshotTest, FailedRequestWarnsAndKeepsThatWalletsPreviousSnapshot) {
-    const std::string first = add_wallet(test_chain::funded_keypair(m_url, SOL));
-    const std::string second = add_wallet(test_chain::funded_keypair(m_url, 2 * SOL));
+    const Keypair first_key = test_chain::funded_keypair(m_url, SOL);
+    const Keypair second_key = test_chain::funded_keypair(m_url, 2 * SOL);
+    const std::string first = add_wallet(first_key);
+    const std::string second = add_wallet(second_key);
     ASSERT_EQ(sync_all().first, nullptr);
     ASSERT_TRUE(m_db->execute("UPDATE wallet_balances SET raw_balance = 7"));
 
-    // The engine's order decides which wallet meets the failure; the warning names that one.
-    test_chain::fail_next(m_url, 1, "http");
+    // A failed batch alone costs nothing: each wallet is then read on its own.
+    clear_request_log(m_url);
+    test_chain::fail_next(m_url, 1, "rpc");
+    EXPECT_EQ(sync_all(), std::make_pair(ordered_json(nullptr), std::string()));
+    EXPECT_EQ(methods(test_chain::request_log(m_url)),
+              (std::vector<std::string>{"getMultipleAccounts", "getBalance", "getBalance"}));
+    EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
+    ASSERT_TRUE(m_db->execute("UPDATE wallet_balances SET raw_balance = 7"));
+
+    // A wallet whose balance cannot be read fails the batch and then its own request: its warning
+    // is the one-wallet path's, and the other wallet is written.
+    test_chain::fail_account(m_url, second_key.pubkey(), "http");
+    auto [answer, warnings] = sync_all();
+    test_chain::fail_account(m_url, second_key.pubkey(), std::nullopt);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(warnings, "warning: sync_wallet_sol_balance_to_db(" + second +
+                            ") failed: Internal error: RPC error: HTTP status 500\n");
+    EXPECT_EQ(snapshot(second)->raw_balance, 7);
+    EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
+}
+
+TEST_F(BalanceSnapshotTest, AHundredWalletsARequestInTheWalkOrder) {
+    std::vector<std::pair<std::string, int64_t>> wallets;
+    for (int i = 0; i < 230; ++i) {
+        // Every 40th wallet holds SOL, the others are accounts the chain has never seen.
+        if (i % 40 == 0) {
+            const int64_t lamports = static_cast<int64_t>(SOL) + i;
+            wallets.emplace_back(add_wallet(test_chain::funded_keypair(m_url, lamports)), lamports);
+        } else {
+            wallets.emplace_back(add_wallet(Keypair::generate()), 0);
+        }
+    }
+    // One wallet the node cannot be asked about does not take a key from the batch.
+    const std::string evm_id = add_wallet("0x" + std::string(40, 'c'), std::nullopt, "evm_secp256k1");
+    clear_request_log(m_url);
     auto [answer, warnings] = sync_all();
     EXPECT_EQ(answer, nullptr);
-    const bool first_failed = snapshot(first)->raw_balance == 7;
-    const std::string failed_id = first_failed ? first : second;
-    EXPECT_EQ(warnings, "warning: sync_wallet_sol_balance_to_db(" + failed_id +
-                            ") failed: Internal error: RPC error: HTTP status 500\n");
-    EXPECT_EQ(snapshot(failed_id)->raw_balance, 7);
-    EXPECT_EQ(snapshot(first_failed ? second : first)->raw_balance, (first_failed ? 2 : 1) * static_cast<int64_t>(SOL));
+    EXPECT_EQ(warnings, "warning: sync_wallet_sol_balance_to_db(" + evm_id +
+                            ") failed: Internal error: Invalid public key\n");
+    const auto log = test_chain::request_log(m_url);
+    ASSERT_EQ(methods(log), (std::vector<std::string>{"getMultipleAccounts", "getMultipleAccounts",
+                                                       "getMultipleAccounts"}));
+    EXPECT_EQ(log[0]["params"][0].size(), 100u);
+    EXPECT_EQ(log[2]["params"][0].size(), 30u);
+    for (const auto& [id, lamports] : wallets) {
+        SCOPED_TRACE(id);
+        auto row = snapshot(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->raw_balance, lamports);
+    }
 }
 
 TEST_F(BalanceSnapshotTest, WithoutWalletsNothingIsAskedAndWithoutDatabaseTheSessionTextIsAnswered) {
@@ -111,7 +153,7 @@ TEST_F(BalanceSnapshotTest, WithoutSessionUrlTheDevnetSettingIsAsked) {
     reopen_without_rpc_url();
     EXPECT_EQ(sync_all().first, nullptr);
     EXPECT_EQ(snapshot(id)->raw_balance, static_cast<int64_t>(SOL));
-    EXPECT_EQ(methods(test_chain::request_log(devnet)), std::vector<std::string>{"getBalance"});
+    EXPECT_EQ(methods(test_chain::request_log(devnet)), std::vector<std::string>{"getMultipleAccounts"});
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ describe("logged-in frame", () => {
     ["Boxes", "/boxes", "Boxes"],
     ["Recover Seed", "/recover-seed", "Recover from seed phrase"],
     ["Mints", "/mints", "Mints"],
-    ["Transfer", "/transfer", null],
+    ["Transfer", "/transfer", "Payer"],
     ["Pool", "/pool/cpmm", null],
   ] as const)("reaches %s from the menu; pages not built yet say Coming soon", async (label, where, heading) => {
     const user = userEvent.setup({ delay: null });

@@ -1,20 +1,26 @@
+import { lazy, Suspense, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
+import { PageLoader } from "../components/PageLayout/PageLayout";
+import { TokenAccountsPage } from "../pages/Accounts/TokenAccountsPage";
 import { BoxesPage } from "../pages/Boxes/BoxesPage";
 import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
-// Pages that later work fills in stand as "Coming soon" until then, so every menu entry leads
-// somewhere.
-const PENDING = [
-  "/boxes/:boxId/wallets/:walletId/accounts",
-  "/reports/transactions/ag",
-  "/reports/transactions/perspective",
-  "/topology",
-  "/transfer",
-];
+// The graph, grid and analytics libraries are large: their pages load in chunks of their own
+// when first opened, so the login page and the start-up never pay for them.
+const TopologyPage = lazy(() => import("../pages/Topology/TopologyPage").then((m) => ({ default: m.TopologyPage })));
+const TransactionsGridPage = lazy(() =>
+  import("../pages/Reports/TransactionsGridPage").then((m) => ({ default: m.TransactionsGridPage })),
+);
+const TransactionsAnalyticsPage = lazy(() =>
+  import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage })),
+);
+
+const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 
 export function AppRoutes() {
   return (
@@ -24,9 +30,11 @@ export function AppRoutes() {
       <Route path="/boxes/:boxId/wallets" element={<WalletsPage />} />
       <Route path="/mints" element={<MintsPage />} />
       <Route path="/recover-seed" element={<RecoverSeedPage />} />
-      {PENDING.map((path) => (
-        <Route key={path} path={path} element={<ComingSoonPage />} />
-      ))}
+      <Route path="/topology" element={later(<TopologyPage />)} />
+      <Route path="/reports/transactions/ag" element={later(<TransactionsGridPage />)} />
+      <Route path="/reports/transactions/perspective" element={later(<TransactionsAnalyticsPage />)} />
+      <Route path="/boxes/:boxId/wallets/:walletId/accounts" element={<TokenAccountsPage />} />
+      <Route path="/transfer" element={<TransferPage />} />
       <Route path="/pool/cpmm" element={<ComingSoonPage />} />
       <Route path="/swap/:walletId" element={<ComingSoonPage />} />
       <Route path="*" element={null} />

@@ -1,5 +1,7 @@
 import { useEffect, useRef, type CSSProperties } from "react";
-import { startFluid, type FluidSettings } from "./startFluid";
+import { probeBackground, releaseContext } from "./gate";
+import { whenInputQuiet } from "./quiet";
+import type { FluidSettings } from "./startFluid";
 
 export interface FluidBackgroundProps extends Partial<FluidSettings> {
   style?: CSSProperties;
@@ -28,7 +30,10 @@ export const FLUID_DEFAULTS: FluidSettings = {
 
 /**
  * A slowly moving, colourful fluid behind the login form. Decorative: no pointer input is
- * taken from the page, assistive technology skips it, and without WebGL it draws nothing.
+ * taken from the page, assistive technology skips it, and where it would cost the user (reduced
+ * motion, no WebGL, WebGL too slow to draw it, as in software) it draws nothing. It starts at
+ * the first pause in the user's input; three.js and the simulation are loaded, in a chunk of
+ * their own, only then.
  */
 export function FluidBackground({ style, className, ...given }: FluidBackgroundProps) {
   const host = useRef<HTMLDivElement>(null);
@@ -40,7 +45,29 @@ export function FluidBackground({ style, className, ...given }: FluidBackgroundP
     const el = host.current;
     if (!el) return;
     const parsed = JSON.parse(key) as FluidSettings;
-    return startFluid(el, parsed);
+    let release = () => {};
+    let gone = false;
+    // The question is asked once the user pauses, not between two keystrokes: on some machines
+    // making the context takes a noticeable moment.
+    const cancelWait = whenInputQuiet(() => {
+      const { verdict, gl } = probeBackground();
+      // The verdict is written on the element, for the curious and for tests.
+      el.dataset.background = verdict;
+      if (!gl) return;
+      release = () => releaseContext(gl);
+      import("./startFluid")
+        .then(({ startFluid }) => {
+          if (!gone) release = startFluid(el, parsed, gl);
+        })
+        .catch(() => {
+          // The chunk did not load: the background stays empty and the page works as before.
+        });
+    });
+    return () => {
+      gone = true;
+      cancelWait();
+      release();
+    };
   }, [key]);
 
   return (

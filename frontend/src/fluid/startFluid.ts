@@ -1,5 +1,7 @@
 import * as THREE from "three";
+import { releaseContext } from "./gate";
 import { AutoDriver, drawingSize, normalisePointer, Pointer } from "./motion";
+import { FramePace } from "./pace";
 import { FluidSimulation, type SimulationSettings } from "./simulation";
 
 export interface FluidSettings extends SimulationSettings {
@@ -11,23 +13,26 @@ export interface FluidSettings extends SimulationSettings {
   autoRampDuration: number;
 }
 
-function createRenderer(): THREE.WebGLRenderer | null {
-  // Asking first keeps a web view without WebGL from logging the renderer's failure.
-  if (!document.createElement("canvas").getContext("webgl2")) return null;
+function createRenderer(gl: WebGL2RenderingContext): THREE.WebGLRenderer | null {
   try {
-    const renderer = new THREE.WebGLRenderer({ antialias: true, alpha: true });
+    // The context the gate measured, on its own canvas: one context for the question and the drawing.
+    const renderer = new THREE.WebGLRenderer({ canvas: gl.canvas as HTMLCanvasElement, context: gl, antialias: true, alpha: true });
     renderer.autoClear = false;
     renderer.setClearColor(new THREE.Color(0x000000), 0);
     return renderer;
   } catch {
-    // No WebGL here: the background stays empty and the page works as before.
+    // No WebGL here after all: the background stays empty and the page works as before.
+    releaseContext(gl);
     return null;
   }
 }
 
-/** Builds the background inside `host` and answers the function that releases everything. */
-export function startFluid(host: HTMLElement, settings: FluidSettings): () => void {
-  const renderer = createRenderer();
+/**
+ * Builds the background inside `host`, drawing with `gl` (a context the gate let through), and
+ * answers the function that releases everything.
+ */
+export function startFluid(host: HTMLElement, settings: FluidSettings, gl: WebGL2RenderingContext): () => void {
+  const renderer = createRenderer(gl);
   if (!renderer) return () => {};
 
   const canvas = renderer.domElement;
@@ -49,6 +54,7 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
     sim = new FluidSimulation(renderer, settings, size.width, size.height);
   } catch {
     renderer.dispose();
+    releaseContext(gl);
     canvas.remove();
     return () => {};
   }
@@ -61,6 +67,7 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
     rampSeconds: settings.autoRampDuration,
   });
   let lastInteraction = performance.now();
+  const pace = new FramePace();
   let visible = true;
   let frame: number | null = null;
   let resizePending = false;
@@ -74,6 +81,11 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
 
   const loop = () => {
     frame = null;
+    // Frames this slow would hold up typing in the form: the background gives way for good.
+    if (pace.tooSlow(performance.now())) {
+      release();
+      return;
+    }
     if (resizePending) {
       resizePending = false;
       resize();
@@ -96,6 +108,7 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
   const stop = () => {
     if (frame !== null) cancelAnimationFrame(frame);
     frame = null;
+    pace.pause();
   };
 
   const pointAt = (clientX: number, clientY: number) => {
@@ -146,7 +159,10 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
 
   schedule();
 
-  return () => {
+  let released = false;
+  const release = () => {
+    if (released) return;
+    released = true;
     stop();
     seen.disconnect();
     sized.disconnect();
@@ -159,6 +175,8 @@ export function startFluid(host: HTMLElement, settings: FluidSettings): () => vo
     document.removeEventListener("visibilitychange", onVisibility);
     sim.dispose();
     renderer.dispose();
+    releaseContext(gl);
     canvas.remove();
   };
+  return release;
 }

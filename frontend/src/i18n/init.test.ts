@@ -37,13 +37,22 @@ afterEach(() => {
 });
 
 describe("initI18n", () => {
-  it("loads err for the detected language and English, and stores the choice", async () => {
+  it("starts in English from the bundle, asking for no file, and stores the choice", async () => {
     const requested = serveLocales();
     const i18n = await start({ languages: ["pt-BR", "en"] });
     expect(i18n.language).toBe("en");
     expect(localStorage.getItem("lang")).toBe("en");
-    expect(requested).toEqual(["/locales/en/err.json"]);
+    expect(requested).toEqual([]);
     expect(i18n.t("toast.message")).toBe("An error occurred. See the error log for details.");
+    expect(i18n.t("login.title", { ns: "lp" })).toBe("Login");
+  });
+
+  it("fetches the login page's texts with the error texts, in one round", async () => {
+    const requested = serveLocales();
+    const i18n = await start({ languages: ["de-DE"] });
+    expect(i18n.language).toBe("de");
+    expect(requested.sort()).toEqual(["/locales/de/err.json", "/locales/de/lp.json"]);
+    expect(i18n.hasResourceBundle("de", "lp")).toBe(true);
   });
 
   it("prefers the query over the stored language over the system's", async () => {
@@ -57,19 +66,23 @@ describe("initI18n", () => {
     const requested = serveLocales({ englishOnly: true });
     const i18n = await start({ languages: ["zh-CN"] });
     expect(i18n.language).toBe("zh-TW");
-    expect(requested.sort()).toEqual(["/locales/en/err.json", "/locales/zh-TW/err.json"]);
-    await i18n.loadNamespaces("lp");
+    expect(requested.sort()).toEqual(["/locales/zh-TW/err.json", "/locales/zh-TW/lp.json"]);
     expect(i18n.t("login.title", { ns: "lp" })).toBe("Login");
     expect(i18n.t("no.such.key", { ns: "lp", defaultValue: "built-in" })).toBe("built-in");
     expect(i18n.t("no.such.key", { ns: "lp" })).toBe("no.such.key");
+    await i18n.loadNamespaces("mnu");
+    expect(requested).toContain("/locales/en/mnu.json");
   });
 
   it("keeps working when a file cannot be loaded at all", async () => {
     vi.stubGlobal("fetch", async () => {
       throw new TypeError("network down");
     });
-    const i18n = await start({ languages: ["en"] }).catch(() => null);
+    const i18n = await start({ languages: ["fr"] }).catch(() => null);
     expect(i18n).not.toBeNull();
-    expect(i18n!.t("toast.message")).toBe("toast.message");
+    expect(i18n!.language).toBe("fr");
+    expect(i18n!.t("toast.message")).toBe("An error occurred. See the error log for details.");
+    await i18n!.loadNamespaces("mnu").catch(() => {});
+    expect(i18n!.t("menu.ariaOpen", { ns: "mnu" })).toBe("menu.ariaOpen");
   });
 });

@@ -8,19 +8,22 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { useStaleGuard } from "./staleGuard";
 
 export interface ListLoaderOptions {
-  /** A failed load keeps the list shown (or the loader before the first answer). */
+  /** Loads again whenever this value changes (a filter, a query): compare by value, e.g. a text. */
+  reloadOn?: unknown;
+  /** A failure keeps the list shown (or the loader before the first answer) instead of emptying it. */
   keepOnError?: boolean;
 }
 
 /**
- * Loads at mount and on `reload()`: null until the first answer, then the latest answer. A
- * failure goes to `onError` and leaves an empty list, so the page can still create a record
- * (unless `keepOnError`). A reload begun later wins over an earlier one still under way.
+ * Loads at mount, on `reload()` and on a change of `reloadOn`: null until the first answer, then
+ * the latest answer. A failure goes to `onError` and leaves an empty list, so the page can still
+ * create a record (or, with `keepOnError`, leaves the list as it was). A reload begun later wins
+ * over an earlier one still under way.
  */
 export function useListLoader<T>(
   fetch: () => Promise<T[]>,
   onError: (error: unknown) => void,
-  { keepOnError = false }: ListLoaderOptions = {},
+  { reloadOn, keepOnError = false }: ListLoaderOptions = {},
 ) {
   const [items, setItems] = useState<T[] | null>(null);
   const answers = useStaleGuard(null);
@@ -43,7 +46,7 @@ export function useListLoader<T>(
 
   useEffect(() => {
     void reload();
-  }, [reload]);
+  }, [reload, reloadOn]);
 
   return { items, reload };
 }

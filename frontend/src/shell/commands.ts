@@ -110,7 +110,28 @@ export interface SeedImportResult {
   wallet_count: number;
 }
 
-/** A listed mint with its raw on-chain supply (null when the back end had none for it). */
+/** A token account of a wallet, as the local table holds it. */
+export interface TokenAccount {
+  owner: string;
+  address: string;
+  mint: string;
+  /** The mint list's symbol, else the mint address. */
+  token_symbol: string;
+  /** Smallest units; scale with `decimals`. */
+  raw_balance: number;
+  decimals: number;
+  is_frozen: boolean;
+  /** "classic" or "2022", as stored. */
+  program: string;
+}
+
+export type AccountFilter = "all" | "mint" | "ata";
+
+export interface CreatedTokenAccount {
+  ata: string;
+}
+
+/** A mint of the mint list with its raw on-chain supply (null when it could not be read). */
 export interface MintWithSupply {
   id: string;
   symbol: string;
@@ -181,6 +202,49 @@ export interface MintsImportResult {
   errors: string[];
 }
 
+/** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
+export interface TransactionRecord {
+  tx_id: string;
+  watched_address: string;
+  mint: string | null;
+  symbol: string | null;
+  network: string | null;
+  direction: string | null;
+  status: string | null;
+  amount: number | null;
+  network_fee: number | null;
+  provider_fee: number | null;
+  native_fee_symbol: string | null;
+  token_decimals: number | null;
+  from_address: string | null;
+  to_address: string | null;
+  timestamp: number | null;
+  created_at: number | null;
+  slot: number | null;
+  confirmations: number | null;
+  block_height: number | null;
+  internal: boolean;
+  raw_data: string | null;
+  note: string | null;
+  cluster: string | null;
+}
+
+/** A token transfer as the back end takes it (its own member names). */
+export interface TokenTransferInput {
+  sender_wallet_id: string;
+  from_token_account: string;
+  mint: string;
+  symbol: string;
+  program: string;
+  amount_ui: number;
+  decimals: number;
+  recipient_pubkey: string;
+}
+
+export interface TransferAnswer {
+  signature: string;
+}
+
 type NoArgs = Record<string, never>;
 type TitleDescription = { title: string; description: string };
 
@@ -195,6 +259,8 @@ export interface Commands {
   wallet_sync_all_sol_balances: { args: NoArgs; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };
   save_topology_config: { args: { topology: unknown }; answer: null };
+  load_topology_config: { args: NoArgs; answer: unknown };
+  list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
 
   wallet_box_list: { args: NoArgs; answer: Box[] };
   wallet_box_create: { args: TitleDescription; answer: null };
@@ -212,8 +278,18 @@ export interface Commands {
   wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
-
+  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
+  freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
+  thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  get_sol_to_usdc_quote_cmd: { args: { amountLamports: number }; answer: unknown };
+  transfer_sol_to_sol: {
+    args: { senderWalletId: string; recipientPubkey: string; amountSol: number; note?: string };
+    answer: TransferAnswer;
+  };
+  account_transfer_tokens: { args: { input: TokenTransferInput }; answer: TransferAnswer };
+
   mint_create: { args: MintValues; answer: null };
   mint_update: { args: { id: string } & MintValues; answer: null };
   mint_delete: { args: { id: string }; answer: null };
@@ -273,6 +349,17 @@ const wallet = record<Wallet>({
   description: textOrEmpty,
 });
 
+const tokenAccount = record<TokenAccount>({
+  owner: text,
+  address: text,
+  mint: text,
+  token_symbol: textOrEmpty,
+  raw_balance: integer,
+  decimals: integer,
+  is_frozen: bool,
+  program: textOrEmpty,
+});
+
 const mintWithSupply = record<MintWithSupply>({
   id: text,
   symbol: textOrEmpty,
@@ -280,6 +367,8 @@ const mintWithSupply = record<MintWithSupply>({
   decimals: integer,
   supply: numberOrNull,
 });
+
+const transferAnswer = record<TransferAnswer>({ signature: text });
 
 const walletWithBox = record<WalletWithBox>({
   id: text,
@@ -293,6 +382,32 @@ const walletWithBox = record<WalletWithBox>({
 // An open dialog answers one path, or a list of them when it allowed several: the first counts.
 const pickedPath: Decoder<string | null> = (v) => (Array.isArray(v) ? (v.length === 0 ? null : text(v[0])) : textOrNull(v));
 
+const transactionRecord = record<TransactionRecord>({
+  tx_id: text,
+  watched_address: text,
+  mint: textOrNull,
+  symbol: textOrNull,
+  network: textOrNull,
+  direction: textOrNull,
+  status: textOrNull,
+  amount: numberOrNull,
+  network_fee: numberOrNull,
+  provider_fee: numberOrNull,
+  native_fee_symbol: textOrNull,
+  token_decimals: numberOrNull,
+  from_address: textOrNull,
+  to_address: textOrNull,
+  timestamp: numberOrNull,
+  created_at: numberOrNull,
+  slot: numberOrNull,
+  confirmations: numberOrNull,
+  block_height: numberOrNull,
+  internal: bool,
+  raw_data: textOrNull,
+  note: textOrNull,
+  cluster: textOrNull,
+});
+
 // Answers the page only passes on or ignores (a created row) are not decoded: "nothing" keeps a
 // shape change on the back end from failing a command that has already done its work.
 const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
@@ -303,6 +418,8 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_sync_all_sol_balances: nothing,
   sync_all_accounts: nothing,
   save_topology_config: nothing,
+  load_topology_config: anything,
+  list_transactions: list(transactionRecord),
   wallet_box_list: list(box),
   wallet_box_create: nothing,
   wallet_box_save: nothing,
@@ -319,25 +436,6 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
-  mints_load_with_supply: list(mintWithSupply),
-  mint_create: nothing,
-  mint_update: nothing,
-  mint_delete: nothing,
-  mint_export_json: text,
-  mint_import_json: record<MintsImportResult>({
-    inserted: integer,
-    skipped: integer,
-    errors: (v) => (v === null || v === undefined ? [] : list(text)(v)),
-  }),
-  mint_create_onchain: record<CreateMintOnchainResult>({
-    sig_create: text,
-    sig_mint_to: textOrNull,
-    mint: text,
-    recipient_ata: textOrNull,
-    program: textOrEmpty,
-  }),
-  mint_mint_to_existing: record<MintToExistingResult>({ sig_mint_to: text, recipient_ata: text }),
-  mint_set_mint_authority: nothing,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/sqlite/exclusive_transaction.h"
+
 namespace pelmor::account::db {
 namespace {
 
@@ -12,6 +14,27 @@ constexpr std::string_view LIST_ACCOUNTS_BASE =
     "JOIN wallets w ON a.wallet_id = w.id "
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.wallet_id = ?1";
+
+constexpr std::string_view UPSERT_ACCOUNT =
+    "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
+    "is_frozen, origin, created_at, updated_at, last_seen_slot) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, strftime('%s','now'), strftime('%s','now'), NULL) "
+    "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
+    "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
+    "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
+    "updated_at = strftime('%s','now');";
+
+// One run of the compiled UPSERT_ACCOUNT, leaving it ready for the next.
+Status<DbError> run_upsert(sqlite::Statement& statement, std::string_view row_id, std::string_view wallet_id,
+                           const AccountUpsert& account) {
+    statement.reset();
+    TRY(statement.bind_all({row_id, wallet_id, account.ata_address, account.mint_address, account.program,
+                            static_cast<int64_t>(account.raw_balance), static_cast<int64_t>(account.decimals),
+                            static_cast<int64_t>(account.is_frozen ? 1 : 0), account.origin}));
+    while (TRY(statement.step())) {
+    }
+    return {};
+}
 
 Result<TokenAccountRow, DbError> read_account_row(const sqlite::Row& row) {
     TokenAccountRow account;
@@ -40,17 +63,28 @@ Result<std::optional<std::string>, DbError> find_wallet_id(sqlite::Connection& c
 
 Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id, std::string_view wallet_id,
                                const AccountUpsert& account) {
-    TRY(connection.execute(
-        "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
-        "is_frozen, origin, created_at, updated_at, last_seen_slot) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, strftime('%s','now'), strftime('%s','now'), NULL) "
-        "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
-        "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
-        "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
-        "updated_at = strftime('%s','now');",
-        {row_id, wallet_id, account.ata_address, account.mint_address, account.program,
-         static_cast<int64_t>(account.raw_balance), static_cast<int64_t>(account.decimals),
-         static_cast<int64_t>(account.is_frozen ? 1 : 0), account.origin}));
+    sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+    TRY(run_upsert(statement, row_id, wallet_id, account));
+    return {};
+}
+
+Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view wallet_id,
+                                std::span<const AccountUpsert> accounts,
+                                const std::function<std::string()>& new_row_id) {
+    std::optional<DbError> first_failure;
+    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+        sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+        for (const AccountUpsert& account : accounts) {
+            if (auto status = run_upsert(statement, new_row_id(), wallet_id, account); !status) {
+                // The rows before it stay, as they did when each row committed on its own.
+                first_failure = std::move(status).error();
+                break;
+            }
+        }
+        return {};
+    }));
+    if (first_failure)
+        return fail(std::move(*first_failure));
     return {};
 }
 

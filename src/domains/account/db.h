@@ -6,7 +6,9 @@
 // Each function runs on the connection it is given (the session's shared one) and answers the
 // engine's error as DbError. Any thread may call them.
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,13 @@ namespace pelmor::account::db {
 // `updated_at`, keeping id, created_at and last_seen_slot.
 [[nodiscard]] Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id,
                                              std::string_view wallet_id, const AccountUpsert& account);
+
+// `upsert_account` for each of `accounts` in order, each under a new id from `new_row_id`, all in
+// one transaction of their own (one commit instead of one per row). The first failing upsert ends
+// the work: the rows before it are committed and its error is the answer.
+[[nodiscard]] Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view wallet_id,
+                                              std::span<const AccountUpsert> accounts,
+                                              const std::function<std::string()>& new_row_id);
 
 // Which accounts of a wallet `list_accounts` answers.
 enum class AccountFilter {

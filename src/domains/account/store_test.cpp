@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <sstream>
+
+#include "testing/loopback_server.h"
 #include "testing/memory_session.h"
 
 #include "testing/dispatch.h"
 #include "domains/account/manager.h"
+#include "domains/account/sync.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
 
@@ -238,6 +243,62 @@ TEST_F(AccountStoreTest, FrozenFlagMarksEveryRowOfTheTrimmedAddress) {
     auto status = set_account_frozen_flag("AtaShared", true);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
+}
+
+// The node's answer to getTokenAccountsByOwner: `count` parsed accounts, mints "Mint00000" up.
+std::string token_accounts_answer(int count) {
+    json accounts = json::array();
+    for (int i = 0; i < count; ++i) {
+        char mint[16];
+        std::snprintf(mint, sizeof mint, "Mint%05d", i);
+        json info = {{"mint", mint},
+                     {"owner", OWNER_A},
+                     {"state", "initialized"},
+                     {"tokenAmount", {{"amount", "5"}, {"decimals", 0}, {"uiAmount", 5.0}}}};
+        accounts.push_back({{"pubkey", "Ata" + std::to_string(i)},
+                            {"account",
+                             {{"owner", "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA"},
+                              {"lamports", 2039280},
+                              {"data", {{"parsed", {{"info", info}, {"type", "account"}}}, {"program", "spl-token"}}}}}});
+    }
+    return json{{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"context", {{"slot", 1}}}, {"value", accounts}}}}.dump();
+}
+
+int count_commit(void* commits) {
+    ++*static_cast<int*>(commits);
+    return 0;  // let the commit go on
+}
+
+// Each wallet's rows are written in one transaction: one commit a wallet, not one an account.
+// The warning and failure rules stay: the first failing row ends the wallet with a warning and
+// keeps the rows before it, and the next wallet goes on.
+TEST_F(AccountStoreTest, SyncAllAccountsCommitsEachWalletOnce) {
+    testing::LoopbackServer node;
+    node.answer_with(testing::ScriptedAnswer::json(200, token_accounts_answer(500)));
+    session::set_session_rpc_url(node.origin() + "/devnet");
+    int commits = 0;
+    sqlite3_commit_hook(m_db->handle(), count_commit, &commits);
+
+    std::ostringstream warnings;
+    ASSERT_TRUE(sync_all_accounts(warnings).ok());
+    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(commits, 2);  // wallets wa and wb
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 500);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 500);
+
+    // A row the engine refuses for wallet wa only: its rows before it stay, wb is written in full.
+    exec("DELETE FROM accounts");
+    exec("CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON accounts WHEN NEW.wallet_id = 'wa' AND "
+         "NEW.mint_address = 'Mint00300' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    commits = 0;
+    ASSERT_TRUE(sync_all_accounts(warnings).ok());
+    sqlite3_commit_hook(m_db->handle(), nullptr, nullptr);
+    EXPECT_EQ(warnings.str(), "warning: sync_wallet_accounts_to_db(wallet " + std::string(OWNER_A) +
+                                  ") failed: SQLite failure: `refused`\n");
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 300);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa' AND mint_address >= 'Mint00300'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 500);
 }
 
 }  // namespace

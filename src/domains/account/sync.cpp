@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/text.h"
+#include "platform/crypto/uuid.h"
 #include "domains/account/db.h"
 #include "domains/account/manager.h"
 #include "platform/solana/instruction.h"
@@ -212,43 +213,72 @@ Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accoun
     return std::move(accounts).value();
 }
 
-Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+Result<const MintLookup*, AccountError> MintList::lookup() {
+    if (!m_lookup) {
+        auto mints = token::list_mints_with_supply();
+        if (!mints)
+            return fail(AccountError::internal("load mints failed: " + mints.error().display()));
+        m_lookup = build_mint_lookup(mints.value());
+    }
+    return &*m_lookup;
+}
+
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner, MintList& mints) {
     auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
     if (!key)
         return fail(AccountError::internal(key.error().message));
     const solana::RpcClient client = session::session_rpc_client();
-    auto mints = token::list_mints_with_supply();
-    if (!mints)
-        return fail(AccountError::internal("load mints failed: " + mints.error().display()));
-    const MintLookup lookup = build_mint_lookup(mints.value());
+    const MintLookup* lookup = TRY(mints.lookup());
 
     auto accounts = TRY(fetch_token_accounts_by_program(client, key.value(), solana::spl_token_program_id()));
     auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
     accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
                     std::make_move_iterator(token_2022.end()));
-    return read_token_account_rows(accounts, lookup);
+    return read_token_account_rows(accounts, *lookup);
+}
+
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+    MintList mints;
+    return fetch_owner_token_accounts(owner, mints);
+}
+
+Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints) {
+    const auto rows = TRY(fetch_owner_token_accounts(owner, mints));
+    if (rows.empty())
+        return {};
+    std::vector<AccountUpsert> upserts;
+    upserts.reserve(rows.size());
+    for (const auto& row : rows) {
+        upserts.push_back(AccountUpsert{.ata_address = row.address,
+                                        .mint_address = row.mint,
+                                        .program = row.program,
+                                        .raw_balance = row.raw_balance,
+                                        .decimals = row.decimals,
+                                        .is_frozen = row.is_frozen,
+                                        .origin = std::string(ORIGIN_TRANSFER_SYNC)});
+    }
+    auto connection = TRY(session::session_connection());
+    // Rows of an owner that is no wallet of the database are not written.
+    const auto wallet_id = TRY(db::find_wallet_id(*connection, owner));
+    if (!wallet_id)
+        return {};
+    TRY(db::upsert_accounts(*connection, *wallet_id, upserts, crypto::uuid_v4_text));
+    return {};
 }
 
 Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
-    const auto rows = TRY(fetch_owner_token_accounts(owner));
-    for (const auto& row : rows) {
-        TRY(upsert_account_for_owner_pubkey(owner, AccountUpsert{.ata_address = row.address,
-                                                                 .mint_address = row.mint,
-                                                                 .program = row.program,
-                                                                 .raw_balance = row.raw_balance,
-                                                                 .decimals = row.decimals,
-                                                                 .is_frozen = row.is_frozen,
-                                                                 .origin = ORIGIN_TRANSFER_SYNC}));
-    }
-    return {};
+    MintList mints;
+    return sync_wallet_accounts_to_db(owner, mints);
 }
 
 Status<AccountError> sync_all_accounts(std::ostream& warnings) {
     auto connection = TRY(session::session_connection());
     const auto owners = TRY(db::list_wallet_public_keys(*connection));
     connection.reset();
+    // The supplies of the list are not used here: one reading serves every wallet.
+    MintList mints;
     for (const auto& owner : owners) {
-        auto status = sync_wallet_accounts_to_db(owner);
+        auto status = sync_wallet_accounts_to_db(owner, mints);
         if (!status)
             warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
     }

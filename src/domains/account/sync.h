@@ -9,6 +9,7 @@
 // of an owner end before its first write. Keeps nothing between calls; any thread may call.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,18 @@ using MintLookup = std::unordered_map<std::string, ListedMint>;
 
 [[nodiscard]] MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints);
 
+// Where a synchronization takes the mint list from: read (with its supplies) the first time an
+// owner needs it, then kept for the owners after it. A reading that fails is not kept, so the next
+// owner reads again. Lives for one synchronization of all wallets; one thread.
+class MintList {
+public:
+    // "load mints failed: " and the WalletError text when the list cannot be read.
+    [[nodiscard]] Result<const MintLookup*, AccountError> lookup();
+
+private:
+    std::optional<MintLookup> m_lookup;
+};
+
 // Turns the node's accounts (SPL Token first, then Token-2022) into rows, sorted stably by the
 // lower-cased symbol. Accounts not in the parsed form are skipped; a parsed account without an
 // object "info", a text "mint" or a "tokenAmount" fails the whole reading (Internal).
@@ -42,15 +55,20 @@ using MintLookup = std::unordered_map<std::string, ListedMint>;
 [[nodiscard]] Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
     const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program);
 
-// Reads (never writes) the token accounts of `owner` (trimmed before parsing).
+// Reads (never writes) the token accounts of `owner` (trimmed before parsing), with the mint list
+// of `mints`, or a list of its own.
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner,
+                                                                                          MintList& mints);
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given. The first failing
-// upsert ends the work; the rows written before it stay.
+// Reads the owner's accounts and upserts each for `owner` exactly as given, all in one
+// transaction. The first failing upsert ends the work; the rows written before it stay.
+[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints);
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
 
-// Synchronizes every wallet of the database, one after the other. A failing wallet is one
-// "warning: " line on `warnings` and the next wallet goes on; only the wallet query fails.
+// Synchronizes every wallet of the database, one after the other, with one reading of the mint
+// list. A failing wallet is one "warning: " line on `warnings` and the next wallet goes on; only
+// the wallet query fails.
 [[nodiscard]] Status<AccountError> sync_all_accounts(std::ostream& warnings);
 
 // Full Unicode lower-casing of UTF-8 text (code point by code point); invalid bytes stay.

@@ -173,7 +173,7 @@ TEST_F(LoginTest, FailuresAnswerTheirStepsText) {
     auto store_with = [](const nlohmann::json& value) { return nlohmann::json{{"db_path", value}}.dump(); };
     const Case cases[] = {
         {"store is a folder", Unseal, "<dir>", "", KEY,
-         "store open error: failed to read " + (m_dir / "store.json").string() + ": Is a directory"},
+         "store open error: failed to read " + (m_dir / "store.json").string() + ": not a regular file"},
         {"store not JSON", Create, "{\"db_path\": ", "devnet", KEY, "store open error: failed to parse *"},
         {"no store file", Unseal, "", "", KEY, "db_path not found in store"},
         {"no db_path before a bad cluster", Create, "{}", "nowhere", KEY, "db_path not found in store"},

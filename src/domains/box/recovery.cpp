@@ -1,5 +1,6 @@
 #include "domains/box/recovery.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -72,6 +73,56 @@ Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedR
     return {};
 }
 
+constexpr uint32_t BATCH_ACCOUNTS = static_cast<uint32_t>(solana::MAX_MULTIPLE_ACCOUNTS);
+
+struct ScanEntry {
+    Result<crypto::DerivedKey> derived;
+    Result<solana::Pubkey> key;
+};
+
+// The indexes the scan reads ahead: their keys, derived in advance, and their balances, read in
+// one request. A window ends at the first index whose key cannot be made, so that failure comes
+// when the scan reaches the index, as it would have without reading ahead. When the request fails
+// the window has no balances and each index is read on its own, with the scan's retry.
+class ScanWindow {
+public:
+    static ScanWindow read(const crypto::SolanaWallets& wallets, const solana::RpcClient& client, uint32_t first,
+                           uint32_t count) {
+        ScanWindow window;
+        window.m_first = first;
+        std::vector<solana::Pubkey> keys;
+        for (uint32_t index = first; index - first < count; ++index) {
+            auto derived = wallets.derive(index);
+            auto key = derived ? solana::Pubkey::parse(derived.value().public_key)
+                               : Result<solana::Pubkey>(fail_text("no key"));
+            const bool usable = derived && key;
+            if (usable)
+                keys.push_back(key.value());
+            window.m_entries.push_back(ScanEntry{std::move(derived), std::move(key)});
+            if (!usable)
+                break;
+        }
+        if (!keys.empty()) {
+            if (auto balances = client.get_multiple_balances(keys))
+                window.m_balances = std::move(balances).value();
+        }
+        return window;
+    }
+
+    [[nodiscard]] bool holds(uint32_t index) const { return index >= m_first && index - m_first < m_entries.size(); }
+    ScanEntry& at(uint32_t index) { return m_entries[index - m_first]; }
+    [[nodiscard]] std::optional<uint64_t> balance(uint32_t index) const {
+        if (!m_balances || index - m_first >= m_balances->size())
+            return std::nullopt;
+        return (*m_balances)[index - m_first];
+    }
+
+private:
+    uint32_t m_first = 0;
+    std::vector<ScanEntry> m_entries;
+    std::optional<std::vector<uint64_t>> m_balances;
+};
+
 }  // namespace
 
 SeedRecoverRequest SeedRecoverRequest::clone() const {
@@ -112,6 +163,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     // before deriving anything (no accounts, a gap limit of 0, the budget) never checks the
     // phrase, and a bad phrase fails after the first progress event.
     std::optional<crypto::SolanaWallets> wallets;
+    ScanWindow window;
     uint32_t empty_run = 0;
     for (uint32_t index = 0; index < max_accounts; ++index) {
         emit_progress(app, index, max_accounts, found.size());
@@ -127,25 +179,30 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
                 return scan_failure(prepared.error().display());
             wallets.emplace(std::move(prepared).value());
         }
-        auto derived = wallets->derive(index);
-        if (!derived)
-            return scan_failure(derived.error().display());
-        auto key = solana::Pubkey::parse(derived.value().public_key);
-        if (!key)
-            return scan_failure(key.error().display());
+        if (!window.holds(index))
+            window = ScanWindow::read(*wallets, client, index, std::min(max_accounts - index, BATCH_ACCOUNTS));
+        ScanEntry& entry = window.at(index);
+        if (!entry.derived)
+            return scan_failure(entry.derived.error().display());
+        if (!entry.key)
+            return scan_failure(entry.key.error().display());
 
-        auto balance = client.get_balance(key.value());
+        std::optional<uint64_t> balance = window.balance(index);
         if (!balance) {
-            std::this_thread::sleep_for(settings.retry_pause);
-            balance = client.get_balance(key.value());
-            if (!balance) {
+            auto single = client.get_balance(entry.key.value());
+            if (!single) {
                 std::this_thread::sleep_for(settings.retry_pause);
-                return scan_failure("rpc get_balance failed");
+                single = client.get_balance(entry.key.value());
+                if (!single) {
+                    std::this_thread::sleep_for(settings.retry_pause);
+                    return scan_failure("rpc get_balance failed");
+                }
             }
+            balance = single.value();
         }
-        if (balance.value() > 0) {
-            found.push_back(RecoveredWallet{crypto::uuid_v4_text(), derived.value().public_key,
-                                            std::move(derived.value().secret_key), derivation_path(index)});
+        if (*balance > 0) {
+            found.push_back(RecoveredWallet{crypto::uuid_v4_text(), entry.derived.value().public_key,
+                                            std::move(entry.derived.value().secret_key), derivation_path(index)});
             empty_run = 0;
         } else {
             ++empty_run;

@@ -20,13 +20,13 @@ Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) c
         return fail_text(text.error().display());
     if (!text.value())
         return std::optional<nlohmann::json>();
-    try {
-        // The whole text must be one JSON value; blanks around it are allowed.
-        return std::optional<nlohmann::json>(nlohmann::json::parse(*text.value()));
-    } catch (const nlohmann::json::exception& error) {
+    // The whole text must be one JSON value; blanks around it are allowed. A damaged file may
+    // hold any text, so the nesting bound applies as to outside input.
+    auto value = json_reader::parse_bounded(*text.value());
+    if (!value)
         return fail_text("json decode failed for key " + shown_value(key, Quote::Backtick) + ": " +
-                         json_reader::parse_error_text(error));
-    }
+                         value.error().message);
+    return std::optional<nlohmann::json>(std::move(value).value());
 }
 
 Status<Error> ConfigManager::set(std::string_view key, const std::string& json_text) const {

@@ -26,24 +26,70 @@ std::optional<double> parse_supply_amount(std::string_view text) {
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
                                                                       const SupplySource& source) {
     auto mints = TRY(db::list_mints(connection));
-    for (auto& mint : mints) {
-        if (auto amount = source(mint.address))
-            mint.supply = parse_supply_amount(*amount);
-    }
+    if (mints.empty())
+        return mints;
+    std::vector<std::string> addresses;
+    addresses.reserve(mints.size());
+    for (const auto& mint : mints)
+        addresses.push_back(mint.address);
+    const auto amounts = source(addresses);
+    for (size_t i = 0; i < mints.size() && i < amounts.size(); ++i)
+        if (amounts[i])
+            mints[i].supply = parse_supply_amount(*amounts[i]);
     return mints;
 }
+
+namespace {
+
+std::optional<std::string> single_supply(const solana::RpcClient& client, const solana::Pubkey& mint) {
+    auto supply = client.get_token_supply(mint);
+    if (!supply)
+        return std::nullopt;
+    return supply->amount;
+}
+
+std::vector<std::optional<std::string>> session_supplies(const solana::RpcClient& client,
+                                                        const std::vector<std::string>& addresses) {
+    std::vector<std::optional<std::string>> amounts(addresses.size());
+    // The addresses that parse, by their place in the list, a request's worth at a time.
+    std::vector<size_t> places;
+    std::vector<solana::Pubkey> keys;
+    const auto read_batch = [&] {
+        auto batch = client.get_multiple_mint_supplies(keys);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const size_t place = places[k];
+            if (!batch)
+                amounts[place] = single_supply(client, keys[k]);
+            else if (const auto& read = batch.value()[k]; read.kind == solana::MintSupply::Kind::Supply)
+                amounts[place] = std::to_string(read.supply);
+            else if (read.kind == solana::MintSupply::Kind::NotAMint)
+                amounts[place] = single_supply(client, keys[k]);
+            // Missing: getTokenSupply fails for an account that does not exist.
+        }
+        places.clear();
+        keys.clear();
+    };
+    for (size_t place = 0; place < addresses.size(); ++place) {
+        auto key = solana::Pubkey::parse(addresses[place]);
+        if (!key)
+            continue;
+        places.push_back(place);
+        keys.push_back(key.value());
+        if (keys.size() == solana::MAX_MULTIPLE_ACCOUNTS)
+            read_batch();
+    }
+    if (!keys.empty())
+        read_batch();
+    return amounts;
+}
+
+}  // namespace
 
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply() {
     auto connection = TRY(session::session_connection());
     const solana::RpcClient client = session::session_rpc_client();
-    return list_mints_with_supply(*connection, [&client](std::string_view address) -> std::optional<std::string> {
-        auto mint = solana::Pubkey::parse(address);
-        if (!mint)
-            return std::nullopt;
-        auto supply = client.get_token_supply(mint.value());
-        if (!supply)
-            return std::nullopt;
-        return supply->amount;
+    return list_mints_with_supply(*connection, [&client](const std::vector<std::string>& addresses) {
+        return session_supplies(client, addresses);
     });
 }
 

@@ -2,8 +2,8 @@
 // The mint list with each mint's supply as the network reports it, for the account
 // synchronization and the mint list's own command.
 //
-// Runs on the caller's thread and blocks it for one network request per mint with a valid
-// address, one after the other. Keeps nothing between calls.
+// Runs on the caller's thread and blocks it on the network: the supplies of up to 100 mints are
+// read in one request, one request after the other. Keeps nothing between calls.
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +28,11 @@ struct MintWithSupply {
     std::optional<double> supply;
 };
 
-// Asks the network for the raw supply of the mint at `address` (the stored text, unchanged):
-// the amount's decimal text, or none when the address is no public key or the request fails.
-using SupplySource = std::function<std::optional<std::string>(std::string_view address)>;
+// Asks the network for the raw supplies of the mints at `addresses` (the stored texts, unchanged,
+// in list order): one answer per address, the amount's decimal text, or none when the address is
+// no public key or the network does not give the mint's supply.
+using SupplySource =
+    std::function<std::vector<std::optional<std::string>>(const std::vector<std::string>& addresses)>;
 
 // The `mints` rows ordered by their symbols with ASCII letters folded, each with its supply from
 // `source`. A failure of the query or of a row is WalletError Db and no list.
@@ -38,7 +40,10 @@ using SupplySource = std::function<std::optional<std::string>(std::string_view a
                                                                                     const SupplySource& source);
 
 // The same for the session: its connection (WalletError Session when none) and one blocking RPC
-// client asking getTokenSupply for every address that parses as a public key.
+// client. The supplies of the addresses that parse as public keys are read up to 100 mints a
+// request from the mint accounts; a mint whose supply that reading cannot vouch for, and every
+// mint of a request that fails, is asked for with getTokenSupply on its own, so each supply is
+// the one getTokenSupply gives.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply();
 
 // The supply of an amount text: a decimal number, or none.

@@ -24,9 +24,9 @@ protected:
 
 TEST_F(MintSupplyTest, EmptyListAsksNothing) {
     int requests = 0;
-    auto mints = list_mints_with_supply(*m_db, [&](std::string_view) {
+    auto mints = list_mints_with_supply(*m_db, [&](const std::vector<std::string>& addresses) {
         ++requests;
-        return std::optional<std::string>();
+        return std::vector<std::optional<std::string>>(addresses.size());
     });
     ASSERT_TRUE(mints.ok());
     EXPECT_TRUE(mints->empty());
@@ -42,16 +42,19 @@ TEST_F(MintSupplyTest, MintsComeInFoldedSymbolOrderWithRawSupplies) {
     const std::map<std::string, std::optional<std::string>> answers = {
         {"A", "1000000"}, {"B", "9007199254740993"}, {"G", std::nullopt}, {"E", "12a"}, {"Z", "+5"}};
     std::vector<std::string> asked;
-    auto mints = list_mints_with_supply(*m_db, [&](std::string_view address) {
-        asked.emplace_back(address);
-        return answers.at(std::string(address));
+    auto mints = list_mints_with_supply(*m_db, [&](const std::vector<std::string>& addresses) {
+        asked = addresses;
+        std::vector<std::optional<std::string>> amounts;
+        for (const auto& address : addresses)
+            amounts.push_back(answers.at(address));
+        return amounts;
     });
     ASSERT_TRUE(mints.ok());
     std::vector<std::string> symbols;
     for (const auto& mint : *mints)
         symbols.push_back(mint.symbol);
     EXPECT_EQ(symbols, (std::vector<std::string>{"Alpha", "beta", "gamma", "zeta", "\xc3\x89lan"}));
-    EXPECT_EQ(asked, (std::vector<std::string>{"A", "B", "G", "Z", "E"}));  // one request each, in list order
+    EXPECT_EQ(asked, (std::vector<std::string>{"A", "B", "G", "Z", "E"}));  // every address, in list order
 
     EXPECT_EQ((*mints)[0].id, "2");
     EXPECT_EQ((*mints)[0].address, "A");
@@ -66,7 +69,9 @@ TEST_F(MintSupplyTest, MintsComeInFoldedSymbolOrderWithRawSupplies) {
 TEST_F(MintSupplyTest, QueryAndRowFailuresAreDbErrors) {
     add_mint("1", "X", "A", 1);
     ASSERT_TRUE(m_db->execute("UPDATE mints SET decimals = 'six'").ok());
-    const auto none = [](std::string_view) { return std::optional<std::string>(); };
+    const auto none = [](const std::vector<std::string>& addresses) {
+        return std::vector<std::optional<std::string>>(addresses.size());
+    };
     auto mints = list_mints_with_supply(*m_db, none);
     ASSERT_FALSE(mints.ok());
     EXPECT_NE(mints.error().display().find("Invalid column type"), std::string::npos);

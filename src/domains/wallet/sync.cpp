@@ -1,6 +1,8 @@
 #include "domains/wallet/sync.h"
 
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "core/text.h"
 #include "domains/wallet/db.h"
@@ -38,18 +40,103 @@ Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection
     return {};
 }
 
+namespace {
+
+// One wallet of a batch: its id and what its balance reading came to.
+struct PendingWallet {
+    std::string id;
+    std::optional<solana::Pubkey> key;     // set when the stored key parses
+    std::optional<WalletError> failure;    // set when the key could not be read or parsed
+};
+
+// The wallets of one batch, in the order of the walk, holding at most MAX_MULTIPLE_ACCOUNTS keys.
+class SnapshotBatch {
+public:
+    explicit SnapshotBatch(sqlite::Connection& database) : m_database(database) {}
+
+    // Reads the wallet's key as the one-wallet path does; the batch is read once it is full.
+    void add(const std::string& wallet_id) {
+        PendingWallet wallet{wallet_id, std::nullopt, std::nullopt};
+        auto public_key = db::public_key_of(m_database, wallet_id);
+        if (!public_key)
+            wallet.failure = WalletError(public_key.error());
+        else if (!public_key.value())
+            wallet.failure = WalletError::wallet_not_found(wallet_id);
+        else if (auto key = solana::Pubkey::parse(trim_unicode(*public_key.value())))
+            wallet.key = key.value();
+        else
+            wallet.failure = WalletError::internal("Invalid public key");
+        if (wallet.key)
+            ++m_keys;
+        m_wallets.push_back(std::move(wallet));
+        if (m_keys == solana::MAX_MULTIPLE_ACCOUNTS)
+            flush();
+    }
+
+    // Reads the balances of the batch in one request and records them wallet by wallet, with the
+    // warning of each wallet that failed. When the request fails, each wallet is read on its own,
+    // so a wallet that cannot be read gets the warning the one-wallet path gives it.
+    void flush() {
+        std::vector<solana::Pubkey> keys;
+        for (const auto& wallet : m_wallets)
+            if (wallet.key)
+                keys.push_back(*wallet.key);
+        std::optional<std::vector<uint64_t>> balances;
+        if (!keys.empty()) {
+            auto joined = runtime::Runtime::shared().run_blocking(
+                [keys] { return session::session_rpc_client().get_multiple_balances(keys); });
+            if (joined && joined.value())
+                balances = std::move(joined.value()).value();
+        }
+        size_t next = 0;
+        for (const auto& wallet : m_wallets) {
+            Status<WalletError> synced;
+            if (wallet.failure)
+                synced = fail(*wallet.failure);
+            else if (balances)
+                synced = record(wallet.id, (*balances)[next++]);
+            else
+                synced = sync_wallet_sol_balance_to_db(m_database, wallet.id);
+            if (!synced)
+                warn("sync_wallet_sol_balance_to_db(" + wallet.id + ") failed: " + synced.error().display());
+        }
+        m_wallets.clear();
+        m_keys = 0;
+    }
+
+private:
+    Status<WalletError> record(const std::string& wallet_id, uint64_t lamports) {
+        TRY(db::upsert_sol_balance(m_database, wallet_id, lamports));
+        return {};
+    }
+
+    sqlite::Connection& m_database;
+    std::vector<PendingWallet> m_wallets;
+    size_t m_keys = 0;
+};
+
+}  // namespace
+
 command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
     auto connection = session::session_connection();
     if (!connection)
         return command::command_error(connection.error());
     sqlite::Connection& database = *connection.value();
 
-    // The cursor stays open while each wallet is processed, as the engine yields the rows.
-    auto walked = db::for_each_wallet_id(database, [&database](const std::string& wallet_id) {
-        auto synced = sync_wallet_sol_balance_to_db(database, wallet_id);
-        if (!synced)
-            warn("sync_wallet_sol_balance_to_db(" + wallet_id + ") failed: " + synced.error().display());
+    // The ids are read to the end before the first write: a cursor left open across the writes
+    // would hold a read lock on the file all along, and a writer of another process, waiting for
+    // it to go, would keep every one of our writes from waiting (each would fail with "database
+    // is locked" and become a warning line).
+    std::vector<std::string> wallet_ids;
+    auto walked = db::for_each_wallet_id(database, [&wallet_ids](const std::string& wallet_id) {
+        wallet_ids.push_back(wallet_id);
     });
+    // The balances are read a batch of wallets at a time. The wallets walked before a failing row
+    // are still written, as they would be one by one.
+    SnapshotBatch batch(database);
+    for (const std::string& wallet_id : wallet_ids)
+        batch.add(wallet_id);
+    batch.flush();
     if (!walked)
         return command::command_error(walked.error());
     return command::answer_null();

@@ -71,15 +71,25 @@ struct BodySink {
     bool too_large = false;
 };
 
+// libcurl hands over the body after decoding any Content-Encoding, so the bound counts what a
+// compressed body inflates to.
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
     auto& sink = *static_cast<BodySink*>(user);
     const size_t length = size * count;
-    if (sink.limit != 0 && sink.body->size() + length > sink.limit) {
+    if (length > sink.limit - sink.body->size()) {
         sink.too_large = true;
         return 0;  // makes curl end the transfer with a write error
     }
     sink.body->append(data, length);
     return length;
+}
+
+// "64 MiB" for whole mebibytes, else the bytes.
+std::string size_text(size_t bytes) {
+    constexpr size_t MEBIBYTE = 1024 * 1024;
+    if (bytes != 0 && bytes % MEBIBYTE == 0)
+        return std::to_string(bytes / MEBIBYTE) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 std::string describe(CURLcode code, const char* detail) {
@@ -206,7 +216,7 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
     response.status = head.status;
     response.content_type = std::move(head.content_type);
     if (sink.too_large)
-        response.body_error = "response body too large";
+        response.body_error = "response body larger than " + size_text(request.max_body_bytes);
     else if (code != CURLE_OK)
         response.body_error = describe(code, error_buffer);
     return response;
@@ -216,6 +226,7 @@ HttpClient::HttpClient(ClientOptions options) : m_options(std::move(options)) {}
 
 Result<Response, HttpError> HttpClient::send_with_options(Request request) const {
     request.timeout = m_options.timeout;
+    request.max_body_bytes = m_options.max_body_bytes;
     if (!m_options.user_agent.empty())
         request.headers.push_back({"User-Agent", m_options.user_agent});
     auto response = send(request);

@@ -28,6 +28,11 @@
 
 namespace pelmor::http {
 
+// Every answer's body is bounded, counted after decompression: an endless or highly compressed
+// body would otherwise grow until memory runs out. Real answers fit far inside the default (a
+// wallet with 50,000 token accounts answers about 21 MB); a request may set a smaller bound.
+inline constexpr size_t DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
+
 enum class Method { Get, Post };
 
 struct Header {
@@ -44,8 +49,9 @@ struct Request {
     std::optional<std::string> body;
     // Bounds the whole exchange (connect, send, head and body); zero means no time-out.
     std::chrono::milliseconds timeout{0};
-    // A longer body ends the exchange with `body_error`; zero means no bound.
-    size_t max_body_bytes = 0;
+    // A longer body (after decompression) ends the exchange with `body_error`
+    // ("response body larger than 64 MiB").
+    size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES;
 };
 
 struct Response {
@@ -78,6 +84,8 @@ struct ClientOptions {
     // Zero means no time-out (libcurl's default).
     std::chrono::milliseconds timeout{0};
     std::string user_agent;
+    // As Request::max_body_bytes.
+    size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES;
 };
 
 // The transport seam: tests and the RPC client replace it to inject answers and failures.
@@ -97,7 +105,8 @@ public:
     [[nodiscard]] static Result<Response, SendFailure> send(const Request& request);
 
     // POST with Content-Type application/json. Any HTTP status is a response; transport failures
-    // (refused, time-out, TLS, a URL that is not http or https, a body cut off) are errors.
+    // (refused, time-out, TLS, a URL that is not http or https, a body cut off or beyond the
+    // options' bound) are errors.
     [[nodiscard]] Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const override;
     [[nodiscard]] Result<Response, HttpError> get(const std::string& url) const override;
 

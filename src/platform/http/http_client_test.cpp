@@ -1,9 +1,47 @@
 #include "platform/http/http_client.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "testing/loopback_server.h"
 
 namespace pelmor::http {
 namespace {
+
+using testing::LoopbackServer;
+using testing::ScriptedAnswer;
+
+// `size` zero bytes as one gzip member: about a thousandth of their size.
+std::string gzip_of_zeros(size_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1024 * 1024, '\0');
+    std::string out;
+    char buffer[65536];
+    for (size_t left = size; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0) {
+            const size_t take = std::min(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            stream.avail_in = static_cast<uInt>(take);
+            left -= take;
+        }
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = deflate(&stream, Z_FINISH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    deflateEnd(&stream);
+    return out;
+}
 
 TEST(HttpClient, AcceptsOnlyHttpAndHttps) {
     EXPECT_TRUE(is_http_url("http://127.0.0.1:8899/"));
@@ -24,6 +62,46 @@ TEST(HttpClient, RefusedConnectionCarriesCurlsText) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text.rfind("error sending request: ", 0), 0u);
     EXPECT_EQ(answer.error().text.find("127.0.0.1:1/"), std::string::npos);
+}
+
+// An endless body and a gzip bomb both end at the bound, counted after decompression, with a
+// clear error and no more than the bound in memory.
+TEST(HttpClient, BodiesEndAtTheirBoundAfterDecompression) {
+    LoopbackServer server;
+    const std::string bomb = gzip_of_zeros(size_t{256} << 20);  // 256 MiB of zeros in about 250 KB
+    ASSERT_LT(bomb.size(), size_t{1} << 20);
+    struct Case {
+        std::string name;
+        ScriptedAnswer answer;
+        size_t bound;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"endless body", ScriptedAnswer{200, {}, std::string(65536, '['), ScriptedAnswer::Behaviour::Endless},
+         1024 * 1024, "response body larger than 1 MiB"},
+        {"endless body, default bound", ScriptedAnswer{200, {}, std::string(65536, ' '), ScriptedAnswer::Behaviour::Endless},
+         DEFAULT_MAX_BODY_BYTES, "response body larger than 64 MiB"},
+        {"gzip bomb", ScriptedAnswer{200, {{"Content-Encoding", "gzip"}}, bomb}, DEFAULT_MAX_BODY_BYTES,
+         "response body larger than 64 MiB"},
+        {"odd bound", ScriptedAnswer{200, {}, std::string(1000, 'x')}, 999, "response body larger than 999 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer_with(c.answer);
+        Request request;
+        request.url = server.origin() + "/";
+        request.timeout = std::chrono::seconds(60);
+        request.max_body_bytes = c.bound;
+        auto response = HttpClient::send(request);
+        ASSERT_TRUE(response.ok()) << response.error().detail;
+        EXPECT_EQ(response->body_error, c.error);
+        EXPECT_LE(response->body.size(), c.bound);
+    }
+    // The JSON-RPC shorthand carries the bound of its options, 64 MiB unless told otherwise.
+    server.answer_with(ScriptedAnswer{200, {{"Content-Encoding", "gzip"}}, bomb});
+    auto answer = HttpClient(ClientOptions{std::chrono::seconds(60), {}}).post_json(server.origin() + "/", "{}");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text, "error sending request: response body larger than 64 MiB");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/json_reader.h"
 #include "core/text.h"
 
 namespace pelmor::shell {
@@ -88,12 +89,17 @@ std::string_view bridge_script() {
 }
 
 std::string_view content_security_policy() {
-    // 'wasm-unsafe-eval' for the analytics view's WebAssembly; inline styles for the data grids.
+    // Everything from the app's own origin only. The analytics view compiles WebAssembly
+    // ('wasm-unsafe-eval') and runs its engine in a module worker loaded from that origin, which
+    // default-src admits; blob: workers are not admitted, so the view starts its worker from a
+    // file. Inline styles are for the data grids, which set theirs from script.
     return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
            "img-src 'self' data:";
 }
 
 Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
+    if (auto nesting = json_reader::check_nesting(body); !nesting)
+        return fail_text("invalid invoke: the arguments are " + nesting.error().message);
     command::Json message = command::Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded())
         return fail_text("invalid invoke: the arguments are not valid JSON");

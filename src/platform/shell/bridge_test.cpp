@@ -30,6 +30,11 @@ TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
         {R"({"cmd": 5})", "invalid invoke: expected a command name"},
         {R"({"cmd": "logout", "args": [1]})", "invalid invoke: the arguments of logout must be an object"},
     };
+    const std::string deep = R"({"cmd": "logout", "args": {"a": )" + std::string(38'000, '[') +
+                             std::string(38'000, ']') + "}}";
+    auto too_deep = parse_bridge_request(1, deep);
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().message, "invalid invoke: the arguments are nested more than 127 levels deep");
     for (const auto& c : refused) {
         SCOPED_TRACE(c.body);
         auto parsed = parse_bridge_request(1, c.body);

@@ -17,6 +17,7 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/core_plugins.h"
 #include "platform/shell/gobject.h"
+#include "platform/shell/graphics.h"
 #include "platform/shell/main_queue.h"
 #include "platform/shell/shell_probe.h"
 #include "platform/shell/window_state.h"
@@ -196,8 +197,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     if (event == WEBKIT_LOAD_COMMITTED)
         ++shell->state->generation;
-    if (event == WEBKIT_LOAD_FINISHED)
-        probe::note_load_finished(GTK_WIDGET(shell->state->window));
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -321,8 +320,10 @@ WebKitWebView* build_view(Shell& shell, WebKitWebContext* web_context, const Win
     webkit_settings_set_enable_javascript(view_settings, window_config.javascript);
     webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+    apply_graphics_settings(view_settings, machine_gpu());
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+    probe::watch_first_screen(view);
     return view;
 }
 
@@ -341,7 +342,6 @@ GtkWindow* build_window(Shell& shell, WebKitWebView* view, const WindowConfig& w
         gtk_window_set_icon(window, icon.get());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shell);
-    probe::watch_first_paint(GTK_WIDGET(window));
     return window;
 }
 

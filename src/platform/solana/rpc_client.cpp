@@ -6,7 +6,9 @@
 #include <limits>
 #include <thread>
 
+#include "core/json_reader.h"
 #include "platform/crypto/base64.h"
+#include "platform/solana/instruction.h"
 
 namespace pelmor::solana {
 namespace {
@@ -105,6 +107,59 @@ std::string instruction_error_text(const json& error) {
     return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
+const char* encoding_text(AccountEncoding encoding) {
+    return encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64";
+}
+
+// One account object of getAccountInfo or getMultipleAccounts.
+Result<AccountInfo> read_account(const json& value) {
+    if (!value.is_object())
+        return invalid_response("account");
+    AccountInfo info;
+    info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
+    info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
+    info.data = TRY(decode_account_data(value.value("data", json())));
+    const json executable = value.value("executable", json(false));
+    if (!executable.is_boolean())
+        return invalid_response("executable");
+    info.executable = executable.get<bool>();
+    const json rent_epoch = value.value("rentEpoch", json(0));
+    // The node writes the largest 64-bit value as a float for rent-exempt accounts, which no
+    // integer reading takes: anything that is no unsigned integer reads as that largest value.
+    info.rent_epoch = rent_epoch.is_number_unsigned() ? rent_epoch.get<uint64_t>() : std::numeric_limits<uint64_t>::max();
+    return info;
+}
+
+Result<std::vector<std::optional<AccountInfo>>> read_multiple_accounts(const RpcClient& client,
+                                                                       std::span<const Pubkey> accounts, json config) {
+    if (accounts.size() > MAX_MULTIPLE_ACCOUNTS)
+        return fail_text("getMultipleAccounts takes at most " + std::to_string(MAX_MULTIPLE_ACCOUNTS) + " accounts");
+    json keys = json::array();
+    for (const auto& account : accounts)
+        keys.push_back(account.to_base58());
+    json value = TRY(context_value(TRY(client.request("getMultipleAccounts", json::array({keys, std::move(config)})))));
+    if (!value.is_array() || value.size() != accounts.size())
+        return invalid_response("accounts");
+    std::vector<std::optional<AccountInfo>> found;
+    found.reserve(value.size());
+    for (const auto& entry : value) {
+        if (entry.is_null())
+            found.emplace_back();
+        else
+            found.emplace_back(TRY(read_account(entry)));
+    }
+    return found;
+}
+
+uint32_t read_u32_le(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+uint64_t read_u64_le(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint64_t>(read_u32_le(bytes, at)) | static_cast<uint64_t>(read_u32_le(bytes, at + 4)) << 32;
+}
+
 }  // namespace
 
 const char* commitment_text(Commitment commitment) {
@@ -197,11 +252,13 @@ Result<json> RpcClient::request(const std::string& method, json params) const {
     auto response = m_transport->post_json(m_config.url, body.dump());
     if (!response.ok())
         return fail_text(response.error().text);
-    json answer = json::parse(response.value().body, nullptr, /*allow_exceptions=*/false);
+    const std::string& text = response.value().body;
+    const auto nesting = json_reader::check_nesting(text);
+    json answer = nesting ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
     if (answer.is_discarded() || !answer.is_object()) {
         if (response.value().status < 200 || response.value().status >= 300)
             return fail_text("HTTP status " + std::to_string(response.value().status));
-        return invalid_response("not a JSON object");
+        return invalid_response(nesting ? "not a JSON object" : nesting.error().message);
     }
     if (answer.contains("error") && !answer["error"].is_null())
         return fail_text(rpc_error_text(answer["error"]));
@@ -211,26 +268,30 @@ Result<json> RpcClient::request(const std::string& method, json params) const {
 }
 
 Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
-    json config = {{"encoding", encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64"},
-                   {"commitment", commitment_text(m_config.commitment)}};
+    json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
     json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config})))));
     if (value.is_null())
         return std::optional<AccountInfo>();
-    if (!value.is_object())
-        return invalid_response("account");
-    AccountInfo info;
-    info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
-    info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
-    info.data = TRY(decode_account_data(value.value("data", json())));
-    const json executable = value.value("executable", json(false));
-    if (!executable.is_boolean())
-        return invalid_response("executable");
-    info.executable = executable.get<bool>();
-    const json rent_epoch = value.value("rentEpoch", json(0));
-    // The node writes the largest 64-bit value as a float for rent-exempt accounts, which no
-    // integer reading takes: anything that is no unsigned integer reads as that largest value.
-    info.rent_epoch = rent_epoch.is_number_unsigned() ? rent_epoch.get<uint64_t>() : std::numeric_limits<uint64_t>::max();
-    return std::optional<AccountInfo>(std::move(info));
+    return std::optional<AccountInfo>(TRY(read_account(value)));
+}
+
+Result<std::vector<std::optional<AccountInfo>>> RpcClient::get_multiple_accounts(std::span<const Pubkey> accounts,
+                                                                                 AccountEncoding encoding) const {
+    json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
+    return read_multiple_accounts(*this, accounts, std::move(config));
+}
+
+Result<std::vector<uint64_t>> RpcClient::get_multiple_balances(std::span<const Pubkey> accounts) const {
+    // An empty slice of the data: the node sends the accounts' lamports and owners only.
+    json config = {{"encoding", "base64"},
+                   {"dataSlice", {{"offset", 0}, {"length", 0}}},
+                   {"commitment", commitment_text(m_config.commitment)}};
+    const auto found = TRY(read_multiple_accounts(*this, accounts, std::move(config)));
+    std::vector<uint64_t> balances;
+    balances.reserve(found.size());
+    for (const auto& account : found)
+        balances.push_back(account ? account->lamports : 0);
+    return balances;
 }
 
 Result<uint64_t> RpcClient::get_balance(const Pubkey& account) const {
@@ -309,6 +370,48 @@ Result<TokenAmount> RpcClient::get_token_supply(const Pubkey& mint) const {
     if (value.contains("uiAmountString") && value["uiAmountString"].is_string())
         amount.ui_amount_string = value["uiAmountString"].get<std::string>();
     return amount;
+}
+
+std::optional<uint64_t> read_mint_supply(const AccountInfo& account) {
+    // The node reads a mint as the token programs do: the 82-byte base mint (authority options
+    // tagged 0 or 1, initialised), then, for a longer account, zero padding up to the 165 bytes
+    // of a token account and the account-type byte 1 (mint) before the extensions. A length of
+    // 355 is a multisig account.
+    constexpr size_t MINT_SIZE = 82;
+    constexpr size_t ACCOUNT_TYPE_AT = 165;
+    constexpr size_t MULTISIG_SIZE = 355;
+    constexpr uint8_t ACCOUNT_TYPE_MINT = 1;
+    if (account.owner != spl_token_program_id() && account.owner != token_2022_program_id())
+        return std::nullopt;
+    const std::span<const uint8_t> data(account.data);
+    if (data.size() < MINT_SIZE || data.size() == MULTISIG_SIZE)
+        return std::nullopt;
+    if (read_u32_le(data, 0) > 1 || read_u32_le(data, 46) > 1 || data[45] != 1)
+        return std::nullopt;
+    if (data.size() > MINT_SIZE) {
+        if (data.size() <= ACCOUNT_TYPE_AT || data[ACCOUNT_TYPE_AT] != ACCOUNT_TYPE_MINT)
+            return std::nullopt;
+        for (size_t i = MINT_SIZE; i < ACCOUNT_TYPE_AT; ++i)
+            if (data[i] != 0)
+                return std::nullopt;
+    }
+    return read_u64_le(data, 36);
+}
+
+Result<std::vector<MintSupply>> RpcClient::get_multiple_mint_supplies(std::span<const Pubkey> mints) const {
+    const auto accounts = TRY(get_multiple_accounts(mints));
+    std::vector<MintSupply> supplies;
+    supplies.reserve(accounts.size());
+    for (const auto& account : accounts) {
+        if (!account) {
+            supplies.push_back(MintSupply{MintSupply::Kind::Missing, 0});
+        } else if (auto supply = read_mint_supply(*account)) {
+            supplies.push_back(MintSupply{MintSupply::Kind::Supply, *supply});
+        } else {
+            supplies.push_back(MintSupply{MintSupply::Kind::NotAMint, 0});
+        }
+    }
+    return supplies;
 }
 
 Result<std::string> RpcClient::get_health() const {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ enum class Commitment { Processed, Confirmed, Finalized };
 [[nodiscard]] const char* commitment_text(Commitment commitment);
 
 inline constexpr std::chrono::milliseconds DEFAULT_RPC_TIMEOUT{30'000};
+// The most addresses one getMultipleAccounts request may name.
+inline constexpr size_t MAX_MULTIPLE_ACCOUNTS = 100;
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
 inline constexpr std::string_view CONFIRM_EXPIRED_TEXT =
     "unable to confirm transaction. This can happen in situations such as transaction expiration and "
@@ -72,6 +75,18 @@ struct TokenAmount {
     std::string ui_amount_string;
 };
 
+// A mint's raw supply as read from its account (see get_multiple_mint_supplies).
+struct MintSupply {
+    enum class Kind { Supply, Missing, NotAMint };
+    Kind kind = Kind::Missing;
+    uint64_t supply = 0;
+};
+
+// The raw supply of an account holding an initialised mint of the SPL Token or Token-2022 program
+// (the base mint, and for Token-2022 the account-type byte of a mint with extensions); none for
+// any other account.
+[[nodiscard]] std::optional<uint64_t> read_mint_supply(const AccountInfo& account);
+
 struct SignatureStatus {
     uint64_t slot = 0;
     std::optional<uint64_t> confirmations;  // none once rooted
@@ -108,12 +123,24 @@ public:
     [[nodiscard]] Result<std::optional<AccountInfo>> get_account_info(
         const Pubkey& account, AccountEncoding encoding = AccountEncoding::Base64) const;
     [[nodiscard]] Result<uint64_t> get_balance(const Pubkey& account) const;
+    // getMultipleAccounts: one entry per address, in order, none where the account does not exist.
+    // At most MAX_MULTIPLE_ACCOUNTS addresses; an answer of another length is invalid.
+    [[nodiscard]] Result<std::vector<std::optional<AccountInfo>>> get_multiple_accounts(
+        std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64) const;
+    // The balances of up to MAX_MULTIPLE_ACCOUNTS addresses in one getMultipleAccounts request
+    // that asks for no account data: what getBalance answers for each (0 for a missing account).
+    [[nodiscard]] Result<std::vector<uint64_t>> get_multiple_balances(std::span<const Pubkey> accounts) const;
     [[nodiscard]] Result<Hash> get_latest_blockhash() const;
     [[nodiscard]] Result<LatestBlockhash> get_latest_blockhash_with_context() const;
     [[nodiscard]] Result<uint64_t> get_minimum_balance_for_rent_exemption(uint64_t data_length) const;
     [[nodiscard]] Result<std::vector<KeyedParsedAccount>> get_token_accounts_by_owner(const Pubkey& owner,
                                                                                     const Pubkey& program_id) const;
     [[nodiscard]] Result<TokenAmount> get_token_supply(const Pubkey& mint) const;
+    // The raw supplies of up to MAX_MULTIPLE_ACCOUNTS mints read in one getMultipleAccounts
+    // request. Each entry is a MintSupply: the supply of an initialised mint of a token program,
+    // Missing where getTokenSupply fails for want of the account, or NotAMint for an account that
+    // the node's mint reading may judge otherwise (ask getTokenSupply to be sure).
+    [[nodiscard]] Result<std::vector<MintSupply>> get_multiple_mint_supplies(std::span<const Pubkey> mints) const;
     // The node's health text ("ok"); an unhealthy node answers an RPC error.
     [[nodiscard]] Result<std::string> get_health() const;
     // sendTransaction (base64) with preflight at the client's commitment.

@@ -151,6 +151,12 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
     EXPECT_EQ(f.client.get_token_supply(f.payer.pubkey()).value().decimals, 255);
     f.transport->result("getHealth", 1);
     EXPECT_FALSE(f.client.get_health().ok());
+    f.transport->on("getHealth", [](const json&) {
+        return Result<http::Response, HttpError>(
+            http::Response{200, R"({"jsonrpc": "2.0", "id": 1, "result": )" + std::string(38'000, '[') +
+                                    std::string(38'000, ']') + "}"});
+    });
+    EXPECT_EQ(f.client.get_health().error().message, "invalid RPC response: nested more than 127 levels deep");
 }
 
 TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {

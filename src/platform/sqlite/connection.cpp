@@ -2,15 +2,11 @@
 
 #include <sqlite3.h>
 
+#include "platform/sqlite/busy_wait.h"
 #include "platform/sqlite/db_mutex.h"
 
 namespace pelmor::sqlite {
 namespace {
-
-// How long a statement waits for another connection's lock on the same file (a password check
-// opens a second connection while the session's is in use) before it fails with "database is
-// locked".
-constexpr int BUSY_TIMEOUT_MS = 5000;
 
 constexpr std::string_view MEMORY_PATH = ":memory:";
 
@@ -32,7 +28,7 @@ Status<DbError> open_raw(RawHandle& handle, const std::string& filename, int fla
     int rc = sqlite3_open_v2(filename.c_str(), &handle.db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return fail(handle.db != nullptr ? engine_error(handle.db) : DbError::sqlite(sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(handle.db, BUSY_TIMEOUT_MS);
+    detail::install_busy_handler(handle.db);
     return {};
 }
 

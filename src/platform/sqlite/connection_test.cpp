@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/sqlite/exclusive_transaction.h"
 
 namespace pelmor::sqlite {
 namespace {
@@ -202,6 +205,60 @@ TEST(SqliteConnection, SharedConnectionReportsEachThreadsOwnError) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A writer meeting another connection's write lock waits for it instead of failing with "database
+// is locked", also while another thread's query keeps a read lock on the writer's own connection:
+// the engine then answers at once, without calling its busy handler.
+TEST(SqliteConnection, WritersWaitForAnotherConnectionsLock) {
+    enum class Write { Statement, Transaction };
+    struct Case {
+        const char* name;
+        Write write;
+        bool open_cursor;
+    };
+    const Case cases[] = {
+        {"statement", Write::Statement, false},
+        {"statement beside an open query", Write::Statement, true},
+        {"transaction", Write::Transaction, false},
+        {"transaction beside an open query", Write::Transaction, true},
+    };
+    TempDir dir;
+    const auto path = dir.path() / "busy.db";
+    auto holder = Connection::open(path, Connection::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(holder.ok());
+    ASSERT_TRUE((*holder)->execute_batch("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('first');"));
+    auto writer = Connection::open(path, Connection::OpenMode::ReadWriteExisting);
+    ASSERT_TRUE(writer.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = Transaction::begin_immediate(**holder);
+        ASSERT_TRUE(held.ok());
+        ASSERT_TRUE((*holder)->execute("INSERT INTO t VALUES ('held')").ok());
+        std::optional<Statement> query;
+        if (c.open_cursor) {
+            query.emplace((*writer)->prepare("SELECT v FROM t").value());
+            ASSERT_TRUE(query->step().value());
+        }
+        // The query ends and the other connection commits a while after the write began.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (query)
+                query->reset();
+            EXPECT_TRUE(held->commit().ok());
+        });
+        auto insert = [&]() -> Status<DbError> {
+            TRY((*writer)->execute("INSERT INTO t VALUES (?1)", {c.name}));
+            return {};
+        };
+        const Status<DbError> written =
+            c.write == Write::Statement ? insert() : run_exclusive_transaction(**writer, insert);
+        release.join();
+        EXPECT_TRUE(written.ok()) << written.error().display();
+        EXPECT_EQ((*writer)->query_one("SELECT COUNT(*) FROM t WHERE v = ?1", {c.name},
+                                       [](const Row& row) { return row.int64(0); }).value(),
+                  1);
+    }
 }
 
 TEST(SqliteConnection, EncryptedFileHoldsNoPlaintextAndOpensWithTheEngineAndKey) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/sqlite/busy_wait.h"
 #include "platform/sqlite/db_mutex.h"
 
 namespace pelmor::sqlite {
@@ -125,20 +126,31 @@ Status<DbError> Statement::bind_all(Params params) {
 
 Result<bool, DbError> Statement::step() {
     sqlite3_stmt* statement = m_statement.get();
-    detail::DbMutexLock lock(m_db);
-    int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE) {
-        // sqlite3_changes counts the connection's last INSERT, UPDATE or DELETE; a query would
-        // otherwise report the count of whatever statement ran before it.
-        m_changes = sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes64(m_db);
-        return false;
+    detail::BusyRetry retry;
+    for (;;) {
+        {
+            detail::DbMutexLock lock(m_db);
+            int rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW)
+                return true;
+            if (rc == SQLITE_DONE) {
+                // sqlite3_changes counts the connection's last INSERT, UPDATE or DELETE; a query would
+                // otherwise report the count of whatever statement ran before it.
+                m_changes = sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes64(m_db);
+                return false;
+            }
+            // Outside an explicit transaction, a statement that met a busy lock changed nothing
+            // (the engine rolled its work back) and may simply run again (busy_wait.h says why
+            // the engine did not wait itself).
+            const bool again = sqlite3_get_autocommit(m_db) != 0 && retry.worth_another_try(m_db);
+            DbError error = DbError::sqlite(sqlite3_errmsg(m_db));
+            // Ends the failed run (releasing its locks) so the statement can be reset and run again.
+            sqlite3_reset(statement);
+            if (!again)
+                return fail(std::move(error));
+        }
+        retry.pause();
     }
-    DbError error = DbError::sqlite(sqlite3_errmsg(m_db));
-    // Ends the failed run (releasing its locks) so the statement can be reset and run again.
-    sqlite3_reset(statement);
-    return fail(std::move(error));
 }
 
 void Statement::reset() {

@@ -1,9 +1,11 @@
 #include "platform/store/store_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "core/json_reader.h"
@@ -11,25 +13,53 @@
 namespace pelmor::store {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
-// The file's bytes; none when it does not exist.
+std::string read_failure(const std::filesystem::path& path, std::string_view reason) {
+    return "failed to read " + path.string() + ": " + std::string(reason);
+}
+
+// The file's bytes; none when it does not exist. Only a regular file (a symbolic link to one
+// included) of at most MAX_STORE_FILE_BYTES is read: a FIFO would block the reader for ever and a
+// device such as /dev/zero would never end.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; for a regular file it changes nothing.
+    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
         if (errno == ENOENT)
             return std::optional<std::string>();
-        return fail_text("failed to read " + path.string() + ": " + std::strerror(errno));
+        return fail_text(read_failure(path, std::strerror(errno)));
     }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return fail_text(read_failure(path, std::strerror(errno)));
+    if (!S_ISREG(status.st_mode))
+        return fail_text(read_failure(path, "not a regular file"));
+    const std::string too_large = "larger than " + std::to_string(MAX_STORE_FILE_BYTES / (1024 * 1024)) + " MiB";
+    if (static_cast<uint64_t>(status.st_size) > MAX_STORE_FILE_BYTES)
+        return fail_text(read_failure(path, too_large));
     std::string bytes;
-    char buffer[8192];
-    while (size_t count = std::fread(buffer, 1, sizeof buffer, file.get()))
-        bytes.append(buffer, count);
-    if (std::ferror(file.get()))
-        return fail_text("failed to read " + path.string() + ": " + std::strerror(errno));
+    bytes.reserve(static_cast<size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail_text(read_failure(path, std::strerror(errno)));
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(count));
+        // The file may grow while it is read.
+        if (bytes.size() > MAX_STORE_FILE_BYTES)
+            return fail_text(read_failure(path, too_large));
+    }
     return std::optional<std::string>(std::move(bytes));
 }
 
@@ -41,15 +71,16 @@ Result<StoreFile> StoreFile::load(const std::filesystem::path& path) {
     auto bytes = TRY(read_file(path));
     if (!bytes)
         return StoreFile(nlohmann::ordered_json::object());
-    nlohmann::ordered_json entries;
-    try {
-        entries = nlohmann::ordered_json::parse(*bytes);
-    } catch (const nlohmann::json::exception& error) {
-        return fail_text("failed to parse " + path.string() + ": " + json_reader::parse_error_text(error));
-    }
-    if (!entries.is_object())
+    return parse(*bytes, path);
+}
+
+Result<StoreFile> StoreFile::parse(std::string_view text, const std::filesystem::path& path) {
+    auto entries = json_reader::parse_bounded<nlohmann::ordered_json>(text);
+    if (!entries)
+        return fail_text("failed to parse " + path.string() + ": " + entries.error().message);
+    if (!entries->is_object())
         return fail_text("failed to parse " + path.string() + ": the store must hold a JSON object");
-    return StoreFile(std::move(entries));
+    return StoreFile(std::move(entries).value());
 }
 
 std::optional<nlohmann::json> StoreFile::get(std::string_view key) const {

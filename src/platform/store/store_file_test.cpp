@@ -1,8 +1,12 @@
 #include "platform/store/store_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +66,62 @@ TEST_F(StoreFileTest, UnreadableStoresFailWithTheReason) {
     std::filesystem::create_directories(store_file_path(m_dir));
     auto store = StoreFile::load(store_file_path(m_dir));
     ASSERT_FALSE(store.ok());
-    EXPECT_EQ(store.error().display(), "failed to read " + store_file_path(m_dir).string() + ": Is a directory");
+    EXPECT_EQ(store.error().display(), "failed to read " + store_file_path(m_dir).string() + ": not a regular file");
+}
+
+// The error of loading `path`, "<loaded>", or none when the load has not ended within a few
+// seconds (it then stays blocked on its own thread).
+std::optional<std::string> load_outcome_within_seconds(const std::filesystem::path& path) {
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    auto future = outcome->get_future();
+    std::thread([outcome, path] {
+        auto store = StoreFile::load(path);
+        outcome->set_value(store ? "<loaded>" : store.error().display());
+    }).detach();
+    if (future.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+        return std::nullopt;
+    return future.get();
+}
+
+// Only a regular file of at most 64 MiB is read: a FIFO would block the reader for ever, an
+// endless device would fill the memory.
+TEST_F(StoreFileTest, ReadsRegularFilesOfAtMost64MiBOnly) {
+    const auto path = store_file_path(m_dir);
+    const std::string prefix = "failed to read " + path.string() + ": ";
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, prefix + "not a regular file"},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, prefix + "not a regular file"},
+        {"64 MiB and one byte",
+         [&] {
+             write("{}");
+             std::filesystem::resize_file(path, MAX_STORE_FILE_BYTES + 1);
+         },
+         prefix + "larger than 64 MiB"},
+        {"link to a regular file",
+         [&] {
+             std::ofstream(m_dir / "real.json") << R"({"db_path": "x"})";
+             std::filesystem::create_symlink(m_dir / "real.json", path);
+         },
+         "<loaded>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.make();
+        EXPECT_EQ(load_outcome_within_seconds(path), c.outcome);
+    }
+}
+
+TEST_F(StoreFileTest, RefusesNestingBeyondTheBound) {
+    auto store = StoreFile::load(write("{\"a\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}"));
+    ASSERT_FALSE(store.ok());
+    EXPECT_EQ(store.error().display(),
+              "failed to parse " + store_file_path(m_dir).string() + ": nested more than 127 levels deep");
 }
 
 }  // namespace

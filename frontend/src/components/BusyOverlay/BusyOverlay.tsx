@@ -12,11 +12,24 @@ export interface BusyOverlayProps {
   label?: string;
   /** Extra-small text under the spinner, such as a scan counter. */
   detail?: ReactNode;
+  /** Small dimmed text below the ring, such as the command's stage. */
+  caption?: ReactNode;
   ringSize?: number;
   ringThickness?: number;
+  spinnerSize?: number;
+  spinnerBorder?: number;
 }
 
-export function BusyOverlay({ visible, label = "Processing", detail, ringSize = 160, ringThickness = 12 }: BusyOverlayProps) {
+export function BusyOverlay({
+  visible,
+  label = "Processing",
+  detail,
+  caption,
+  ringSize = 160,
+  ringThickness = 12,
+  spinnerSize = 48,
+  spinnerBorder = 5,
+}: BusyOverlayProps) {
   if (!visible) return null;
   return (
     <div className={classes.veil} role="status" aria-live="polite" aria-label={label}>
@@ -27,13 +40,18 @@ export function BusyOverlay({ visible, label = "Processing", detail, ringSize = 
           thickness={ringThickness}
           sections={[{ value: 100, color: "violet" }]}
         />
-        <div className={classes.spinner} />
+        <div className={classes.spinner} style={{ width: spinnerSize, height: spinnerSize, borderWidth: spinnerBorder }} />
         {detail !== undefined && detail !== null && detail !== false && (
           <Text size="xs" className={classes.detail}>
             {detail}
           </Text>
         )}
       </div>
+      {caption !== undefined && caption !== null && caption !== false && (
+        <Text size="sm" c="dimmed" className={classes.caption}>
+          {caption}
+        </Text>
+      )}
     </div>
   );
 }

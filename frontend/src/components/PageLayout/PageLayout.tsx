@@ -16,10 +16,10 @@ export function PageLoader() {
   );
 }
 
-export function PageHeader({ title, action }: { title: ReactNode; action?: ReactNode }) {
+export function PageHeader({ title, action, order = 2 }: { title: ReactNode; action?: ReactNode; order?: 1 | 2 }) {
   return (
     <Group justify="space-between" mb="md" wrap="nowrap">
-      <Title order={2} size="h3" fw={600}>
+      <Title order={order} size={order === 1 ? "h4" : "h3"} fw={600}>
         {title}
       </Title>
       {action}

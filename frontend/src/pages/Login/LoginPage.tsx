@@ -12,7 +12,7 @@ import {
   Tooltip,
 } from "@mantine/core";
 import { IconCheck, IconCopy, IconDice5 } from "@tabler/icons-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { memo, useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { useStore } from "zustand";
 import { useTranslation } from "react-i18next";
 import { useCopy } from "../../components/CopyButton/useCopy";
@@ -34,6 +34,83 @@ const SAVE_FILTERS = [{ name: "SQLite", extensions: ["db"] }];
 export const DEFAULT_DB_NAME = "pelmor.db";
 const BACKGROUND_COLORS = ["#5227FF", "#FF9FFC", "#B19EEF"];
 
+const notice = (color: "red" | "violet", message: string) => notify({ color, message });
+
+// Typing in the key field re-renders the form around the field, never the parts of the page that
+// do not show the key: those are components of their own, which React leaves alone while their
+// properties stay the same.
+
+const LoginDecoration = memo(function LoginDecoration() {
+  return (
+    <>
+      <div className={classes.pill}>
+        <TitlePill />
+      </div>
+      <div className={classes.background}>
+        <FluidBackground
+          colors={BACKGROUND_COLORS}
+          mouseForce={20}
+          cursorSize={100}
+          isViscous={false}
+          viscous={30}
+          iterationsViscous={32}
+          iterationsPoisson={32}
+          resolution={0.5}
+          isBounce={false}
+          autoDemo
+          autoSpeed={0.5}
+          autoIntensity={2.2}
+          takeoverDuration={0.25}
+          autoResumeDelay={3000}
+          autoRampDuration={0.6}
+        />
+      </div>
+    </>
+  );
+});
+
+const LoginHeading = memo(function LoginHeading({
+  dbPath,
+  createMode,
+  onPick,
+  onCreate,
+}: {
+  dbPath: string | null;
+  createMode: boolean;
+  onPick: () => void;
+  onCreate: () => void;
+}) {
+  const { t } = useTranslation("lp");
+  return (
+    <>
+      <Title order={2} ta="center">
+        {t("login.title")}
+      </Title>
+      <Group justify="center">
+        <LanguageSwitcher />
+      </Group>
+      <Text size="sm">
+        {t("db.label")}:{" "}
+        {dbPath ? (
+          <Code>{dbPath}</Code>
+        ) : (
+          <Text span fs="italic">
+            {t("db.none")}
+          </Text>
+        )}
+      </Text>
+      <Group grow>
+        <Button variant="light" onClick={onPick} disabled={createMode}>
+          {t("db.pick")}
+        </Button>
+        <Button onClick={onCreate} disabled={createMode}>
+          {t("db.create")}
+        </Button>
+      </Group>
+    </>
+  );
+});
+
 export function LoginPage() {
   const { t } = useTranslation("lp");
   const { setSession } = useSession();
@@ -46,8 +123,6 @@ export function LoginPage() {
   const [cluster, setCluster] = useState<Cluster>("devnet");
   const { copied, copy, reset: resetCopied } = useCopy();
   const keyRef = useRef<HTMLInputElement>(null);
-
-  const notice = (color: "red" | "violet", message: string) => notify({ color, message });
 
   useEffect(() => {
     let alive = true;
@@ -105,7 +180,7 @@ export function LoginPage() {
     void runFullSync({ scope: "all", t });
   };
 
-  const pickDb = async () => {
+  const pickDb = useCallback(async () => {
     setInlineError(null);
     setCreateMode(false);
     try {
@@ -117,16 +192,17 @@ export function LoginPage() {
     } catch (e) {
       notice("red", `${t("notifications.pickDbError")}: ${errorText(e)}`);
     }
-  };
+  }, [setCreateMode, setDbPath, t]);
+  const onPick = useCallback(() => void pickDb(), [pickDb]);
 
-  const enterCreate = () => {
+  const enterCreate = useCallback(() => {
     setInlineError(null);
     setKey("");
     setKeyError(null);
     setCluster("devnet");
     resetCopied();
     setCreateMode(true);
-  };
+  }, [resetCopied, setCreateMode]);
 
   const cancelCreate = () => {
     setCreateMode(false);
@@ -177,55 +253,11 @@ export function LoginPage() {
 
   return (
     <div className={classes.page}>
-      <div className={classes.pill}>
-        <TitlePill />
-      </div>
-      <div className={classes.background}>
-        <FluidBackground
-          colors={BACKGROUND_COLORS}
-          mouseForce={20}
-          cursorSize={100}
-          isViscous={false}
-          viscous={30}
-          iterationsViscous={32}
-          iterationsPoisson={32}
-          resolution={0.5}
-          isBounce={false}
-          autoDemo
-          autoSpeed={0.5}
-          autoIntensity={2.2}
-          takeoverDuration={0.25}
-          autoResumeDelay={3000}
-          autoRampDuration={0.6}
-        />
-      </div>
+      <LoginDecoration />
       <FocusTrap active={!loading}>
         <form className={classes.card} onSubmit={onSubmit} noValidate>
           <Stack gap="md">
-            <Title order={2} ta="center">
-              {t("login.title")}
-            </Title>
-            <Group justify="center">
-              <LanguageSwitcher />
-            </Group>
-            <Text size="sm">
-              {t("db.label")}:{" "}
-              {dbPath ? (
-                <Code>{dbPath}</Code>
-              ) : (
-                <Text span fs="italic">
-                  {t("db.none")}
-                </Text>
-              )}
-            </Text>
-            <Group grow>
-              <Button variant="light" onClick={() => void pickDb()} disabled={createMode}>
-                {t("db.pick")}
-              </Button>
-              <Button onClick={enterCreate} disabled={createMode}>
-                {t("db.create")}
-              </Button>
-            </Group>
+            <LoginHeading dbPath={dbPath} createMode={createMode} onPick={onPick} onCreate={enterCreate} />
             <PasswordInput
               ref={keyRef}
               data-autofocus

@@ -1,13 +1,11 @@
 import { Badge, Divider, Group, SimpleGrid, Text, Title } from "@mantine/core";
 import { IconEdit, IconKey, IconListDetails } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getSolBalance } from "../../api/wallets";
 import { ActionTile } from "../../components/ActionTile/ActionTile";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
-import { useStaleGuard } from "../../lib/staleGuard";
+import { useSolBalance } from "../../lib/solBalance";
 import type { Wallet } from "../../shell/commands";
 
 export const COPY_FEEDBACK_MS = 1500;
@@ -15,22 +13,6 @@ const LAMPORTS_PER_SOL = 1_000_000_000;
 
 export function isSolanaWallet(wallet: Pick<Wallet, "key_scheme">): boolean {
   return wallet.key_scheme === "solana_ed25519";
-}
-
-/** The SOL balance of a Solana key, asked once per key; null for none, while asking, or on failure. */
-function useSolBalance(pubkey: string | null): number | null {
-  const [balance, setBalance] = useState<number | null>(null);
-  const answers = useStaleGuard(pubkey);
-  useEffect(() => {
-    setBalance(null);
-    if (pubkey === null) return;
-    const isCurrent = answers.begin();
-    getSolBalance(pubkey).then(
-      (sol) => isCurrent() && setBalance(sol),
-      () => isCurrent() && setBalance(null),
-    );
-  }, [pubkey, answers]);
-  return balance;
 }
 
 export interface WalletCardProps {
@@ -45,7 +27,7 @@ export interface WalletCardProps {
 export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, onSwap }: WalletCardProps) {
   const { t } = useTranslation("wc");
   const solana = isSolanaWallet(wallet);
-  const balance = useSolBalance(solana ? wallet.public_key : null);
+  const { balance } = useSolBalance(solana ? wallet.public_key : null);
 
   return (
     <EntityCard height={340} aria-label={wallet.title}>

@@ -12,6 +12,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/shell/gobject.h"
+#include "platform/shell/graphics.h"
 #include "platform/shell/permissions.h"
 #include "platform/shell/plugins/plugins.h"
 
@@ -166,8 +167,13 @@ private:
             return Unit{};
         }
 #endif
+        // The program that opens the link gets the user's environment, not the GL setting the
+        // shell made for its own GTK.
+        GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+        if (graphics_environment_is_ours())
+            g_app_launch_context_unsetenv(context.get(), "GDK_GL");
         GErrorPtr error;
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_ptr(error)))
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), out_ptr(error)))
             return fail_text("failed to open " + uri + ": " + (error ? error->message : "no handler"));
         return Unit{};
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/json_reader.h"
 #include "platform/http/http_client.h"
 #include "platform/shell/context.h"
 #include "platform/shell/plugins/minisign.h"
@@ -79,6 +80,8 @@ Result<bool> is_newer(const std::string& candidate, const std::string& current) 
 }
 
 Result<std::optional<Offer>> read_manifest(const std::string& manifest_text, const std::string& current_version) {
+    if (auto nesting = json_reader::check_nesting(manifest_text); !nesting)
+        return fail_text("invalid update manifest: " + nesting.error().message);
     nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, /*allow_exceptions=*/false);
     if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string())
         return fail_text("invalid update manifest: no version");

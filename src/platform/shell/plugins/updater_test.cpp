@@ -129,6 +129,11 @@ TEST(Updater, OffersOnlyNewerVersionsOverHttps) {
     ASSERT_FALSE(plain_http.ok());
     EXPECT_EQ(plain_http.error().message, "update URL must use https: http://updates.example/pelmor");
     EXPECT_FALSE(updater::read_manifest("{}", "2026.1.13").ok());
+    auto too_deep = updater::read_manifest(R"({"version": "2027.1.0", "notes": )" + std::string(38'000, '[') +
+                                               std::string(38'000, ']') + "}",
+                                           "2026.1.13");
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().message, "invalid update manifest: nested more than 127 levels deep");
     EXPECT_FALSE(updater::read_manifest(manifest("next", https), "2026.1.13").ok());
 
     EXPECT_FALSE(updater::check_transport("http://127.0.0.1:8080/latest.json").ok());

@@ -1,6 +1,6 @@
 #pragma once
 // Test helper: a scripted HTTP/1.1 server on 127.0.0.1 (a port the system picks) that stands in
-// for the swap aggregator. It records every request as it arrived (request target, headers in
+// for the swap aggregator, an RPC node or any other server. It records every request as it arrived (request target, headers in
 // order, body) and answers each with the current scripted answer, or holds the connection open,
 // or closes it, so that clients meet time-outs and cut-off bodies without leaving the machine.
 //
@@ -34,6 +34,7 @@ struct ScriptedAnswer {
         Hold,          // read the request, then never answer
         HeadThenHold,  // the head and part of the body, then nothing more
         Close,         // read the request, then close without a byte
+        Endless,       // status line and headers without a length, then `body` over and over for ever
     };
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;

@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "testing/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,13 +30,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-void send_all(int socket, std::string_view data) {
+// False when the peer is gone.
+bool send_all(int socket, std::string_view data) {
     while (!data.empty()) {
         const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
         if (sent <= 0)
-            return;
+            return false;
         data.remove_prefix(static_cast<size_t>(sent));
     }
+    return true;
 }
 
 }  // namespace
@@ -156,6 +158,16 @@ void LoopbackServer::serve(int socket) {
     using Behaviour = ScriptedAnswer::Behaviour;
     if (answer.behaviour == Behaviour::Close)
         return;
+    if (answer.behaviour == Behaviour::Endless) {
+        std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
+        for (const auto& [name, value] : answer.headers)
+            head += name + ": " + value + "\r\n";
+        send_all(socket, head + "Connection: close\r\n\r\n");
+        // Until the client hangs up (the send fails) or the server stops.
+        while (!m_stopping && !answer.body.empty() && send_all(socket, answer.body)) {
+        }
+        return;
+    }
     if (answer.behaviour == Behaviour::Answer || answer.behaviour == Behaviour::HeadThenHold) {
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
         for (const auto& [name, value] : answer.headers)

@@ -1,0 +1,130 @@
+import { Button, Group, Select, Stack, Text } from "@mantine/core";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { createTokenAccount, listMintsWithSupply } from "../../api/accounts";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { reportError } from "../../lib/errorLog";
+import { notifySuccess } from "../../lib/notify";
+import { useProgressEvent } from "../../lib/progress";
+import { useStaleGuard } from "../../lib/staleGuard";
+import { SyncScope, runFullSync } from "../../lib/sync";
+
+const FOCUS_DELAY_MS = 100;
+
+export interface CreateTokenAccountDialogProps {
+  walletId: string;
+  opened: boolean;
+  onClose: () => void;
+  /** After the account was created and the accounts were synchronised. */
+  onCreated: () => void;
+}
+
+interface MintChoice {
+  value: string;
+  label: string;
+}
+
+/** The mints that have an address, in the order answered; a repeated address is offered once. */
+export function mintChoices(mints: { symbol: string; address: string }[]): MintChoice[] {
+  const seen = new Set<string>();
+  return mints.flatMap((m) => {
+    if (m.address === "" || seen.has(m.address)) return [];
+    seen.add(m.address);
+    return [{ value: m.address, label: m.symbol }];
+  });
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/**
+ * Creates the wallet's associated account for a mint of the mint list. Mounted with the page, so
+ * a creation still running when the dialog is closed keeps its overlay and still reports.
+ */
+export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated }: CreateTokenAccountDialogProps) {
+  // The login page's namespace holds the texts of the account sync that follows a creation.
+  const { t } = useTranslation(["ccd", "lp"]);
+  const [choices, setChoices] = useState<MintChoice[]>([]);
+  const [mint, setMint] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [overlay, setOverlay] = useState(false);
+  const [stage, setStage] = useProgressEvent("account-create-progress", opened);
+  const mintField = useRef<HTMLInputElement>(null);
+  const mintAnswers = useStaleGuard(opened);
+  const loadFailedTitle = useRef("");
+  useLayoutEffect(() => {
+    loadFailedTitle.current = t("errors.loadMints");
+  });
+
+  useEffect(() => {
+    if (!opened) {
+      setStage(null);
+      return;
+    }
+    setMint(null);
+    const focus = setTimeout(() => mintField.current?.focus(), FOCUS_DELAY_MS);
+    const isCurrent = mintAnswers.begin();
+    listMintsWithSupply().then(
+      (mints) => {
+        if (!isCurrent()) return;
+        setChoices(mintChoices(mints));
+      },
+      (e: unknown) => isCurrent() && reportError(loadFailedTitle.current, e),
+    );
+    return () => clearTimeout(focus);
+  }, [opened, mintAnswers, setStage]);
+
+  const create = async () => {
+    if (walletId === "" || mint === null || busy) return;
+    setBusy(true);
+    setOverlay(true);
+    setStage(null);
+    try {
+      await nextFrame();
+      const { ata } = await createTokenAccount({ walletId, mint });
+      notifySuccess(t("notifications.created"), ata);
+      await runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: ["ccd", "lp"] }) });
+      onClose();
+      onCreated();
+    } catch (e) {
+      reportError(t("errors.createAccount"), e);
+    } finally {
+      setBusy(false);
+      setOverlay(false);
+    }
+  };
+
+  return (
+    <>
+      <EntityDrawer kind="form" opened={opened} onClose={onClose} title={<Text fw={600}>{t("title")}</Text>}>
+        <Stack>
+          <Select
+            ref={mintField}
+            label={t("select.label")}
+            placeholder={t("select.placeholder")}
+            nothingFoundMessage={t("select.notFound")}
+            searchable
+            data={choices}
+            value={mint}
+            onChange={setMint}
+            disabled={busy}
+          />
+          <Group justify="flex-end">
+            <Button onClick={() => void create()} disabled={mint === null || busy} loading={busy}>
+              {t("actions.create")}
+            </Button>
+          </Group>
+        </Stack>
+      </EntityDrawer>
+      <BusyOverlay
+        visible={overlay}
+        label={t("title")}
+        caption={typeof stage === "string" ? stage : null}
+        ringSize={140}
+        ringThickness={10}
+        spinnerSize={40}
+        spinnerBorder={4}
+      />
+    </>
+  );
+}

@@ -1,0 +1,122 @@
+import { Badge, Button, Divider, Group, Stack, Text, TextInput, Tooltip } from "@mantine/core";
+import { useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { freezeTokenAccount, thawTokenAccount } from "../../api/accounts";
+import { AmountText } from "../../components/AmountText/AmountText";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { CopyButton } from "../../components/CopyButton/CopyButton";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { reportError } from "../../lib/errorLog";
+import { shortenAddress } from "../../lib/format";
+import { notifySuccess } from "../../lib/notify";
+import { useProgressEvent } from "../../lib/progress";
+import { useStillProcessing } from "../../lib/stillProcessing";
+import type { TokenAccount } from "../../shell/commands";
+
+export interface TokenAccountDrawerProps {
+  walletId: string;
+  /** The account shown; null draws nothing. */
+  account: TokenAccount | null;
+  onClose: () => void;
+  /** After a freeze or unfreeze went through. */
+  onChanged: () => void;
+}
+
+/**
+ * Details of one account with its freeze switch. It stays mounted while the page is shown, so a
+ * freeze keeps its overlay, its timer and its outcome when the drawer is closed meanwhile.
+ */
+export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: TokenAccountDrawerProps) {
+  const { t } = useTranslation("acd");
+  const [busy, setBusy] = useState(false);
+  const [overlay, setOverlay] = useState(false);
+  const [stage, setStage] = useProgressEvent("account-freeze-progress");
+  const stillProcessing = useStillProcessing();
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (busy || account === null) return;
+    const thaw = account.is_frozen;
+    setBusy(true);
+    setOverlay(true);
+    setStage("starting");
+    const cancel = stillProcessing(t("processingTitle"), t("processingMessage"), () => setOverlay(false));
+    try {
+      const target = { walletId, tokenAccount: account.address, mint: account.mint };
+      await (thaw ? thawTokenAccount(target) : freezeTokenAccount(target));
+      notifySuccess(t(thaw ? "unfrozenTitle" : "frozenTitle"), account.token_symbol);
+      onChanged();
+      onClose();
+    } catch (error) {
+      reportError(t(thaw ? "unfreezeFailed" : "freezeFailed"), error);
+    } finally {
+      cancel();
+      setBusy(false);
+      setOverlay(false);
+      setStage(null);
+    }
+  };
+
+  const stageText = typeof stage === "string" ? stage : null;
+  return (
+    <>
+      <EntityDrawer kind="form" opened={account !== null} entityKey={account?.address} title={t("drawerTitle")} onClose={onClose}>
+        {account !== null && (
+          <form onSubmit={(e) => void submit(e)}>
+            <Stack gap="sm">
+              <Group justify="space-between" wrap="nowrap">
+                <Tooltip label={account.token_symbol}>
+                  <Text fw={600}>{shortenAddress(account.token_symbol)}</Text>
+                </Tooltip>
+                <Badge color={account.is_frozen ? "red" : "green"}>{t(account.is_frozen ? "statusFrozen" : "statusActive")}</Badge>
+              </Group>
+              <Divider />
+              <AddressField label={t("ataLabel")} value={account.address} />
+              <AddressField label={t("mintLabel")} value={account.mint} />
+              <AddressField label={t("ownerLabel")} value={account.owner} />
+              <Group justify="space-between" wrap="nowrap">
+                <AmountText raw={account.raw_balance} decimals={account.decimals}>
+                  {t("balance")}{" "}
+                </AmountText>
+                <Text size="sm" c="dimmed">
+                  ({t("decimals")} {account.decimals})
+                </Text>
+              </Group>
+              <Group gap="xs">
+                <Text size="sm" c="dimmed">
+                  {t("programLabel")}
+                </Text>
+                <Badge variant="light">{account.program}</Badge>
+              </Group>
+              <Divider />
+              <Group justify="flex-end">
+                <Button type="submit" color={account.is_frozen ? "green" : "red"} loading={busy} disabled={busy}>
+                  {t(account.is_frozen ? "unfreeze" : "freeze")}
+                </Button>
+              </Group>
+              {stageText !== null && (
+                <Text size="xs" c="dimmed">
+                  {t("progressStage")}: {stageText}
+                </Text>
+              )}
+            </Stack>
+          </form>
+        )}
+      </EntityDrawer>
+      <BusyOverlay visible={overlay} label={t("drawerTitle")} />
+    </>
+  );
+}
+
+function AddressField({ label, value }: { label: string; value: string }) {
+  const { t } = useTranslation("acd");
+  // The locale files carry no texts for these two keys; the English ones stand in every language.
+  const copy = t("copy", { defaultValue: "Copy" });
+  const copied = t("copied", { defaultValue: "Copied!" });
+  return (
+    <Group gap="xs" wrap="nowrap" align="flex-end">
+      <TextInput label={label} value={value} readOnly style={{ flex: 1 }} />
+      <CopyButton value={value} label={copy} copiedLabel={copied} mb={4} />
+    </Group>
+  );
+}

@@ -1,0 +1,227 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { errorLogStore } from "../../lib/errorLog";
+import type { Handler } from "../../test/fakeBridge";
+import { renderApp } from "../../test/app";
+import { deferred } from "../../test/deferred";
+import { testI18n } from "../../test/i18n";
+
+beforeAll(async () => {
+  await testI18n();
+});
+
+const OWNER = "Owner11111111111111111111111111111111111111";
+const USDC = {
+  owner: OWNER,
+  address: "AtaUsdc1111111111111111111111111111111111111",
+  mint: "MintUsdc111111111111111111111111111111111111",
+  token_symbol: "USDC",
+  balance: 5,
+  raw_balance: 5_000_000,
+  decimals: 6,
+  is_frozen: false,
+  program: "classic",
+};
+const LONG = {
+  ...USDC,
+  address: "AtaLong11111111111111111111111111111111111111",
+  mint: "MintLong1111111111111111111111111111111111111",
+  token_symbol: "ABCDEFGHIJKLMNOPQRSTU",
+  raw_balance: 1_234_567_890_123,
+  is_frozen: true,
+  program: "2022",
+};
+const UNLISTED = { ...USDC, address: "AtaOther1111111111111111111111111111111111111", mint: "MintOther111111111111111111111111111111111111", token_symbol: "MintOther111111111111111111111111111111111111" };
+
+const PATH = "/boxes/b-1/wallets/w-1/accounts?title=Spending";
+const card = (address: string) => screen.getByRole("article", { name: address });
+const drawer = () => screen.getByRole("dialog");
+const path = () => screen.getByTestId("path").textContent;
+const search = () => screen.getByTestId("search").textContent;
+
+/** The wallet's rows by filter: "mint" the listed ones (USDC, LONG), "ata" the rest. */
+function accountsBackEnd(rows = [USDC, LONG, UNLISTED]) {
+  const listed = new Set([USDC.mint, LONG.mint]);
+  const getAccounts = vi.fn<Handler>((a) => {
+    if (a.filter === "mint") return rows.filter((r) => listed.has(r.mint));
+    if (a.filter === "ata") return rows.filter((r) => !listed.has(r.mint));
+    return rows;
+  });
+  return { get_accounts: getAccounts };
+}
+
+const listCalls = (bridge: { callsOf(c: string): Record<string, unknown>[] }) => bridge.callsOf("get_accounts");
+
+describe("TokenAccountsPage", () => {
+  it("shows each account's card and the filters when both kinds exist", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd() });
+    expect(await screen.findByRole("heading", { level: 1, name: "Token Accounts for Wallet (Spending)" })).toBeVisible();
+
+    const usdc = card(USDC.address);
+    expect(within(usdc).getByRole("heading", { name: "USDC" })).toBeVisible();
+    expect(usdc).toHaveTextContent("AtaUsd…111111");
+    expect(usdc).toHaveTextContent("Balance:5.000000");
+    expect(usdc).toHaveTextContent("Decimals: 6");
+    expect(usdc).toHaveTextContent("Owner: Owne…1111");
+    expect(within(usdc).getByTestId("status")).toHaveTextContent("Active (CLASSIC)");
+    const long = card(LONG.address);
+    expect(within(long).getByRole("heading", { name: "ABCDEF…PQRSTU" })).toBeVisible();
+    expect(long).toHaveTextContent("Balance:1M234k567.890123");
+    expect(within(long).getByTestId("status")).toHaveTextContent("Frozen (TOKEN-2022)");
+
+    const filters = await screen.findByRole("group", { name: "Filter" });
+    expect(within(filters).getAllByRole("button").map((b) => b.textContent)).toEqual(["All", "Mint Accounts", "ATA Accounts"]);
+    await user.click(within(filters).getByRole("button", { name: "ATA Accounts" }));
+    await waitFor(() => expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual([UNLISTED.address]));
+    expect(within(filters).getByRole("button", { name: "ATA Accounts" })).toHaveAttribute("aria-pressed", "true");
+    // The counts were read once, with the three filters at once.
+    expect(listCalls(bridge).map((a) => a.filter).sort()).toEqual(["all", "all", "ata", "ata", "mint"]);
+  });
+
+  it.each([
+    ["a single account", [USDC]],
+    ["no unlisted account", [USDC, LONG]],
+  ])("hides the filters with %s", async (_, rows) => {
+    renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd(rows) });
+    await screen.findByRole("article", { name: USDC.address });
+    // The filters stand while the counts are unknown and go once they are read.
+    await waitFor(() => expect(screen.queryByRole("group", { name: "Filter" })).toBeNull());
+  });
+
+  it("narrows the list to a linked account, and shows every card when the wallet has none such", async () => {
+    renderApp({ loggedIn: true, path: `${PATH}&accountAddress=%20${LONG.address}%20`, handlers: accountsBackEnd() });
+    expect(await screen.findByRole("heading", { name: "Token Accounts for Wallet (Spending) – filtered" })).toBeVisible();
+    expect(screen.getAllByRole("article")).toHaveLength(1);
+    expect(screen.queryByRole("group", { name: "Filter" })).toBeNull();
+  });
+
+  it("shows the list of the latest filter, and keeps the shown list when a reload fails", async () => {
+    const user = userEvent.setup({ delay: null });
+    const slowAta = deferred<unknown>();
+    let holdAta = false;
+    let fail = false;
+    const handlers = accountsBackEnd();
+    const base = handlers.get_accounts.getMockImplementation()!;
+    handlers.get_accounts.mockImplementation((a) => {
+      if (fail) throw "database is locked";
+      if (holdAta && a.filter === "ata") return slowAta.promise;
+      return base(a);
+    });
+    renderApp({ loggedIn: true, path: PATH, handlers });
+    await screen.findByRole("article", { name: USDC.address });
+    holdAta = true;
+    // "ATA Accounts" is still under way when the user picks "Mint Accounts".
+    await user.click(screen.getByRole("button", { name: "ATA Accounts" }));
+    await user.click(screen.getByRole("button", { name: "Mint Accounts" }));
+    await waitFor(() => expect(screen.getAllByRole("article")).toHaveLength(2));
+    await act(async () => slowAta.resolve([UNLISTED]));
+    expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual([USDC.address, LONG.address]);
+
+    fail = true;
+    await user.click(screen.getByRole("button", { name: "All" }));
+    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(errorLogStore.getState().current).toMatchObject({
+      title: "Failed to load token accounts",
+      message: "database is locked",
+      details: "WalletId: w-1, Filter: all, Account: n/a",
+    });
+    expect(screen.getAllByRole("article")).toHaveLength(2);
+  });
+
+  it("freezes an account with its progress, reloads the list and closes the drawer; a failure goes to the error log", async () => {
+    const user = userEvent.setup({ delay: null });
+    const rows = [{ ...USDC }];
+    const freeze = deferred<unknown>();
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: PATH,
+      handlers: {
+        get_accounts: () => rows.map((r) => ({ ...r })),
+        freeze_account: () => freeze.promise,
+        thaw_account: () => {
+          throw "send: Transaction simulation failed: custom program error: 0x5";
+        },
+      },
+    });
+    await user.click(within(await screen.findByRole("article", { name: USDC.address })).getByRole("button", { name: "Edit account" }));
+    expect(within(drawer()).getByText("ACTIVE")).toBeVisible();
+    expect(within(drawer()).getByLabelText("ATA")).toHaveValue(USDC.address);
+    expect(within(drawer()).getByLabelText("Owner")).toHaveValue(OWNER);
+    expect(within(drawer()).getByText("classic")).toBeVisible();
+
+    await user.click(within(drawer()).getByRole("button", { name: "Freeze account" }));
+    expect(screen.getByRole("status", { name: "Token account" })).toBeInTheDocument();
+    expect(within(drawer()).getByText("Stage: starting")).toBeVisible();
+    act(() => void bridge.emit("account-freeze-progress", "done"));
+    expect(within(drawer()).getByText("Stage: done")).toBeVisible();
+    expect(bridge.callsOf("freeze_account")).toEqual([{ walletId: "w-1", tokenAccount: USDC.address, mint: USDC.mint }]);
+    rows[0]!.is_frozen = true;
+    const listedBefore = bridge.callsOf("get_accounts").length;
+    await act(async () => freeze.resolve("5ig"));
+    expect(await screen.findByText("Account frozen")).toBeVisible();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.queryByRole("status", { name: "Token account" })).toBeNull();
+    await waitFor(() => expect(within(card(USDC.address)).getByTestId("status")).toHaveTextContent("Frozen"));
+    expect(bridge.callsOf("get_accounts").length).toBe(listedBefore + 1);
+
+    await user.click(within(card(USDC.address)).getByRole("button", { name: "Edit account" }));
+    await user.click(within(drawer()).getByRole("button", { name: "Unfreeze account" }));
+    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(errorLogStore.getState().current).toMatchObject({
+      title: "Unfreeze failed",
+      message: "send: Transaction simulation failed: custom program error: 0x5",
+    });
+    expect(within(drawer()).getByText("FROZEN")).toBeVisible();
+    expect(within(drawer()).queryByText(/^Stage:/)).toBeNull();
+  });
+
+  it("creates the associated account of a listed mint from Ctrl+N, syncs the accounts and reloads the list, not the counts", async () => {
+    const user = userEvent.setup({ delay: null });
+    const rows = [USDC];
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: PATH,
+      handlers: {
+        get_accounts: () => rows,
+        mints_load_with_supply: () => [
+          { id: "m1", symbol: "USDC", address: USDC.mint, decimals: 6, supply: 1e12 },
+          { id: "m2", symbol: "NOADDR", address: "", decimals: 0, supply: null },
+          { id: "m3", symbol: "BONK", address: "MintBonk", decimals: 5 },
+        ],
+        create_account: (a) => {
+          rows.push({ ...USDC, address: "AtaBonk", mint: "MintBonk", token_symbol: "BONK" });
+          return { signature: "sig", ata: "AtaBonk", owner: OWNER, mint: (a.input as { mint: string }).mint, program: "classic" };
+        },
+      },
+    });
+    await screen.findByRole("article", { name: USDC.address });
+    await waitFor(() => expect(bridge.callsOf("get_accounts")).toHaveLength(4));
+    fireEvent.keyDown(window, { key: "n", ctrlKey: true });
+    expect(await within(drawer()).findByText("Create Token Account")).toBeVisible();
+    const create = within(drawer()).getByRole("button", { name: "Create account" });
+    expect(create).toBeDisabled();
+    await user.click(within(drawer()).getByRole("textbox", { name: "Token mint" }));
+    expect((await screen.findAllByRole("option")).map((o) => o.textContent)).toEqual(["USDC", "BONK"]);
+    await user.click(screen.getByRole("option", { name: "BONK" }));
+    await user.click(create);
+
+    expect(await screen.findByText("Account created")).toBeVisible();
+    expect(bridge.callsOf("create_account")).toEqual([{ input: { walletId: "w-1", mint: "MintBonk" } }]);
+    expect(await screen.findByText("Token accounts synchronized")).toBeVisible();
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(bridge.callsOf("wallet_sync_all_sol_balances")).toHaveLength(0);
+    expect(await screen.findByRole("article", { name: "AtaBonk" })).toBeVisible();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.callsOf("get_accounts")).toHaveLength(5);
+  });
+
+  it("sends tokens from a card to the transfer page with the wallet and the account", async () => {
+    const user = userEvent.setup({ delay: null });
+    renderApp({ loggedIn: true, path: PATH, handlers: { ...accountsBackEnd([USDC]), wallet_list_with_box: () => [], wallet_list_with_box_and_secret: () => [] } });
+    await user.click(within(await screen.findByRole("article", { name: USDC.address })).getByRole("button", { name: "Send tokens" }));
+    await waitFor(() => expect(path()).toBe("/transfer"));
+    expect(Object.fromEntries(new URLSearchParams(search() ?? ""))).toEqual({ mode: "spl", senderWalletId: "w-1", accountAddress: USDC.address });
+  });
+});

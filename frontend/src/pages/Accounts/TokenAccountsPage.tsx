@@ -1,0 +1,128 @@
+import { Button, Group } from "@mantine/core";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useNavigate, useParams, useSearchParams } from "react-router";
+import { getAccounts } from "../../api/accounts";
+import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { reportError } from "../../lib/errorLog";
+import { useListLoader } from "../../lib/listLoader";
+import { usePageHotkey } from "../../lib/pageHotkey";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
+import { useStaleGuard } from "../../lib/staleGuard";
+import type { AccountFilter, TokenAccount } from "../../shell/commands";
+import { CreateTokenAccountDialog } from "./CreateTokenAccountDialog";
+import { TokenAccountCard } from "./TokenAccountCard";
+import { TokenAccountDrawer } from "./TokenAccountDrawer";
+import { loadDetails, narrowToAccount, showsFilters, type AccountCounts } from "./accountView";
+
+const FILTERS: { value: AccountFilter; key: string }[] = [
+  { value: "all", key: "filterAll" },
+  { value: "mint", key: "filterMint" },
+  { value: "ata", key: "filterAta" },
+];
+
+export function sendTokensPathOf(walletId: string, account: TokenAccount): string {
+  const query = new URLSearchParams({ mode: "spl", senderWalletId: walletId, accountAddress: account.address });
+  return `/transfer?${query.toString()}`;
+}
+
+/** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
+export function TokenAccountsPage() {
+  const { walletId } = useParams();
+  return <AccountsOfWallet key={walletId ?? ""} walletId={walletId ?? ""} />;
+}
+
+/** How many rows each filter holds; null until read and after a failure. */
+function useAccountCounts(walletId: string, language: string): AccountCounts | null {
+  const { t } = useTranslation("alp");
+  const [counts, setCounts] = useState<AccountCounts | null>(null);
+  const answers = useStaleGuard(walletId);
+  const failedTitle = t("statsError");
+  useEffect(() => {
+    if (walletId === "") return;
+    const isCurrent = answers.begin();
+    Promise.all(FILTERS.map((f) => getAccounts(walletId, f.value))).then(
+      ([all, mint, ata]) => isCurrent() && setCounts({ all: all!.length, mint: mint!.length, ata: ata!.length }),
+      (e: unknown) => {
+        if (!isCurrent()) return;
+        reportError(failedTitle, e, `WalletId: ${walletId}`);
+        setCounts(null);
+      },
+    );
+  }, [walletId, language, failedTitle, answers]);
+  return counts;
+}
+
+function AccountsOfWallet({ walletId }: { walletId: string }) {
+  // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
+  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd"]);
+  const navigate = useNavigate();
+  const [params] = useSearchParams();
+  const walletTitle = params.get("title") ?? "";
+  const accountAddress = (params.get("accountAddress") ?? "").trim();
+  const [filter, setFilter] = useState<AccountFilter>("all");
+  const [creating, setCreating] = useState(false);
+  const [shownAccount, setShownAccount] = useState<TokenAccount | null>(null);
+
+  const { items: accounts, reload } = useListLoader(
+    async () => (walletId === "" ? [] : narrowToAccount(await getAccounts(walletId, filter), accountAddress)),
+    (e) => reportError(t("loadingError"), e, loadDetails(walletId, filter, accountAddress)),
+    { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}`, keepOnError: true },
+  );
+  const counts = useAccountCounts(walletId, i18n.language);
+  useRefreshListener(RefreshScope.ACCOUNTS, () => void reload());
+  usePageHotkey("n", () => setCreating(true));
+
+  if (accounts === null) return <PageLoader />;
+  const filtered = accountAddress !== "" && accounts.length === 1;
+  return (
+    <>
+      <PageHeader
+        order={1}
+        title={t("title", { wallet: walletTitle }) + (filtered ? t("filteredSuffix") : "")}
+        action={
+          <Group gap="xs" wrap="nowrap">
+            {showsFilters(accountAddress, counts) && (
+              <Group gap={4} wrap="nowrap" role="group" aria-label="Filter">
+                {FILTERS.map((f) => (
+                  <Button
+                    key={f.value}
+                    size="xs"
+                    variant={filter === f.value ? "filled" : "default"}
+                    aria-pressed={filter === f.value}
+                    onClick={() => setFilter(f.value)}
+                  >
+                    {t(f.key)}
+                  </Button>
+                ))}
+              </Group>
+            )}
+            <Button onClick={() => setCreating(true)}>{t("createAccount")}</Button>
+          </Group>
+        }
+      />
+      <CardGrid>
+        {accounts.map((account) => (
+          <TokenAccountCard
+            key={account.address}
+            account={account}
+            onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
+            onDetails={setShownAccount}
+          />
+        ))}
+      </CardGrid>
+      <TokenAccountDrawer
+        walletId={walletId}
+        account={shownAccount}
+        onClose={() => setShownAccount(null)}
+        onChanged={() => void reload()}
+      />
+      <CreateTokenAccountDialog
+        walletId={walletId}
+        opened={creating}
+        onClose={() => setCreating(false)}
+        onCreated={() => void reload()}
+      />
+    </>
+  );
+}

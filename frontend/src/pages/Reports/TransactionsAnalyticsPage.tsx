@@ -1,0 +1,131 @@
+// The transaction log grouped and summed by the analytics engine, which runs as WebAssembly in
+// a worker. Read once per visit; the engine starts once per page script.
+import "@finos/perspective-viewer/dist/css/themes.css";
+import { Group, Loader, Text } from "@mantine/core";
+import { useEffect, useRef, useState } from "react";
+import { listTransactions } from "../../api/transactions";
+import type { TransactionRecord } from "../../shell/commands";
+import {
+  bootstrapAnalytics,
+  engineWorker,
+  makeTable,
+  VIEW_CONFIG,
+  whenViewerDefined,
+  type EngineTable,
+} from "./analyticsEngine";
+import { ReportFrame, ReportHeader } from "./ReportHeader";
+
+// A command's failure is its text; the page's and the engine's are "Error: " and their message.
+function failureText(e: unknown): string {
+  return typeof e === "string" ? e : String(e);
+}
+
+function dropTable(table: EngineTable | null): void {
+  table?.delete({ lazy: true }).catch(() => {});
+}
+
+/** The viewer element, handed the table once there is one; its view goes with it. */
+function AnalyticsViewer({ table }: { table: EngineTable | null }) {
+  const host = useRef<HTMLDivElement>(null);
+  const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
+
+  useEffect(() => {
+    const element = document.createElement("perspective-viewer");
+    element.style.width = "100%";
+    element.style.height = "100%";
+    host.current?.appendChild(element);
+    viewer.current = element;
+    return () => {
+      viewer.current = null;
+      element.delete().catch(() => {});
+      element.remove();
+    };
+  }, []);
+
+  useEffect(() => {
+    const element = viewer.current;
+    if (!element || !table) return;
+    // The view configuration is restored while the table loads: restore waits for load.
+    const loaded = element.load(table);
+    Promise.all([loaded, element.restore(VIEW_CONFIG)]).catch((e: unknown) => console.error("[perspective] error", e));
+  }, [table]);
+
+  return <div ref={host} style={{ width: "100%", height: "100%" }} data-testid="analytics-viewer" />;
+}
+
+export function TransactionsAnalyticsPage() {
+  const [records, setRecords] = useState<TransactionRecord[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [table, setTable] = useState<EngineTable | null>(null);
+  const [viewerReady, setViewerReady] = useState(false);
+  const held = useRef<EngineTable | null>(null);
+
+  useEffect(() => {
+    let shown = true;
+    const run = async () => {
+      setLoading(true);
+      setError(null);
+      try {
+        const list = await listTransactions();
+        if (!shown) return;
+        setRecords(list);
+        await bootstrapAnalytics();
+        if (!shown) return;
+        await whenViewerDefined();
+        if (!shown) return;
+        setViewerReady(true);
+        const engine = await engineWorker();
+        if (!shown) return;
+        dropTable(held.current);
+        held.current = null;
+        const made = await makeTable(engine, list);
+        if (!shown) {
+          // Made after the page was left: no viewer takes it.
+          dropTable(made);
+          return;
+        }
+        held.current = made;
+        setTable(made);
+      } catch (e) {
+        if (!shown) return;
+        console.error("[perspective] error", e);
+        setRecords([]);
+        setTable(null);
+        setViewerReady(false);
+        setError(failureText(e));
+      } finally {
+        if (shown) setLoading(false);
+      }
+    };
+    void run();
+    return () => {
+      shown = false;
+      setViewerReady(false);
+      dropTable(held.current);
+      held.current = null;
+    };
+  }, []);
+
+  return (
+    <ReportFrame
+      header={
+        <ReportHeader
+          title="Transactions (Perspective)"
+          status={loading ? "Loading…" : `${records.length} records`}
+          error={error}
+          aside={loading ? <Loader size="sm" /> : null}
+        />
+      }
+    >
+      {viewerReady ? (
+        <AnalyticsViewer table={table} />
+      ) : (
+        <Group justify="center" gap="xs" h="100%">
+          <Loader size="sm" />
+          <Text c="dimmed">Bootstrapping Perspective…</Text>
+        </Group>
+      )}
+    </ReportFrame>
+  );
+}

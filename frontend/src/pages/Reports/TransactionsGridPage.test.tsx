@@ -1,0 +1,31 @@
+import { screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../../test/fakeBridge";
+import { renderWithProviders } from "../../test/render";
+import { TransactionsGridPage } from "./TransactionsGridPage";
+
+const ROW = {
+  tx_id: "sig1", watched_address: "W", mint: "SOL", symbol: "SOL", network: null, direction: "out", status: "confirmed",
+  amount: 1_500_000_000, network_fee: 5000, provider_fee: 150_000, native_fee_symbol: "SOL", token_decimals: 9,
+  from_address: "F", to_address: "T", timestamp: 1_700_000_000, created_at: 1_700_000_000, slot: null,
+  confirmations: null, block_height: null, internal: false, raw_data: null, note: null, cluster: "devnet",
+};
+
+describe("TransactionsGridPage", () => {
+  it("reads the newest 200 records once and counts them", async () => {
+    const bridge = installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }] });
+    renderWithProviders(<TransactionsGridPage />);
+    expect(await screen.findByText("2 records")).toBeInTheDocument();
+    expect(bridge.callsOf("list_transactions")).toEqual([{ limit: 200, offset: 0 }]);
+  });
+
+  it("shows why the log could not be read instead of claiming it is empty", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    installFakeBridge({ list_transactions: () => Promise.reject("This App hasn't been unsealed yet. ??????") });
+    renderWithProviders(<TransactionsGridPage />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("This App hasn't been unsealed yet. ??????");
+    expect(screen.queryByText("0 records")).not.toBeInTheDocument();
+    expect(warn).toHaveBeenCalledWith("Failed to load transactions:", "This App hasn't been unsealed yet. ??????");
+    warn.mockRestore();
+  });
+});

@@ -1,0 +1,64 @@
+// How the report pages read rows of the transaction log: the search, and the cells' texts.
+import { shortenAddress } from "../../lib/format";
+import type { TransactionRecord } from "../../shell/commands";
+
+// The members the search box looks in, in this order.
+const SEARCHED = ["tx_id", "symbol", "direction", "status", "from_address", "to_address", "cluster"] as const;
+
+function searchText(r: TransactionRecord): string {
+  return SEARCHED.map((k) => r[k])
+    .filter((v): v is string => typeof v === "string" && v !== "")
+    .join(" ")
+    .toLowerCase();
+}
+
+/** The records whose searched members, joined by single blanks, contain the trimmed search. */
+export function filterTransactions(records: TransactionRecord[], search: string): TransactionRecord[] {
+  const needle = search.trim().toLowerCase();
+  if (needle === "") return records;
+  return records.filter((r) => searchText(r).includes(needle));
+}
+
+const LAMPORTS_PER_SOL = 1e9;
+
+/** Lamports as SOL with six decimals, "" for none. */
+export function formatLamports(value: number | null | undefined): string {
+  if (value === null || value === undefined || !Number.isFinite(value)) return "";
+  return `${(value / LAMPORTS_PER_SOL).toFixed(6)} SOL`;
+}
+
+// A raw integer amount with `decimals` fraction digits, computed on integers so that a token of
+// 18 decimals loses no digit to floating point.
+function scaleRaw(raw: number, decimals: number): string {
+  const digits = Math.min(18, Math.max(0, Math.trunc(decimals)));
+  const value = BigInt(Math.trunc(raw));
+  const negative = value < 0n;
+  const abs = negative ? -value : value;
+  const unit = 10n ** BigInt(digits);
+  const whole = (abs / unit).toString();
+  const fraction = digits > 0 ? "." + (abs % unit).toString().padStart(digits, "0") : "";
+  return `${negative ? "-" : ""}${whole}${fraction}`;
+}
+
+/** Token rows carry their mint's address; the SOL transfer writes "SOL" there. */
+export function isTokenRow(r: TransactionRecord): boolean {
+  const mint = (r.mint ?? "").trim();
+  return mint !== "" && mint !== "SOL";
+}
+
+/**
+ * The "Amount" cell: lamports as SOL for SOL rows; for token rows the raw amount scaled by the
+ * row's `token_decimals` and named by its symbol (or its shortened mint when it has none).
+ */
+export function formatAmount(r: TransactionRecord): string {
+  if (!isTokenRow(r)) return formatLamports(r.amount);
+  if (r.amount === null || !Number.isFinite(r.amount)) return "";
+  const unit = (r.symbol ?? "").trim() || shortenAddress((r.mint ?? "").trim(), 4, 4);
+  return `${scaleRaw(r.amount, r.token_decimals ?? 0)} ${unit}`;
+}
+
+/** Unix seconds as the web view's local date and time, "" for none. */
+export function formatTime(seconds: number | null | undefined): string {
+  if (seconds === null || seconds === undefined || !Number.isFinite(seconds)) return "";
+  return new Date(seconds * 1000).toLocaleString();
+}

@@ -1,0 +1,90 @@
+import { act, waitFor } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, type Handler } from "../../test/fakeBridge";
+import { testI18n } from "../../test/i18n";
+import { renderWithProviders } from "../../test/render";
+import { TopologyPage } from "./TopologyPage";
+
+beforeAll(async () => {
+  await testI18n();
+});
+
+const BOX = { id: "b1", title: "Main", description: "" };
+const WALLET = { id: "w1", box_id: "b1", box_title: "Main", title: "Alice", public_key: "pk", key_scheme: "solana_ed25519" };
+const ACCOUNT = {
+  owner: "pk", address: "acc1", mint: "m1", token_symbol: "PLM", balance: 1, raw_balance: 100, decimals: 2, is_frozen: false, program: "classic",
+};
+
+function backEnd(over: Record<string, Handler> = {}): Record<string, Handler> {
+  return {
+    load_topology_config: () => null,
+    save_topology_config: () => null,
+    wallet_box_list: () => [BOX],
+    wallet_list_with_box: () => [WALLET],
+    mints_load_with_supply: () => [],
+    get_accounts: () => [ACCOUNT],
+    ...over,
+  };
+}
+
+function renderPage(handlers: Record<string, Handler>) {
+  const bridge = installFakeBridge(handlers);
+  renderWithProviders(
+    <MemoryRouter>
+      <TopologyPage />
+    </MemoryRouter>,
+  );
+  return bridge;
+}
+
+const savedIds = (args: Record<string, unknown>) =>
+  ((args.topology as { nodes: { id: string }[] }).nodes ?? []).map((n) => n.id).sort();
+
+describe("TopologyPage", () => {
+  it("lays the graph out afresh over a stored snapshot that no longer parses, and stores the new one", async () => {
+    const bridge = renderPage(
+      backEnd({
+        load_topology_config: () => Promise.reject("json decode failed for key `topology_cache`: parse error at 1"),
+      }),
+    );
+    await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
+    expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
+  });
+
+  it("stays empty and stores nothing when another read fails", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const bridge = renderPage(backEnd({ load_topology_config: () => Promise.reject("This App hasn't been unsealed yet. ??????") }));
+    await waitFor(() => expect(warn).toHaveBeenCalled());
+    expect(bridge.callsOf("wallet_box_list")).toEqual([]);
+    expect(bridge.callsOf("save_topology_config")).toEqual([]);
+    warn.mockRestore();
+  });
+
+  it.each(["account-transfer-progress", "mint-create-progress", "mint-more-progress"])(
+    "re-reads the balances 250 ms after %s reports done, once for events close together",
+    async (event) => {
+      const bridge = renderPage(backEnd());
+      await waitFor(() => expect(bridge.listenerCount(event)).toBe(1));
+      const reads = bridge.callsOf("get_accounts").length;
+      vi.useFakeTimers();
+      try {
+        act(() => {
+          bridge.emit(event, "starting");
+          bridge.emit(event, "done");
+          bridge.emit("account-transfer-progress", "done");
+        });
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(249);
+        });
+        expect(bridge.callsOf("get_accounts").length).toBe(reads);
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(1);
+        });
+        expect(bridge.callsOf("get_accounts")).toEqual([...Array(reads + 1)].map(() => ({ walletId: "w1", filter: "all" })));
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
+});

@@ -1,0 +1,193 @@
+// The holdings as one graph: boxes, their wallets, the wallets' token accounts. The user's
+// arrangement (positions, pan and zoom) is stored with the data shown and laid over every later
+// load; token balances are read again when a transfer or a mint reports "done".
+import "@xyflow/react/dist/style.css";
+import "./topology.css";
+import { Center, Loader, Stack, Text } from "@mantine/core";
+import {
+  applyEdgeChanges,
+  applyNodeChanges,
+  Background,
+  Controls,
+  MiniMap,
+  ReactFlow,
+  type EdgeChange,
+  type NodeChange,
+  type Viewport,
+} from "@xyflow/react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { listBoxes } from "../../api/boxes";
+import {
+  getWalletTokenAccounts,
+  loadMintsWithSupply,
+  loadTopologySnapshot,
+  saveTopologySnapshot,
+} from "../../api/topology";
+import { listWalletsWithBox } from "../../api/wallets";
+import { errorText } from "../../lib/errors";
+import { useShellEvent } from "../../lib/events";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
+import { useStaleGuard } from "../../lib/staleGuard";
+import type { MintWithSupply, ProgressPayload, TokenAccount } from "../../shell/commands";
+import {
+  buildInitialGraph,
+  EDGE_TYPE,
+  mergeAllTokenAccounts,
+  mergeSnapshot,
+  readSnapshot,
+  refreshBalances,
+  toSnapshot,
+  withDefaultEdgeType,
+  type TopologyEdge,
+  type TopologyNode,
+} from "./graph";
+import { layoutGraph } from "./layout";
+import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+import { NODE_TYPES } from "./TopologyNodes";
+
+const GRAPH_HEIGHT = 1200;
+const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
+
+// The stored text of a snapshot that no longer parses: the view lays its graph out afresh and
+// its next write replaces the text, instead of failing every load for good.
+const UNREADABLE_SNAPSHOT = "json decode failed for key `topology_cache`";
+
+async function readStoredSnapshot(): Promise<unknown> {
+  try {
+    return await loadTopologySnapshot();
+  } catch (e) {
+    if (errorText(e).startsWith(UNREADABLE_SNAPSHOT)) return null;
+    throw e;
+  }
+}
+
+async function accountsOfWallets(walletIds: string[]): Promise<TokenAccount[][]> {
+  return Promise.all(walletIds.map((id) => getWalletTokenAccounts(id)));
+}
+
+export function TopologyPage() {
+  const { t } = useTranslation("tg");
+  const [nodes, setNodes] = useState<TopologyNode[]>([]);
+  const [edges, setEdges] = useState<TopologyEdge[]>([]);
+  const [mints, setMints] = useState<MintWithSupply[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [ready, setReady] = useState(false);
+  const [viewport, setViewport] = useState<Viewport | null>(null);
+  // What the balance refresh reads: the wallets and mints of the last load.
+  const lastLoad = useRef<{ walletIds: string[]; mints: MintWithSupply[] }>({ walletIds: [], mints: [] });
+  const loads = useStaleGuard(null);
+
+  const [refreshTokenBalances] = useState(() =>
+    exclusive(async () => {
+      const { walletIds, mints: known } = lastLoad.current;
+      if (walletIds.length === 0) return;
+      let answers: TokenAccount[][];
+      try {
+        answers = await accountsOfWallets(walletIds);
+      } catch {
+        return; // nodes stay as they are; the next "done" tries again
+      }
+      setNodes((current) => refreshBalances(current, answers.flat(), known));
+    }),
+  );
+  const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
+  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot));
+  useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
+
+  const load = useCallback(async () => {
+    const isCurrent = loads.begin();
+    setLoading(true);
+    try {
+      const stored = await readStoredSnapshot();
+      const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), loadMintsWithSupply()]);
+      const walletIds = wallets.map((w) => w.id);
+      const answers = await accountsOfWallets(walletIds);
+      if (!isCurrent()) return;
+      lastLoad.current = { walletIds, mints: mintList };
+      const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
+      const arrangement = stored === null ? null : readSnapshot(stored);
+      if (arrangement !== null) {
+        const graph = mergeSnapshot(arrangement, boxes, wallets, accountsByWallet, mintList);
+        setNodes(graph.nodes);
+        setEdges(withDefaultEdgeType(graph.edges));
+        setMints(mintList);
+        if (arrangement.viewport) setViewport(arrangement.viewport);
+        setReady(true);
+        void refreshTokenBalances();
+      } else {
+        const graph = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList));
+        setNodes(graph.nodes);
+        setEdges(withDefaultEdgeType(graph.edges));
+        setMints(mintList);
+        setReady(true);
+      }
+    } catch (e) {
+      // A failed load shows what the graph held before; nothing is reported.
+      console.warn("Failed to load topology:", e);
+    } finally {
+      if (isCurrent()) setLoading(false);
+    }
+  }, [loads, refreshTokenBalances]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+  useRefreshListener(RefreshScope.TOPOLOGY, () => void load());
+
+  // Every change after the first load writes the whole snapshot; a refresh that changed
+  // nothing keeps the same lists and so writes nothing.
+  useEffect(() => {
+    if (ready) snapshotWriter.write(toSnapshot(nodes, edges, mints, viewport));
+  }, [ready, nodes, edges, mints, viewport, snapshotWriter]);
+
+  const onDone = (stage: ProgressPayload) => {
+    if (stage === "done") balanceTimer.schedule();
+  };
+  useShellEvent("account-transfer-progress", onDone, ready);
+  useShellEvent("mint-create-progress", onDone, ready);
+  useShellEvent("mint-more-progress", onDone, ready);
+
+  const onNodesChange = useCallback(
+    (changes: NodeChange<TopologyNode>[]) => setNodes((current) => applyNodeChanges(changes, current)),
+    [],
+  );
+  const onEdgesChange = useCallback(
+    (changes: EdgeChange<TopologyEdge>[]) => setEdges((current) => applyEdgeChanges(changes, current)),
+    [],
+  );
+
+  if (loading) {
+    return (
+      <Center mih={400}>
+        <Stack align="center" gap="xs">
+          <Loader />
+          <Text size="sm" c="dimmed">
+            {t("loading")}
+          </Text>
+        </Stack>
+      </Center>
+    );
+  }
+  return (
+    <div style={{ width: "100%", height: GRAPH_HEIGHT }}>
+      <ReactFlow
+        nodes={nodes}
+        edges={edges}
+        nodeTypes={NODE_TYPES}
+        onNodesChange={onNodesChange}
+        onEdgesChange={onEdgesChange}
+        defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+        defaultViewport={viewport ?? undefined}
+        fitView={viewport === null}
+        onMoveEnd={(_, next) => setViewport(next)}
+        multiSelectionKeyCode="Shift"
+        selectionOnDrag
+      >
+        <Background />
+        <MiniMap />
+        <Controls />
+      </ReactFlow>
+    </div>
+  );
+}

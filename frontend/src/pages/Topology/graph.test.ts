@@ -1,0 +1,258 @@
+import { describe, expect, it } from "vitest";
+import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
+import {
+  accountLabel,
+  buildInitialGraph,
+  mergeAllTokenAccounts,
+  mergeSnapshot,
+  mergeTokenAccounts,
+  readSnapshot,
+  refreshBalances,
+  toSnapshot,
+  type Graph,
+  type StoredArrangement,
+  type TopologyNode,
+} from "./graph";
+import { layoutGraph } from "./layout";
+
+const box = (id: string, title = `Box ${id}`): Box => ({ id, title, description: "" });
+const wallet = (id: string, boxId: string, title = `Wallet ${id}`): WalletWithBox => ({
+  id,
+  box_id: boxId,
+  box_title: `Box ${boxId}`,
+  title,
+  public_key: `pk-${id}`,
+  key_scheme: "solana_ed25519",
+});
+const account = (address: string, mint = `mint-${address}`, raw = 100): TokenAccount => ({
+  owner: "owner",
+  address,
+  mint,
+  token_symbol: "TOK",
+  raw_balance: raw,
+  decimals: 2,
+  is_frozen: false,
+  program: "classic",
+});
+const mint = (address: string, symbol = "TOK", supply: number | null = 1000): MintWithSupply => ({
+  id: `id-${address}`,
+  symbol,
+  address,
+  decimals: 2,
+  supply,
+});
+
+const positionOf = (g: { nodes: TopologyNode[] }, id: string) => g.nodes.find((n) => n.id === id)?.position;
+const ids = (g: { nodes: TopologyNode[] }) => g.nodes.map((n) => n.id);
+
+// The state a first visit saves: one box with one wallet and one account, moved by the user.
+function storedGraph(): StoredArrangement {
+  let g = buildInitialGraph([box("b1")], [wallet("w1", "b1")]);
+  g = mergeTokenAccounts(g, "w1", [account("a1")], []);
+  const moved: Record<string, { x: number; y: number }> = {
+    "box:b1": { x: 500, y: 300 },
+    "wallet:w1": { x: 700, y: 400 },
+    "ta:a1": { x: 900, y: 10 },
+  };
+  return { nodes: g.nodes.map((n) => ({ ...n, position: moved[n.id]! }) as TopologyNode), edges: g.edges };
+}
+
+describe("the first arrangement", () => {
+  it("ranks boxes above their wallets above their accounts, with ids, classes and edges", () => {
+    const accounts = new Map([["w1", [account("a1"), account("a2")]]]);
+    let g: Graph = buildInitialGraph([box("b1")], [wallet("w1", "b1"), wallet("w2", "")]);
+    g = layoutGraph(mergeAllTokenAccounts(g, [wallet("w1", "b1"), wallet("w2", "")], accounts, [mint("mint-a1")]));
+
+    expect(ids(g)).toEqual(["box:b1", "wallet:w1", "wallet:w2", "ta:a1", "ta:a2"]);
+    expect(g.nodes.map((n) => n.className)).toEqual(["node-box", "node-wallet", "node-wallet", "node-token", "node-token"]);
+    // A wallet without a box has no edge to one.
+    expect(g.edges.map((e) => [e.id, e.source, e.target, e.type])).toEqual([
+      ["edge:box:b1->wallet:w1", "box:b1", "wallet:w1", "default"],
+      ["edge:wallet:w1->ta:a1", "wallet:w1", "ta:a1", "default"],
+      ["edge:wallet:w1->ta:a2", "wallet:w1", "ta:a2", "default"],
+    ]);
+    const y = (id: string) => positionOf(g, id)!.y;
+    expect(y("box:b1")).toBeLessThan(y("wallet:w1"));
+    expect(y("wallet:w1")).toBeLessThan(y("ta:a1"));
+    expect(y("ta:a1")).toBe(y("ta:a2"));
+    // Positions are top-left corners: two nodes of one rank stand a node width plus the gap apart.
+    expect(Math.abs(positionOf(g, "ta:a2")!.x - positionOf(g, "ta:a1")!.x)).toBe(180 + 50);
+    expect(g.nodes.every((n) => n.style !== undefined)).toBe(true);
+
+    const token = g.nodes.find((n) => n.id === "ta:a1")!;
+    expect(token.data).toEqual({
+      kind: "tokenAccount",
+      account: account("a1"),
+      mint: mint("mint-a1"),
+      walletId: "w1",
+      walletTitle: "Wallet w1",
+      boxId: "b1",
+    });
+    expect(g.nodes.find((n) => n.id === "ta:a2")!.data).not.toHaveProperty("mint");
+  });
+
+  it("of an empty database is an empty graph", () => {
+    expect(layoutGraph(buildInitialGraph([], []))).toEqual({ nodes: [], edges: [] });
+  });
+});
+
+describe("mergeTokenAccounts", () => {
+  it("puts new accounts in a column below the wallet by their index and leaves existing ones be", () => {
+    const stored = storedGraph();
+    const g = mergeTokenAccounts(stored, "w1", [account("a1"), account("a2"), account("a3")], []);
+    expect(positionOf(g, "ta:a1")).toEqual({ x: 900, y: 10 });
+    expect(positionOf(g, "ta:a2")).toEqual({ x: 700, y: 400 + 80 + 80 });
+    expect(positionOf(g, "ta:a3")).toEqual({ x: 700, y: 400 + 80 + 160 });
+    expect(g.edges.filter((e) => e.target === "ta:a1")).toHaveLength(1);
+    expect(stored.nodes).toHaveLength(3);
+  });
+
+  it("places the accounts of a wallet without a node from the origin, without its title", () => {
+    const g = mergeTokenAccounts({ nodes: [], edges: [] }, "gone", [account("a1")], []);
+    expect(positionOf(g, "ta:a1")).toEqual({ x: 0, y: 80 });
+    expect(g.nodes[0]!.data).toMatchObject({ walletId: "gone", boxId: "" });
+    expect(g.nodes[0]!.data).not.toHaveProperty("walletTitle");
+  });
+});
+
+describe("mergeSnapshot", () => {
+  it("keeps stored positions, refreshes box and wallet records, and prunes what is gone", () => {
+    const stored = storedGraph();
+    const renamed = [box("b1", "Renamed")];
+    const g = mergeSnapshot(stored, renamed, [wallet("w1", "b1", "Wallet now")], new Map(), []);
+    expect(ids(g)).toEqual(["box:b1", "wallet:w1"]);
+    expect(positionOf(g, "box:b1")).toEqual({ x: 500, y: 300 });
+    expect(g.nodes[0]!.data).toMatchObject({ label: "Renamed", box: renamed[0] });
+    expect(g.nodes[1]!.data).toMatchObject({ label: "Wallet now" });
+    expect(g.edges.map((e) => e.id)).toEqual(["edge:box:b1->wallet:w1"]);
+    // The stored value is copied, never changed.
+    expect(stored.nodes[0]!.data).toMatchObject({ label: "Box b1" });
+
+    const withoutWallet = mergeSnapshot(stored, [box("b1")], [], new Map([["w1", [account("a1")]]]), []);
+    expect(ids(withoutWallet)).toEqual(["box:b1"]);
+    expect(withoutWallet.edges).toEqual([]);
+  });
+
+  it("adds new boxes in a column below the lowest box, and at 0, 140, 280 when none is stored", () => {
+    const stored = storedGraph();
+    const g = mergeSnapshot(stored, [box("b0"), box("b1"), box("b2")], [wallet("w1", "b1")], new Map(), []);
+    expect(positionOf(g, "box:b0")).toEqual({ x: 0, y: 300 + 140 });
+    expect(positionOf(g, "box:b2")).toEqual({ x: 0, y: 300 + 280 });
+
+    const fresh = mergeSnapshot({ nodes: [], edges: [] }, [box("x"), box("y"), box("z")], [], new Map(), []);
+    expect(fresh.nodes.map((n) => n.position.y)).toEqual([0, 140, 280]);
+  });
+
+  it("adds new wallets beside their box, one step down for every wallet of that box already there", () => {
+    const stored = storedGraph();
+    const wallets = [wallet("w1", "b1"), wallet("n1", "b1"), wallet("n2", "b1"), wallet("n3", "b1"), wallet("lone", "")];
+    const g = mergeSnapshot(stored, [box("b1")], wallets, new Map(), []);
+    expect(positionOf(g, "wallet:n1")).toEqual({ x: 500 + 240, y: 300 + 90 });
+    expect(positionOf(g, "wallet:n2")).toEqual({ x: 500 + 240, y: 300 + 180 });
+    expect(positionOf(g, "wallet:n3")).toEqual({ x: 500 + 240, y: 300 + 270 });
+    expect(positionOf(g, "wallet:lone")).toEqual({ x: 240, y: 0 });
+    expect(g.edges.map((e) => e.id)).toContain("edge:box:b1->wallet:n3");
+    expect(g.edges.map((e) => e.target)).not.toContain("wallet:lone");
+  });
+
+  it("adds a wallet's new accounts below the wallet and keeps the stored ones with their stored data", () => {
+    const stored = storedGraph();
+    const g = mergeSnapshot(
+      stored,
+      [box("b1")],
+      [wallet("w1", "b1")],
+      new Map([["w1", [account("a1", "mint-a1", 999), account("a2"), account("a3")]]]),
+      [],
+    );
+    expect(positionOf(g, "ta:a1")).toEqual({ x: 900, y: 10 });
+    expect(g.nodes.find((n) => n.id === "ta:a1")!.data).toMatchObject({ account: { raw_balance: 100 } });
+    expect(positionOf(g, "ta:a3")).toEqual({ x: 700, y: 400 + 240 });
+  });
+});
+
+describe("readSnapshot", () => {
+  it.each([
+    ["null", null],
+    ["a text", "broken"],
+    ["a list", []],
+    ["an object without lists", { nodes: {}, edges: [] }],
+    ["an object without edges", { nodes: [] }],
+  ])("finds no arrangement in %s", (_, value) => {
+    expect(readSnapshot(value)).toBeNull();
+  });
+
+  it("drops the entries it could not draw and a viewport that is not one", () => {
+    const stored = storedGraph();
+    const value = JSON.parse(
+      JSON.stringify({
+        ...toSnapshot(stored.nodes, stored.edges, [], { x: 1, y: 2, zoom: 0 }),
+        nodes: [
+          ...stored.nodes,
+          { id: "box:x", type: "wallet", position: { x: 0, y: 0 }, data: { kind: "wallet", wallet: { title: "t" } } },
+          { id: "ta:y", type: "tokenAccount", position: { x: 0, y: 0 }, data: { kind: "tokenAccount" } },
+          { id: "wallet:z", type: "wallet", position: { x: "0", y: 0 }, data: { kind: "wallet", wallet: { title: "t" } } },
+        ],
+        edges: [...stored.edges, { id: "e" }],
+      }),
+    );
+    const read = readSnapshot(value)!;
+    expect(ids(read)).toEqual(ids(stored));
+    expect(read.edges).toEqual(stored.edges);
+    expect(read).not.toHaveProperty("viewport");
+    expect(readSnapshot({ nodes: [], edges: [], viewport: { x: 1, y: 2, zoom: 1.5 } })!.viewport).toEqual({ x: 1, y: 2, zoom: 1.5 });
+  });
+
+  it("reads back what the view writes", () => {
+    const stored = storedGraph();
+    const snapshot = JSON.parse(JSON.stringify(toSnapshot(stored.nodes, stored.edges, [mint("m")], null)));
+    expect(snapshot).toMatchObject({ edgeType: "default", mints: [mint("m")] });
+    expect(snapshot).not.toHaveProperty("viewport");
+    expect(readSnapshot(snapshot)).toEqual(stored);
+  });
+});
+
+describe("accountLabel", () => {
+  const MINT = "So11111111111111111111111111111111111111112";
+  it.each([
+    ["USDC", MINT, "USDC"],
+    ["  TWELVE_CHARS ", MINT, "TWELVE_CHARS"],
+    ["THIRTEEN_CHAR", MINT, "THIR…CHAR"],
+    [MINT, MINT, "So11…1112"],
+    ["", MINT, "So11…1112"],
+    [null, "short", "short"],
+    ["", "  ", "????"],
+    [undefined, undefined, "????"],
+  ])("of symbol %j and mint %j is %j", (symbol, mintAddress, label) => {
+    expect(accountLabel(symbol, mintAddress)).toBe(label);
+  });
+});
+
+describe("refreshBalances", () => {
+  const graph = () => mergeTokenAccounts(storedGraph(), "w1", [account("a1"), account("a2")], [mint("mint-a1")]);
+
+  it("keeps the very same list when nothing shown changed", () => {
+    const g = graph();
+    const nodes = refreshBalances(g.nodes, [account("a1"), { ...account("a2") }], []);
+    expect(nodes).toBe(g.nodes);
+  });
+
+  it("replaces only the nodes whose account changed, with fresh data and the same position", () => {
+    const g = graph();
+    const nodes = refreshBalances(g.nodes, [account("a1"), account(" a2 ", "mint-x", 7)], [mint("mint-x", "NEW")]);
+    expect(nodes).not.toBe(g.nodes);
+    const before = (id: string) => g.nodes.find((n) => n.id === id);
+    const after = (id: string) => nodes.find((n) => n.id === id);
+    expect(after("ta:a1")).toBe(before("ta:a1"));
+    expect(after("box:b1")).toBe(before("box:b1"));
+    expect(after("ta:a2")!.position).toEqual(before("ta:a2")!.position);
+    expect(after("ta:a2")!.data).toMatchObject({ account: { raw_balance: 7, mint: "mint-x" }, mint: { symbol: "NEW" } });
+  });
+
+  it("takes a later wallet's entry for an address, and a changed mint record alone is a change", () => {
+    const g = graph();
+    const later = refreshBalances(g.nodes, [account("a1", "mint-a1", 1), account("a1", "mint-a1", 2)], [mint("mint-a1")]);
+    expect(later.find((n) => n.id === "ta:a1")!.data).toMatchObject({ account: { raw_balance: 2 } });
+    const supply = refreshBalances(g.nodes, [account("a1")], [mint("mint-a1", "TOK", 5000)]);
+    expect(supply.find((n) => n.id === "ta:a1")!.data).toMatchObject({ mint: { supply: 5000 } });
+  });
+});

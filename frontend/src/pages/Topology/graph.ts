@@ -1,0 +1,335 @@
+// The topology graph as plain data: boxes, below them their wallets, below each wallet its
+// token accounts. Everything here is pure; the page holds the lists and the graph library draws
+// them. Node ids ("box:…", "wallet:…", "ta:…") are the nodes' identity across loads, so a stored
+// arrangement can be laid over a fresh read of the database.
+import type { Edge, Node, Viewport } from "@xyflow/react";
+import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
+
+export const LAYOUT = {
+  nodeWidth: 180,
+  nodeHeight: 40,
+  direction: "TB",
+  boxColumnX: 0,
+  boxSpacing: 140,
+  walletOffsetX: 240,
+  walletSpacing: 90,
+  accountOffsetY: 80,
+} as const;
+
+export const EDGE_TYPE = "default";
+
+export type BoxNodeData = { kind: "box"; box: Box; label: string };
+export type WalletNodeData = { kind: "wallet"; wallet: WalletWithBox; label: string };
+export type TokenAccountNodeData = {
+  kind: "tokenAccount";
+  account: TokenAccount;
+  mint?: MintWithSupply;
+  walletId: string;
+  walletTitle?: string;
+  boxId: string;
+};
+
+export type BoxGraphNode = Node<BoxNodeData, "box">;
+export type WalletGraphNode = Node<WalletNodeData, "wallet">;
+export type TokenAccountGraphNode = Node<TokenAccountNodeData, "tokenAccount">;
+export type TopologyNode = BoxGraphNode | WalletGraphNode | TokenAccountGraphNode;
+export type TopologyEdge = Edge;
+
+export interface Graph {
+  nodes: TopologyNode[];
+  edges: TopologyEdge[];
+}
+
+/** The value stored under `topology_cache`. `mints` and `edgeType` are written, never read back. */
+export interface TopologySnapshot {
+  nodes: TopologyNode[];
+  edges: TopologyEdge[];
+  mints: MintWithSupply[];
+  edgeType: typeof EDGE_TYPE;
+  viewport?: Viewport;
+}
+
+/** What a load takes from a stored snapshot. */
+export interface StoredArrangement {
+  nodes: TopologyNode[];
+  edges: TopologyEdge[];
+  viewport?: Viewport;
+}
+
+export const boxNodeId = (boxId: string) => `box:${boxId}`;
+export const walletNodeId = (walletId: string) => `wallet:${walletId}`;
+export const tokenNodeId = (address: string) => `ta:${address}`;
+export const boxEdgeId = (boxId: string, walletId: string) => `edge:box:${boxId}->wallet:${walletId}`;
+export const tokenEdgeId = (walletId: string, address: string) => `edge:wallet:${walletId}->ta:${address}`;
+
+function boxNode(box: Box, x: number, y: number): BoxGraphNode {
+  return { id: boxNodeId(box.id), type: "box", position: { x, y }, className: "node-box", data: { kind: "box", box, label: box.title } };
+}
+
+function walletNode(wallet: WalletWithBox, x: number, y: number): WalletGraphNode {
+  return {
+    id: walletNodeId(wallet.id),
+    type: "wallet",
+    position: { x, y },
+    className: "node-wallet",
+    data: { kind: "wallet", wallet, label: wallet.title },
+  };
+}
+
+function edge(id: string, source: string, target: string): TopologyEdge {
+  return { id, source, target, type: EDGE_TYPE };
+}
+
+/** Boxes and wallets at the origin, each wallet tied to its box; the layout places them. */
+export function buildInitialGraph(boxes: Box[], wallets: WalletWithBox[]): Graph {
+  const nodes: TopologyNode[] = [...boxes.map((b) => boxNode(b, 0, 0)), ...wallets.map((w) => walletNode(w, 0, 0))];
+  const edges = wallets
+    .filter((w) => w.box_id)
+    .map((w) => edge(boxEdgeId(w.box_id, w.id), boxNodeId(w.box_id), walletNodeId(w.id)));
+  return { nodes, edges };
+}
+
+function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
+  return new Map(mints.map((m) => [m.address.trim(), m]));
+}
+
+/**
+ * Adds the wallet's token accounts that have no node yet, in a column below the wallet, and the
+ * edges that are missing. Existing nodes keep their place and data.
+ */
+export function mergeTokenAccounts(graph: Graph, walletId: string, accounts: TokenAccount[], mints: MintWithSupply[]): Graph {
+  const owner = graph.nodes.find((n) => n.id === walletNodeId(walletId));
+  const origin = owner?.position ?? { x: 0, y: 0 };
+  const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
+  const mintOf = byAddress(mints);
+  const nodes = [...graph.nodes];
+  const edges = [...graph.edges];
+  const nodeIds = new Set(nodes.map((n) => n.id));
+  const edgeIds = new Set(edges.map((e) => e.id));
+  accounts.forEach((account, i) => {
+    const id = tokenNodeId(account.address);
+    if (!nodeIds.has(id)) {
+      const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
+      const mint = mintOf.get(account.mint.trim());
+      if (mint) data.mint = mint;
+      if (wallet) data.walletTitle = wallet.title;
+      nodes.push({
+        id,
+        type: "tokenAccount",
+        position: { x: origin.x, y: origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY },
+        className: "node-token",
+        data,
+      });
+      nodeIds.add(id);
+    }
+    const edgeId = tokenEdgeId(walletId, account.address);
+    if (!edgeIds.has(edgeId)) {
+      edges.push(edge(edgeId, walletNodeId(walletId), id));
+      edgeIds.add(edgeId);
+    }
+  });
+  return { nodes, edges };
+}
+
+/** Adds every wallet's token accounts, wallets in list order. */
+export function mergeAllTokenAccounts(
+  graph: Graph,
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+): Graph {
+  let out = graph;
+  for (const w of wallets) {
+    const accounts = accountsByWallet.get(w.id) ?? [];
+    if (accounts.length > 0) out = mergeTokenAccounts(out, w.id, accounts, mints);
+  }
+  return out;
+}
+
+/**
+ * Lays the current boxes, wallets and accounts over a stored arrangement: what is gone is
+ * pruned, what stayed keeps its place (boxes and wallets get fresh records), what is new is
+ * placed beside what it belongs to. The layout library never runs here.
+ */
+export function mergeSnapshot(
+  stored: StoredArrangement,
+  boxes: Box[],
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+): Graph {
+  const liveNodes = new Set<string>([...boxes.map((b) => boxNodeId(b.id)), ...wallets.map((w) => walletNodeId(w.id))]);
+  const liveEdges = new Set<string>(wallets.filter((w) => w.box_id).map((w) => boxEdgeId(w.box_id, w.id)));
+  for (const w of wallets) {
+    for (const a of accountsByWallet.get(w.id) ?? []) {
+      liveNodes.add(tokenNodeId(a.address));
+      liveEdges.add(tokenEdgeId(w.id, a.address));
+    }
+  }
+  const nodes: TopologyNode[] = structuredClone(stored.nodes).filter((n) => liveNodes.has(n.id));
+  const edges: TopologyEdge[] = structuredClone(stored.edges).filter((e) => liveEdges.has(e.id));
+  const at = new Map(nodes.map((n, i) => [n.id, i]));
+  const add = (n: TopologyNode) => {
+    at.set(n.id, nodes.length);
+    nodes.push(n);
+  };
+
+  const boxYs = nodes.filter((n) => n.type === "box").map((n) => n.position.y);
+  const firstBoxY = boxYs.length > 0 ? Math.max(...boxYs) + LAYOUT.boxSpacing : 0;
+  let addedBoxes = 0;
+  for (const box of boxes) {
+    const i = at.get(boxNodeId(box.id));
+    const present = i === undefined ? undefined : nodes[i];
+    if (present?.type === "box") {
+      nodes[i!] = { ...present, data: { ...present.data, box, label: box.title } };
+    } else {
+      add(boxNode(box, LAYOUT.boxColumnX, firstBoxY + addedBoxes * LAYOUT.boxSpacing));
+      addedBoxes++;
+    }
+  }
+
+  const edgeIds = new Set(edges.map((e) => e.id));
+  for (const wallet of wallets) {
+    const i = at.get(walletNodeId(wallet.id));
+    const present = i === undefined ? undefined : nodes[i];
+    if (present?.type === "wallet") {
+      nodes[i!] = { ...present, data: { ...present.data, wallet, label: wallet.title } };
+    } else {
+      const boxAt = wallet.box_id ? at.get(boxNodeId(wallet.box_id)) : undefined;
+      const box = boxAt === undefined ? { x: 0, y: 0 } : nodes[boxAt]!.position;
+      const siblings = nodes.filter((n) => n.type === "wallet" && n.data.wallet.box_id === wallet.box_id).length;
+      add(walletNode(wallet, box.x + LAYOUT.walletOffsetX, box.y + LAYOUT.walletSpacing * siblings));
+    }
+    if (wallet.box_id) {
+      const id = boxEdgeId(wallet.box_id, wallet.id);
+      if (!edgeIds.has(id)) {
+        edges.push(edge(id, boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
+        edgeIds.add(id);
+      }
+    }
+  }
+  return mergeAllTokenAccounts({ nodes, edges }, wallets, accountsByWallet, mints);
+}
+
+// ---- the stored value ----------------------------------------------------------------------
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+const KIND_OF_PREFIX: [string, TopologyNode["type"]][] = [
+  ["box:", "box"],
+  ["wallet:", "wallet"],
+  ["ta:", "tokenAccount"],
+];
+
+// A node the page can draw: its id, type and data agree, and the record its component reads is
+// there. Anything else is left out and comes back through the merge rules.
+function isDrawableNode(v: unknown): v is TopologyNode {
+  if (!isObject(v) || typeof v.id !== "string" || !isObject(v.position) || !isObject(v.data)) return false;
+  if (!isFiniteNumber(v.position.x) || !isFiniteNumber(v.position.y)) return false;
+  const id = v.id;
+  const kind = KIND_OF_PREFIX.find(([prefix]) => id.startsWith(prefix))?.[1];
+  if (kind === undefined || v.type !== kind || v.data.kind !== kind) return false;
+  const data = v.data;
+  if (kind === "box") return isObject(data.box) && typeof data.box.title === "string";
+  if (kind === "wallet") return isObject(data.wallet) && typeof data.wallet.title === "string";
+  return isObject(data.account) && typeof data.account.address === "string" && typeof data.walletId === "string";
+}
+
+function isEdge(v: unknown): v is TopologyEdge {
+  return isObject(v) && typeof v.id === "string" && typeof v.source === "string" && typeof v.target === "string";
+}
+
+/**
+ * The arrangement in a stored value, or null when there is none to use: null itself, or a value
+ * that is not an object with node and edge lists (the view then lays its graph out afresh
+ * instead of staying empty for good). Entries it cannot draw are dropped one by one.
+ */
+export function readSnapshot(value: unknown): StoredArrangement | null {
+  if (!isObject(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) return null;
+  const out: StoredArrangement = { nodes: value.nodes.filter(isDrawableNode), edges: value.edges.filter(isEdge) };
+  const v = value.viewport;
+  if (isObject(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isFiniteNumber(v.zoom) && v.zoom > 0) {
+    out.viewport = { x: v.x, y: v.y, zoom: v.zoom };
+  }
+  return out;
+}
+
+export function withDefaultEdgeType(edges: TopologyEdge[]): TopologyEdge[] {
+  return edges.map((e) => (e.type === EDGE_TYPE ? e : { ...e, type: EDGE_TYPE }));
+}
+
+export function toSnapshot(
+  nodes: TopologyNode[],
+  edges: TopologyEdge[],
+  mints: MintWithSupply[],
+  viewport: Viewport | null,
+): TopologySnapshot {
+  const snapshot: TopologySnapshot = { nodes, edges: withDefaultEdgeType(edges), mints, edgeType: EDGE_TYPE };
+  if (viewport) snapshot.viewport = viewport;
+  return snapshot;
+}
+
+// ---- labels --------------------------------------------------------------------------------
+
+/** A label of at most nine characters stays; a longer one keeps its first and last four. */
+export function shortLabel(text: string): string {
+  const t = text.trim();
+  return t.length <= 9 ? t : `${t.slice(0, 4)}…${t.slice(-4)}`;
+}
+
+/** What a token-account node is called: its symbol when that reads as one, else its mint. */
+export function accountLabel(symbol: string | null | undefined, mint: string | null | undefined): string {
+  const s = (symbol ?? "").trim();
+  const m = (mint ?? "").trim();
+  if (s !== "" && s.length < 13 && s !== m) return s;
+  if (s !== "") return shortLabel(s);
+  if (m !== "") return shortLabel(m);
+  return "????";
+}
+
+// ---- balance refresh -----------------------------------------------------------------------
+
+const REFRESHED_FIELDS = ["raw_balance", "decimals", "token_symbol", "is_frozen", "program", "mint"] as const;
+
+function sameMint(a: MintWithSupply | undefined, b: MintWithSupply | undefined): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return a.id === b.id && a.symbol === b.symbol && a.address === b.address && a.decimals === b.decimals && a.supply === b.supply;
+}
+
+/**
+ * The nodes with fresh account data from `accounts` (all wallets' answers, in wallet order; a
+ * later entry wins for one address). A node whose shown data did not change stays the same
+ * object, and when none changed the very same list is answered, so nothing redraws or saves.
+ * Positions are never touched.
+ */
+export function refreshBalances(nodes: TopologyNode[], accounts: TokenAccount[], mints: MintWithSupply[]): TopologyNode[] {
+  const fresh = new Map(accounts.map((a) => [a.address.trim(), a]));
+  const mintOf = byAddress(mints);
+  let changed = false;
+  const out = nodes.map((node) => {
+    if (node.type !== "tokenAccount" || node.data.kind !== "tokenAccount" || !node.data.account?.address) return node;
+    const now = fresh.get(node.data.account.address.trim());
+    if (!now) return node;
+    const old = node.data.account;
+    const account: TokenAccount = {
+      ...old,
+      raw_balance: now.raw_balance,
+      decimals: now.decimals,
+      token_symbol: now.token_symbol,
+      is_frozen: now.is_frozen,
+      program: now.program,
+      mint: now.mint,
+      owner: now.owner,
+      address: now.address,
+    };
+    const mint = mintOf.get(now.mint.trim()) ?? node.data.mint;
+    if (REFRESHED_FIELDS.every((f) => old[f] === account[f]) && sameMint(node.data.mint, mint)) return node;
+    changed = true;
+    const data: TokenAccountNodeData = { ...node.data, account };
+    if (mint) data.mint = mint;
+    return { ...node, data };
+  });
+  return changed ? out : nodes;
+}

@@ -1,0 +1,76 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../../test/deferred";
+import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+
+describe("createDelayedRun", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("runs once 250 ms after the first request, absorbing requests while it waits", () => {
+    const run = vi.fn();
+    const later = createDelayedRun(run);
+    later.schedule();
+    vi.advanceTimersByTime(200);
+    later.schedule();
+    vi.advanceTimersByTime(49);
+    expect(run).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(run).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(1000);
+    expect(run).toHaveBeenCalledTimes(1);
+
+    later.schedule();
+    vi.advanceTimersByTime(250);
+    expect(run).toHaveBeenCalledTimes(2);
+  });
+
+  it("runs nothing once cancelled", () => {
+    const run = vi.fn();
+    const later = createDelayedRun(run);
+    later.schedule();
+    later.cancel();
+    vi.advanceTimersByTime(1000);
+    expect(run).not.toHaveBeenCalled();
+  });
+});
+
+describe("exclusive", () => {
+  it("ignores calls while a run is under way, also after a failed run ends", async () => {
+    const gates = [deferred<void>(), deferred<void>()];
+    let started = 0;
+    const run = exclusive(() => gates[started++]!.promise);
+    const first = run();
+    await run();
+    expect(started).toBe(1);
+    gates[0]!.reject(new Error("boom"));
+    await expect(first).rejects.toThrow("boom");
+    const second = run();
+    expect(started).toBe(2);
+    gates[1]!.resolve();
+    await second;
+  });
+});
+
+describe("latestWinsWriter", () => {
+  it("sends one value at a time, and only the newest of those that waited", async () => {
+    const sent: number[] = [];
+    const gates: ReturnType<typeof deferred<void>>[] = [];
+    const writer = latestWinsWriter((v: number) => {
+      sent.push(v);
+      const gate = deferred<void>();
+      gates.push(gate);
+      return gate.promise;
+    });
+    writer.write(1);
+    writer.write(2);
+    writer.write(3);
+    expect(sent).toEqual([1]);
+    // A failed write does not stop the newer value.
+    gates[0]!.reject(new Error("database busy"));
+    await vi.waitFor(() => expect(sent).toEqual([1, 3]));
+    gates[1]!.resolve();
+    await Promise.resolve();
+    writer.write(4);
+    await vi.waitFor(() => expect(sent).toEqual([1, 3, 4]));
+  });
+});

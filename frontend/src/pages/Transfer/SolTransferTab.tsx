@@ -1,0 +1,153 @@
+import { Button, Divider, Group, NumberInput, Select, Text, TextInput, Textarea } from "@mantine/core";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
+import { listWalletsWithBox, listWalletsWithSecret } from "../../api/wallets";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { errorMessageOf } from "../../lib/errors";
+import { formatNumber } from "../../lib/format";
+import { notifyError, notifySuccess } from "../../lib/notify";
+import { useSolBalance } from "../../lib/solBalance";
+import { useStaleGuard } from "../../lib/staleGuard";
+import { SyncScope, runFullSync } from "../../lib/sync";
+import type { WalletWithBox } from "../../shell/commands";
+import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
+import { checkSolTransfer, isSolanaAddress, parseAmount, solAmountWhileTyping, solReceiverWhileTyping } from "./transferChecks";
+
+/** A fixed rate: the estimate in euro is only a rough guide beside the quote in USDC. */
+export const EUR_PER_USDC = 0.93;
+
+const twoDecimals = (n: number | null) => (n === null ? "–" : formatNumber(n, { minFractionDigits: 2, maxFractionDigits: 2, trimZeros: false }));
+const solText = (n: number | null) => (n === null ? "–" : `${formatNumber(n, { minFractionDigits: 6, maxFractionDigits: 6, trimZeros: false })} SOL`);
+
+/** The USDC value of the amount, asked for every change; an answer for an earlier amount is dropped. */
+function useUsdcEstimate(amount: string): number | null {
+  const [usdc, setUsdc] = useState<number | null>(null);
+  const answers = useStaleGuard(amount);
+  useEffect(() => {
+    const sol = parseAmount(amount);
+    if (!(Number.isFinite(sol) && sol > 0)) {
+      setUsdc(null);
+      return;
+    }
+    const isCurrent = answers.begin();
+    void getSolToUsdcQuote(sol).then((answer) => isCurrent() && setUsdc(answer));
+  }, [amount, answers]);
+  return usdc;
+}
+
+/** Wallets with keys (payers, senders) and all wallets (receivers), read again for another sender. */
+export function useWalletLists(senderWalletId: string | null) {
+  const [payers, setPayers] = useState<WalletWithBox[]>([]);
+  const [receivers, setReceivers] = useState<WalletWithBox[]>([]);
+  const answers = useStaleGuard(senderWalletId);
+  useEffect(() => {
+    const isCurrent = answers.begin();
+    listWalletsWithSecret().then(
+      (rows) => isCurrent() && setPayers(rows),
+      () => isCurrent() && setPayers([]),
+    );
+    listWalletsWithBox().then(
+      (rows) => isCurrent() && setReceivers(rows),
+      () => isCurrent() && setReceivers([]),
+    );
+  }, [senderWalletId, answers]);
+  return { payers, receivers };
+}
+
+export function SolTransferTab({ senderWalletId }: { senderWalletId: string | null }) {
+  const { t } = useTranslation("str");
+  const [payerId, setPayerId] = useState<string | null>(null);
+  const [amount, setAmount] = useState("0.1");
+  const [note, setNote] = useState("");
+  const [amountError, setAmountError] = useState<string | null>(null);
+  const { payers, receivers } = useWalletLists(senderWalletId);
+  useEffect(() => {
+    if (senderWalletId !== null && payers.some((w) => w.id === senderWalletId)) setPayerId(senderWalletId);
+  }, [payers, senderWalletId]);
+  const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
+
+  const payer = payers.find((w) => w.id === payerId) ?? null;
+  const payerKey = payer?.public_key ?? null;
+  const receiver = useReceiver(receivers, (text) => solReceiverWhileTyping(text, payerKey));
+  const receiverKey = isSolanaAddress(receiver.address) ? receiver.address.trim() : null;
+  const payerBalance = useSolBalance(payerKey);
+  const receiverBalance = useSolBalance(receiverKey);
+  const usdc = useUsdcEstimate(amount);
+  const euro = usdc === null ? null : usdc * EUR_PER_USDC;
+
+  const typeAmount = (text: string) => {
+    setAmount(text);
+    setAmountError(solAmountWhileTyping(text, payerBalance.balance));
+  };
+
+  const transfer = () => {
+    receiver.setErrorKey(null);
+    setAmountError(null);
+    const failure = checkSolTransfer({ payerPublicKey: payerKey, receiver: receiver.address, amount, payerBalance: payerBalance.balance });
+    if (failure !== null) {
+      showFailure(failure, t, receiver.setErrorKey, setAmountError);
+      return;
+    }
+    const senderWalletId = payer!.id;
+    void run(async () => {
+      try {
+        const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: parseAmount(amount), note });
+        notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
+        await runFullSync({ scope: SyncScope.WALLET, t });
+        payerBalance.reread();
+        if (receiverKey !== null) receiverBalance.reread();
+      } catch (e) {
+        notifyError(t("notifications.failed.title"), errorMessageOf(e));
+      }
+    });
+  };
+
+  return (
+    <>
+      <Panel title={t("sections.payer")}>
+        <Select
+          label={t("fields.selectWallet")}
+          placeholder={t("fields.selectWallet")}
+          data={walletOptions(payers)}
+          value={payerId}
+          onChange={setPayerId}
+          disabled={busy}
+          aria-label={t("sections.payer")}
+        />
+        <TextInput label={t("fields.publicKey")} value={payerKey ?? ""} readOnly disabled={busy} />
+        <Text size="sm" data-testid="payer-balance">
+          {t("fields.balanceLabel")}: {solText(payerBalance.balance)}
+        </Text>
+      </Panel>
+      <Panel title={t("sections.receiver")}>
+        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} choiceName={t("sections.receiver")} />
+        <Text size="sm" data-testid="receiver-balance">
+          {t("fields.balanceLabel")}: {solText(receiverBalance.balance)}
+        </Text>
+      </Panel>
+      <Panel title={t("sections.amount")}>
+        <NumberInput
+          label={t("fields.amountLabel")}
+          value={amount}
+          onChange={(v) => typeAmount(String(v))}
+          min={0.1}
+          step={0.1}
+          clampBehavior="none"
+          error={amountError && t(amountError)}
+          disabled={busy}
+        />
+        <Textarea label={t("fields.note")} value={note} onChange={(e) => setNote(e.currentTarget.value)} autosize minRows={2} disabled={busy} />
+        <Divider />
+        <Group justify="space-between" data-testid="estimate">
+          <Text size="sm">≈ {twoDecimals(usdc)} USDC</Text>
+          <Text size="sm">≈ {twoDecimals(euro)} €</Text>
+        </Group>
+        <Button fullWidth onClick={transfer} disabled={busy}>
+          {t("buttons.transfer")}
+        </Button>
+      </Panel>
+      <BusyOverlay visible={overlay} label={t("buttons.transfer")} />
+    </>
+  );
+}

@@ -1,0 +1,145 @@
+import { Button, Divider, NumberInput, Select, Text } from "@mantine/core";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getAccounts } from "../../api/accounts";
+import { transferTokens } from "../../api/transfers";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { errorMessageOf } from "../../lib/errors";
+import { formatCompactAmount } from "../../lib/format";
+import { notifyError, notifySuccess } from "../../lib/notify";
+import { useStaleGuard } from "../../lib/staleGuard";
+import type { TokenAccount } from "../../shell/commands";
+import { useWalletLists } from "./SolTransferTab";
+import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
+import { checkTokenTransfer, parseAmount, tokenReceiverWhileTyping } from "./transferChecks";
+
+/** An account's option: its symbol, or the first six characters of its mint. */
+export function accountOption(account: Pick<TokenAccount, "address" | "token_symbol" | "mint">) {
+  return { value: account.address, label: account.token_symbol === "" ? account.mint.slice(0, 6) : account.token_symbol };
+}
+
+/**
+ * The sender's token accounts, read again when the sender or the linked account changes. The
+ * linked account is chosen when the sender has it; an account of an earlier sender never stays
+ * chosen, and an answer for an earlier sender is dropped.
+ */
+function useSenderAccounts(senderId: string | null, accountAddress: string | null) {
+  const [accounts, setAccounts] = useState<TokenAccount[]>([]);
+  const [chosen, setChosen] = useState<string | null>(accountAddress);
+  const answers = useStaleGuard(`${senderId}\n${accountAddress}`);
+  useEffect(() => {
+    if (senderId === null) {
+      setAccounts([]);
+      setChosen(null);
+      return;
+    }
+    const isCurrent = answers.begin();
+    getAccounts(senderId, "all").then(
+      (rows) => {
+        if (!isCurrent()) return;
+        setAccounts(rows);
+        const has = (address: string | null) => address !== null && rows.some((a) => a.address === address);
+        setChosen((current) => (has(accountAddress) ? accountAddress : has(current) ? current : null));
+      },
+      () => {
+        if (!isCurrent()) return;
+        setAccounts([]);
+        setChosen(null);
+      },
+    );
+  }, [senderId, accountAddress, answers]);
+  return { accounts, chosen, setChosen };
+}
+
+export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWalletId: string | null; accountAddress: string | null }) {
+  const { t } = useTranslation("sttc");
+  const [senderId, setSenderId] = useState<string | null>(senderWalletId);
+  const [amount, setAmount] = useState("1");
+  const [amountError, setAmountError] = useState<string | null>(null);
+  // Read once: the query's sender only seeds the choice here.
+  const [listsKey] = useState(senderWalletId);
+  const { payers: senders, receivers } = useWalletLists(listsKey);
+  const { accounts, chosen, setChosen } = useSenderAccounts(senderId, accountAddress);
+  const receiver = useReceiver(receivers, tokenReceiverWhileTyping);
+  const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
+
+  const account = accounts.find((a) => a.address === chosen) ?? null;
+  // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
+  const sender = senders.some((w) => w.id === senderId) ? senderId : null;
+
+  const transfer = () => {
+    receiver.setErrorKey(null);
+    setAmountError(null);
+    const failure = checkTokenTransfer({ sender, account, receiver: receiver.address, amount });
+    if (failure !== null) {
+      showFailure(failure, t, receiver.setErrorKey, setAmountError);
+      return;
+    }
+    const from = account!;
+    const input = {
+      sender_wallet_id: sender!,
+      from_token_account: from.address,
+      mint: from.mint,
+      symbol: from.token_symbol,
+      program: from.program,
+      amount_ui: parseAmount(amount),
+      decimals: from.decimals,
+      recipient_pubkey: receiver.address.trim(),
+    };
+    void run(async () => {
+      try {
+        const signature = await transferTokens(input);
+        notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
+      } catch (e) {
+        notifyError(t("notifications.failed.title"), errorMessageOf(e));
+      }
+    });
+  };
+
+  return (
+    <>
+      <Panel title={t("sections.sender")}>
+        <Select
+          label={t("fields.wallet")}
+          placeholder={t("fields.selectWallet")}
+          data={walletOptions(senders)}
+          value={sender}
+          onChange={setSenderId}
+          disabled={busy}
+        />
+        <Select
+          label={t("fields.tokenAccount")}
+          placeholder={t("fields.tokenAccountPlaceholder")}
+          data={accounts.map(accountOption)}
+          value={chosen}
+          onChange={setChosen}
+          disabled={busy || senderId === null}
+        />
+        {account !== null && (
+          <Text size="sm" data-testid="token-balance">
+            {t("fields.balanceLabel")}: {formatCompactAmount(account.raw_balance, account.decimals)}
+          </Text>
+        )}
+      </Panel>
+      <Panel title={t("sections.receiver")}>
+        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
+      </Panel>
+      <Panel title={t("sections.amount")}>
+        <NumberInput
+          label={t("fields.amountLabel")}
+          value={amount}
+          onChange={(v) => setAmount(String(v))}
+          min={0}
+          clampBehavior="none"
+          error={amountError && t(amountError)}
+          disabled={busy}
+        />
+        <Divider />
+        <Button fullWidth onClick={transfer} disabled={busy}>
+          {t("buttons.transfer")}
+        </Button>
+      </Panel>
+      <BusyOverlay visible={overlay} label={t("buttons.transfer")} />
+    </>
+  );
+}

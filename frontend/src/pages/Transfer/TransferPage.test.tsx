@@ -1,0 +1,314 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Handler } from "../../test/fakeBridge";
+import { renderApp } from "../../test/app";
+import { deferred } from "../../test/deferred";
+import { testI18n } from "../../test/i18n";
+
+beforeAll(async () => {
+  await testI18n();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const PAYER_KEY = "So11111111111111111111111111111111111111112";
+const OTHER_KEY = "Vote111111111111111111111111111111111111111";
+const WATCH_KEY = "Stake11111111111111111111111111111111111111";
+const EVM = "0x" + "ab".repeat(20);
+
+const row = (id: string, box: string, title: string, public_key: string, key_scheme = "solana_ed25519") => ({
+  id,
+  box_id: `b-${box}`,
+  box_title: box,
+  title,
+  public_key,
+  key_scheme,
+});
+const SPENDING = row("w-1", "Main", "Spending", PAYER_KEY);
+const SAVINGS = row("w-2", "Main", "Savings", OTHER_KEY);
+const BRIDGE = row("w-3", "Side", "Bridge", EVM, "evm_secp256k1");
+const WATCHED = row("w-4", "Side", "Watched", WATCH_KEY);
+
+const ACCOUNT = {
+  owner: PAYER_KEY,
+  address: "AtaUsdc1111111111111111111111111111111111111",
+  mint: "MintUsdc111111111111111111111111111111111111",
+  token_symbol: "USDC",
+  balance: 5,
+  raw_balance: 5_000_000,
+  decimals: 6,
+  is_frozen: false,
+  program: "2022",
+};
+const NAMELESS = { ...ACCOUNT, address: "AtaNameless11111111111111111111111111111111", mint: "QwErTyMint11111111111111111111111111111111", token_symbol: "" };
+
+function transferBackEnd(extra: Record<string, Handler> = {}): Record<string, Handler> {
+  return {
+    wallet_list_with_box_and_secret: () => [SPENDING, SAVINGS, BRIDGE],
+    wallet_list_with_box: () => [SPENDING, SAVINGS, BRIDGE, WATCHED],
+    get_sol_balance_cmd: (a) => {
+      if (a.pubkey === PAYER_KEY) return 2;
+      if (a.pubkey === OTHER_KEY) return 0.25;
+      throw "Invalid public key";
+    },
+    get_sol_to_usdc_quote_cmd: (a) => Number(a.amountLamports) / 1e9 * 150,
+    get_accounts: (a) => (a.walletId === "w-1" || a.walletId === "w-4" ? [ACCOUNT, NAMELESS] : []),
+    ...extra,
+  };
+}
+
+const tab = () => within(screen.getByRole("tabpanel"));
+const section = (heading: string) => within(tab().getByRole("heading", { name: heading }).parentElement!);
+const estimate = () => screen.getByTestId("estimate");
+
+function type(label: string, value: string, where = "Amount") {
+  fireEvent.change(section(where).getByLabelText(label), { target: { value } });
+}
+
+describe("TransferPage, SOL tab", () => {
+  it("takes the linked wallet as payer with its balance, offers wallets grouped by box, and a keyless one is no payer", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { unmount } = renderApp({ loggedIn: true, path: "/transfer?mode=sol&senderWalletId=w-1", handlers: transferBackEnd() });
+    expect(await screen.findByRole("tab", { name: "SOL", selected: true })).toBeVisible();
+    await waitFor(() => expect(section("Payer").getByLabelText("Public key")).toHaveValue(PAYER_KEY));
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    await user.click(section("Receiver").getByRole("textbox", { name: "Receiver" }));
+    const listbox = await screen.findByRole("listbox");
+    expect(within(listbox).getAllByRole("option").map((o) => o.textContent)).toEqual(["Spending", "Savings", "Bridge", "Watched"]);
+    expect(within(listbox).getByText("Main")).toBeVisible();
+    expect(within(listbox).getByText("Side")).toBeVisible();
+    unmount();
+
+    renderApp({ loggedIn: true, path: "/transfer?senderWalletId=w-4", handlers: transferBackEnd() });
+    expect(await screen.findByRole("tab", { name: "SOL", selected: true })).toBeVisible();
+    await waitFor(() => expect(section("Payer").getByText("Balance: –")).toBeInTheDocument());
+    expect(section("Payer").getByLabelText("Public key")).toHaveValue("");
+  });
+
+  it("checks as the user types and shows the estimate of the amount typed last", async () => {
+    const quotes: { amountLamports: unknown; answer: ReturnType<typeof deferred<number>> }[] = [];
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({
+        get_sol_to_usdc_quote_cmd: (a) => {
+          const answer = deferred<number>();
+          quotes.push({ amountLamports: a.amountLamports, answer });
+          return answer.promise;
+        },
+      }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    await waitFor(() => expect(quotes.map((q) => q.amountLamports)).toEqual([100_000_000]));
+    await act(async () => quotes[0]!.answer.resolve(100));
+    expect(estimate()).toHaveTextContent("≈ 100.00 USDC≈ 93.00 €");
+
+    type("Amount (SOL)", "0.000000029");
+    type("Amount (SOL)", "1.5");
+    expect(quotes.map((q) => q.amountLamports)).toEqual([100_000_000, 29, 1_500_000_000]);
+    // The later amount's answer comes first; the earlier one arriving afterwards is dropped.
+    await act(async () => quotes[2]!.answer.resolve(225));
+    await act(async () => quotes[1]!.answer.resolve(0.0000044));
+    expect(estimate()).toHaveTextContent("≈ 225.00 USDC≈ 209.25 €");
+
+    type("Amount (SOL)", "3");
+    expect(await section("Amount").findByText("Amount exceeds current balance.")).toBeVisible();
+    type("Amount (SOL)", "0");
+    expect(section("Amount").getByText("Amount must be greater than zero.")).toBeVisible();
+    expect(estimate()).toHaveTextContent("≈ – USDC≈ – €");
+    type("Amount (SOL)", "");
+    expect(section("Amount").getByText("Amount is required.")).toBeVisible();
+    expect(quotes).toHaveLength(4);
+
+    type("Public key", "0OIl".repeat(9), "Receiver");
+    expect(section("Receiver").getByText("Invalid Solana address format.")).toBeVisible();
+    type("Public key", ` ${PAYER_KEY} `, "Receiver");
+    expect(section("Receiver").getByText("Sender and receiver must not be the same address.")).toBeVisible();
+    type("Public key", OTHER_KEY, "Receiver");
+    expect(section("Receiver").queryByText(/address/)).toBeNull();
+    await waitFor(() => expect(section("Receiver").getByText("Balance: 0.250000 SOL")).toBeVisible());
+    // The payer's key typed as receiver is refused, yet its balance is read like any address's.
+    expect(bridge.callsOf("get_sol_balance_cmd").map((a) => a.pubkey)).toEqual([PAYER_KEY, PAYER_KEY, OTHER_KEY]);
+  });
+
+  it("stops at the first failed check in the page's order", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/transfer", handlers: transferBackEnd() });
+    await user.click(await screen.findByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Sender wallet not found.")).toBeVisible();
+    expect(screen.getByText("Transfer error")).toBeVisible();
+    await user.click(screen.getByRole("button", { name: "Close" }));
+
+    await user.click(section("Payer").getByRole("textbox", { name: "Payer" }));
+    await user.click(await screen.findByRole("option", { name: "Spending" }));
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Amount (SOL)", "0");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Receiver").getByText("Receiver address is required.")).toBeVisible();
+    type("Public key", "1".repeat(31), "Receiver");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Receiver").getByText("Invalid Solana address (must be valid Base58 address).")).toBeVisible();
+    type("Public key", OTHER_KEY, "Receiver");
+    type("Amount (SOL)", "");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("Amount must be greater than zero.")).toBeVisible();
+    type("Amount (SOL)", "2.5");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("Amount exceeds current balance.")).toBeVisible();
+    expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([]);
+  });
+
+  it("sends the payer's SOL, syncs the balances and reads both again; a failure shows the back end's text", async () => {
+    const user = userEvent.setup({ delay: null });
+    let balance = 2;
+    let fail = false;
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({
+        get_sol_balance_cmd: (a) => (a.pubkey === PAYER_KEY ? balance : 0.25),
+        transfer_sol_to_sol: () => {
+          if (fail) throw "send_and_confirm_transaction: RPC response error -32002: Transaction simulation failed";
+          balance = 1.5;
+          return { signature: "5igNaTuRe" };
+        },
+      }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    await user.click(section("Receiver").getByRole("textbox", { name: "Receiver" }));
+    await user.click(await screen.findByRole("option", { name: "Savings" }));
+    expect(section("Receiver").getByLabelText("Public key")).toHaveValue(OTHER_KEY);
+    type("Amount (SOL)", "0.5");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+
+    expect(await screen.findByText("Transaction submitted successfully. Signature: 5igNaTuRe")).toBeVisible();
+    expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([{ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: 0.5 }]);
+    expect(await screen.findByText("SOL Wallets synchronized")).toBeVisible();
+    expect(bridge.callsOf("sync_all_accounts")).toEqual([]);
+    await waitFor(() => expect(section("Payer").getByText("Balance: 1.500000 SOL")).toBeVisible());
+    expect(bridge.callsOf("get_sol_balance_cmd").filter((a) => a.pubkey === OTHER_KEY)).toHaveLength(2);
+    expect(section("Amount").getByLabelText("Amount (SOL)")).toHaveValue("0.5");
+
+    fail = true;
+    fireEvent.change(section("Amount").getByLabelText("Note (optional)"), { target: { value: "rent" } });
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("send_and_confirm_transaction: RPC response error -32002: Transaction simulation failed")).toBeVisible();
+    expect(screen.getByText("Transfer failed")).toBeVisible();
+    expect(bridge.callsOf("transfer_sol_to_sol").at(-1)).toEqual({ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: 0.5, note: "rent" });
+    expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled();
+  });
+
+  it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
+    const sent = deferred<unknown>();
+    renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({ transfer_sol_to_sol: () => sent.promise }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(screen.getByRole("status", { name: "Transfer" })).toBeInTheDocument();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(29_000);
+    });
+    expect(screen.queryByText("Transfer still processing")).toBeNull();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1_000);
+    });
+    expect(screen.getByText("Transfer still processing")).toBeVisible();
+    expect(screen.queryByRole("status", { name: "Transfer" })).toBeNull();
+    expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeDisabled();
+    expect(section("Receiver").getByLabelText("Public key")).toBeDisabled();
+    await act(async () => sent.resolve({ signature: "late" }));
+    expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
+    await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+});
+
+describe("TransferPage, token tab", () => {
+  it("opens on a linked account with its balance, checks the amount against it and sends the account's token", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: `/transfer?mode=spl&senderWalletId=w-1&accountAddress=${NAMELESS.address}`,
+      handlers: transferBackEnd({ account_transfer_tokens: () => ({ signature: "t0kEn" }) }),
+    });
+    expect(await screen.findByRole("tab", { name: "Token (SPL)", selected: true })).toBeVisible();
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("QwErTy"));
+    expect(section("Sender").getByText("Balance: 5.000000")).toBeVisible();
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Wallet" })).toHaveValue("Spending"));
+
+    // The token tab lets a wallet send to itself, but not more than the account holds.
+    type("Public key", PAYER_KEY, "Receiver");
+    expect(section("Receiver").queryByText("Invalid Solana address.")).toBeNull();
+    type("Token amount", "5.5");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
+    type("Token amount", "1.25");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Signature: t0kEn")).toBeVisible();
+    expect(screen.getByText("Token transfer completed")).toBeVisible();
+    expect(bridge.callsOf("account_transfer_tokens")).toEqual([
+      {
+        input: {
+          sender_wallet_id: "w-1",
+          from_token_account: NAMELESS.address,
+          mint: NAMELESS.mint,
+          symbol: "",
+          program: "2022",
+          amount_ui: 1.25,
+          decimals: 6,
+          recipient_pubkey: PAYER_KEY,
+        },
+      },
+    ]);
+    // Neither the accounts nor the balance line are read again.
+    expect(bridge.callsOf("get_accounts")).toHaveLength(1);
+  });
+
+  it("shows a keyless wallet's accounts but will not send from them", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: `/transfer?senderWalletId=w-4&accountAddress=${ACCOUNT.address}`,
+      handlers: transferBackEnd(),
+    });
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("USDC"));
+    expect(section("Sender").getByRole("textbox", { name: "Wallet" })).toHaveValue("");
+    type("Public key", OTHER_KEY, "Receiver");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Sender wallet and token account must be selected.")).toBeVisible();
+    expect(bridge.callsOf("account_transfer_tokens")).toEqual([]);
+  });
+
+  it("drops the accounts of an earlier sender, answered late", async () => {
+    const user = userEvent.setup({ delay: null });
+    const first = deferred<unknown>();
+    let calls = 0;
+    renderApp({
+      loggedIn: true,
+      path: "/transfer?accountAddress=none",
+      handlers: transferBackEnd({
+        get_accounts: (a) => {
+          calls += 1;
+          return calls === 1 ? first.promise : a.walletId === "w-2" ? [{ ...ACCOUNT, address: "AtaSavings", token_symbol: "SAV" }] : [];
+        },
+      }),
+    });
+    const wallet = await screen.findByRole("textbox", { name: "Wallet" });
+    await user.click(wallet);
+    await user.click(await screen.findByRole("option", { name: "Spending" }));
+    await user.click(wallet);
+    await user.click(await screen.findByRole("option", { name: "Savings" }));
+    await user.click(section("Sender").getByRole("textbox", { name: "Token account" }));
+    expect((await screen.findAllByRole("option")).map((o) => o.textContent)).toEqual(["SAV"]);
+    await act(async () => first.resolve([ACCOUNT]));
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["SAV"]);
+  });
+});

@@ -1,0 +1,353 @@
+// The topology view and the transaction reports in the real window, against the real back end and
+// the local test chain. A box holds two wallets whose keys the chain knows, one with a token
+// account of a mint in the mint list. The graph shows box, wallets and account, keeps a moved box
+// where the user left it across visits, and re-reads the balance when a token transfer is done;
+// the reports list the SOL and token transfers made meanwhile, and the analytics view renders
+// them. The heavy libraries arrive only with their pages. The tests run in order on one program;
+// each leaves the window where the next one starts.
+//
+// Secret keys made here are handed to the back end, never printed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "invoke_driver.h"
+#include "page_helpers.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "test_chain.h"
+#include "webdriver.h"
+
+namespace pelmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* PASSWORD = "Topology-Pa55!";
+constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
+constexpr uint8_t DECIMALS = 6;
+constexpr uint64_t MINTED = 1'000 * 1'000'000;  // 1,000 tokens
+// The number of rows the grid shows (each row stands once per pinned part, under one index).
+constexpr const char* SHOWN_ROWS = "return new Set([...document.querySelectorAll('.ag-row')].map((r) => r.getAttribute('row-index'))).size";
+
+// The graph's node of a kind whose text contains `text`.
+std::string graph_node(const std::string& kind, const std::string& text) {
+    return "//div[contains(@class,'react-flow__node') and contains(@class,'node-" + kind + "')][contains(normalize-space(.),'" +
+           text + "')]";
+}
+
+class TopologyReportsE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* app = std::getenv("PELMOR_APP");
+        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+            return;
+        s_data_dir = page::new_data_dir("topology");
+        s_chain_url = test_chain::new_url("devnet");
+        prepare_database();
+
+        page::set_program_environment(s_data_dir);
+        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
+        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
+        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
+        // The provider fee of the SOL transfer goes to an account that already holds its rent.
+        ::setenv("PELMOR_FEE_RECEIVER", test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58().c_str(), 1);
+        page::start_program(s_driver, app, 1280, 900);
+        page::log_in(driver(), PASSWORD);
+        wait_for_token_account();
+    }
+
+    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
+
+    void SetUp() override {
+        if (s_driver == nullptr)
+            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
+    }
+
+    void TearDown() override {
+        if (s_driver == nullptr || !HasFailure())
+            return;
+        page::save_failure_screenshot(driver(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    static WebDriver& driver() { return *s_driver; }
+
+    static Json ok_of(const InvokeRun& run, size_t line) {
+        if (line >= run.lines.size() || !run.lines[line].contains("ok")) {
+            ADD_FAILURE() << "command " << line << " failed: " << (line < run.lines.size() ? run.lines[line].dump() : "no answer");
+            return nullptr;
+        }
+        return Json::parse(run.lines[line]["ok"].dump());
+    }
+
+    // Alice holds SOL and 1,000 tokens of a mint in the mint list; Bob holds SOL. Both wallets are
+    // imported with their keys into one box, all through the command driver.
+    static void prepare_database() {
+        solana::Keypair alice = test_chain::funded_keypair(s_chain_url, 5 * LAMPORTS_PER_SOL);
+        solana::Keypair bob = test_chain::funded_keypair(s_chain_url, 1 * LAMPORTS_PER_SOL);
+        s_alice = alice.pubkey().to_base58();
+        s_bob = bob.pubkey().to_base58();
+        auto mint = test_chain::create_mint(s_chain_url, alice, DECIMALS, solana::spl_token_program_id());
+        s_mint = mint.mint.to_base58();
+        s_alice_account = test_chain::mint_to_owner(s_chain_url, alice, mint, alice.pubkey(), MINTED).to_base58();
+
+        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        const std::string environment = "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'";
+        const Json unseal{{"cmd", "unseal_database_with_encryption_key"}, {"args", {{"encryptionKey", PASSWORD}}}};
+        InvokeRun created = run_pelmor_invoke(
+            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}}}.dump(),
+             unseal.dump(), Json{{"cmd", "wallet_box_create"}, {"args", {{"title", "Treasury"}, {"description", ""}}}}.dump()},
+            environment);
+        ASSERT_EQ(created.exit_code, 0);
+        const std::string box_id = ok_of(created, 2).value("id", "");
+        ASSERT_FALSE(box_id.empty());
+
+        auto import = [&](const std::string& title, const solana::Keypair& key) {
+            return Json{{"cmd", "wallet_import_with_secret"},
+                        {"args", {{"boxId", box_id}, {"title", title}, {"description", ""}, {"base58Secret", key.secret_to_base58()}}}}
+                .dump();
+        };
+        InvokeRun filled = run_pelmor_invoke(
+            {unseal.dump(), import("Alice", alice), import("Bob", bob),
+             Json{{"cmd", "mint_create"}, {"args", {{"symbol", "PLM"}, {"address", s_mint}, {"decimals", DECIMALS}}}}.dump()},
+            environment);
+        ASSERT_EQ(filled.exit_code, 0);
+        s_alice_wallet = ok_of(filled, 1).value("id", "");
+        ASSERT_FALSE(s_alice_wallet.empty());
+        (void)ok_of(filled, 2);
+        (void)ok_of(filled, 3);
+    }
+
+    // The login runs the full sync, which records Alice's token account; the graph is opened
+    // only once the back end lists it.
+    static void wait_for_token_account() {
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (invoke("get_accounts", {{"walletId", s_alice_wallet}, {"filter", "all"}}).empty()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the full sync never recorded the token account");
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    // One command through the page's own bridge, as a page of the window sends it.
+    static Json invoke(const std::string& cmd, const Json& args) {
+        Json answer = driver().execute_async(R"JS(
+const [cmd, args, done] = arguments;
+window.__PELMOR_BRIDGE__.invoke(cmd, args).then((value) => done({ ok: value }), (error) => done({ err: String(error) }));
+)JS", Json::array({cmd, args}));
+        if (!answer.contains("ok"))
+            throw std::runtime_error(cmd + " failed: " + answer.value("err", answer.dump()));
+        return answer["ok"];
+    }
+
+    static void wait_for_path(const std::string& pattern) {
+        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
+    }
+
+    // What the page has taken in of the heavy pages: the style sheets their chunks bring (the
+    // web view keeps no resource timings for the app's scheme), the analytics viewer's element
+    // and the grid's injected styles.
+    static Json loaded_page_parts() {
+        return driver().execute(R"JS(
+const parts = [...document.querySelectorAll('link[href]')].map((l) => new URL(l.href).pathname)
+  .filter((p) => /(Topology|Transactions)/.test(p));
+if (customElements.get('perspective-viewer')) parts.push('perspective-viewer');
+if (document.querySelector('style[data-ag-scope], style[id^=ag-]')) parts.push('grid styles');
+return parts;
+)JS");
+    }
+
+    static bool has_part(const std::string& name) {
+        Json parts = loaded_page_parts();
+        return std::any_of(parts.begin(), parts.end(), [&](const Json& p) { return p.get<std::string>().find(name) != std::string::npos; });
+    }
+
+    // The node's top-left corner in graph coordinates, from its transform.
+    static std::pair<double, double> node_position(const std::string& xpath) {
+        Json at = driver().execute(R"JS(
+const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
+const m = /translate\(\s*(-?[\d.]+)px,\s*(-?[\d.]+)px\)/.exec(e.style.transform);
+return m ? [Number(m[1]), Number(m[2])] : null;
+)JS", Json::array({xpath}));
+        if (!at.is_array())
+            throw std::runtime_error("no position for " + xpath);
+        return {at[0].get<double>(), at[1].get<double>()};
+    }
+
+    // Opens the topology and waits until the graph stands (the nodes are measured and shown).
+    static void open_topology() {
+        driver().press_ctrl("g");
+        wait_for_path("^/topology$");
+        driver().wait_until("return document.querySelectorAll('.react-flow__node').length > 0 && "
+                            "!document.querySelector('.react-flow__node[style*=\"visibility: hidden\"]');",
+                            20s);
+    }
+
+    static inline std::unique_ptr<WebDriver> s_driver;
+    static inline std::filesystem::path s_data_dir;
+    static inline std::string s_chain_url;
+    static inline std::string s_alice, s_bob, s_mint, s_alice_account, s_alice_wallet;
+    static inline std::pair<double, double> s_moved_box;
+};
+
+TEST_F(TopologyReportsE2E, TheStartUpLoadsNoneOfTheGraphGridOrAnalyticsChunks) {
+    EXPECT_EQ(loaded_page_parts(), Json::array());
+}
+
+TEST_F(TopologyReportsE2E, TheGraphShowsTheBoxItsWalletsAndTheTokenAccount) {
+    open_topology();
+    driver().find(graph_node("box", "Treasury"));
+    driver().find(graph_node("wallet", "Alice"));
+    driver().find(graph_node("wallet", "Bob"));
+    // The account is named by the mint list's symbol and shows its balance compactly.
+    driver().find(graph_node("token", "PLM 1k"), 15s);
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('.react-flow__edge').length;"), 3);
+
+    // The first arrangement ranks the box above its wallets above the account.
+    auto box = node_position(graph_node("box", "Treasury"));
+    auto alice = node_position(graph_node("wallet", "Alice"));
+    auto account = node_position(graph_node("token", "PLM"));
+    EXPECT_LT(box.second, alice.second);
+    EXPECT_LT(alice.second, account.second);
+
+    // The account's link leads to its wallet's accounts page.
+    Json href = driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.getAttribute('href');",
+                                 Json::array({graph_node("token", "PLM") + "//a[@aria-label='Open accounts list']"}));
+    EXPECT_NE(href.get<std::string>().find("/wallets/" + s_alice_wallet + "/accounts?accountAddress=" + s_alice_account), std::string::npos)
+        << href;
+    EXPECT_TRUE(has_part("/assets/TopologyPage-")) << loaded_page_parts();
+    EXPECT_FALSE(has_part("perspective-viewer")) << loaded_page_parts();
+    page::save_screenshot(driver(), "topology-01-graph");
+}
+
+TEST_F(TopologyReportsE2E, AMovedBoxStaysWhereItWasLeftAcrossVisits) {
+    const std::string box = graph_node("box", "Treasury");
+    auto before = node_position(box);
+    driver().drag(box + "//p", 160, 60);
+    driver().wait_until("const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                        "return e && !e.classList.contains('dragging');",
+                        5s, Json::array({box}));
+    s_moved_box = node_position(box);
+    ASSERT_NE(s_moved_box, before) << "the drag did not move the box";
+
+    // The arrangement is stored: the back end answers the moved position.
+    auto stored_at = [&] {
+        Json snapshot = invoke("load_topology_config", Json::object());
+        for (const Json& node : snapshot["nodes"])
+            if (node["type"] == "box")
+                return std::pair{node["position"]["x"].get<double>(), node["position"]["y"].get<double>()};
+        return std::pair{0.0, 0.0};
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (stored_at() != s_moved_box && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(stored_at(), s_moved_box);
+    page::save_screenshot(driver(), "topology-02-moved");
+
+    driver().press_ctrl("b");
+    wait_for_path("^/boxes$");
+    driver().find("//h2[normalize-space(.)='Boxes']");
+    open_topology();
+    EXPECT_EQ(node_position(box), s_moved_box);
+}
+
+TEST_F(TopologyReportsE2E, ATokenTransferThatIsDoneUpdatesTheBalanceInTheGraph) {
+    Json transfer = invoke("account_transfer_tokens",
+                           {{"input",
+                             {{"sender_wallet_id", s_alice_wallet},
+                              {"from_token_account", s_alice_account},
+                              {"mint", s_mint},
+                              {"symbol", "PLM"},
+                              {"program", "classic"},
+                              {"recipient_pubkey", s_bob},
+                              {"amount_ui", 250.0},
+                              {"decimals", DECIMALS}}}});
+    EXPECT_TRUE(transfer.contains("signature")) << transfer;
+    // No reload: the "done" stage alone re-reads the balances of the nodes shown.
+    driver().find(graph_node("token", "PLM 750"), 15s);
+    EXPECT_EQ(node_position(graph_node("box", "Treasury")), s_moved_box);
+
+    // Bob's new account arrives with the next load, below Bob, while the box stays put.
+    driver().press_ctrl("r", /*shift=*/true);
+    driver().find(graph_node("token", "PLM 250"), 15s);
+    auto bob = node_position(graph_node("wallet", "Bob"));
+    auto bobs_account = node_position(graph_node("token", "PLM 250"));
+    EXPECT_EQ(bobs_account, std::pair(bob.first, bob.second + 80));
+    EXPECT_EQ(node_position(graph_node("box", "Treasury")), s_moved_box);
+    page::save_screenshot(driver(), "topology-03-after-transfer");
+}
+
+TEST_F(TopologyReportsE2E, TheTableListsTheTransfersAndSearchesThem) {
+    Json sent = invoke("transfer_sol_to_sol", {{"senderWalletId", s_alice_wallet}, {"recipientPubkey", s_bob}, {"amountSol", 0.5}});
+    EXPECT_TRUE(sent.contains("signature")) << sent;
+
+    driver().press_ctrl("x");
+    wait_for_path("^/reports/transactions/ag$");
+    page::wait_for_text(driver(), "2 records", 15s);
+    driver().wait_until(std::string(SHOWN_ROWS) + " === 2;", 10s);
+    std::string text = page::body_text(driver());
+    // The token row reads by its decimals and symbol, the SOL row in SOL.
+    EXPECT_NE(text.find("250.000000 PLM"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.500000 SOL"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.000150 SOL"), std::string::npos) << text;
+    page::save_screenshot(driver(), "reports-01-table");
+
+    page::paste(driver(), "//input[@placeholder='Search tx, address, symbol…']", "  plm ");
+    driver().wait_until(std::string(SHOWN_ROWS) + " === 1;", 10s);
+    EXPECT_NE(page::body_text(driver()).find("2 records"), std::string::npos);
+    page::save_screenshot(driver(), "reports-02-search");
+}
+
+TEST_F(TopologyReportsE2E, TheAnalyticsViewRendersTheTransfersFromEmbeddedFiles) {
+    driver().click("#main-nav-menu-button");
+    driver().click(page::menu_item("Transactions"));
+    driver().click(page::menu_item("Analytics (Perspective)"));
+    wait_for_path("^/reports/transactions/perspective$");
+    page::wait_for_text(driver(), "2 records", 20s);
+    // The datagrid draws its table inside the viewer's shadow trees.
+    Json shown = driver().wait_until(R"JS(
+const texts = [];
+const walk = (root) => root.querySelectorAll('*').forEach((e) => {
+  if (e.tagName === 'TABLE' || e.tagName === 'REGULAR-TABLE') texts.push(e.innerText);
+  if (e.shadowRoot) walk(e.shadowRoot);
+});
+const viewer = document.querySelector('perspective-viewer');
+if (!viewer) return null;
+walk(viewer.shadowRoot || viewer);
+walk(viewer);
+const text = texts.join('\n');
+return /PLM/.test(text) && /SOL/.test(text) ? text : null;
+)JS", 60s);
+    EXPECT_NE(shown.get<std::string>().find("PLM"), std::string::npos);
+    EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+    page::save_screenshot(driver(), "reports-03-analytics");
+
+    // Both WebAssembly modules are files of the embedded front end, served typed for WebAssembly
+    // and under the app's content-security policy.
+    Json wasm = Json::array();
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(std::getenv("PELMOR_FRONTEND_DIST")) / "assets"))
+        if (file.path().extension() == ".wasm")
+            wasm.push_back("/assets/" + file.path().filename().string());
+    ASSERT_EQ(wasm.size(), 2u) << wasm;
+    Json served = driver().execute_async(R"JS(
+const [paths, done] = arguments;
+Promise.all(paths.map((path) => fetch(path).then((r) => ({
+  path, status: r.status, type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') })))).then(done);
+)JS", Json::array({wasm}));
+    for (const Json& file : served) {
+        EXPECT_EQ(file["status"], 200) << file;
+        EXPECT_EQ(file["type"], "application/wasm") << file;
+        EXPECT_NE(file["csp"].get<std::string>().find("default-src 'self'"), std::string::npos) << file;
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::testing
