@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "invoke_driver.h"
-#include "loopback_server.h"
+#include "testing/loopback_server.h"
 #include "page_helpers.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
