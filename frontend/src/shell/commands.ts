@@ -436,6 +436,33 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box: list(walletWithBox),
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
+  get_accounts: list(tokenAccount),
+  create_account: record<CreatedTokenAccount>({ ata: text }),
+  freeze_account: nothing,
+  thaw_account: nothing,
+  mints_load_with_supply: list(mintWithSupply),
+  // The quote function reads the number itself: an answer that is no finite number means "no estimate".
+  get_sol_to_usdc_quote_cmd: anything,
+  transfer_sol_to_sol: transferAnswer,
+  account_transfer_tokens: transferAnswer,
+  mint_create: nothing,
+  mint_update: nothing,
+  mint_delete: nothing,
+  mint_export_json: text,
+  mint_import_json: record<MintsImportResult>({
+    inserted: integer,
+    skipped: integer,
+    errors: (v) => (v === null || v === undefined ? [] : list(text)(v)),
+  }),
+  mint_create_onchain: record<CreateMintOnchainResult>({
+    sig_create: text,
+    sig_mint_to: textOrNull,
+    mint: text,
+    recipient_ata: textOrNull,
+    program: textOrEmpty,
+  }),
+  mint_mint_to_existing: record<MintToExistingResult>({ sig_mint_to: text, recipient_ata: text }),
+  mint_set_mint_authority: nothing,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
