@@ -248,6 +248,8 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             driver().find("//main//h2[normalize-space(.)='Boxes']");
         else if (entry.path == "/recover-seed")
             driver().find("//main//h2[normalize-space(.)='Recover from seed phrase']");
+        else if (entry.path == "/mints")
+            driver().find("//main//h2[normalize-space(.)='Mints']");
         else if (entry.path == "/reports/transactions/ag")
             driver().find("//main//h3[normalize-space(.)='Transactions']", 20s);
         else if (entry.path == "/reports/transactions/perspective")

@@ -27,6 +27,7 @@
 #include "platform/solana/keypair.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
@@ -45,40 +46,25 @@ std::string in_card(const std::string& title, const std::string& text) { return 
 std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
 std::string radio(const std::string& label) { return "//label[normalize-space(.)='" + label + "']"; }
 
-class PagesE2E : public ::testing::Test {
+class PagesE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
         const char* app = std::getenv("PELMOR_APP");
         if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
             return;
-        s_data_dir = page::new_data_dir("pages");
+        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-pages-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(s_data_dir);
+        std::filesystem::create_directories(s_data_dir);
         s_chain_url = test_chain::new_url("devnet");
         fund_accounts();
         create_database();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        page::start_program(s_driver, app, 1280, 800);
-        page::log_in(driver(), PASSWORD);
+        s_failure_blur = "table, textarea";
+        start_window(app, s_data_dir, s_chain_url);
+        log_in(PASSWORD);
     }
 
-    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    // The window as a failed test left it, secrets blurred, for the reader of the log.
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        page::save_failure_screenshot(driver(), ::testing::UnitTest::GetInstance()->current_test_info()->name(), "table, textarea");
-    }
-
-    static WebDriver& driver() { return *s_driver; }
+    static void TearDownTestSuite() { stop_window(s_data_dir); }
 
     // A phrase of our own with SOL on its accounts 0 and 2 (the scan must step over the empty
     // account 1), a keypair to import and a key to watch, each with a balance.
@@ -123,18 +109,6 @@ protected:
                                 Json::array({card(title)})).get<std::string>();
     }
 
-    static void wait_for_card_text(const std::string& title, const std::string& text, std::chrono::milliseconds timeout = 15s) {
-        driver().find(card(title), timeout);
-        driver().wait_until("const c = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
-                            "return c !== null && c.textContent.includes(arguments[1]);",
-                            timeout, Json::array({card(title), text}));
-    }
-
-    static void wait_for_dialog(const std::string& title) {
-        driver().find(in_dialog("//h2[normalize-space(.)='" + title + "']"));
-        page::wait_until_still(driver(), DIALOG);
-    }
-
     static void close_dialog() {
         driver().click(in_dialog("//button[@aria-label='Close']"));
         try {
@@ -176,7 +150,6 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
             driver().click(in_dialog(radio(kind)));
     }
 
-    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_data_dir;
     static inline std::string s_chain_url;
     // Secrets of this test only; never printed.

@@ -39,7 +39,7 @@ describe("translation files", () => {
 
   it("have English for every namespace the page loads so far", () => {
     expect(english).toEqual(
-      expect.arrayContaining(["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs", "alp", "acc", "acd", "ccd", "str", "sttc"]),
+      expect.arrayContaining(["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs", "alp", "acc", "acd", "ccd", "str", "sttc", "mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]),
     );
   });
 

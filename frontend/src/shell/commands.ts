@@ -140,6 +140,68 @@ export interface MintWithSupply {
   supply: number | null;
 }
 
+export interface MintValues {
+  symbol: string;
+  address: string;
+  decimals: number;
+}
+
+export type TokenProgramChoice = "classic" | "2022";
+export type AuthorityType = "mint" | "freeze";
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface CreateMintOnchainInput {
+  base58_secret: string;
+  decimals: number;
+  initial_supply: number;
+  program: TokenProgramChoice;
+  freeze_authority: string;
+  recipient_owner?: string;
+}
+
+export interface CreateMintOnchainResult {
+  sig_create: string;
+  sig_mint_to: string | null;
+  mint: string;
+  recipient_ata: string | null;
+  program: string;
+}
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface MintToExistingInput {
+  base58_secret: string;
+  mint: string;
+  amount: number;
+  program: TokenProgramChoice;
+  recipient_owner?: string;
+}
+
+export interface MintToExistingResult {
+  sig_mint_to: string;
+  recipient_ata: string;
+}
+
+/** Holds a secret (`base58_secret`): build it right before the call and never keep it. */
+export interface SetMintAuthorityInput {
+  base58_secret: string;
+  mint: string;
+  authority_type: AuthorityType;
+  new_authority: string | null;
+  program: TokenProgramChoice;
+}
+
+export interface MintsImportPayload {
+  version: number;
+  cluster: string;
+  mints: MintValues[];
+}
+
+export interface MintsImportResult {
+  inserted: number;
+  skipped: number;
+  errors: string[];
+}
+
 /** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
 export interface TransactionRecord {
   tx_id: string;
@@ -228,6 +290,15 @@ export interface Commands {
   };
   account_transfer_tokens: { args: { input: TokenTransferInput }; answer: TransferAnswer };
 
+  mint_create: { args: MintValues; answer: null };
+  mint_update: { args: { id: string } & MintValues; answer: null };
+  mint_delete: { args: { id: string }; answer: null };
+  mint_export_json: { args: NoArgs; answer: string };
+  mint_import_json: { args: { payload: MintsImportPayload }; answer: MintsImportResult };
+  mint_create_onchain: { args: { input: CreateMintOnchainInput }; answer: CreateMintOnchainResult };
+  mint_mint_to_existing: { args: { input: MintToExistingInput }; answer: MintToExistingResult };
+  mint_set_mint_authority: { args: { input: SetMintAuthorityInput }; answer: null };
+
   "plugin:app|version": { args: NoArgs; answer: string };
   "plugin:store|load": { args: { path: string }; answer: number };
   "plugin:store|get": { args: { rid: number; key: string }; answer: unknown };
@@ -236,6 +307,8 @@ export interface Commands {
   "plugin:store|delete": { args: { rid: number; key: string }; answer: boolean };
   "plugin:dialog|open": { args: OpenDialogOptions; answer: string | null };
   "plugin:dialog|save": { args: SaveDialogOptions; answer: string | null };
+  "plugin:fs|read_text_file": { args: { path: string }; answer: string };
+  "plugin:fs|write_text_file": { args: { path: string; contents: string }; answer: null };
   "plugin:window|minimize": { args: NoArgs; answer: null };
   "plugin:window|toggle_maximize": { args: NoArgs; answer: null };
   "plugin:window|close": { args: NoArgs; answer: null };
@@ -306,6 +379,9 @@ const walletWithBox = record<WalletWithBox>({
   key_scheme: text,
 });
 
+// An open dialog answers one path, or a list of them when it allowed several: the first counts.
+const pickedPath: Decoder<string | null> = (v) => (Array.isArray(v) ? (v.length === 0 ? null : text(v[0])) : textOrNull(v));
+
 const transactionRecord = record<TransactionRecord>({
   tx_id: text,
   watched_address: text,
@@ -369,6 +445,24 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   get_sol_to_usdc_quote_cmd: anything,
   transfer_sol_to_sol: transferAnswer,
   account_transfer_tokens: transferAnswer,
+  mint_create: nothing,
+  mint_update: nothing,
+  mint_delete: nothing,
+  mint_export_json: text,
+  mint_import_json: record<MintsImportResult>({
+    inserted: integer,
+    skipped: integer,
+    errors: (v) => (v === null || v === undefined ? [] : list(text)(v)),
+  }),
+  mint_create_onchain: record<CreateMintOnchainResult>({
+    sig_create: text,
+    sig_mint_to: textOrNull,
+    mint: text,
+    recipient_ata: textOrNull,
+    program: textOrEmpty,
+  }),
+  mint_mint_to_existing: record<MintToExistingResult>({ sig_mint_to: text, recipient_ata: text }),
+  mint_set_mint_authority: nothing,
   "plugin:app|version": text,
   "plugin:store|load": (v) => {
     if (typeof v !== "number" || !Number.isInteger(v)) throw new DecodeError("expected a resource id");
@@ -378,8 +472,10 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   "plugin:store|set": nothing,
   "plugin:store|save": nothing,
   "plugin:store|delete": bool,
-  "plugin:dialog|open": textOrNull,
+  "plugin:dialog|open": pickedPath,
   "plugin:dialog|save": textOrNull,
+  "plugin:fs|read_text_file": text,
+  "plugin:fs|write_text_file": nothing,
   "plugin:window|minimize": nothing,
   "plugin:window|toggle_maximize": nothing,
   "plugin:window|close": nothing,

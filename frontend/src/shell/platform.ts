@@ -24,13 +24,19 @@ export const store = {
   delete: (rid: number, key: string) => invoke("plugin:store|delete", { rid, key }),
 };
 
-export function openFileDialog(filters: FileFilter[]): Promise<string | null> {
-  return invoke("plugin:dialog|open", { filters, multiple: false, directory: false });
+export function openFileDialog(filters: FileFilter[], title?: string): Promise<string | null> {
+  return invoke("plugin:dialog|open", { filters, multiple: false, directory: false, ...(title === undefined ? {} : { title }) });
 }
 
-export function saveFileDialog(filters: FileFilter[], defaultPath: string): Promise<string | null> {
-  return invoke("plugin:dialog|save", { filters, defaultPath });
+export function saveFileDialog(filters: FileFilter[], defaultPath: string, title?: string): Promise<string | null> {
+  return invoke("plugin:dialog|save", { filters, defaultPath, ...(title === undefined ? {} : { title }) });
 }
+
+/** A file the user picked in a dialog (or one in Downloads) as text. */
+export const readTextFile = (path: string) => invoke("plugin:fs|read_text_file", { path });
+
+/** Writes `contents` to a file the user picked in a dialog (or one in Downloads). */
+export const writeTextFile = (path: string, contents: string) => invoke("plugin:fs|write_text_file", { path, contents });
 
 export const updater = {
   check: (): Promise<UpdateInfo | null> => invoke("plugin:updater|check"),

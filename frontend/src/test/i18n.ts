@@ -25,7 +25,7 @@ export function testI18n(): Promise<I18n> {
     .init({
       lng: "en",
       fallbackLng: "en",
-      ns: ["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs", "alp", "acc", "acd", "ccd", "str", "sttc"],
+      ns: ["err", "lp", "mnu", "app", "blp", "bc", "bd", "sd", "wlp", "wc", "wd", "sdr", "rs", "alp", "acc", "acd", "ccd", "str", "sttc", "mlp", "mc", "md", "cmd", "mmd", "cad", "ime"],
       defaultNS: "err",
       resources: localeResources(),
       interpolation: { escapeValue: false },

@@ -1,0 +1,102 @@
+import { Select, Stack, TextInput } from "@mantine/core";
+import { useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { setMintAuthority } from "../../api/mints";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { errorText } from "../../lib/errors";
+import { notifyError, notifySuccess } from "../../lib/notify";
+import type { AuthorityType, MintWithSupply } from "../../shell/commands";
+import { DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
+
+export interface ChangeAuthorityDialogProps {
+  mint: MintWithSupply | null;
+  /** Changes at every opening, so each one starts from the initial values. */
+  openKey: string;
+  onClose: () => void;
+}
+
+/** Hands a listed mint's mint or freeze authority to another key, or removes it. */
+export function ChangeAuthorityDialog({ mint, openKey, onClose }: ChangeAuthorityDialogProps) {
+  const { t } = useTranslation("cad");
+  return (
+    <EntityDrawer
+      kind="form"
+      opened={mint !== null}
+      entityKey={openKey}
+      onClose={onClose}
+      title={<DrawerTitle>{mint?.symbol ? t("titleWithSymbol", { symbol: mint.symbol }) : t("title")}</DrawerTitle>}
+    >
+      {mint !== null && <ChangeAuthorityForm mint={mint} onClose={onClose} />}
+    </EntityDrawer>
+  );
+}
+
+function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose: () => void }) {
+  const { t } = useTranslation("cad");
+  const wallets = useWalletList();
+  const [signerId, setSignerId] = useState<string | null>(null);
+  const [type, setType] = useState<AuthorityType>("mint");
+  const [newAuthority, setNewAuthority] = useState("");
+  const [busy, setBusy] = useState(false);
+  const ready = mint.address !== "" && signerId !== null;
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!ready || busy) return;
+    setBusy(true);
+    const trimmed = newAuthority.trim();
+    try {
+      await withSignerSecret(signerId, (secret) =>
+        setMintAuthority({
+          base58_secret: secret,
+          mint: mint.address,
+          authority_type: type,
+          new_authority: trimmed === "" ? null : trimmed,
+          program: "classic",
+        }),
+      );
+      notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
+      onClose();
+    } catch (e) {
+      notifyError(t("errorTitle"), errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <form onSubmit={(e) => void submit(e)}>
+      <Stack>
+        <WalletSelect
+          required
+          label={type === "mint" ? t("walletMintLabel") : t("walletFreezeLabel")}
+          placeholder={t("walletPlaceholder")}
+          wallets={wallets}
+          value={signerId}
+          onChange={setSignerId}
+        />
+        <Select
+          required
+          label={t("authorityTypeLabel")}
+          data={[
+            { value: "mint", label: t("authorityMintOption") },
+            { value: "freeze", label: t("authorityFreezeOption") },
+          ]}
+          value={type}
+          onChange={(v) => setType(v === "freeze" ? "freeze" : "mint")}
+          clearable
+          allowDeselect={false}
+          comboboxProps={{ withinPortal: true }}
+        />
+        <TextInput
+          label={t("newAuthorityLabel")}
+          placeholder={type === "mint" ? t("newAuthorityMintPlaceholder") : t("newAuthorityFreezePlaceholder")}
+          value={newAuthority}
+          onChange={(e) => setNewAuthority(e.currentTarget.value)}
+        />
+        <DrawerActions cancel={t("cancel")} submit={t("update")} onCancel={onClose} cancelDisabled={busy} ready={ready} busy={busy} />
+      </Stack>
+    </form>
+  );
+}

@@ -1,0 +1,233 @@
+import { NumberInput, SegmentedControl, Stack, Text, TextInput } from "@mantine/core";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { createMint, createMintOnchain } from "../../api/mints";
+import { AmountText } from "../../components/AmountText/AmountText";
+import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { errorText } from "../../lib/errors";
+import { notify, notifyError, notifySuccess } from "../../lib/notify";
+import { useProgressEvent } from "../../lib/progress";
+import { useStillProcessing } from "../../lib/stillProcessing";
+import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
+import { canCreateMint, MAX_CREATE_DECIMALS, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
+
+export interface CreateMintDialogProps {
+  opened: boolean;
+  onClose: () => void;
+  onCreated: (answer: CreateMintOnchainResult) => void;
+}
+
+export const FOCUS_DELAY_MS = 100;
+
+export function stageText(stage: ProgressPayload | null): string | null {
+  if (stage === null) return null;
+  return typeof stage === "string" ? stage : JSON.stringify(stage);
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/**
+ * Creates a new mint on chain with its initial supply and records it in the mint list. Stays
+ * mounted with the mints page, so the creation's stages are followed for as long as the page is
+ * shown; the form itself starts afresh at every opening.
+ */
+export function CreateMintDialog({ opened, onClose, onCreated }: CreateMintDialogProps) {
+  const { t } = useTranslation("cmd");
+  const [stage, setStage] = useProgressEvent("mint-create-progress");
+  const [overlay, setOverlay] = useState(false);
+  const startTimer = useStillProcessing();
+
+  useEffect(() => {
+    if (!opened) return;
+    setStage(null);
+    setOverlay(false);
+  }, [opened, setStage]);
+
+  return (
+    <>
+      <EntityDrawer
+        kind="form"
+        opened={opened}
+        onClose={onClose}
+        title={<DrawerTitle>{t("title")}</DrawerTitle>}
+      >
+        <CreateMintForm
+          stage={overlay ? null : stageText(stage)}
+          setStage={setStage}
+          setOverlay={setOverlay}
+          startTimer={() => startTimer(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"))}
+          onClose={onClose}
+          onCreated={onCreated}
+        />
+      </EntityDrawer>
+      <BusyOverlay visible={overlay} label={t("title")} detail={stageText(stage)} />
+    </>
+  );
+}
+
+interface CreateMintFormProps {
+  /** The stage line's text; null hides the line. */
+  stage: string | null;
+  setStage: (stage: ProgressPayload | null) => void;
+  setOverlay: (shown: boolean) => void;
+  startTimer: () => () => void;
+  onClose: () => void;
+  onCreated: (answer: CreateMintOnchainResult) => void;
+}
+
+function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCreated }: CreateMintFormProps) {
+  const { t } = useTranslation("cmd");
+  const wallets = useWalletList();
+  const [symbol, setSymbol] = useState("");
+  const [signerId, setSignerId] = useState<string | null>(null);
+  const [program, setProgram] = useState<TokenProgramChoice>("classic");
+  const [decimals, setDecimals] = useState<NumberField>(6);
+  const [initialSupply, setInitialSupply] = useState<NumberField>(0);
+  const [scale, setScale] = useState<MintScale>("unit");
+  const [recipientId, setRecipientId] = useState<string | null>(null);
+  const [freezeId, setFreezeId] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const symbolRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    const id = setTimeout(() => symbolRef.current?.focus(), FOCUS_DELAY_MS);
+    return () => clearTimeout(id);
+  }, []);
+
+  const raw = rawAmount(initialSupply, scale, decimals);
+  const ready = canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId: freezeId, busy });
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!ready || signerId === null || raw === null || typeof decimals !== "number") return;
+    setBusy(true);
+    setOverlay(true);
+    setStage("starting");
+    await nextFrame();
+    const stopTimer = startTimer();
+    try {
+      let answer: CreateMintOnchainResult;
+      try {
+        const recipient = publicKeyOf(wallets, recipientId);
+        answer = await withSignerSecret(signerId, (secret) =>
+          createMintOnchain({
+            base58_secret: secret,
+            decimals,
+            initial_supply: raw,
+            program,
+            freeze_authority: publicKeyOf(wallets, freezeId) ?? "",
+            ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+          }),
+        );
+      } catch (e) {
+        notifyError(t("notifications.mintCreateFailed.title"), errorText(e));
+        setStage("error");
+        return;
+      }
+      try {
+        await createMint({ symbol: symbol.trim(), address: answer.mint, decimals });
+      } catch (e) {
+        notify({ color: "orange", title: t("notifications.dbInsertFailed.title"), message: errorText(e) });
+      }
+      notifySuccess(t("notifications.mintCreated.title"), t("notifications.mintCreated.message", { mint: answer.mint }));
+      setStage("done");
+      onCreated(answer);
+      setSymbol("");
+      setRecipientId(null);
+      setFreezeId(null);
+      onClose();
+    } finally {
+      stopTimer();
+      setBusy(false);
+      setOverlay(false);
+    }
+  };
+
+  return (
+    <form onSubmit={(e) => void submit(e)}>
+      <Stack>
+        <TextInput
+          ref={symbolRef}
+          required
+          label="Token symbol"
+          placeholder="z. B. PELMOR"
+          value={symbol}
+          disabled={busy}
+          onChange={(e) => setSymbol(e.currentTarget.value)}
+        />
+        <WalletSelect
+          required
+          label={t("walletSelect.label")}
+          placeholder={t("walletSelect.placeholder")}
+          wallets={wallets}
+          value={signerId}
+          onChange={setSignerId}
+          disabled={busy}
+        />
+        <SegmentedControl
+          value={program}
+          onChange={(v) => setProgram(v === "2022" ? "2022" : "classic")}
+          disabled={busy}
+          data={[
+            { value: "classic", label: t("program.classic") },
+            { value: "2022", label: t("program.token2022") },
+          ]}
+        />
+        <NumberInput
+          required
+          label={t("decimals.label")}
+          min={0}
+          max={MAX_CREATE_DECIMALS}
+          clampBehavior="strict"
+          allowDecimal={false}
+          allowNegative={false}
+          value={decimals}
+          onChange={setDecimals}
+          disabled={busy}
+        />
+        <AmountScaleRow
+          amountLabel={t("initialSupply.label")}
+          amountDescription={t("initialSupply.description")}
+          amount={initialSupply}
+          onAmount={setInitialSupply}
+          scaleLabel={t("scale.label")}
+          scaleOptionLabel={(key) => t(`scale.${key}`)}
+          scale={scale}
+          onScale={setScale}
+          disabled={busy}
+        />
+        <Text size="xs" c="dimmed" data-testid="supply-preview">
+          {t("initialSupply.preview")}{" "}
+          {raw === null ? "0" : <AmountText inherit raw={raw} decimals={decimals as number} />}
+        </Text>
+        <WalletSelect
+          clearable
+          label={t("recipientOwner.label")}
+          placeholder={t("recipientOwner.placeholder")}
+          wallets={wallets}
+          value={recipientId}
+          onChange={setRecipientId}
+          disabled={busy}
+        />
+        <WalletSelect
+          required
+          label={t("freezeAuthority.label")}
+          placeholder={t("freezeAuthority.placeholder")}
+          wallets={wallets}
+          value={freezeId}
+          onChange={setFreezeId}
+          disabled={busy}
+        />
+        <DrawerActions cancel={t("buttons.cancel")} submit={t("buttons.create")} onCancel={onClose} ready={ready} busy={busy} />
+        {stage !== null && (
+          <Text size="xs" c="dimmed">
+            {t("progress.label")} {stage}
+          </Text>
+        )}
+      </Stack>
+    </form>
+  );
+}

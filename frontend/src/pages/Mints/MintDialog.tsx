@@ -1,0 +1,107 @@
+import { Button, Group, NumberInput, Stack, Text, TextInput } from "@mantine/core";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { formatCompactAmount } from "../../lib/format";
+import type { MintValues, MintWithSupply } from "../../shell/commands";
+import { isNumber, type NumberField } from "./mintAmounts";
+
+export type MintDialogMode = "new" | "edit";
+
+export interface MintDialogProps {
+  opened: boolean;
+  mode: MintDialogMode;
+  mint: MintWithSupply | null;
+  /** Changes at every opening, so each one starts from the mint's stored values. */
+  openKey: string;
+  onClose: () => void;
+  onSave: (values: MintValues) => void;
+  onDelete?: () => void;
+}
+
+export const FOCUS_DELAY_MS = 100;
+const DEFAULT_DECIMALS = 6;
+
+/** Adds a mint to the list by hand, or renames or deletes a listed one. */
+export function MintDialog({ opened, mode, mint, openKey, onClose, onSave, onDelete }: MintDialogProps) {
+  const { t } = useTranslation("md");
+  return (
+    <EntityDrawer kind="form" opened={opened} onClose={onClose} entityKey={openKey} title={mode === "edit" ? t("titleEdit") : t("titleNew")}>
+      <MintForm mode={mode} mint={mint} onSave={onSave} onDelete={onDelete} />
+    </EntityDrawer>
+  );
+}
+
+function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode" | "mint" | "onSave" | "onDelete">) {
+  const { t } = useTranslation("md");
+  const editing = mode === "edit";
+  const [symbol, setSymbol] = useState(editing ? (mint?.symbol ?? "") : "");
+  const [address, setAddress] = useState(editing ? (mint?.address ?? "") : "");
+  const [decimals, setDecimals] = useState<NumberField>(editing ? (mint?.decimals ?? DEFAULT_DECIMALS) : DEFAULT_DECIMALS);
+  const symbolRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    const id = setTimeout(() => symbolRef.current?.focus(), FOCUS_DELAY_MS);
+    return () => clearTimeout(id);
+  }, []);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (symbol === "" || address === "" || !isNumber(decimals)) return;
+    // Edit keeps the listed address and decimals: only the symbol can change.
+    if (editing && mint) onSave({ symbol, address: mint.address, decimals: mint.decimals });
+    else onSave({ symbol, address, decimals });
+  };
+
+  const supply = mint?.supply ?? null;
+  return (
+    <form onSubmit={submit}>
+      <Stack>
+        <TextInput
+          ref={symbolRef}
+          required
+          label={t("symbolLabel")}
+          placeholder={t("symbolPlaceholder")}
+          value={symbol}
+          onChange={(e) => setSymbol(e.currentTarget.value)}
+        />
+        <TextInput
+          required
+          label={t("addressLabel")}
+          placeholder={t("addressPlaceholder")}
+          value={address}
+          readOnly={editing}
+          variant={editing ? "filled" : "default"}
+          description={editing ? t("addressImmutableHint") : undefined}
+          onChange={(e) => setAddress(e.currentTarget.value)}
+        />
+        <NumberInput
+          required
+          label={t("decimalsLabel")}
+          placeholder={t("decimalsPlaceholder")}
+          min={0}
+          max={18}
+          clampBehavior="blur"
+          allowDecimal={false}
+          disabled={editing}
+          description={editing ? t("decimalsImmutableHint") : undefined}
+          value={decimals}
+          onChange={setDecimals}
+        />
+        {editing && (
+          <Text size="xs" c="dimmed">
+            {t("onchainSupply")}: {supply === null ? "–" : formatCompactAmount(supply, mint?.decimals ?? 0)}
+          </Text>
+        )}
+        <Group grow>
+          {editing && onDelete && (
+            <Button color="red" variant="light" onClick={onDelete}>
+              {t("delete")}
+            </Button>
+          )}
+          <Button type="submit">{editing ? t("save") : t("create")}</Button>
+        </Group>
+      </Stack>
+    </form>
+  );
+}

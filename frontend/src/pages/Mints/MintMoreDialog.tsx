@@ -1,0 +1,124 @@
+import { Stack, Text } from "@mantine/core";
+import { useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { mintToExisting } from "../../api/mints";
+import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { errorText } from "../../lib/errors";
+import { formatCompactAmount } from "../../lib/format";
+import { notifyError, notifySuccess } from "../../lib/notify";
+import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
+import type { MintWithSupply } from "../../shell/commands";
+import { isNumber, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { withSignerSecret } from "./signer";
+
+const SCALE_LABEL_KEYS: Record<MintScale, string> = { unit: "scaleUnit", k: "scaleK", m: "scaleM", b: "scaleB" };
+
+export interface MintMoreDialogProps {
+  mint: MintWithSupply;
+  onClose: () => void;
+}
+
+/** Mints more tokens of a listed mint. The page creates it for one mint and drops it afterwards. */
+export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
+  const { t } = useTranslation("mmd");
+  return (
+    <EntityDrawer
+      kind="form"
+      opened
+      entityKey={mint.id}
+      onClose={onClose}
+      title={<DrawerTitle>{t("title")}</DrawerTitle>}
+    >
+      <MintMoreForm mint={mint} onClose={onClose} />
+    </EntityDrawer>
+  );
+}
+
+function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
+  const { t } = useTranslation("mmd");
+  const wallets = useWalletList();
+  const [signerId, setSignerId] = useState<string | null>(null);
+  const [amount, setAmount] = useState<NumberField>(0);
+  const [scale, setScale] = useState<MintScale>("unit");
+  const [recipientId, setRecipientId] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const decimals = mint.decimals ?? 0;
+  const positive = isNumber(amount) && amount > 0;
+  const raw = positive ? rawAmount(amount, scale, decimals) : null;
+  const ready = signerId !== null && positive && !busy;
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!ready || raw === null) return;
+    setBusy(true);
+    try {
+      const recipient = publicKeyOf(wallets, recipientId);
+      const answer = await withSignerSecret(signerId, (secret) =>
+        mintToExisting({
+          base58_secret: secret,
+          mint: mint.address,
+          amount: raw,
+          program: "classic",
+          ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+        }),
+      );
+      broadcastRefresh(RefreshScope.MINTS);
+      notifySuccess(
+        t("successTitle"),
+        <>
+          {t("signature")}: {answer.sig_mint_to}
+          <br />
+          ATA: {answer.recipient_ata}
+        </>,
+      );
+      onClose();
+    } catch (e) {
+      notifyError(t("errorTitle"), errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <form onSubmit={(e) => void submit(e)}>
+      <Stack>
+        <Text size="sm" c="dimmed" style={{ overflowWrap: "anywhere" }}>
+          {t("mintLabel")}: {mint.address}
+        </Text>
+        <WalletSelect
+          required
+          label={t("walletLabel")}
+          placeholder={t("walletPlaceholder")}
+          wallets={wallets}
+          value={signerId}
+          onChange={setSignerId}
+        />
+        <AmountScaleRow
+          required
+          amountLabel={t("amountLabel")}
+          amountDescription={t("amountDescription")}
+          amount={amount}
+          onAmount={setAmount}
+          scaleLabel={t("scaleLabel")}
+          scaleOptionLabel={(key) => t(SCALE_LABEL_KEYS[key])}
+          scale={scale}
+          onScale={setScale}
+        />
+        <Text size="xs" c="dimmed" data-testid="amount-preview">
+          {t("resultPreview")}: {raw === null ? "0" : formatCompactAmount(raw, decimals)}
+        </Text>
+        <WalletSelect
+          clearable
+          label={t("recipientLabel")}
+          placeholder={t("recipientPlaceholder")}
+          wallets={wallets}
+          value={recipientId}
+          onChange={setRecipientId}
+        />
+        <DrawerActions cancel={t("cancel")} submit={t("mintAction")} onCancel={onClose} ready={ready} busy={busy} />
+      </Stack>
+    </form>
+  );
+}

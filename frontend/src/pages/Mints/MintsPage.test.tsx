@@ -1,0 +1,427 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { errorLogStore } from "../../lib/errorLog";
+import { renderApp } from "../../test/app";
+import { deferred } from "../../test/deferred";
+import type { Handler } from "../../test/fakeBridge";
+import { testI18n } from "../../test/i18n";
+
+beforeAll(async () => {
+  await testI18n();
+});
+beforeEach(() => errorLogStore.getState().clearError());
+
+const SECRET = "5".repeat(88);
+const NEW_MINT = "NewMint111111111111111111111111111111111111";
+const PEL = { id: "0f6c1a2b-0000-4000-8000-00000000abcd", symbol: "PEL", address: "PeLMint1111111111111111111111111111111111111", decimals: 6, supply: 1_500_000_000 };
+const GONE = { id: "11112222-0000-4000-8000-000000000000", symbol: "GONE", address: "GoneMint111111111111111111111111111111111111", decimals: 9, supply: null };
+const WALLETS = [
+  { id: "w-1", box_id: "b-1", box_title: "Main", title: "Payer", public_key: "PayerKey11111111111111111111111111111111111", key_scheme: "solana_ed25519" },
+  { id: "w-2", box_id: "b-2", box_title: "Cold", title: "Holder", public_key: "HolderKey1111111111111111111111111111111111", key_scheme: "solana_ed25519" },
+];
+
+function mintsBackEnd() {
+  let mints: Record<string, unknown>[] = [PEL, GONE];
+  const handlers: Record<string, Handler> = {
+    mints_load_with_supply: () => mints.map((m) => ({ ...m })),
+    mint_create: (a) => {
+      if (mints.some((m) => m.address === a.address)) throw "UNIQUE constraint failed: mints.address";
+      mints.push({ id: `id-${mints.length}`, symbol: a.symbol, address: a.address, decimals: a.decimals, supply: null });
+      return `id-${mints.length}`;
+    },
+    mint_update: (a) => {
+      mints = mints.map((m) => (m.id === a.id ? { ...m, symbol: a.symbol } : m));
+      return null;
+    },
+    mint_delete: (a) => {
+      if (!mints.some((m) => m.id === a.id)) throw "Wallet not found: mint not found";
+      mints = mints.filter((m) => m.id !== a.id);
+      return null;
+    },
+    wallet_list_with_box: () => WALLETS,
+    wallet_get_vault: (a) => ({ wallet_id: a.id, derivation_path: "imported", public_key: "PayerKey11111111111111111111111111111111111", secret_key: SECRET }),
+  };
+  return handlers;
+}
+
+const drawer = () => screen.getByRole("dialog");
+const card = (symbol: string) => screen.findByRole("article", { name: symbol });
+
+// Plain events rather than a simulated pointer: the choices are many and jsdom is slow.
+async function choose(label: string | RegExp, option: string | RegExp) {
+  fireEvent.click(within(drawer()).getByRole("textbox", { name: label }));
+  fireEvent.click(await screen.findByRole("option", { name: option }));
+}
+
+// The symbol takes the focus shortly after opening: a choice opened before that would close.
+async function openCreate(user: ReturnType<typeof userEvent.setup>) {
+  await user.click(await screen.findByRole("button", { name: "Create mint" }));
+  await waitFor(() => expect(within(drawer()).getByRole("textbox", { name: "Token symbol" })).toHaveFocus());
+}
+
+/** No notice, no field, no error record holds the signer's secret. */
+function expectSecretNowhere() {
+  expect(document.body.innerHTML).not.toContain(SECRET);
+  expect(JSON.stringify(errorLogStore.getState().current)).not.toContain(SECRET);
+}
+
+describe("MintsPage", () => {
+  it("shows each mint with its supply, a dash for a supply the back end lacks", async () => {
+    renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    const pel = await card("PEL");
+    expect(within(pel).getByTestId("supply")).toHaveTextContent("Total supply:1k500");
+    expect(within(pel).getByText("Decimals: 6")).toBeVisible();
+    expect(within(pel).getByText("ID: 0f6c…abcd")).toBeVisible();
+    expect(within(pel).getByText("PeLMin…111111")).toBeVisible();
+    expect(within(await card("GONE")).getByTestId("supply")).toHaveTextContent("Total supply: –");
+    expect(within(pel).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual(["Mint more", "Copy", "Change authority", "Edit"]);
+    expect(screen.getAllByRole("button").map((b) => b.textContent).filter((text) => ["Create mint", "Add mint to database", "Export", "Import"].includes(text ?? ""))).toEqual(
+      ["Create mint", "Add mint to database", "Export", "Import"],
+    );
+  });
+
+  it("keeps the list it has when a reload fails, and reloads on its own scope and on all", async () => {
+    const handlers = mintsBackEnd();
+    let fail = false;
+    const load = handlers.mints_load_with_supply!;
+    handlers.mints_load_with_supply = (a) => {
+      if (fail) throw "database is locked";
+      return load(a);
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await card("PEL");
+    fail = true;
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "mints" });
+      void bridge.emit("pelmor:refresh", { scope: "boxes" });
+      void bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    // The later of two reloads under way answers for both.
+    expect(await screen.findByText("Failed to load mints")).toBeVisible();
+    expect(screen.getAllByText("database is locked")).toHaveLength(1);
+    expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(3);
+    expect(screen.getAllByRole("article")).toHaveLength(2);
+  });
+
+  it("adds a mint as typed, and reports an address already listed", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await user.click(await screen.findByRole("button", { name: "Add mint to database" }));
+    expect(within(drawer()).getByRole("heading", { name: "Add new mint" })).toBeVisible();
+    expect(within(drawer()).getByRole("textbox", { name: "Decimals" })).toHaveValue("6");
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Symbol" }), { target: { value: " USDC (Devnet) " } });
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Mint address" }), { target: { value: NEW_MINT } });
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Decimals" }), { target: { value: "" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Create" }));
+    expect(bridge.callsOf("mint_create")).toEqual([]);
+
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Decimals" }), { target: { value: "2" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Create" }));
+    expect(await screen.findByText("Mint has been created")).toBeVisible();
+    expect(bridge.callsOf("mint_create")).toEqual([{ symbol: " USDC (Devnet) ", address: NEW_MINT, decimals: 2 }]);
+    expect((await card("USDC (Devnet)")).getAttribute("aria-label")).toBe(" USDC (Devnet) ");
+
+    await user.click(screen.getByRole("button", { name: "Add mint to database" }));
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Symbol" }), { target: { value: "Again" } });
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Mint address" }), { target: { value: PEL.address } });
+    await user.click(within(drawer()).getByRole("button", { name: "Create" }));
+    expect(await screen.findByText("Error creating mint")).toBeVisible();
+    expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getAllByRole("article")).toHaveLength(3);
+  });
+
+  it("edits only the symbol and deletes without asking", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await user.click(within(await card("GONE")).getByRole("button", { name: "Edit" }));
+    expect(within(drawer()).getByRole("heading", { name: "Edit mint" })).toBeVisible();
+    expect(within(drawer()).getByRole("textbox", { name: "Mint address" })).toHaveAttribute("readonly");
+    expect(within(drawer()).getByRole("textbox", { name: "Decimals" })).toBeDisabled();
+    expect(within(drawer()).getByText("On-chain total supply: –")).toBeVisible();
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Symbol" }), { target: { value: "KEPT" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("Mint has been saved")).toBeVisible();
+    expect(bridge.callsOf("mint_update")).toEqual([{ id: GONE.id, symbol: "KEPT", address: GONE.address, decimals: 9 }]);
+
+    await user.click(within(await card("KEPT")).getByRole("button", { name: "Edit" }));
+    await user.click(within(drawer()).getByRole("button", { name: "Delete" }));
+    expect(await screen.findByText("Mint was deleted")).toBeVisible();
+    await waitFor(() => expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["PEL"]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("creates a mint on chain with the vault's secret, follows its stages and records it", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    const chain = deferred<unknown>();
+    handlers.mint_create_onchain = () => chain.promise;
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await openCreate(user);
+    const create = within(drawer()).getByRole("button", { name: "Create mint" });
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Token symbol" }), { target: { value: "  NEW " } });
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    expect(create).toBeDisabled();
+    await choose("Freeze authority", /^Holder/);
+    expect(create).toBeEnabled();
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Initial supply" }), { target: { value: "1.5" } });
+    await choose("Scale", "Thousands (×1 000)");
+    expect(within(drawer()).getByTestId("supply-preview")).toHaveTextContent("Resulting initial supply: 1k500");
+
+    await user.click(create);
+    await waitFor(() => expect(bridge.callsOf("mint_create_onchain")).toHaveLength(1));
+    expect(bridge.callsOf("mint_create_onchain")[0]).toEqual({
+      input: { base58_secret: SECRET, decimals: 6, initial_supply: 1_500_000_000, program: "classic", freeze_authority: WALLETS[1]!.public_key },
+    });
+    const overlay = screen.getByRole("status", { name: "Create SPL Mint" });
+    expect(overlay).toHaveTextContent("starting");
+    act(() => void bridge.emit("mint-create-progress", "db_upsert"));
+    expect(overlay).toHaveTextContent("db_upsert");
+
+    chain.resolve({ sig_create: "S1", sig_mint_to: "S2", mint: NEW_MINT, recipient_ata: "ATA", program: "Tokenkeg" });
+    expect(await screen.findByText(`Mint address: ${NEW_MINT}`)).toBeVisible();
+    expect(bridge.callsOf("mint_create")).toEqual([{ symbol: "NEW", address: NEW_MINT, decimals: 6 }]);
+    expect(await card("NEW")).toBeVisible();
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.queryByRole("status", { name: "Create SPL Mint" })).toBeNull();
+    expectSecretNowhere();
+  });
+
+  it("keeps the create dialog open on a failure and reports a failed recording in orange", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    let attempt = 0;
+    handlers.mint_create_onchain = () => {
+      attempt += 1;
+      if (attempt === 1) throw "send: Transaction simulation failed: insufficient lamports";
+      return { sig_create: "S1", sig_mint_to: null, mint: PEL.address, recipient_ata: null, program: "Tokenkeg" };
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await openCreate(user);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Token symbol" }), { target: { value: "DUP" } });
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    await choose("Recipient owner (optional)", /^Holder/);
+    await choose("Freeze authority", /^Payer/);
+    await user.click(within(drawer()).getByRole("radio", { name: "Token-2022" }));
+    await user.click(within(drawer()).getByRole("button", { name: "Create mint" }));
+    expect(await screen.findByText("Create mint failed")).toBeVisible();
+    expect(screen.getByText("send: Transaction simulation failed: insufficient lamports")).toBeVisible();
+    expect(within(drawer()).getByText("Stage: error")).toBeVisible();
+    expect(within(drawer()).getByRole("textbox", { name: "Token symbol" })).toHaveValue("DUP");
+    expect(bridge.callsOf("mint_create_onchain")[0]!.input).toMatchObject({ program: "2022", recipient_owner: WALLETS[1]!.public_key });
+
+    // The second attempt creates a mint whose address the list already holds.
+    await user.click(within(drawer()).getByRole("button", { name: "Create mint" }));
+    expect(await screen.findByText("Mint created on-chain, but DB insert failed")).toBeVisible();
+    expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
+    expect(await screen.findByText(`Mint address: ${PEL.address}`)).toBeVisible();
+    expectSecretNowhere();
+  });
+
+  it("mints more with the mint's decimals, and syncs and reloads after minting or cancelling", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("GONE")).getByRole("button", { name: "Mint more" }));
+    expect(within(drawer()).getByText(`Mint: ${GONE.address}`)).toBeVisible();
+    const mint = within(drawer()).getByRole("button", { name: "Mint tokens" });
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    expect(mint).toBeDisabled();
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "2" } });
+    await choose("Scale", "Millions (×1 000 000)");
+    expect(within(drawer()).getByTestId("amount-preview")).toHaveTextContent("Resulting amount: 2M");
+    await user.click(mint);
+    expect(await screen.findByText("Tokens minted")).toBeVisible();
+    expect(screen.getByText(/Signature: SigMore/)).toHaveTextContent("Signature: SigMoreATA: AtaMore");
+    expect(bridge.callsOf("mint_mint_to_existing")).toEqual([
+      { input: { base58_secret: SECRET, mint: GONE.address, amount: 2_000_000_000_000_000, program: "classic" } },
+    ]);
+    expect(bridge.emitted).toContainEqual({ event: "pelmor:refresh", payload: { scope: "mints" } });
+    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    // Cancelling runs the sync too; a failed sync says so and the list is still reloaded.
+    handlers.sync_all_accounts = () => {
+      throw "getTokenAccountsByOwner: connection refused";
+    };
+    bridge.handlers.sync_all_accounts = handlers.sync_all_accounts;
+    const loads = bridge.callsOf("mints_load_with_supply").length;
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    expect(await screen.findByText("Sync failed")).toBeVisible();
+    expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
+    await waitFor(() => expect(bridge.callsOf("mints_load_with_supply").length).toBe(loads + 1));
+    expectSecretNowhere();
+  });
+
+  it("changes an authority, or removes it with an empty field", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.mint_set_mint_authority = (a) => {
+      const input = a.input as Record<string, unknown>;
+      if (input.new_authority === "bad") throw "new authority: invalid pubkey `bad`: String is the wrong size";
+      return null;
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Change authority" }));
+    expect(within(drawer()).getByRole("heading", { name: "Change token authority for PEL" })).toBeVisible();
+    const update = within(drawer()).getByRole("button", { name: "Update authority" });
+    expect(update).toBeDisabled();
+    await choose("Wallet (current mint authority)", /^Payer/);
+    await choose("Authority type", "Freeze authority (who can freeze/unfreeze token accounts)");
+    expect(within(drawer()).getByRole("textbox", { name: "Wallet (current freeze authority)" })).toBeVisible();
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "New authority (optional)" }), { target: { value: "bad" } });
+    await user.click(update);
+    expect(await screen.findByText("Error updating authority")).toBeVisible();
+    expect(screen.getByRole("dialog")).toBeVisible();
+
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "New authority (optional)" }), { target: { value: " \t " } });
+    await user.click(update);
+    expect(await screen.findByText("freeze authority set to None.")).toBeVisible();
+    expect(bridge.callsOf("mint_set_mint_authority").at(-1)).toEqual({
+      input: { base58_secret: SECRET, mint: PEL.address, authority_type: "freeze", new_authority: null, program: "classic" },
+    });
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    expectSecretNowhere();
+  });
+
+  it("starts every opening from the mint authority and an empty field, and sends the trimmed key", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.mint_set_mint_authority = () => null;
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Change authority" }));
+    await choose("Authority type", "Freeze authority (who can freeze/unfreeze token accounts)");
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "New authority (optional)" }), { target: { value: "typed" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Change authority" }));
+    expect(within(drawer()).getByRole("textbox", { name: "Authority type" })).toHaveValue("Mint authority (who can mint more tokens)");
+    expect(within(drawer()).getByRole("textbox", { name: "New authority (optional)" })).toHaveValue("");
+    await choose("Wallet (current mint authority)", /^Holder/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "New authority (optional)" }), { target: { value: ` ${WALLETS[0]!.public_key} ` } });
+    await user.click(within(drawer()).getByRole("button", { name: "Update authority" }));
+    expect(await screen.findByText("New mint authority set.")).toBeVisible();
+    expect(bridge.callsOf("mint_set_mint_authority")).toEqual([
+      { input: { base58_secret: SECRET, mint: PEL.address, authority_type: "mint", new_authority: WALLETS[0]!.public_key, program: "classic" } },
+    ]);
+  });
+});
+
+describe("mint list export and import", () => {
+  const EXPORTED = '{\n  "version": 1,\n  "cluster": "devnet",\n  "exported_at": 1,\n  "mints": []\n}';
+
+  function fileBackEnd(dialogAnswers: unknown[]) {
+    const handlers = mintsBackEnd();
+    handlers.mint_export_json = () => EXPORTED;
+    handlers["plugin:dialog|save"] = () => dialogAnswers.shift() ?? null;
+    handlers["plugin:dialog|open"] = () => dialogAnswers.shift() ?? null;
+    handlers["plugin:fs|write_text_file"] = (a) => {
+      if (String(a.path).startsWith("/ro/")) throw `failed to write file at path: ${String(a.path)} with error: Read-only file system`;
+      return null;
+    };
+    return handlers;
+  }
+
+  it("writes the export text unchanged where the user chose, and stays quiet when the dialog is cancelled", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: fileBackEnd([null, "/home/u/mints.json"]) });
+    await user.click(await screen.findByRole("button", { name: "Export" }));
+    expect(await screen.findByText("Export created")).toBeVisible();
+    expect(bridge.callsOf("plugin:dialog|save")).toEqual([
+      { title: "Export mints", defaultPath: "pelmor.mints.json", filters: [{ name: "JSON", extensions: ["json"] }] },
+    ]);
+    expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([]);
+
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    expect(await screen.findByText("Export saved")).toBeVisible();
+    expect(screen.getByText("/home/u/mints.json")).toBeVisible();
+    expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([{ path: "/home/u/mints.json", contents: EXPORTED }]);
+    expect(errorLogStore.getState().current).toBeNull();
+  });
+
+  it("reports a refused export, a failed dialog and a failed write as a failed export", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = fileBackEnd(["/ro/mints.json"]);
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(await screen.findByRole("button", { name: "Export" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to write file at path: /ro/mints.json with error: Read-only file system"));
+    expect(errorLogStore.getState().current?.title).toBe("Export failed");
+    expect(screen.getByText("An error occurred. See the error log for details.")).toBeVisible();
+
+    bridge.handlers["plugin:dialog|save"] = () => {
+      throw "Command plugin:dialog|save not allowed by ACL";
+    };
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("Command plugin:dialog|save not allowed by ACL"));
+
+    bridge.handlers.mint_export_json = () => {
+      throw "Internal error: config.cluster missing";
+    };
+    const dialogs = bridge.callsOf("plugin:dialog|save").length;
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("Internal error: config.cluster missing"));
+    expect(bridge.callsOf("plugin:dialog|save")).toHaveLength(dialogs);
+  });
+
+  it("imports a picked file: checks it, sends the payload, reports skipped rows and reloads when rows were added", async () => {
+    const user = userEvent.setup({ delay: null });
+    const files: Record<string, string> = {
+      "/a.json": JSON.stringify({ version: 1, cluster: " devnet ", mints: [{ symbol: " NEW ", address: NEW_MINT, decimals: 2, logo: "x" }, { symbol: "PEL", address: PEL.address, decimals: 6 }] }),
+      "/same.json": JSON.stringify({ version: 1, cluster: "devnet", mints: [{ symbol: "PEL", address: PEL.address, decimals: 6 }] }),
+      "/bad.json": '{"version": "1", "cluster": "devnet", "mints": []}',
+    };
+    const handlers = fileBackEnd(["/a.json", null, ["/same.json"], "/bad.json", "/missing.json"]);
+    handlers["plugin:fs|read_text_file"] = (a) => {
+      const text = files[String(a.path)];
+      if (text === undefined) throw `failed to open file at path: ${String(a.path)} with error: No such file or directory`;
+      return text;
+    };
+    handlers.mint_import_json = (a) => {
+      const payload = a.payload as { mints: { symbol: string }[] };
+      const known = payload.mints.filter((m) => m.symbol === "PEL");
+      return { inserted: payload.mints.length - known.length, skipped: known.length, errors: known.map((m) => `mint symbol already exists: ${m.symbol}`) };
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await screen.findByRole("article", { name: "PEL" });
+    const loads = () => bridge.callsOf("mints_load_with_supply").length;
+    const before = loads();
+
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Import partially completed"));
+    expect(bridge.callsOf("plugin:dialog|open")[0]).toEqual({ title: "Import mints", filters: [{ name: "JSON", extensions: ["json"] }], multiple: false, directory: false });
+    expect(bridge.callsOf("mint_import_json")).toEqual([
+      { payload: { version: 1, cluster: "devnet", mints: [{ symbol: "NEW", address: NEW_MINT, decimals: 2 }, { symbol: "PEL", address: PEL.address, decimals: 6 }] } },
+    ]);
+    expect(errorLogStore.getState().current).toMatchObject({ message: "Some items were skipped: 1", details: "mint symbol already exists: PEL" });
+    await waitFor(() => expect(loads()).toBe(before + 1));
+
+    // A cancelled dialog does nothing at all.
+    errorLogStore.getState().clearError();
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(bridge.callsOf("plugin:dialog|open")).toHaveLength(2));
+    expect(bridge.callsOf("plugin:fs|read_text_file")).toHaveLength(1);
+    expect(errorLogStore.getState().current).toBeNull();
+
+    // Nothing added: reported, not reloaded. The list answer's first path is read.
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(bridge.callsOf("mint_import_json")).toHaveLength(2));
+    expect(bridge.callsOf("plugin:fs|read_text_file").at(-1)).toEqual({ path: "/same.json" });
+    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Import partially completed"));
+
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("Invalid import file: version must be a number"));
+    expect(errorLogStore.getState().current?.title).toBe("Import failed");
+
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to open file at path: /missing.json with error: No such file or directory"));
+    expect(errorLogStore.getState().current?.title).toBe("Import failed");
+    expect(bridge.callsOf("mint_import_json")).toHaveLength(2);
+    expect(loads()).toBe(before + 1);
+  });
+});

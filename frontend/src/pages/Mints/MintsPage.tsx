@@ -1,0 +1,164 @@
+import { Button, Group } from "@mantine/core";
+import { nprogress } from "@mantine/nprogress";
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
+import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { messageOf } from "../../lib/errors";
+import { useEntityDialog, useListLoader } from "../../lib/listLoader";
+import { notifyError, notifySuccess } from "../../lib/notify";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
+import type { MintValues, MintWithSupply } from "../../shell/commands";
+import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
+import { CreateMintDialog } from "./CreateMintDialog";
+import { MintCard } from "./MintCard";
+import { MintDialog, type MintDialogMode } from "./MintDialog";
+import { MintMoreDialog } from "./MintMoreDialog";
+import { runExport, runImport } from "./mintListFile";
+
+/**
+ * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
+ * chain, mint more, change an authority, and export or import the list.
+ */
+export function MintsPage() {
+  // The card, dialog and file namespaces load with the page's, so opening them never waits.
+  const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
+  const { t: tFile } = useTranslation("ime");
+  const mints = useMintList((e) => notifyError(t("loadErrorTitle"), messageOf(e)), i18n.language);
+  const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
+  const [createOpened, setCreateOpened] = useState(false);
+  const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
+  const authority = useEntityDialog<"change", MintWithSupply>("change");
+
+  // Reports its own failure and never fails its caller.
+  const syncAccounts = async () => {
+    try {
+      await syncAccountsCommand();
+    } catch (e) {
+      notifyError(t("syncErrorTitle", { defaultValue: "Sync failed" }), messageOf(e));
+    }
+  };
+
+  // The dialog closes at once; the answer arrives as a notice.
+  const save = (values: MintValues) => {
+    const { mode, entity: mint } = dialog;
+    dialog.close();
+    if (mode === "edit" && mint) {
+      nprogress.start();
+      updateMint(mint.id, values)
+        .then(
+          () => {
+            notifySuccess(t("saveSuccessTitle"), t("saveSuccessMessage"));
+            void mints.reload();
+          },
+          (e: unknown) => notifyError(t("saveErrorTitle"), messageOf(e)),
+        )
+        .finally(() => nprogress.complete());
+    } else {
+      createMint(values).then(
+        () => {
+          notifySuccess(t("createSuccessTitle"), t("createSuccessMessage"));
+          void mints.reload();
+        },
+        (e: unknown) => notifyError(t("createErrorTitle"), messageOf(e)),
+      );
+    }
+  };
+
+  const remove = async () => {
+    const mint = dialog.entity;
+    if (!mint) return;
+    nprogress.start();
+    try {
+      await deleteMint(mint.id);
+      notifySuccess(t("deleteSuccessTitle"), t("deleteSuccessMessage"));
+      dialog.close(/*forget=*/ true);
+      void mints.reload();
+    } catch (e) {
+      notifyError(t("deleteErrorTitle"), messageOf(e));
+    } finally {
+      nprogress.complete();
+    }
+  };
+
+  if (mints.items === null) return <PageLoader />;
+  return (
+    <>
+      <PageHeader
+        title={t("title")}
+        action={
+          <Group gap="xs">
+            <Button onClick={() => setCreateOpened(true)}>{t("createMint")}</Button>
+            <Button variant="light" onClick={() => dialog.open("new")}>
+              {t("addMintToDb")}
+            </Button>
+            <Button variant="default" onClick={() => void runExport(tFile)}>
+              {tFile("export.button", { defaultValue: "Export" })}
+            </Button>
+            <Button variant="default" onClick={() => void runImport(() => void mints.reload(), tFile)}>
+              {tFile("import.button", { defaultValue: "Import" })}
+            </Button>
+          </Group>
+        }
+      />
+      <CardGrid>
+        {mints.items.map((mint) => (
+          <MintCard
+            key={mint.id}
+            mint={mint}
+            onMintMore={setMoreMint}
+            onChangeAuthority={(m) => authority.open("change", m)}
+            onEdit={(m) => dialog.open("edit", m)}
+          />
+        ))}
+      </CardGrid>
+      <MintDialog
+        opened={dialog.opened}
+        mode={dialog.mode}
+        mint={dialog.entity}
+        openKey={dialog.openKey}
+        onClose={() => dialog.close()}
+        onSave={save}
+        onDelete={() => void remove()}
+      />
+      <CreateMintDialog
+        opened={createOpened}
+        onClose={() => setCreateOpened(false)}
+        onCreated={() => {
+          void syncAccounts().then(() => mints.reload());
+        }}
+      />
+      {moreMint !== null && (
+        <MintMoreDialog
+          mint={moreMint}
+          onClose={() => {
+            setMoreMint(null);
+            void syncAccounts().then(() => mints.reload());
+          }}
+        />
+      )}
+      <ChangeAuthorityDialog
+        mint={authority.opened ? authority.entity : null}
+        openKey={authority.openKey}
+        onClose={() => authority.close(/*forget=*/ true)}
+      />
+    </>
+  );
+}
+
+/**
+ * The mint list: null until the first answer; a failed load keeps the previous list (or the
+ * loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
+ */
+function useMintList(onError: (error: unknown) => void, language: string) {
+  const list = useListLoader(loadMints, onError, { keepOnError: true });
+  const { reload } = list;
+  const shownLanguage = useRef(language);
+  useEffect(() => {
+    if (shownLanguage.current === language) return;
+    shownLanguage.current = language;
+    void reload();
+  }, [language, reload]);
+  useRefreshListener(RefreshScope.MINTS, () => void reload());
+  return list;
+}

@@ -1,0 +1,360 @@
+// The mints page in the real window, against the real back end and the local test chain: a mint
+// is created on chain with an initial supply and recorded in the list, more tokens are minted to
+// another wallet, the mint authority is handed on and the freeze authority removed, and the list
+// is exported to a file, refused by the database it came from (every mint already listed) and
+// imported into a fresh database. The chain's own accounts are read to check each step. The tests
+// run in order on one program; each leaves the window where the next one starts.
+//
+// Secret keys made here are handed to the back end, never printed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <span>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "invoke_driver.h"
+#include "page_helpers.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "test_chain.h"
+#include "webdriver.h"
+#include "window_suite.h"
+
+namespace pelmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using page::button;
+using page::card;
+using page::field;
+using page::DIALOG;
+
+constexpr const char* PASSWORD = "Mints-Pa55!";
+constexpr const char* SYMBOL = "E2E";
+constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
+
+std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
+std::string card_button(const std::string& title, const std::string& label) {
+    return card(title) + "//button[@aria-label='" + label + "']";
+}
+// An option of the open choice at `field_xpath` (other choices keep their closed lists in the page).
+std::string option(const std::string& field_xpath, const std::string& starts_with) {
+    return "//*[@id=(" + field_xpath + "/@aria-controls)]//*[@role='option'][starts-with(normalize-space(.),'" + starts_with + "')]";
+}
+
+// The parts of an SPL mint account the tests look at (the token program's fixed layout:
+// mint authority option and key, supply, decimals, initialised flag, freeze authority option and key).
+struct MintAccount {
+    std::optional<std::string> mint_authority;
+    uint64_t supply = 0;
+    int decimals = -1;
+    std::optional<std::string> freeze_authority;
+};
+
+std::optional<std::string> optional_key(const std::vector<uint8_t>& data, size_t at) {
+    if (data[at] == 0)
+        return std::nullopt;
+    return solana::Pubkey::from_bytes(std::span<const uint8_t, 32>(data.data() + at + 4, 32)).to_base58();
+}
+
+class MintsE2E : public WindowSuite {
+protected:
+    static void SetUpTestSuite() {
+        const char* app = std::getenv("PELMOR_APP");
+        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+            return;
+        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-mints-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(s_data_dir);
+        std::filesystem::create_directories(s_data_dir / "elsewhere");
+        s_chain_url = test_chain::new_url("devnet");
+        s_export_file = s_data_dir / "elsewhere" / "mints-export.json";
+        s_fresh_db = s_data_dir / "fresh" / "fresh.db";
+        s_dialog_log = s_data_dir / "dialogs.log";
+        prepare_databases();
+
+        // The file dialogs answer in turn: the export's save, the import into the same database,
+        // the login's pick of the fresh database, the import into it.
+        ::setenv("PELMOR_TEST_DIALOG_ANSWERS",
+                 Json::array({s_export_file.string(), s_export_file.string(), s_fresh_db.string(), s_export_file.string()})
+                     .dump()
+                     .c_str(),
+                 1);
+        ::setenv("PELMOR_TEST_DIALOG_LOG", s_dialog_log.c_str(), 1);
+        start_window(app, s_data_dir, s_chain_url);
+        log_in(PASSWORD);
+    }
+
+    static void TearDownTestSuite() { stop_window(s_data_dir); }
+
+    static InvokeRun invoke_in(const std::filesystem::path& data_dir, const std::vector<Json>& requests) {
+        std::vector<std::string> lines;
+        for (const Json& request : requests)
+            lines.push_back(request.dump());
+        return run_pelmor_invoke(lines, "PELMOR_DATA_DIR='" + data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'");
+    }
+
+    static Json call(const std::string& name, Json args = Json::object()) { return Json{{"cmd", name}, {"args", std::move(args)}}; }
+
+    // The database the user logs into, with a box holding two funded wallets made from secret
+    // keys (the minter signs, the holder receives and later holds the authorities); and a fresh
+    // database of the same network, in a folder of its own, for the import.
+    static void prepare_databases() {
+        solana::Keypair minter = test_chain::funded_keypair(s_chain_url, 5 * LAMPORTS_PER_SOL);
+        solana::Keypair holder = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
+        s_minter = minter.pubkey().to_base58();
+        s_holder = holder.pubkey().to_base58();
+
+        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        const Json unseal = call("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
+        InvokeRun run = invoke_in(s_data_dir, {call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
+                                               unseal, call("wallet_box_create", {{"title", "Main"}, {"description", ""}})});
+        ASSERT_EQ(run.exit_code, 0);
+        ASSERT_EQ(run.lines.size(), 3u);
+        ASSERT_TRUE(run.lines[2].contains("ok")) << run.lines[2].dump();
+        const std::string box = run.lines[2]["ok"]["id"];
+        run = invoke_in(s_data_dir, {unseal,
+                                     call("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
+                                                                        {"base58Secret", minter.secret_to_base58()}}),
+                                     call("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
+                                                                        {"base58Secret", holder.secret_to_base58()}})});
+        ASSERT_EQ(run.lines.size(), 3u);
+        for (const auto& line : run.lines)
+            ASSERT_TRUE(line.contains("ok")) << "a wallet import failed";
+
+        const std::filesystem::path fresh_dir = s_fresh_db.parent_path();
+        std::filesystem::create_directories(fresh_dir);
+        std::ofstream(fresh_dir / "store.json") << Json{{"db_path", s_fresh_db.string()}}.dump();
+        run = invoke_in(fresh_dir, {call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}})});
+        ASSERT_EQ(run.lines.size(), 1u);
+        ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
+    }
+
+    static void open_mints_page() {
+        driver().press_ctrl("m");
+        driver().wait_until("return location.pathname === '/mints';", 10s);
+        driver().find("//h2[normalize-space(.)='Mints']", 20s);
+    }
+
+    static void wait_for_no_dialog() { driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s); }
+
+    static void choose(const std::string& label, const std::string& starts_with) {
+        driver().click(field(label));
+        const std::string choice = option(field(label), starts_with);
+        page::wait_until_still(driver(), choice);
+        driver().click(choice);
+    }
+
+    static std::vector<std::string> card_titles() {
+        return driver().execute("return [...document.querySelectorAll('article')].map((a) => a.getAttribute('aria-label'));")
+            .get<std::vector<std::string>>();
+    }
+
+    static MintAccount read_mint(const std::string& address) {
+        auto info = test_chain::client(s_chain_url).get_account_info(solana::Pubkey::parse(address).value());
+        MintAccount mint;
+        if (!info.ok() || !info.value().has_value() || info.value()->data.size() < 82) {
+            ADD_FAILURE() << "no mint account at " << address;
+            return mint;
+        }
+        const std::vector<uint8_t>& data = info.value()->data;
+        EXPECT_EQ(info.value()->owner, solana::spl_token_program_id());
+        mint.mint_authority = optional_key(data, 0);
+        for (int i = 7; i >= 0; --i)
+            mint.supply = (mint.supply << 8) | data[36 + static_cast<size_t>(i)];
+        mint.decimals = data[44];
+        mint.freeze_authority = optional_key(data, 46);
+        return mint;
+    }
+
+    static std::vector<Json> dialog_requests() {
+        std::vector<Json> out;
+        std::ifstream in(s_dialog_log);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(Json::parse(line));
+        return out;
+    }
+
+    static void show_last_error_contains(const std::vector<std::string>& texts) {
+        page::close_notices(driver());
+        driver().click(page::labelled("Show last error"));
+        driver().find(DIALOG);
+        page::wait_until_still(driver(), DIALOG);
+        for (const auto& text : texts)
+            page::wait_for_text(driver(), text);
+    }
+
+    static inline std::filesystem::path s_data_dir;
+    static inline std::filesystem::path s_export_file;
+    static inline std::filesystem::path s_fresh_db;
+    static inline std::filesystem::path s_dialog_log;
+    static inline std::string s_chain_url;
+    static inline std::string s_minter;
+    static inline std::string s_holder;
+    static inline std::string s_mint;  // the address of the mint the suite creates
+};
+
+TEST_F(MintsE2E, AMintIsCreatedOnChainWithItsSupplyAndListed) {
+    open_mints_page();
+    EXPECT_TRUE(card_titles().empty());
+    page::save_screenshot(driver(), "mints-01-empty");
+
+    driver().click(button("Create mint"));
+    wait_for_dialog("Create SPL Mint");
+    page::paste(driver(), field("Token symbol"), SYMBOL);
+    choose("Wallet (fee payer & mint authority)", "Minter");
+    page::paste(driver(), field("Initial supply"), "1.5");
+    choose("Scale", "Thousands");
+    choose("Freeze authority", "Holder");
+    page::wait_for_text(driver(), "Resulting initial supply: 1k500");
+    page::save_screenshot(driver(), "mints-02-create-dialog");
+
+    // Slow answers keep the overlay and its stage on screen long enough to see them.
+    test_chain::set_delay(s_chain_url, 300ms);
+    driver().click(in_dialog(button("Create mint")));
+    Json stage = driver().wait_until(R"JS(
+const o = document.querySelector('[role=status][aria-label="Create SPL Mint"]');
+return o && o.innerText.trim() !== '' ? o.innerText.trim() : null;
+)JS", 10s);
+    page::save_screenshot(driver(), "mints-03-creating");
+    test_chain::set_delay(s_chain_url, 0ms);
+    EXPECT_TRUE(stage == "starting" || stage == "db_upsert" || stage == "done") << stage;
+
+    wait_for_card_text(SYMBOL, "Total supply:1k500", 30s);
+    wait_for_no_dialog();
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
+    page::close_notices(driver());
+    page::save_screenshot(driver(), "mints-04-created");
+
+    // The listed address is the mint the chain holds, with the supply on the minter's account.
+    driver().click(card_button(SYMBOL, "Edit"));
+    wait_for_dialog("Edit mint");
+    s_mint = page::value_of(driver(), field("Mint address"));
+    driver().click(in_dialog("//button[@aria-label='Close']"));
+    wait_for_no_dialog();
+    MintAccount mint = read_mint(s_mint);
+    EXPECT_EQ(mint.supply, 1'500'000'000u);
+    EXPECT_EQ(mint.decimals, 6);
+    EXPECT_EQ(mint.mint_authority, s_minter);
+    EXPECT_EQ(mint.freeze_authority, s_holder);
+}
+
+TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    driver().click(card_button(SYMBOL, "Mint more"));
+    wait_for_dialog("Mint more tokens");
+    page::wait_for_text(driver(), "Mint: " + s_mint);
+    choose("Wallet (fee payer & mint authority)", "Minter");
+    page::paste(driver(), field("Amount"), "2");
+    choose("Recipient wallet (optional)", "Holder");
+    page::wait_for_text(driver(), "Resulting amount: 2.000000");
+    page::save_screenshot(driver(), "mints-05-mint-more");
+    driver().click(in_dialog(button("Mint tokens")));
+    page::wait_for_text(driver(), "Tokens minted", 30s);
+    wait_for_no_dialog();
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 30s);
+
+    EXPECT_EQ(read_mint(s_mint).supply, 1'502'000'000u);
+    const auto holder = solana::Pubkey::parse(s_holder).value();
+    const auto ata = solana::associated_token::address(holder, solana::Pubkey::parse(s_mint).value(), solana::spl_token_program_id());
+    auto accounts = test_chain::client(s_chain_url).get_token_accounts_by_owner(holder, solana::spl_token_program_id());
+    ASSERT_TRUE(accounts.ok());
+    ASSERT_EQ(accounts.value().size(), 1u);
+    EXPECT_EQ(accounts.value()[0].pubkey, ata.to_base58());
+    page::close_notices(driver());
+}
+
+TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    driver().click(card_button(SYMBOL, "Change authority"));
+    wait_for_dialog(std::string("Change token authority for ") + SYMBOL);
+    choose("Wallet (current mint authority)", "Minter");
+    page::paste(driver(), field("New authority (optional)"), " " + s_holder + " ");
+    driver().click(in_dialog(button("Update authority")));
+    page::wait_for_text(driver(), "New mint authority set.", 30s);
+    wait_for_no_dialog();
+    EXPECT_EQ(read_mint(s_mint).mint_authority, s_holder);
+
+    page::close_notices(driver());
+    driver().click(card_button(SYMBOL, "Change authority"));
+    wait_for_dialog(std::string("Change token authority for ") + SYMBOL);
+    choose("Authority type", "Freeze authority");
+    choose("Wallet (current freeze authority)", "Holder");
+    page::save_screenshot(driver(), "mints-06-remove-freeze-authority");
+    driver().click(in_dialog(button("Update authority")));
+    page::wait_for_text(driver(), "freeze authority set to None.", 30s);
+    wait_for_no_dialog();
+    MintAccount mint = read_mint(s_mint);
+    EXPECT_EQ(mint.freeze_authority, std::nullopt);
+    EXPECT_EQ(mint.mint_authority, s_holder);
+    page::close_notices(driver());
+}
+
+TEST_F(MintsE2E, TheListIsExportedAndRefusedByTheDatabaseItCameFrom) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    driver().click(button("Export"));
+    page::wait_for_text(driver(), "Export saved", 20s);
+    page::wait_for_text(driver(), s_export_file.string());
+    page::save_screenshot(driver(), "mints-07-exported");
+
+    std::ifstream in(s_export_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    Json file = Json::parse(text.str());
+    EXPECT_EQ(file["version"], 1);
+    EXPECT_EQ(file["cluster"], "devnet");
+    EXPECT_TRUE(file["exported_at"].is_number_integer());
+    EXPECT_EQ(file["mints"], (Json::array({{{"symbol", SYMBOL}, {"address", s_mint}, {"decimals", 6}}})));
+    EXPECT_NE(text.str().find("\n  \"mints\": ["), std::string::npos) << "written as the back end answered it";
+
+    driver().click(button("Import"));
+    page::wait_for_text(driver(), "Import partially completed", 20s);
+    show_last_error_contains({"Some items were skipped: 1", std::string("mint symbol already exists: ") + SYMBOL});
+    page::save_screenshot(driver(), "mints-08-import-skipped");
+    driver().click(in_dialog("//button[@aria-label='Close']"));
+    wait_for_no_dialog();
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
+
+    const std::vector<Json> dialogs = dialog_requests();
+    ASSERT_GE(dialogs.size(), 2u);
+    const Json filters = Json::array({{{"name", "JSON"}, {"extensions", {"json"}}}});
+    EXPECT_EQ(dialogs[0]["command"], "save");
+    EXPECT_EQ(dialogs[0]["args"]["title"], "Export mints");
+    EXPECT_EQ(dialogs[0]["args"]["defaultPath"], "pelmor.mints.json");
+    EXPECT_EQ(dialogs[0]["args"]["filters"], filters);
+    EXPECT_EQ(dialogs[1]["command"], "open");
+    EXPECT_EQ(dialogs[1]["args"]["title"], "Import mints");
+    EXPECT_EQ(dialogs[1]["args"]["filters"], filters);
+}
+
+TEST_F(MintsE2E, TheListIsImportedIntoAFreshDatabase) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the exported list";
+    page::close_notices(driver());
+    driver().click(button("Logout"));
+    page::wait_for_text(driver(), "Select existing DB");
+    driver().click(button("Select existing DB"));
+    page::wait_for_text(driver(), s_fresh_db.string());
+    page::paste(driver(), KEY_FIELD, PASSWORD);
+    driver().click(button("Login"));
+    driver().find(button("Logout"), 20s);
+    page::close_notices(driver());
+
+    open_mints_page();
+    EXPECT_TRUE(card_titles().empty());
+    driver().click(button("Import"));
+    page::wait_for_text(driver(), "Import completed", 20s);
+    // The supply is read from the chain for the new database's row.
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 30s);
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
+    page::close_notices(driver());
+    page::save_screenshot(driver(), "mints-09-imported-fresh");
+}
+
+}  // namespace
+}  // namespace pelmor::testing
