@@ -14,30 +14,48 @@
 
 namespace pelmor::wallet {
 
-Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_key) {
-    solana::RpcClient client = session::session_rpc_client();
+namespace {
+
+// The wallet's stored public key as text, or "Wallet not found".
+Result<std::string, WalletError> stored_public_key(sqlite::Connection& connection, std::string_view wallet_id) {
+    auto public_key = TRY(db::public_key_of(connection, wallet_id));
+    if (!public_key)
+        return fail(WalletError::wallet_not_found(shown_value(wallet_id)));
+    return std::move(*public_key);
+}
+
+Status<WalletError> record_sol_balance(sqlite::Connection& connection, std::string_view wallet_id, uint64_t lamports) {
+    TRY(db::upsert_sol_balance(connection, wallet_id, lamports));
+    return {};
+}
+
+Result<solana::Pubkey, WalletError> parse_wallet_key(std::string_view public_key) {
     auto key = solana::Pubkey::parse(trim_unicode(public_key));
     if (!key)
         return fail(WalletError::internal("Invalid public key"));
-    auto lamports = client.get_balance(key.value());
+    return key.value();
+}
+
+}  // namespace
+
+Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_key) {
+    solana::RpcClient client = session::session_rpc_client();
+    const solana::Pubkey key = TRY(parse_wallet_key(public_key));
+    auto lamports = client.get_balance(key);
     if (!lamports)
         return fail(WalletError::internal("RPC error: " + lamports.error().display()));
     return lamports.value();
 }
 
 Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection, std::string_view wallet_id) {
-    auto public_key = TRY(db::public_key_of(connection, wallet_id));
-    if (!public_key)
-        return fail(WalletError::wallet_not_found(shown_value(wallet_id)));
-
+    std::string public_key = TRY(stored_public_key(connection, wallet_id));
     auto joined = runtime::Runtime::shared().run_blocking(
-        [key = std::move(*public_key)] { return sol_balance_of_public_key(key); });
+        [key = std::move(public_key)] { return sol_balance_of_public_key(key); });
     if (!joined)
         return fail(WalletError::internal("join error: " + joined.error().display()));
     const uint64_t lamports = TRY(std::move(joined).value());
 
-    TRY(db::upsert_sol_balance(connection, wallet_id, lamports));
-    return {};
+    return record_sol_balance(connection, wallet_id, lamports);
 }
 
 namespace {
@@ -57,17 +75,14 @@ public:
     // Reads the wallet's key as the one-wallet path does; the batch is read once it is full.
     void add(const std::string& wallet_id) {
         PendingWallet wallet{wallet_id, std::nullopt, std::nullopt};
-        auto public_key = db::public_key_of(m_database, wallet_id);
-        if (!public_key)
-            wallet.failure = WalletError(public_key.error());
-        else if (!public_key.value())
-            wallet.failure = WalletError::wallet_not_found(wallet_id);
-        else if (auto key = solana::Pubkey::parse(trim_unicode(*public_key.value())))
+        auto public_key = stored_public_key(m_database, wallet_id);
+        auto key = public_key ? parse_wallet_key(public_key.value()) : fail(public_key.error());
+        if (key) {
             wallet.key = key.value();
-        else
-            wallet.failure = WalletError::internal("Invalid public key");
-        if (wallet.key)
             ++m_keys;
+        } else {
+            wallet.failure = key.error();
+        }
         m_wallets.push_back(std::move(wallet));
         if (m_keys == solana::MAX_MULTIPLE_ACCOUNTS)
             flush();
@@ -94,7 +109,7 @@ public:
             if (wallet.failure)
                 synced = fail(*wallet.failure);
             else if (balances)
-                synced = record(wallet.id, (*balances)[next++]);
+                synced = record_sol_balance(m_database, wallet.id, (*balances)[next++]);
             else
                 synced = sync_wallet_sol_balance_to_db(m_database, wallet.id);
             if (!synced)
@@ -105,11 +120,6 @@ public:
     }
 
 private:
-    Status<WalletError> record(const std::string& wallet_id, uint64_t lamports) {
-        TRY(db::upsert_sol_balance(m_database, wallet_id, lamports));
-        return {};
-    }
-
     sqlite::Connection& m_database;
     std::vector<PendingWallet> m_wallets;
     size_t m_keys = 0;
