@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Side by side: a BIP-39 seed, and 1,000 Solana and 1,000 EVM wallets from one phrase, in C++ and
-# with the npm reference libraries; and our PBKDF2-HMAC-SHA512 beside OpenSSL's own on the same
+# with the npm reference libraries (Solana both as the seed recovery derives, a window of indexes
+# over the cores, and on one thread); and our PBKDF2-HMAC-SHA512 beside OpenSSL's own on the same
 # input.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,6 +26,7 @@ const sideBySide = (name, oursMs, refMs) => {
 const figures = [
   ['derivation_mnemonic_to_seed', 'BM_MnemonicToSeed/repeats:7_min', 'mnemonic_to_seed'],
   ['derivation_1000_solana_wallets', 'BM_Derive1000Solana/iterations:1/repeats:7_min', 'derive_1000_solana'],
+  ['derivation_1000_solana_wallets_one_thread', 'BM_Derive1000SolanaOneThread/iterations:1/repeats:7_min', 'derive_1000_solana'],
   ['derivation_1000_evm_wallets', 'BM_Derive1000Evm/iterations:1/repeats:7_min', 'derive_1000_evm'],
 ];
 for (const [name, cpp, js] of figures) sideBySide(name, milliseconds(cpp), reference[js]);

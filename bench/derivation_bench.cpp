@@ -73,8 +73,29 @@ void BM_Pbkdf2OpenSsl(benchmark::State& state) {
 }
 BENCHMARK(BM_Pbkdf2OpenSsl)->Apply(repeated);
 
-// As the seed recovery does: the phrase once, then one wallet per index.
+// As the seed recovery does: the phrase once, then the indexes a window of 100 at a time, each
+// window spread over the cores.
 void BM_Derive1000Solana(benchmark::State& state) {
+    constexpr uint32_t WINDOW = 100;
+    for (auto _ : state) {
+        auto wallets = pelmor::crypto::SolanaWallets::from_phrase(PHRASE);
+        if (!wallets) {
+            state.SkipWithError("seed failed");
+            break;
+        }
+        for (uint32_t first = 0; first < WALLETS; first += WINDOW) {
+            for (const auto& key : wallets->derive_range(first, std::min(WINDOW, WALLETS - first))) {
+                if (!key)
+                    state.SkipWithError("derivation failed");
+                benchmark::DoNotOptimize(key.ok());
+            }
+        }
+    }
+}
+BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
+
+// The same wallets one after another on one thread: the figure of a single core.
+void BM_Derive1000SolanaOneThread(benchmark::State& state) {
     for (auto _ : state) {
         auto wallets = pelmor::crypto::SolanaWallets::from_phrase(PHRASE);
         if (!wallets) {
@@ -89,7 +110,7 @@ void BM_Derive1000Solana(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
+BENCHMARK(BM_Derive1000SolanaOneThread)->Iterations(1)->Apply(repeated);
 
 void BM_Derive1000Evm(benchmark::State& state) {
     for (auto _ : state) {

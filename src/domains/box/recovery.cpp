@@ -91,8 +91,7 @@ public:
         ScanWindow window;
         window.m_first = first;
         std::vector<solana::Pubkey> keys;
-        for (uint32_t index = first; index - first < count; ++index) {
-            auto derived = wallets.derive(index);
+        for (auto& derived : wallets.derive_range(first, count)) {
             auto key = derived ? solana::Pubkey::parse(derived.value().public_key)
                                : Result<solana::Pubkey>(fail_text("no key"));
             const bool usable = derived && key;

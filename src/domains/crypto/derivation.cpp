@@ -1,12 +1,15 @@
 #include "domains/crypto/derivation.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "domains/crypto/bip39.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/hash.h"
 #include "platform/crypto/secp256k1.h"
+#include "platform/runtime/runtime.h"
 
 namespace pelmor::crypto {
 namespace {
@@ -185,6 +188,19 @@ Result<DerivedKey> SolanaWallets::derive(uint32_t index) const {
     SecretArray<64> wallet;  // m/44'/501'/index'/0'
     hmac_sha512(wallet.span(), account.span().last<32>(), data.span());
     return solana_texts(wallet.span().first<32>());
+}
+
+std::vector<Result<DerivedKey>> SolanaWallets::derive_range(uint32_t first, uint32_t count) const {
+    count = std::min(count, std::numeric_limits<uint32_t>::max() - first);
+    std::vector<std::optional<Result<DerivedKey>>> slots(count);
+    runtime::Runtime::shared().for_each_index(count, [&](size_t i) {
+        slots[i].emplace(derive(first + static_cast<uint32_t>(i)));
+    });
+    std::vector<Result<DerivedKey>> keys;
+    keys.reserve(count);
+    for (auto& slot : slots)
+        keys.push_back(std::move(*slot));
+    return keys;
 }
 
 EvmWallets::EvmWallets(std::span<const uint8_t, 32> change_key, std::span<const uint8_t, 33> change_public_key,

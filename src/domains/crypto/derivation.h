@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "platform/crypto/hash.h"
@@ -47,6 +48,11 @@ class SolanaWallets {
 public:
     [[nodiscard]] static Result<SolanaWallets> from_phrase(std::string_view phrase);
     [[nodiscard]] Result<DerivedKey> derive(uint32_t index) const;
+    // `derive(first)`, `derive(first + 1)`, … for `count` indexes, in that order, spread over the
+    // runtime's free worker threads: a wallet's public key costs tens of microseconds, and a scan
+    // derives its indexes a window at a time. `count` is cut so that `first + count` stays within
+    // uint32_t. An exception of one index (out of memory) is thrown here once the others ran.
+    [[nodiscard]] std::vector<Result<DerivedKey>> derive_range(uint32_t first, uint32_t count) const;
 
 private:
     SolanaWallets(std::span<const uint8_t, 32> coin_key, std::span<const uint8_t, 32> coin_chain_code);

@@ -197,6 +197,34 @@ TEST(Derivation, FailuresAreThePhraseTextsOrTheIndexRange) {
     }
 }
 
+// A range is the indexes' own derivations, in order, whatever share of it each thread took;
+// indexes out of range fail in their own places.
+TEST(Derivation, ARangeIsEachIndexDerivedOnItsOwn) {
+    auto wallets = SolanaWallets::from_phrase(TEST_PHRASE);
+    ASSERT_TRUE(wallets);
+    struct Case {
+        uint32_t first;
+        uint32_t count;
+        size_t expected_size;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{5, 1, 1}, Case{0, 100, 100}, Case{H - 3, 6, 6},
+                          Case{0xFFFFFFF0u, 100, 15}}) {
+        SCOPED_TRACE(c.first);
+        auto range = wallets->derive_range(c.first, c.count);
+        ASSERT_EQ(range.size(), c.expected_size);
+        for (uint32_t i = 0; i < range.size(); ++i) {
+            auto single = wallets->derive(c.first + i);
+            ASSERT_EQ(bool(range[i]), bool(single)) << i;
+            if (single) {
+                EXPECT_EQ(range[i]->public_key, single->public_key);
+                EXPECT_TRUE(range[i]->secret_key.view() == single->secret_key.view());
+            } else {
+                EXPECT_EQ(range[i].error().display(), single.error().display());
+            }
+        }
+    }
+}
+
 TEST(Derivation, PathsAndTheirIndexes) {
     EXPECT_EQ(solana_derivation_path(7), "m/44'/501'/7'/0'");
     EXPECT_EQ(evm_derivation_path(7), "m/44'/60'/0'/0/7");

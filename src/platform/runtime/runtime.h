@@ -7,6 +7,7 @@
 // their own instance. All members are thread-safe.
 
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -37,10 +38,17 @@ public:
     // Starts `work` on the pool for blocking work without waiting for it.
     void spawn_blocking(ThreadPool::Job work);
 
+    // Calls `work(i)` for every i below `count`, on the calling thread and on the worker threads
+    // that are free, and returns once every call has returned. For short pieces of CPU work: the
+    // caller takes indexes too, so it finishes on its own when every worker is busy (or when it
+    // is a worker itself). The first exception of a call is thrown here after the others ran.
+    void for_each_index(size_t count, const std::function<void(size_t)>& work);
+
 private:
     // Declared first so that it dies last: tasks still queued on the workers may hand work to it.
     std::unique_ptr<ThreadPool> m_blocking;
     std::unique_ptr<ThreadPool> m_workers;
+    size_t m_worker_threads;
 };
 
 // Marks the calling thread as waiting on something slow for the scope's lifetime (see

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <vector>
+#include <algorithm>
 #include <stdexcept>
 
 namespace pelmor::runtime {
@@ -39,6 +41,42 @@ TEST(Runtime, ExceptionsInBlockingWorkBecomeJoinErrors) {
     auto result = runtime.run_blocking([]() -> int { throw std::runtime_error("boom"); });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "task panicked: boom");
+}
+
+// Every index runs once, whether the workers are free, busy with other tasks, or the caller is
+// a worker itself; the first exception reaches the caller after the other indexes ran.
+TEST(Runtime, ForEachIndexRunsEveryIndexOnceWhereverThreadsAre) {
+    Runtime runtime(/*worker_threads=*/3, /*max_blocking_threads=*/4);
+    auto counts_after = [&runtime](size_t count) {
+        std::vector<std::atomic<int>> runs(count);
+        runtime.for_each_index(count, [&](size_t i) { ++runs[i]; });
+        return std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; });
+    };
+    for (size_t count : {0u, 1u, 7u, 100u, 1000u})
+        EXPECT_TRUE(counts_after(count)) << count;
+
+    // All three workers busy: the caller does every index itself.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 3; ++i)
+        runtime.spawn([released] { released.wait(); });
+    EXPECT_TRUE(counts_after(100));
+    release.set_value();
+
+    // Called from a worker, nested.
+    std::promise<bool> nested;
+    runtime.spawn([&] { nested.set_value(counts_after(200)); });
+    EXPECT_TRUE(nested.get_future().get());
+
+    std::atomic<int> ran = 0;
+    EXPECT_THROW(runtime.for_each_index(50,
+                                        [&](size_t i) {
+                                            ++ran;
+                                            if (i == 10)
+                                                throw std::runtime_error("index 10");
+                                        }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 50);
 }
 
 TEST(ThreadPool, ExtraThreadsRetireWhenIdle) {
