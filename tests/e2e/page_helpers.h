@@ -30,8 +30,14 @@ inline std::string menu_item(const std::string& text) {
 }
 // XPath of a list card by its record's title, and of something inside it.
 inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
-// XPath of the open drawer or modal.
+// XPath of the open drawer or modal, and of something inside it.
 inline constexpr const char* DIALOG = "//*[@role='dialog']";
+inline std::string in_dialog(const std::string& xpath) { return DIALOG + xpath; }
+// XPath of a choice's option by its whole text, or by how its text starts.
+inline std::string option(const std::string& text) { return "//*[@role='option'][normalize-space(.)='" + text + "']"; }
+inline std::string option_starting(const std::string& text) {
+    return "//*[@role='option'][starts-with(normalize-space(.),'" + text + "')]";
+}
 // XPath of the input, text area or select of the open dialog (or the page) whose label starts
 // with `label` (a required field's label ends in " *").
 inline std::string field(const std::string& label, const std::string& scope = DIALOG) {
@@ -109,6 +115,14 @@ const still = window.__e2eLastBox === box;
 window.__e2eLastBox = box;
 return still;
 )JS", timeout, Json::array({xpath}));
+}
+
+// Scrolls the element at `xpath` to the middle of the window.
+inline void scroll_to_centre(WebDriver& driver, const std::string& xpath) {
+    driver.find(xpath);
+    driver.execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({block: 'center'});"
+                   "return null;",
+                   Json::array({xpath}));
 }
 
 // Replaces the text of the field at `xpath` at once, as a paste does (typing a long key one
