@@ -195,33 +195,4 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
     std::cout << "screenshot: " << file.string() << std::endl;
 }
 
-// Starts the program through a new driver, with the environment set before, and waits for its
-// page in a window of `width` x `height`.
-inline void start_program(std::unique_ptr<WebDriver>& driver, const char* app, int width, int height) {
-    std::cout << "screenshots: " << screenshot_dir().string() << std::endl;
-    driver = std::make_unique<WebDriver>();
-    driver->start(app);
-    wait_for_page(*driver);
-    driver->set_window_size(width, height);
-}
-
-// Logs in with `password` on the login page, as the user pastes it, and closes the notices.
-inline void log_in(WebDriver& driver, const std::string& password) {
-    wait_for_text(driver, "Login");
-    paste(driver, "//form//input[@type='password']", password);
-    driver.click(button("Login"));
-    driver.find(button("Logout"), std::chrono::seconds(20));
-    close_notices(driver);
-}
-
-// The window as the failed test `test` left it, for the reader of the log (`blur_selector` as
-// for save_screenshot).
-inline void save_failure_screenshot(WebDriver& driver, const std::string& test, const std::string& blur_selector = "") {
-    try {
-        save_screenshot(driver, "failed-" + test, blur_selector);
-    } catch (const std::runtime_error& error) {
-        std::cerr << "no picture of the failure: " << error.what() << std::endl;
-    }
-}
-
 }  // namespace pelmor::testing::page
