@@ -73,59 +73,54 @@ void BM_Pbkdf2OpenSsl(benchmark::State& state) {
 }
 BENCHMARK(BM_Pbkdf2OpenSsl)->Apply(repeated);
 
-// As the seed recovery does: the phrase once, then the indexes a window of 100 at a time, each
-// window spread over the cores.
-void BM_Derive1000Solana(benchmark::State& state) {
-    constexpr uint32_t WINDOW = 100;
+// One run of `derive_all(wallets)` over the wallets of PHRASE, the seed made inside the run.
+template <typename Wallets, typename DeriveAll>
+void derive_wallets(benchmark::State& state, DeriveAll derive_all) {
     for (auto _ : state) {
-        auto wallets = pelmor::crypto::SolanaWallets::from_phrase(PHRASE);
+        auto wallets = Wallets::from_phrase(PHRASE);
         if (!wallets) {
             state.SkipWithError("seed failed");
             break;
         }
-        for (uint32_t first = 0; first < WALLETS; first += WINDOW) {
-            for (const auto& key : wallets->derive_range(first, std::min(WINDOW, WALLETS - first))) {
-                if (!key)
-                    state.SkipWithError("derivation failed");
-                benchmark::DoNotOptimize(key.ok());
-            }
-        }
-    }
-}
-BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
-
-// The same wallets one after another on one thread: the figure of a single core.
-void BM_Derive1000SolanaOneThread(benchmark::State& state) {
-    for (auto _ : state) {
-        auto wallets = pelmor::crypto::SolanaWallets::from_phrase(PHRASE);
-        if (!wallets) {
-            state.SkipWithError("seed failed");
-            break;
-        }
-        for (uint32_t index = 0; index < WALLETS; ++index) {
-            auto key = wallets->derive(index);
+        derive_all(*wallets, [&state](const auto& key) {
             if (!key)
                 state.SkipWithError("derivation failed");
             benchmark::DoNotOptimize(key.ok());
-        }
+        });
     }
+}
+
+// One wallet after another on the calling thread.
+template <typename Wallets>
+void one_by_one(const Wallets& wallets, const auto& check) {
+    for (uint32_t index = 0; index < WALLETS; ++index)
+        check(wallets.derive(index));
+}
+
+// As the seed recovery does: the phrase once, then the indexes a window of 100 at a time, each
+// window spread over the worker threads.
+void BM_Derive1000Solana(benchmark::State& state) {
+    derive_wallets<pelmor::crypto::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
+        constexpr uint32_t WINDOW = 100;
+        for (uint32_t first = 0; first < WALLETS; first += WINDOW)
+            for (const auto& key : wallets.derive_range(first, std::min(WINDOW, WALLETS - first)))
+                check(key);
+    });
+}
+BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
+
+// The same wallets on one thread: the figure of a single core.
+void BM_Derive1000SolanaOneThread(benchmark::State& state) {
+    derive_wallets<pelmor::crypto::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
+        one_by_one(wallets, check);
+    });
 }
 BENCHMARK(BM_Derive1000SolanaOneThread)->Iterations(1)->Apply(repeated);
 
 void BM_Derive1000Evm(benchmark::State& state) {
-    for (auto _ : state) {
-        auto wallets = pelmor::crypto::EvmWallets::from_phrase(PHRASE);
-        if (!wallets) {
-            state.SkipWithError("seed failed");
-            break;
-        }
-        for (uint32_t index = 0; index < WALLETS; ++index) {
-            auto key = wallets->derive(index);
-            if (!key)
-                state.SkipWithError("derivation failed");
-            benchmark::DoNotOptimize(key.ok());
-        }
-    }
+    derive_wallets<pelmor::crypto::EvmWallets>(state, [](const auto& wallets, const auto& check) {
+        one_by_one(wallets, check);
+    });
 }
 BENCHMARK(BM_Derive1000Evm)->Iterations(1)->Apply(repeated);
 

@@ -76,7 +76,7 @@ void Runtime::for_each_index(size_t count, const std::function<void(size_t)>& wo
     auto shared = std::make_shared<IndexedWork>();
     shared->work = &work;
     shared->count = count;
-    const size_t helpers = std::min(m_worker_threads, (count - 1) / INDEXES_PER_WORKER);
+    const size_t helpers = std::min(m_worker_threads - 1, (count - 1) / INDEXES_PER_WORKER);
     for (size_t i = 0; i < helpers; ++i)
         m_workers->post([shared] { shared->run_indexes(); });
     shared->run_indexes();
