@@ -9,29 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "invoke_driver.h"
 #include "page_helpers.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using page::button;
-using page::card;
-using page::DIALOG;
-
 constexpr const char* PASSWORD = "Languages-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr const char* BOX = "Savings";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
@@ -110,89 +102,46 @@ for (const input of document.querySelectorAll('input[placeholder]')) {
 return faults;
 )JS";
 
-class LanguagesE2E : public ::testing::TestWithParam<Language> {
+class LanguagesE2E : public WindowSuite, public ::testing::WithParamInterface<Language> {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
-        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+        const char* app = prepare_suite("languages");
+        if (app == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-languages-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir);
-        s_chain_url = test_chain::new_url("devnet");
         create_records();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = std::make_unique<WebDriver>();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 800);
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-        page::close_notices(driver());
+        start_window(app);
+        log_in(PASSWORD);
     }
-
-    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        try {
-            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::replace(name.begin(), name.end(), '/', '-');
-            page::save_screenshot(driver(), "failed-languages-" + name);
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
-    }
-
-    static WebDriver& driver() { return *s_driver; }
 
     // The records the pages show, made by the back end itself: two boxes, and in the first a
     // derived Solana wallet with SOL, an EVM wallet and a watched key with SOL.
     static void create_records() {
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        auto call = [](const std::string& name, Json arguments) { return Json{{"cmd", name}, {"args", std::move(arguments)}}.dump(); };
-        const std::string environment = "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'";
-        const std::string unseal = call("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
-        InvokeRun boxes = run_pelmor_invoke({
-            call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
+        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
+        InvokeRun boxes = run_commands(s_data_dir, s_chain_url, {
+            command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
             unseal,
-            call("wallet_box_create", {{"title", BOX}, {"description", "Long-term holdings"}}),
-            call("wallet_box_create", {{"title", "Trading"}, {"description", ""}}),
-        }, environment);
+            command("wallet_box_create", {{"title", BOX}, {"description", "Long-term holdings"}}),
+            command("wallet_box_create", {{"title", "Trading"}, {"description", ""}}),
+        });
         ASSERT_EQ(boxes.lines.size(), 4u);
         ASSERT_TRUE(boxes.lines[2].contains("ok")) << boxes.lines[2].dump();
         const std::string box = boxes.lines[2]["ok"]["id"].get<std::string>();
 
         const std::string watched = test_chain::funded_keypair(s_chain_url, 3 * LAMPORTS_PER_SOL).pubkey().to_base58();
-        InvokeRun wallets = run_pelmor_invoke({
+        InvokeRun wallets = run_commands(s_data_dir, s_chain_url, {
             unseal,
-            call("wallet_create", {{"boxId", box}, {"title", "Daily"}, {"description", "Fees and small payments"}, {"keyScheme", "solana_ed25519"}}),
-            call("wallet_create", {{"boxId", box}, {"title", "Bridge"}, {"description", ""}, {"keyScheme", "evm_secp256k1"}}),
-            call("wallet_create_watch_only", {{"boxId", box}, {"title", "Cold"}, {"description", ""}, {"publicKey", watched}}),
-        }, environment);
+            command("wallet_create", {{"boxId", box}, {"title", "Daily"}, {"description", "Fees and small payments"}, {"keyScheme", "solana_ed25519"}}),
+            command("wallet_create", {{"boxId", box}, {"title", "Bridge"}, {"description", ""}, {"keyScheme", "evm_secp256k1"}}),
+            command("wallet_create_watch_only", {{"boxId", box}, {"title", "Cold"}, {"description", ""}, {"publicKey", watched}}),
+        });
         ASSERT_EQ(wallets.lines.size(), 4u);
         for (const auto& line : wallets.lines)
             ASSERT_TRUE(line.contains("ok")) << line.value("err", "");
         auto daily = solana::Pubkey::parse(wallets.lines[1]["ok"]["public_key"].get<std::string>());
         ASSERT_TRUE(daily.ok());
         test_chain::airdrop(s_chain_url, daily.value(), LAMPORTS_PER_SOL + LAMPORTS_PER_SOL / 4);
-    }
-
-    static void wait_for_path(const std::string& pattern) {
-        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
     }
 
     static void wait_for_heading(const std::string& heading) {
@@ -206,10 +155,7 @@ protected:
         driver().click("//button[starts-with(@aria-label,'Language:')]");
         // The list scrolls: its lower entries are out of reach until brought into view.
         const std::string entry = page::menu_item(language.label);
-        driver().find(entry);
-        driver().execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({block: 'center'});"
-                         "return null;",
-                         Json::array({entry}));
+        page::scroll_to_centre(driver(), entry);
         page::wait_until_still(driver(), entry);
         driver().click(entry);
         driver().find(std::string("//button[@aria-label='Language: ") + language.label + "']");
@@ -227,10 +173,6 @@ protected:
         Json faults = driver().execute(OVERFLOWS);
         EXPECT_TRUE(faults.empty()) << where << ":\n" << faults.dump(2);
     }
-
-    static inline std::unique_ptr<WebDriver> s_driver;
-    static inline std::filesystem::path s_data_dir;
-    static inline std::string s_chain_url;
 };
 
 TEST_P(LanguagesE2E, ThreePagesShowTheLanguageWithEveryTextInsideItsControl) {
@@ -263,15 +205,13 @@ TEST_P(LanguagesE2E, ThreePagesShowTheLanguageWithEveryTextInsideItsControl) {
     shot("2-wallets");
 
     driver().click(button(T("wlp", "actions.create")));
-    driver().find(std::string(DIALOG) + "//h2[normalize-space(.)='" + T("wd", "title.create") + "']");
-    page::wait_until_still(driver(), DIALOG);
+    wait_for_dialog(T("wd", "title.create"));
     // The import choice shows the dialog's longest texts.
-    driver().click(std::string(DIALOG) + "//label[normalize-space(.)='" + T("wd", "fields.kind.import") + "']");
+    driver().click(in_dialog("//label[normalize-space(.)='" + T("wd", "fields.kind.import") + "']"));
     page::wait_for_text(driver(), T("wd", "fields.base58Secret.description"));
     expect_no_overflow("wallet dialog");
     shot("3-wallet-dialog");
-    driver().click(std::string(DIALOG) + "//button[@aria-label='Close']");
-    driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s);
+    close_dialog();
 
     driver().press_ctrl("r");
     wait_for_path("^/recover-seed$");

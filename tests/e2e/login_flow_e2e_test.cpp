@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,61 +16,32 @@
 #include "page_helpers.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The key field in any language: the form's one password input.
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr const char* WRONG_KEY = "Wrong-K1";
 constexpr const char* WRONG_KEY_TEXT = "Unseal failure: migration error: SQLite failure: `file is not a database`";
 
-using page::button;
 using page::labelled;
 using page::menu_item;
 
-class LoginFlowE2E : public ::testing::Test {
+// The first run makes its database on the page: no command driver is needed.
+class LoginFlowE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
+        const char* app = prepare_suite("login", /*needs_invoke=*/false);
         if (app == nullptr)
             return;
         s_app = app;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-login-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir / "Downloads");
         s_db = s_data_dir / "pelmor.db";
-        s_chain_url = test_chain::new_url("devnet");
-        // The driver starts the program with this environment; every endpoint is on this machine.
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        ::setenv("PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").c_str(), 1);
-        // The one save dialog of the first run answers with the file in the data folder.
-        ::setenv("PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump().c_str(), 1);
-        ::setenv("PELMOR_TEST_DIALOG_LOG", (s_data_dir / "dialogs.jsonl").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = std::make_unique<WebDriver>();
-        s_driver->start(s_app);
-        wait_for_page();
-        // The login page's background animation is drawn in software under the virtual X server:
-        // a laptop-sized window keeps the page responsive.
-        s_driver->set_window_size(1280, 800);
+        start_window(app, {{"PELMOR_TEST_OPENER_LOG", (s_data_dir / "opened.txt").string()},
+                           // The one save dialog of the first run answers with the file in the data folder.
+                           {"PELMOR_TEST_DIALOG_ANSWERS", Json::array({s_db.string()}).dump()},
+                           {"PELMOR_TEST_DIALOG_LOG", (s_data_dir / "dialogs.jsonl").string()}});
     }
 
-    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP not set";
-    }
-
-    static WebDriver& driver() { return *s_driver; }
-
-    static void wait_for_page() { page::wait_for_page(driver()); }
     static void save_screenshot(const std::string& name) { page::save_screenshot(driver(), name); }
     static std::string body_text() { return page::body_text(driver()); }
     static void wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s) {
@@ -91,13 +59,6 @@ protected:
     // Puts a long key in at once, as a paste does.
     static void paste_key(const std::string& key) { page::paste(driver(), KEY_FIELD, key); }
 
-    static void log_in() {
-        wait_for_text("Login");
-        paste_key(s_key);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 20s);
-    }
-
     // Ends the program through the menu's Exit, as a user does, then starts it again on the same
     // data folder.
     static void restart_through_exit() {
@@ -114,16 +75,11 @@ protected:
             std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(ended(pid)) << "Exit did not end the program";
         driver().stop();
-        driver().start(s_app);
-        wait_for_page();
-        driver().set_window_size(1280, 800);
+        open_window(s_app.c_str());
     }
 
-    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::filesystem::path s_app;
-    static inline std::filesystem::path s_data_dir;
     static inline std::filesystem::path s_db;
-    static inline std::string s_chain_url;
     static inline std::string s_key;  // generated on the page; never printed
     static inline std::string s_exit_label = "Exit";
 };
@@ -190,7 +146,7 @@ TEST_F(LoginFlowE2E, AWrongKeyShowsTheBackEndsText) {
 
 TEST_F(LoginFlowE2E, TheRightKeyLogsInAndTheStatusBarShowsTheChain) {
     ASSERT_FALSE(s_key.empty()) << "needs the database of the first run";
-    log_in();
+    log_in_keeping_notices(s_key);
     wait_for_text("Logged in");
     Json status = driver().wait_until(R"JS(
 const footer = document.querySelector('.mantine-AppShell-footer');

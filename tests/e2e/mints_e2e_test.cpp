@@ -30,23 +30,12 @@
 namespace pelmor::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using page::button;
-using page::card;
-using page::field;
-using page::DIALOG;
-
 constexpr const char* PASSWORD = "Mints-Pa55!";
 constexpr const char* SYMBOL = "E2E";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
-std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
 std::string card_button(const std::string& title, const std::string& label) {
     return card(title) + "//button[@aria-label='" + label + "']";
-}
-// An option of the open choice at `field_xpath` (other choices keep their closed lists in the page).
-std::string option(const std::string& field_xpath, const std::string& starts_with) {
-    return "//*[@id=(" + field_xpath + "/@aria-controls)]//*[@role='option'][starts-with(normalize-space(.),'" + starts_with + "')]";
 }
 
 // The parts of an SPL mint account the tests look at (the token program's fixed layout:
@@ -67,13 +56,10 @@ std::optional<std::string> optional_key(const std::vector<uint8_t>& data, size_t
 class MintsE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
-        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+        const char* app = prepare_suite("mints");
+        if (app == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-mints-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
         std::filesystem::create_directories(s_data_dir / "elsewhere");
-        s_chain_url = test_chain::new_url("devnet");
         s_export_file = s_data_dir / "elsewhere" / "mints-export.json";
         s_fresh_db = s_data_dir / "fresh" / "fresh.db";
         s_dialog_log = s_data_dir / "dialogs.log";
@@ -81,26 +67,14 @@ protected:
 
         // The file dialogs answer in turn: the export's save, the import into the same database,
         // the login's pick of the fresh database, the import into it.
-        ::setenv("PELMOR_TEST_DIALOG_ANSWERS",
-                 Json::array({s_export_file.string(), s_export_file.string(), s_fresh_db.string(), s_export_file.string()})
-                     .dump()
-                     .c_str(),
-                 1);
-        ::setenv("PELMOR_TEST_DIALOG_LOG", s_dialog_log.c_str(), 1);
-        start_window(app, s_data_dir, s_chain_url);
+        const Json answers = Json::array({s_export_file.string(), s_export_file.string(), s_fresh_db.string(), s_export_file.string()});
+        start_window(app, {{"PELMOR_TEST_DIALOG_ANSWERS", answers.dump()}, {"PELMOR_TEST_DIALOG_LOG", s_dialog_log.string()}});
         log_in(PASSWORD);
     }
 
-    static void TearDownTestSuite() { stop_window(s_data_dir); }
-
     static InvokeRun invoke_in(const std::filesystem::path& data_dir, const std::vector<Json>& requests) {
-        std::vector<std::string> lines;
-        for (const Json& request : requests)
-            lines.push_back(request.dump());
-        return run_pelmor_invoke(lines, "PELMOR_DATA_DIR='" + data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'");
+        return run_commands(data_dir, s_chain_url, requests);
     }
-
-    static Json call(const std::string& name, Json args = Json::object()) { return Json{{"cmd", name}, {"args", std::move(args)}}; }
 
     // The database the user logs into, with a box holding two funded wallets made from secret
     // keys (the minter signs, the holder receives and later holds the authorities); and a fresh
@@ -112,18 +86,18 @@ protected:
         s_holder = holder.pubkey().to_base58();
 
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        const Json unseal = call("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
-        InvokeRun run = invoke_in(s_data_dir, {call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
-                                               unseal, call("wallet_box_create", {{"title", "Main"}, {"description", ""}})});
+        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
+        InvokeRun run = invoke_in(s_data_dir, {command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
+                                               unseal, command("wallet_box_create", {{"title", "Main"}, {"description", ""}})});
         ASSERT_EQ(run.exit_code, 0);
         ASSERT_EQ(run.lines.size(), 3u);
         ASSERT_TRUE(run.lines[2].contains("ok")) << run.lines[2].dump();
         const std::string box = run.lines[2]["ok"]["id"];
         run = invoke_in(s_data_dir, {unseal,
-                                     call("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
-                                                                        {"base58Secret", minter.secret_to_base58()}}),
-                                     call("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
-                                                                        {"base58Secret", holder.secret_to_base58()}})});
+                                     command("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
+                                                                           {"base58Secret", minter.secret_to_base58()}}),
+                                     command("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
+                                                                           {"base58Secret", holder.secret_to_base58()}})});
         ASSERT_EQ(run.lines.size(), 3u);
         for (const auto& line : run.lines)
             ASSERT_TRUE(line.contains("ok")) << "a wallet import failed";
@@ -131,7 +105,7 @@ protected:
         const std::filesystem::path fresh_dir = s_fresh_db.parent_path();
         std::filesystem::create_directories(fresh_dir);
         std::ofstream(fresh_dir / "store.json") << Json{{"db_path", s_fresh_db.string()}}.dump();
-        run = invoke_in(fresh_dir, {call("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}})});
+        run = invoke_in(fresh_dir, {command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}})});
         ASSERT_EQ(run.lines.size(), 1u);
         ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
     }
@@ -142,13 +116,9 @@ protected:
         driver().find("//h2[normalize-space(.)='Mints']", 20s);
     }
 
-    static void wait_for_no_dialog() { driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s); }
-
-    static void choose(const std::string& label, const std::string& starts_with) {
-        driver().click(field(label));
-        const std::string choice = option(field(label), starts_with);
-        page::wait_until_still(driver(), choice);
-        driver().click(choice);
+    // Picks the option of the dialog's choice `label` that starts with `starts_with`.
+    static void choose_in_dialog(const std::string& label, const std::string& starts_with) {
+        choose(field(label), page::option_starting(starts_with));
     }
 
     static std::vector<std::string> card_titles() {
@@ -190,11 +160,9 @@ protected:
             page::wait_for_text(driver(), text);
     }
 
-    static inline std::filesystem::path s_data_dir;
     static inline std::filesystem::path s_export_file;
     static inline std::filesystem::path s_fresh_db;
     static inline std::filesystem::path s_dialog_log;
-    static inline std::string s_chain_url;
     static inline std::string s_minter;
     static inline std::string s_holder;
     static inline std::string s_mint;  // the address of the mint the suite creates
@@ -208,10 +176,10 @@ TEST_F(MintsE2E, AMintIsCreatedOnChainWithItsSupplyAndListed) {
     driver().click(button("Create mint"));
     wait_for_dialog("Create SPL Mint");
     page::paste(driver(), field("Token symbol"), SYMBOL);
-    choose("Wallet (fee payer & mint authority)", "Minter");
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
     page::paste(driver(), field("Initial supply"), "1.5");
-    choose("Scale", "Thousands");
-    choose("Freeze authority", "Holder");
+    choose_in_dialog("Scale", "Thousands");
+    choose_in_dialog("Freeze authority", "Holder");
     page::wait_for_text(driver(), "Resulting initial supply: 1k500");
     page::save_screenshot(driver(), "mints-02-create-dialog");
 
@@ -236,8 +204,7 @@ return o && o.innerText.trim() !== '' ? o.innerText.trim() : null;
     driver().click(card_button(SYMBOL, "Edit"));
     wait_for_dialog("Edit mint");
     s_mint = page::value_of(driver(), field("Mint address"));
-    driver().click(in_dialog("//button[@aria-label='Close']"));
-    wait_for_no_dialog();
+    close_dialog();
     MintAccount mint = read_mint(s_mint);
     EXPECT_EQ(mint.supply, 1'500'000'000u);
     EXPECT_EQ(mint.decimals, 6);
@@ -250,9 +217,9 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     driver().click(card_button(SYMBOL, "Mint more"));
     wait_for_dialog("Mint more tokens");
     page::wait_for_text(driver(), "Mint: " + s_mint);
-    choose("Wallet (fee payer & mint authority)", "Minter");
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
     page::paste(driver(), field("Amount"), "2");
-    choose("Recipient wallet (optional)", "Holder");
+    choose_in_dialog("Recipient wallet (optional)", "Holder");
     page::wait_for_text(driver(), "Resulting amount: 2.000000");
     page::save_screenshot(driver(), "mints-05-mint-more");
     driver().click(in_dialog(button("Mint tokens")));
@@ -274,7 +241,7 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
     driver().click(card_button(SYMBOL, "Change authority"));
     wait_for_dialog(std::string("Change token authority for ") + SYMBOL);
-    choose("Wallet (current mint authority)", "Minter");
+    choose_in_dialog("Wallet (current mint authority)", "Minter");
     page::paste(driver(), field("New authority (optional)"), " " + s_holder + " ");
     driver().click(in_dialog(button("Update authority")));
     page::wait_for_text(driver(), "New mint authority set.", 30s);
@@ -284,8 +251,8 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     page::close_notices(driver());
     driver().click(card_button(SYMBOL, "Change authority"));
     wait_for_dialog(std::string("Change token authority for ") + SYMBOL);
-    choose("Authority type", "Freeze authority");
-    choose("Wallet (current freeze authority)", "Holder");
+    choose_in_dialog("Authority type", "Freeze authority");
+    choose_in_dialog("Wallet (current freeze authority)", "Holder");
     page::save_screenshot(driver(), "mints-06-remove-freeze-authority");
     driver().click(in_dialog(button("Update authority")));
     page::wait_for_text(driver(), "freeze authority set to None.", 30s);
@@ -317,8 +284,7 @@ TEST_F(MintsE2E, TheListIsExportedAndRefusedByTheDatabaseItCameFrom) {
     page::wait_for_text(driver(), "Import partially completed", 20s);
     show_last_error_contains({"Some items were skipped: 1", std::string("mint symbol already exists: ") + SYMBOL});
     page::save_screenshot(driver(), "mints-08-import-skipped");
-    driver().click(in_dialog("//button[@aria-label='Close']"));
-    wait_for_no_dialog();
+    close_dialog();
     EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
 
     const std::vector<Json> dialogs = dialog_requests();

@@ -30,8 +30,14 @@ inline std::string menu_item(const std::string& text) {
 }
 // XPath of a list card by its record's title, and of something inside it.
 inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
-// XPath of the open drawer or modal.
+// XPath of the open drawer or modal, and of something inside it.
 inline constexpr const char* DIALOG = "//*[@role='dialog']";
+inline std::string in_dialog(const std::string& xpath) { return DIALOG + xpath; }
+// XPath of a choice's option by its whole text, or by how its text starts.
+inline std::string option(const std::string& text) { return "//*[@role='option'][normalize-space(.)='" + text + "']"; }
+inline std::string option_starting(const std::string& text) {
+    return "//*[@role='option'][starts-with(normalize-space(.),'" + text + "')]";
+}
 // XPath of the input, text area or select of the open dialog (or the page) whose label starts
 // with `label` (a required field's label ends in " *").
 inline std::string field(const std::string& label, const std::string& scope = DIALOG) {
@@ -111,6 +117,14 @@ return still;
 )JS", timeout, Json::array({xpath}));
 }
 
+// Scrolls the element at `xpath` to the middle of the window.
+inline void scroll_to_centre(WebDriver& driver, const std::string& xpath) {
+    driver.find(xpath);
+    driver.execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({block: 'center'});"
+                   "return null;",
+                   Json::array({xpath}));
+}
+
 // Replaces the text of the field at `xpath` at once, as a paste does (typing a long key one
 // event at a time takes seconds in a software-drawn window). The field takes the focus from the
 // script, so no click can land beside a field that is still moving.
@@ -179,35 +193,6 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
     if (!blur_selector.empty())
         driver.execute("document.querySelectorAll('[data-e2e-blur]').forEach((e) => { e.style.filter = ''; delete e.dataset.e2eBlur; }); return null;");
     std::cout << "screenshot: " << file.string() << std::endl;
-}
-
-// Starts the program through a new driver, with the environment set before, and waits for its
-// page in a window of `width` x `height`.
-inline void start_program(std::unique_ptr<WebDriver>& driver, const char* app, int width, int height) {
-    std::cout << "screenshots: " << screenshot_dir().string() << std::endl;
-    driver = std::make_unique<WebDriver>();
-    driver->start(app);
-    wait_for_page(*driver);
-    driver->set_window_size(width, height);
-}
-
-// Logs in with `password` on the login page, as the user pastes it, and closes the notices.
-inline void log_in(WebDriver& driver, const std::string& password) {
-    wait_for_text(driver, "Login");
-    paste(driver, "//form//input[@type='password']", password);
-    driver.click(button("Login"));
-    driver.find(button("Logout"), std::chrono::seconds(20));
-    close_notices(driver);
-}
-
-// The window as the failed test `test` left it, for the reader of the log (`blur_selector` as
-// for save_screenshot).
-inline void save_failure_screenshot(WebDriver& driver, const std::string& test, const std::string& blur_selector = "") {
-    try {
-        save_screenshot(driver, "failed-" + test, blur_selector);
-    } catch (const std::runtime_error& error) {
-        std::cerr << "no picture of the failure: " << error.what() << std::endl;
-    }
 }
 
 }  // namespace pelmor::testing::page

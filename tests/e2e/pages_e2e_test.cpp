@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -32,39 +30,26 @@
 namespace pelmor::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using page::button;
-using page::card;
-using page::field;
-using page::DIALOG;
-
 constexpr const char* PASSWORD = "Pages-Pa55!";
 constexpr const char* WRONG_PASSWORD = "Wrong-Pa55!";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
 std::string in_card(const std::string& title, const std::string& text) { return card(title) + button(text); }
-std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
 std::string radio(const std::string& label) { return "//label[normalize-space(.)='" + label + "']"; }
 
 class PagesE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
-        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+        const char* app = prepare_suite("pages");
+        if (app == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-pages-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir);
-        s_chain_url = test_chain::new_url("devnet");
         fund_accounts();
         create_database();
 
         s_failure_blur = "table, textarea";
-        start_window(app, s_data_dir, s_chain_url);
+        start_window(app);
         log_in(PASSWORD);
     }
-
-    static void TearDownTestSuite() { stop_window(s_data_dir); }
 
     // A phrase of our own with SOL on its accounts 0 and 2 (the scan must step over the empty
     // account 1), a keypair to import and a key to watch, each with a balance.
@@ -88,43 +73,14 @@ protected:
     // The database the user logs into, made by the back end itself through the command driver.
     static void create_database() {
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        InvokeRun run = run_pelmor_invoke(
-            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}}}.dump()},
-            "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'");
+        InvokeRun run = run_commands(s_data_dir, s_chain_url,
+                                     {command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}})});
         ASSERT_EQ(run.exit_code, 0);
         ASSERT_EQ(run.lines.size(), 1u);
         ASSERT_TRUE(run.lines[0].contains("ok")) << run.lines[0].dump();
     }
 
     static std::string path() { return driver().execute("return location.pathname;").get<std::string>(); }
-
-    static void wait_for_path(const std::string& pattern) {
-        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
-    }
-
-    // textContent: badges show their text in capitals through style alone.
-    static std::string card_text(const std::string& title) {
-        driver().find(card(title));
-        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.textContent;",
-                                Json::array({card(title)})).get<std::string>();
-    }
-
-    static void close_dialog() {
-        driver().click(in_dialog("//button[@aria-label='Close']"));
-        try {
-            driver().wait_until("return document.querySelector('[role=dialog]') === null;", 20s);
-        } catch (const std::runtime_error&) {
-            // Names only: the dialog may show a secret.
-            std::cerr << "still open: " << driver().execute(R"JS(
-return [...document.querySelectorAll('[role=dialog]')].map((e) => {
-  const root = e.closest('[class*=Drawer-root]') || e;
-  return e.className + ' opacity=' + getComputedStyle(e).opacity + ' transform=' + getComputedStyle(e).transform +
-         ' root=' + root.className;
-});
-)JS").dump() << std::endl;
-            throw;
-        }
-    }
 
     // Waits until the back end has asked the test chain `method` about `account`.
     static void wait_for_rpc_call(const std::string& method, const std::string& account, std::chrono::seconds timeout = 20s) {
@@ -150,8 +106,6 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
             driver().click(in_dialog(radio(kind)));
     }
 
-    static inline std::filesystem::path s_data_dir;
-    static inline std::string s_chain_url;
     // Secrets of this test only; never printed.
     static inline std::string s_recovery_phrase;
     static inline std::string s_import_secret;
@@ -249,7 +203,7 @@ TEST_F(PagesE2E, SolanaAndEvmWalletsAreDerivedFromTheBoxPhrase) {
     ASSERT_TRUE(solana.ok());
     wait_for_card_text("Sol 1", solana.value().public_key);
     wait_for_card_text("Sol 1", "0.000000000");
-    EXPECT_NE(card_text("Sol 1").find("Solana"), std::string::npos);
+    EXPECT_NE(text_of(card("Sol 1")).find("Solana"), std::string::npos);
 
     create_wallet("Eth 1");
     driver().click(in_dialog("//input[@id=(//label[normalize-space(text())='Key scheme']/@for)]"));
@@ -261,7 +215,7 @@ TEST_F(PagesE2E, SolanaAndEvmWalletsAreDerivedFromTheBoxPhrase) {
     auto evm = crypto::derive_evm_key(s_box_phrase, 1);
     ASSERT_TRUE(evm.ok());
     wait_for_card_text("Eth 1", evm.value().public_key);
-    std::string text = card_text("Eth 1");
+    std::string text = text_of(card("Eth 1"));
     EXPECT_NE(text.find("Ethereum / Arbitrum"), std::string::npos) << text;
     EXPECT_NE(text.find("–"), std::string::npos) << text;
     EXPECT_EQ(text.find("Accounts"), std::string::npos) << text;

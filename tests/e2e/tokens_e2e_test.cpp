@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,18 +24,12 @@
 #include "platform/solana/keypair.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using page::button;
-using page::card;
-using page::field;
-using page::DIALOG;
-
 constexpr const char* PASSWORD = "Tokens-Pa55!";
-constexpr const char* KEY_FIELD = "//form//input[@type='password']";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 constexpr uint64_t PROVIDER_FEE_LAMPORTS = 150'000;
 // The aggregator's answer to every quote: 15 USDC in its smallest unit.
@@ -45,62 +38,33 @@ constexpr const char* QUOTE_BODY = R"({"inAmount":"500000000","outAmount":"15000
 // The tab panel on show, and one of its bordered sections by heading.
 const std::string ACTIVE_TAB = "//*[@role='tabpanel'][@aria-labelledby=//*[@role='tab'][@aria-selected='true']/@id]";
 std::string section(const std::string& heading) { return ACTIVE_TAB + "//div[h4[normalize-space(.)='" + heading + "']]"; }
-std::string in_dialog(const std::string& xpath) { return std::string(DIALOG) + xpath; }
-std::string option(const std::string& label) { return "//*[@role='option'][normalize-space(.)='" + label + "']"; }
 std::string in_card(const std::string& title, const std::string& label) {
     return card(title) + "//button[@aria-label='" + label + "' or normalize-space(.)='" + label + "']";
 }
 
-class TokenPagesE2E : public ::testing::Test {
+class TokenPagesE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
-        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+        const char* app = prepare_suite("tokens");
+        if (app == nullptr)
             return;
-        s_data_dir = std::filesystem::temp_directory_path() / ("pelmor-e2e-tokens-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_data_dir);
-        std::filesystem::create_directories(s_data_dir);
-        s_chain_url = test_chain::new_url("devnet");
         s_aggregator = std::make_unique<LoopbackServer>();
         s_aggregator->answer_with(ScriptedAnswer::json(200, QUOTE_BODY));
         prepare_chain();
         create_database();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_AGGREGATOR_ORIGIN", s_aggregator->origin().c_str(), 1);
-        ::setenv("PELMOR_FEE_RECEIVER", s_fee_receiver.c_str(), 1);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
-        std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
-        s_driver = std::make_unique<WebDriver>();
-        s_driver->start(app);
-        page::wait_for_page(driver());
-        driver().set_window_size(1280, 900);
-        log_in();
+        start_window(app, {{"PELMOR_AGGREGATOR_ORIGIN", s_aggregator->origin()}, {"PELMOR_FEE_RECEIVER", s_fee_receiver}},
+                     /*height=*/900);
+        log_in_keeping_notices(PASSWORD, 30s);
+        // The login's full sync has read the sender's token account from the chain.
+        page::wait_for_text(driver(), "Token accounts synchronized", 30s);
+        page::close_notices(driver());
     }
 
     static void TearDownTestSuite() {
-        page::end_program(s_driver, s_data_dir);
+        WindowSuite::TearDownTestSuite();
         s_aggregator.reset();
     }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        try {
-            page::save_screenshot(driver(), std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        } catch (const std::runtime_error& error) {
-            std::cerr << "no picture of the failure: " << error.what() << std::endl;
-        }
-    }
-
-    static WebDriver& driver() { return *s_driver; }
 
     // The sender holds SOL, 5 tokens of a mint whose mint and freeze authority it is, and nothing
     // of a second listed mint; the fee receiver already holds the rent-exempt minimum.
@@ -124,14 +88,8 @@ protected:
             solana::associated_token::address(sender.pubkey(), listed.mint, listed.token_program).to_base58();
     }
 
-    static Json command(const std::string& name, Json args) { return Json{{"cmd", name}, {"args", std::move(args)}}; }
-
     static InvokeRun invoke(const std::vector<Json>& commands) {
-        std::vector<std::string> lines;
-        for (const Json& c : commands)
-            lines.push_back(c.dump());
-        return run_pelmor_invoke(lines, "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url +
-                                            "' PELMOR_AGGREGATOR_ORIGIN='http://127.0.0.1:9'");
+        return run_commands(s_data_dir, s_chain_url, commands, "PELMOR_AGGREGATOR_ORIGIN='http://127.0.0.1:9'");
     }
 
     // The database, its box, the two wallets with their keys and the mint list, made by the back
@@ -165,52 +123,10 @@ protected:
         ASSERT_EQ(answers, 5u);
     }
 
-    static void log_in() {
-        page::wait_for_text(driver(), "Login");
-        page::paste(driver(), KEY_FIELD, PASSWORD);
-        driver().click(button("Login"));
-        driver().find(button("Logout"), 30s);
-        // The login's full sync has read the sender's token account from the chain.
-        page::wait_for_text(driver(), "Token accounts synchronized", 30s);
-        page::close_notices(driver());
-    }
-
-    static void wait_for_path(const std::string& pattern) {
-        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 15s, Json::array({pattern}));
-    }
-
-    static std::string text_of(const std::string& xpath) {
-        driver().find(xpath);
-        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.textContent;",
-                                Json::array({xpath})).get<std::string>();
-    }
-
-    static void wait_for_text_in(const std::string& xpath, const std::string& text, std::chrono::milliseconds timeout = 20s) {
-        driver().find(xpath, timeout);
-        try {
-            driver().wait_until("const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
-                                "return e !== null && e.textContent.includes(arguments[1]);",
-                                timeout, Json::array({xpath, text}));
-        } catch (const std::runtime_error&) {
-            throw std::runtime_error("\"" + text + "\" never showed in " + xpath + ", which reads \"" + text_of(xpath) + "\"");
-        }
-    }
-
-    // Picks an option of a choice field. Every choice of the page keeps its options in the page,
-    // hidden while closed: the option is looked for in the list this field controls.
-    static void choose(const std::string& field_xpath, const std::string& label) {
-        driver().click(field_xpath);
-        const std::string listed = "//*[@id=(" + field_xpath + "/@aria-controls)]" + option(label);
-        page::wait_until_still(driver(), listed);
-        driver().click(listed);
-    }
-
     // A click on a button low on the page: the driver would scroll it only to the window's edge,
     // under the status bar, which then takes the click.
     static void click_centred(const std::string& xpath) {
-        driver().find(xpath);
-        driver().execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({block: 'center'});"
-                         "return null;", Json::array({xpath}));
+        page::scroll_to_centre(driver(), xpath);
         driver().click(xpath);
     }
 
@@ -236,18 +152,15 @@ protected:
     static void open_sender_accounts() {
         page::close_notices(driver());
         driver().press_ctrl("b");
-        wait_for_path("^/boxes$");
+        wait_for_path("^/boxes$", 15s);
         driver().click(card("Tokens") + button("Wallets"));
-        wait_for_path("^/boxes/[^/]+/wallets$");
+        wait_for_path("^/boxes/[^/]+/wallets$", 15s);
         driver().click(card("Sender") + button("Accounts"));
-        wait_for_path("^/boxes/[^/]+/wallets/[^/]+/accounts$");
+        wait_for_path("^/boxes/[^/]+/wallets/[^/]+/accounts$", 15s);
         driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Sender)']", 15s);
     }
 
-    static inline std::unique_ptr<WebDriver> s_driver;
     static inline std::unique_ptr<LoopbackServer> s_aggregator;
-    static inline std::filesystem::path s_data_dir;
-    static inline std::string s_chain_url;
     // Secrets of this test only; never printed.
     static inline std::string s_sender_secret;
     static inline std::string s_receiver_secret;
@@ -280,7 +193,7 @@ TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
     driver().click(in_dialog(button("Freeze account")));
     wait_for_text_in(card(s_sender_account), "Frozen (CLASSIC)");
     page::wait_for_text(driver(), "Account frozen");
-    driver().wait_until("return document.querySelector('[role=dialog]') === null;", 10s);
+    wait_for_no_dialog(10s);
     // The chain holds the account frozen: its owner can no longer send from it.
     EXPECT_EQ(token_state(s_sender_account), "frozen");
     page::close_notices(driver());
@@ -301,7 +214,7 @@ TEST_F(TokenPagesE2E, AnAccountIsCreatedForAListedMint) {
     EXPECT_EQ(driver().execute("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b.disabled;",
                                Json::array({in_dialog(button("Create account"))})),
               true);
-    choose(field("Token mint"), "PELB");
+    choose(field("Token mint"), page::option("PELB"));
     driver().click(in_dialog(button("Create account")));
     driver().find(card(s_created_account), 30s);
     wait_for_text_in(card(s_created_account), "PELB");
@@ -314,7 +227,7 @@ TEST_F(TokenPagesE2E, AnAccountIsCreatedForAListedMint) {
 TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     ASSERT_EQ(token_balance(s_receiver_account), "none");
     driver().click(in_card(s_sender_account, "Send tokens"));
-    wait_for_path("^/transfer$");
+    wait_for_path("^/transfer$", 15s);
     // The card's link opens the token tab with the wallet and the account chosen.
     driver().find(ACTIVE_TAB);
     EXPECT_EQ(text_of("//*[@role='tab'][@aria-selected='true']"), "Token (SPL)");
@@ -322,7 +235,7 @@ TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     EXPECT_EQ(page::value_of(driver(), field("Wallet", section("Sender"))), "Sender");
     EXPECT_EQ(page::value_of(driver(), field("Token account", section("Sender"))), "PELT");
 
-    choose(field("Select wallet", section("Receiver")), "Receiver");
+    choose(field("Select wallet", section("Receiver")), page::option("Receiver"));
     EXPECT_EQ(page::value_of(driver(), field("Public key", section("Receiver"))), s_receiver);
     page::paste(driver(), field("Token amount", section("Amount")), "1.5");
     page::save_screenshot(driver(), "tokens-05-token-transfer");

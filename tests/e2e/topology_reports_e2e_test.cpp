@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,11 +24,10 @@
 #include "platform/solana/keypair.h"
 #include "test_chain.h"
 #include "webdriver.h"
+#include "window_suite.h"
 
 namespace pelmor::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr const char* PASSWORD = "Topology-Pa55!";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
@@ -44,41 +42,20 @@ std::string graph_node(const std::string& kind, const std::string& text) {
            text + "')]";
 }
 
-class TopologyReportsE2E : public ::testing::Test {
+class TopologyReportsE2E : public WindowSuite {
 protected:
     static void SetUpTestSuite() {
-        const char* app = std::getenv("PELMOR_APP");
-        if (app == nullptr || std::getenv("PELMOR_INVOKE") == nullptr)
+        const char* app = prepare_suite("topology");
+        if (app == nullptr)
             return;
-        s_data_dir = page::new_data_dir("topology");
-        s_chain_url = test_chain::new_url("devnet");
         prepare_database();
 
-        page::set_program_environment(s_data_dir);
-        ::setenv("PELMOR_RPC_DEVNET", s_chain_url.c_str(), 1);
-        ::setenv("PELMOR_RPC_TESTNET", test_chain::new_url("testnet").c_str(), 1);
-        ::setenv("PELMOR_RPC_MAINNET", test_chain::new_url("mainnet").c_str(), 1);
         // The provider fee of the SOL transfer goes to an account that already holds its rent.
-        ::setenv("PELMOR_FEE_RECEIVER", test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58().c_str(), 1);
-        page::start_program(s_driver, app, 1280, 900);
-        page::log_in(driver(), PASSWORD);
+        const std::string fee_receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58();
+        start_window(app, {{"PELMOR_FEE_RECEIVER", fee_receiver}}, /*height=*/900);
+        log_in(PASSWORD);
         wait_for_token_account();
     }
-
-    static void TearDownTestSuite() { page::end_program(s_driver, s_data_dir); }
-
-    void SetUp() override {
-        if (s_driver == nullptr)
-            GTEST_SKIP() << "PELMOR_APP or PELMOR_INVOKE not set";
-    }
-
-    void TearDown() override {
-        if (s_driver == nullptr || !HasFailure())
-            return;
-        page::save_failure_screenshot(driver(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-
-    static WebDriver& driver() { return *s_driver; }
 
     static Json ok_of(const InvokeRun& run, size_t line) {
         if (line >= run.lines.size() || !run.lines[line].contains("ok")) {
@@ -100,25 +77,21 @@ protected:
         s_alice_account = test_chain::mint_to_owner(s_chain_url, alice, mint, alice.pubkey(), MINTED).to_base58();
 
         std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        const std::string environment = "PELMOR_DATA_DIR='" + s_data_dir.string() + "' PELMOR_RPC_DEVNET='" + s_chain_url + "'";
-        const Json unseal{{"cmd", "unseal_database_with_encryption_key"}, {"args", {{"encryptionKey", PASSWORD}}}};
-        InvokeRun created = run_pelmor_invoke(
-            {Json{{"cmd", "db_init_with_encryption_key_cmd"}, {"args", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}}}.dump(),
-             unseal.dump(), Json{{"cmd", "wallet_box_create"}, {"args", {{"title", "Treasury"}, {"description", ""}}}}.dump()},
-            environment);
+        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
+        InvokeRun created = run_commands(s_data_dir, s_chain_url,
+                                         {command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
+                                          unseal, command("wallet_box_create", {{"title", "Treasury"}, {"description", ""}})});
         ASSERT_EQ(created.exit_code, 0);
         const std::string box_id = ok_of(created, 2).value("id", "");
         ASSERT_FALSE(box_id.empty());
 
         auto import = [&](const std::string& title, const solana::Keypair& key) {
-            return Json{{"cmd", "wallet_import_with_secret"},
-                        {"args", {{"boxId", box_id}, {"title", title}, {"description", ""}, {"base58Secret", key.secret_to_base58()}}}}
-                .dump();
+            return command("wallet_import_with_secret",
+                           {{"boxId", box_id}, {"title", title}, {"description", ""}, {"base58Secret", key.secret_to_base58()}});
         };
-        InvokeRun filled = run_pelmor_invoke(
-            {unseal.dump(), import("Alice", alice), import("Bob", bob),
-             Json{{"cmd", "mint_create"}, {"args", {{"symbol", "PLM"}, {"address", s_mint}, {"decimals", DECIMALS}}}}.dump()},
-            environment);
+        InvokeRun filled = run_commands(s_data_dir, s_chain_url,
+                                        {unseal, import("Alice", alice), import("Bob", bob),
+                                         command("mint_create", {{"symbol", "PLM"}, {"address", s_mint}, {"decimals", DECIMALS}})});
         ASSERT_EQ(filled.exit_code, 0);
         s_alice_wallet = ok_of(filled, 1).value("id", "");
         ASSERT_FALSE(s_alice_wallet.empty());
@@ -146,10 +119,6 @@ window.__PELMOR_BRIDGE__.invoke(cmd, args).then((value) => done({ ok: value }), 
         if (!answer.contains("ok"))
             throw std::runtime_error(cmd + " failed: " + answer.value("err", answer.dump()));
         return answer["ok"];
-    }
-
-    static void wait_for_path(const std::string& pattern) {
-        driver().wait_until("return new RegExp(arguments[0]).test(location.pathname);", 10s, Json::array({pattern}));
     }
 
     // What the page has taken in of the heavy pages: the style sheets their chunks bring (the
@@ -191,9 +160,6 @@ return m ? [Number(m[1]), Number(m[2])] : null;
                             20s);
     }
 
-    static inline std::unique_ptr<WebDriver> s_driver;
-    static inline std::filesystem::path s_data_dir;
-    static inline std::string s_chain_url;
     static inline std::string s_alice, s_bob, s_mint, s_alice_account, s_alice_wallet;
     static inline std::pair<double, double> s_moved_box;
 };
