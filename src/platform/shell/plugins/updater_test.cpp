@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
+#include <memory>
 
 #include "platform/shell/plugins/minisign.h"
+#include "testing/loopback_server.h"
 
 namespace pelmor::shell {
 namespace {
@@ -213,58 +212,24 @@ TEST_F(UpdaterInstall, AVerifiedPackageReplacesTheExecutableAndNothingElseIsWrit
     EXPECT_FALSE(fetched);
 }
 
-// Answers each connection with the next body of `bodies` (HTTP/1.0, then closes).
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::vector<std::string> bodies) : m_bodies(std::move(bodies)) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        EXPECT_EQ(::listen(m_fd, 4), 0);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            for (const std::string& body : m_bodies) {
-                int client = ::accept(m_fd, nullptr, nullptr);
-                if (client < 0)
-                    return;
-                char request[4096];
-                (void)::recv(client, request, sizeof request, 0);
-                std::string response = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                                       "\r\n\r\n" + body;
-                (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-                ::close(client);
-            }
-        });
-    }
-    ~LoopbackServer() {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        m_thread.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    std::vector<std::string> m_bodies;
-    int m_fd = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
+// A loopback server that answers every request with `body`.
+std::unique_ptr<testing::LoopbackServer> serving(std::string body) {
+    auto server = std::make_unique<testing::LoopbackServer>();
+    server->answer_with(testing::ScriptedAnswer{200, {}, std::move(body)});
+    return server;
+}
 
 TEST_F(UpdaterInstall, ManifestAndPackageComeOverTheRealTransport) {
     ::setenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP", "1", 1);
     TestSigner signer;
     const std::string package(300000, 'p');
-    LoopbackServer package_server({package});
+    auto package_server = serving(package);
     nlohmann::json platforms = nlohmann::json::object();
     for (const char* platform : {"linux-x86_64", "linux-aarch64", "linux-arm", "linux-x86"})
-        platforms[platform] = {{"url", package_server.url("/package")}, {"signature", signer.sign(package)}};
+        platforms[platform] = {{"url", package_server->origin() + "/package"}, {"signature", signer.sign(package)}};
     nlohmann::json manifest = {{"version", "2026.2.0"}, {"platforms", platforms}};
-    LoopbackServer manifest_server({manifest.dump()});
-    auto fetched = updater::http_fetch(1 << 20)(manifest_server.url("/latest.json"), {});
+    auto manifest_server = serving(manifest.dump());
+    auto fetched = updater::http_fetch(1 << 20)(manifest_server->origin() + "/latest.json", {});
     ASSERT_TRUE(fetched.ok()) << fetched.error().message;
     auto offer = updater::read_manifest(*fetched, "2026.1.13");
     ASSERT_TRUE(offer.ok() && offer->has_value());
@@ -279,8 +244,8 @@ TEST_F(UpdaterInstall, ManifestAndPackageComeOverTheRealTransport) {
 
     // A package larger than allowed is refused and nothing is written.
     std::ofstream(m_executable) << "old program";
-    LoopbackServer big_server({package});
-    (*offer)->url = big_server.url("/package");
+    auto big_server = serving(package);
+    (*offer)->url = big_server->origin() + "/package";
     auto too_large = updater::download_and_install(**offer, signer.public_key_config(), m_executable,
                                                    updater::http_fetch(1000), {});
     EXPECT_FALSE(too_large.ok());
