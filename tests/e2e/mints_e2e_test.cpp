@@ -1,8 +1,8 @@
 // The mints page in the real window, against the real back end and the local test chain: a mint
 // is created on chain with an initial supply and recorded in the list, more tokens are minted to
-// another wallet, the mint authority is handed on and the freeze authority removed, and the list
-// is exported to a file, refused by the database it came from (every mint already listed) and
-// imported into a fresh database. The chain's own accounts are read to check each step. The tests
+// another wallet, the mint authority is handed on and the freeze authority removed, a Token-2022
+// mint goes through the same three dialogs, and the list is exported to a file, refused by the
+// database it came from (every mint already listed) and imported into a fresh database. The chain's own accounts are read to check each step. The tests
 // run in order on one program; each leaves the window where the next one starts.
 //
 // Secret keys made here are handed to the back end, never printed.
@@ -126,7 +126,7 @@ protected:
             .get<std::vector<std::string>>();
     }
 
-    static MintAccount read_mint(const std::string& address) {
+    static MintAccount read_mint(const std::string& address, const solana::Pubkey& program = solana::spl_token_program_id()) {
         auto info = test_chain::client(s_chain_url).get_account_info(solana::Pubkey::parse(address).value());
         MintAccount mint;
         if (!info.ok() || !info.value().has_value() || info.value()->data.size() < 82) {
@@ -134,7 +134,7 @@ protected:
             return mint;
         }
         const std::vector<uint8_t>& data = info.value()->data;
-        EXPECT_EQ(info.value()->owner, solana::spl_token_program_id());
+        EXPECT_EQ(info.value()->owner, program);
         mint.mint_authority = optional_key(data, 0);
         for (int i = 7; i >= 0; --i)
             mint.supply = (mint.supply << 8) | data[36 + static_cast<size_t>(i)];
@@ -260,6 +260,63 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     MintAccount mint = read_mint(s_mint);
     EXPECT_EQ(mint.freeze_authority, std::nullopt);
     EXPECT_EQ(mint.mint_authority, s_holder);
+    page::close_notices(driver());
+}
+
+// A Token-2022 mint through the same three dialogs, each set to that program; the row is deleted
+// again so that the list holds one mint for the export.
+TEST_F(MintsE2E, AToken2022MintIsCreatedMintedAndItsAuthorityHandedOn) {
+    constexpr const char* SYMBOL_2022 = "T22";
+    const std::string program_2022 = "//label[normalize-space(.)='Token-2022']";
+
+    driver().click(button("Create mint"));
+    wait_for_dialog("Create SPL Mint");
+    page::paste(driver(), field("Token symbol"), SYMBOL_2022);
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    driver().click(in_dialog(program_2022));
+    page::paste(driver(), field("Initial supply"), "3");
+    choose_in_dialog("Freeze authority", "Holder");
+    driver().click(in_dialog(button("Create mint")));
+    wait_for_card_text(SYMBOL_2022, "Total supply:3", 30s);
+    wait_for_no_dialog();
+    page::close_notices(driver());
+    driver().click(card_button(SYMBOL_2022, "Edit"));
+    wait_for_dialog("Edit mint");
+    const std::string mint_2022 = page::value_of(driver(), field("Mint address"));
+    close_dialog();
+    EXPECT_EQ(read_mint(mint_2022, solana::token_2022_program_id()).supply, 3'000'000u);
+
+    driver().click(card_button(SYMBOL_2022, "Mint more"));
+    wait_for_dialog("Mint more tokens");
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    driver().click(in_dialog(program_2022));
+    page::paste(driver(), field("Amount"), "4");
+    page::save_screenshot(driver(), "mints-06b-token-2022-mint-more");
+    driver().click(in_dialog(button("Mint tokens")));
+    page::wait_for_text(driver(), "Tokens minted", 30s);
+    wait_for_no_dialog();
+    wait_for_card_text(SYMBOL_2022, "Total supply:7", 30s);
+    EXPECT_EQ(read_mint(mint_2022, solana::token_2022_program_id()).supply, 7'000'000u);
+    page::close_notices(driver());
+
+    driver().click(card_button(SYMBOL_2022, "Change authority"));
+    wait_for_dialog(std::string("Change token authority for ") + SYMBOL_2022);
+    choose_in_dialog("Wallet (current mint authority)", "Minter");
+    driver().click(in_dialog(program_2022));
+    page::paste(driver(), field("New authority (optional)"), s_holder);
+    driver().click(in_dialog(button("Update authority")));
+    page::wait_for_text(driver(), "New mint authority set.", 30s);
+    wait_for_no_dialog();
+    EXPECT_EQ(read_mint(mint_2022, solana::token_2022_program_id()).mint_authority, s_holder);
+    page::close_notices(driver());
+
+    driver().click(card_button(SYMBOL_2022, "Edit"));
+    wait_for_dialog("Edit mint");
+    driver().click(in_dialog(button("Delete")));
+    wait_for_no_dialog();
+    driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue === null;", 10s,
+                        Json::array({card(SYMBOL_2022)}));
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
     page::close_notices(driver());
 }
 

@@ -5,8 +5,8 @@ import { setMintAuthority } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
-import type { AuthorityType, MintWithSupply } from "../../shell/commands";
-import { DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import type { AuthorityType, MintWithSupply, TokenProgramChoice } from "../../shell/commands";
+import { DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
 export interface ChangeAuthorityDialogProps {
@@ -37,6 +37,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
   const wallets = useWalletList();
   const [signerId, setSignerId] = useState<string | null>(null);
   const [type, setType] = useState<AuthorityType>("mint");
+  const [program, setProgram] = useState<TokenProgramChoice>("classic");
   const [newAuthority, setNewAuthority] = useState("");
   const [busy, setBusy] = useState(false);
   const ready = mint.address !== "" && signerId !== null;
@@ -53,7 +54,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
           mint: mint.address,
           authority_type: type,
           new_authority: trimmed === "" ? null : trimmed,
-          program: "classic",
+          program,
         }),
       );
       notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
@@ -76,6 +77,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
           value={signerId}
           onChange={setSignerId}
         />
+        <TokenProgramControl value={program} onChange={setProgram} disabled={busy} />
         <Select
           required
           label={t("authorityTypeLabel")}

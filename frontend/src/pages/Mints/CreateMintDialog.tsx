@@ -1,4 +1,4 @@
-import { NumberInput, SegmentedControl, Stack, Text, TextInput } from "@mantine/core";
+import { NumberInput, Stack, Text, TextInput } from "@mantine/core";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, createMintOnchain } from "../../api/mints";
@@ -11,7 +11,7 @@ import { useProgressEvent } from "../../lib/progress";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
 import { canCreateMint, MAX_CREATE_DECIMALS, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
-import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
 export interface CreateMintDialogProps {
@@ -167,15 +167,7 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
           onChange={setSignerId}
           disabled={busy}
         />
-        <SegmentedControl
-          value={program}
-          onChange={(v) => setProgram(v === "2022" ? "2022" : "classic")}
-          disabled={busy}
-          data={[
-            { value: "classic", label: t("program.classic") },
-            { value: "2022", label: t("program.token2022") },
-          ]}
-        />
+        <TokenProgramControl value={program} onChange={setProgram} disabled={busy} />
         <NumberInput
           required
           label={t("decimals.label")}

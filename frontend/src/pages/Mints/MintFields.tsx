@@ -1,10 +1,11 @@
 // The fields the on-chain mint drawers share: the wallet choices (every wallet of the database,
 // grouped by box, its public key under its title), the amount with its scale, the drawer's title
 // and its Cancel and submit buttons.
-import { Button, Group, NumberInput, Select, Stack, Text, type SelectProps } from "@mantine/core";
+import { Button, Group, NumberInput, SegmentedControl, Select, Stack, Text, type SelectProps } from "@mantine/core";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { listWalletsWithBox } from "../../api/wallets";
-import type { WalletWithBox } from "../../shell/commands";
+import { useTranslation } from "react-i18next";
+import type { TokenProgramChoice, WalletWithBox } from "../../shell/commands";
 import { scaleOf, SCALE_KEYS, walletChoices, type MintScale, type NumberField } from "./mintAmounts";
 
 /** The wallets, read once when the dialog body mounts (at each opening); none when that fails. */
@@ -95,6 +96,25 @@ export function AmountScaleRow(p: AmountScaleRowProps) {
         comboboxProps={{ withinPortal: true }}
       />
     </Group>
+  );
+}
+
+/**
+ * The token program a dialog's transaction goes to: the classic program or Token-2022. The mint
+ * list keeps no program, so minting more and changing an authority ask for it as creation does.
+ */
+export function TokenProgramControl(p: { value: TokenProgramChoice; onChange: (program: TokenProgramChoice) => void; disabled?: boolean }) {
+  const { t } = useTranslation("cmd");
+  return (
+    <SegmentedControl
+      value={p.value}
+      onChange={(v) => p.onChange(v === "2022" ? "2022" : "classic")}
+      disabled={p.disabled}
+      data={[
+        { value: "classic", label: t("program.classic") },
+        { value: "2022", label: t("program.token2022") },
+      ]}
+    />
   );
 }
 

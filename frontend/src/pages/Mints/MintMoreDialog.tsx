@@ -7,9 +7,9 @@ import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
-import type { MintWithSupply } from "../../shell/commands";
+import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
 import { isNumber, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
-import { AmountScaleRow, DrawerActions, DrawerTitle, useWalletList, WalletSelect } from "./MintFields";
+import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
 const SCALE_LABEL_KEYS: Record<MintScale, string> = { unit: "scaleUnit", k: "scaleK", m: "scaleM", b: "scaleB" };
@@ -39,6 +39,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const { t } = useTranslation("mmd");
   const wallets = useWalletList();
   const [signerId, setSignerId] = useState<string | null>(null);
+  const [program, setProgram] = useState<TokenProgramChoice>("classic");
   const [amount, setAmount] = useState<NumberField>(0);
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
@@ -60,7 +61,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           base58_secret: secret,
           mint: mint.address,
           amount: raw,
-          program: "classic",
+          program,
           ...(recipient === undefined ? {} : { recipient_owner: recipient }),
         }),
       );
@@ -95,6 +96,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           value={signerId}
           onChange={setSignerId}
         />
+        <TokenProgramControl value={program} onChange={setProgram} disabled={busy} />
         <AmountScaleRow
           required
           amountLabel={t("amountLabel")}

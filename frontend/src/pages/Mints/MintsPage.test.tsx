@@ -243,6 +243,16 @@ describe("MintsPage", () => {
     await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));
     expect(screen.queryByRole("dialog")).toBeNull();
 
+    // A Token-2022 mint: the program chosen goes with the request.
+    await user.click(within(await card("GONE")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    await user.click(within(drawer()).getByRole("radio", { name: "Token-2022" }));
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "1" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
+    await waitFor(() => expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(2));
+    expect(bridge.callsOf("mint_mint_to_existing")[1]!.input).toMatchObject({ amount: 1_000_000_000, program: "2022" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
     // Cancelling runs the sync too; a failed sync says so and the list is still reloaded.
     handlers.sync_all_accounts = () => {
       throw "getTokenAccountsByOwner: connection refused";
@@ -289,7 +299,7 @@ describe("MintsPage", () => {
     expectSecretNowhere();
   });
 
-  it("starts every opening from the mint authority and an empty field, and sends the trimmed key", async () => {
+  it("starts every opening from the mint authority, the classic program and an empty field, and sends the trimmed key and the program", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     handlers.mint_set_mint_authority = () => null;
@@ -304,12 +314,17 @@ describe("MintsPage", () => {
     expect(within(drawer()).getByRole("textbox", { name: "Authority type" })).toHaveValue("Mint authority (who can mint more tokens)");
     expect(within(drawer()).getByRole("textbox", { name: "New authority (optional)" })).toHaveValue("");
     await choose("Wallet (current mint authority)", /^Holder/);
+    await user.click(within(drawer()).getByRole("radio", { name: "Token-2022" }));
     fireEvent.change(within(drawer()).getByRole("textbox", { name: "New authority (optional)" }), { target: { value: ` ${WALLETS[0]!.public_key} ` } });
     await user.click(within(drawer()).getByRole("button", { name: "Update authority" }));
     expect(await screen.findByText("New mint authority set.")).toBeVisible();
     expect(bridge.callsOf("mint_set_mint_authority")).toEqual([
-      { input: { base58_secret: SECRET, mint: PEL.address, authority_type: "mint", new_authority: WALLETS[0]!.public_key, program: "classic" } },
+      { input: { base58_secret: SECRET, mint: PEL.address, authority_type: "mint", new_authority: WALLETS[0]!.public_key, program: "2022" } },
     ]);
+
+    // The program starts from the classic one at every opening.
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Change authority" }));
+    expect(within(drawer()).getByRole("radio", { name: "Classic" })).toBeChecked();
   });
 });
 
