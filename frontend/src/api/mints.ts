@@ -6,13 +6,11 @@ import {
   type MintsImportPayload,
   type MintToExistingInput,
   type MintValues,
-  type MintWithSupply,
   type SetMintAuthorityInput,
 } from "../shell/commands";
 
-export function loadMints(): Promise<MintWithSupply[]> {
-  return invoke("mints_load_with_supply");
-}
+/** The mint list with the on-chain supplies: the one the accounts' dialogs read too. */
+export { listMintsWithSupply as loadMints } from "./accounts";
 
 export async function createMint({ symbol, address, decimals }: MintValues): Promise<void> {
   await invoke("mint_create", { symbol, address, decimals });

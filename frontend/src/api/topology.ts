@@ -1,5 +1,7 @@
-// Topology commands: the stored snapshot and the reads of one graph load.
-import { invoke, type MintWithSupply, type TokenAccount } from "../shell/commands";
+// Topology commands: the stored snapshot and the reads of one graph load. Accounts and mints are
+// read with the accounts' own functions.
+import { invoke } from "../shell/commands";
+import { getAccounts } from "./accounts";
 
 /** Stores the topology view's snapshot; null clears it so the view lays its graph out afresh. */
 export async function saveTopologySnapshot(snapshot: unknown): Promise<void> {
@@ -12,11 +14,7 @@ export function loadTopologySnapshot(): Promise<unknown> {
 }
 
 /** Every token account of a wallet, whatever its mint. */
-export function getWalletTokenAccounts(walletId: string): Promise<TokenAccount[]> {
-  return invoke("get_accounts", { walletId, filter: "all" });
-}
+export const getWalletTokenAccounts = (walletId: string) => getAccounts(walletId, "all");
 
 /** The mint list, each mint with its raw on-chain supply. */
-export function loadMintsWithSupply(): Promise<MintWithSupply[]> {
-  return invoke("mints_load_with_supply");
-}
+export { listMintsWithSupply as loadMintsWithSupply } from "./accounts";
