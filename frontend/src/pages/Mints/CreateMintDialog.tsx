@@ -135,9 +135,6 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
       notifySuccess(t("notifications.mintCreated.title"), t("notifications.mintCreated.message", { mint: answer.mint }));
       setStage("done");
       onCreated(answer);
-      setSymbol("");
-      setRecipientId(null);
-      setFreezeId(null);
       onClose();
     } finally {
       stopTimer();

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import i18next from "i18next";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { errorLogStore } from "../../lib/errorLog";
 import { renderApp } from "../../test/app";
@@ -79,6 +80,22 @@ describe("MintsPage", () => {
     expect(screen.getAllByRole("button").map((b) => b.textContent).filter((text) => ["Create mint", "Add mint to database", "Export", "Import"].includes(text ?? ""))).toEqual(
       ["Create mint", "Add mint to database", "Export", "Import"],
     );
+  });
+
+  it("reads the list again when the language changes", async () => {
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await card("PEL");
+    expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(1);
+    try {
+      await act(async () => {
+        await i18next.changeLanguage("de");
+      });
+      await waitFor(() => expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(2));
+    } finally {
+      await act(async () => {
+        await i18next.changeLanguage("en");
+      });
+    }
   });
 
   it("keeps the list it has when a reload fails, and reloads on its own scope and on all", async () => {

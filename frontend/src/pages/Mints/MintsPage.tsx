@@ -1,6 +1,6 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
 import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
@@ -151,14 +151,8 @@ export function MintsPage() {
  * loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
  */
 function useMintList(onError: (error: unknown) => void, language: string) {
-  const list = useListLoader(loadMints, onError, { keepOnError: true });
+  const list = useListLoader(loadMints, onError, { keepOnError: true, reloadOn: language });
   const { reload } = list;
-  const shownLanguage = useRef(language);
-  useEffect(() => {
-    if (shownLanguage.current === language) return;
-    shownLanguage.current = language;
-    void reload();
-  }, [language, reload]);
   useRefreshListener(RefreshScope.MINTS, () => void reload());
   return list;
 }

@@ -6,6 +6,7 @@ import { reportError } from "../../lib/errorLog";
 import { errorText } from "../../lib/errors";
 import { notifySuccess } from "../../lib/notify";
 import type { MintsImportPayload, MintValues } from "../../shell/commands";
+import { isRecord } from "../../shell/decode";
 import { openFileDialog, readTextFile, saveFileDialog, writeTextFile } from "../../shell/platform";
 
 export type Translate = (key: string, options?: Record<string, unknown>) => string;
@@ -20,7 +21,6 @@ export function translateOr(t: Translate | undefined, key: string, fallback: str
   return t(key, { defaultValue: fallback, ...values });
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const nonEmptyText = (v: unknown): v is string => typeof v === "string" && v.trim() !== "";
 
@@ -32,7 +32,7 @@ export function validateMintImport(value: unknown, t?: Translate): MintsImportPa
   const fault = (key: string, fallback: string, values?: Record<string, unknown>) =>
     new Error(translateOr(t, `import.errors.${key}`, fallback, values));
 
-  if (!isObject(value)) throw fault("rootNotObject", "Invalid import file: root must be an object");
+  if (!isRecord(value)) throw fault("rootNotObject", "Invalid import file: root must be an object");
   const { version, cluster, mints } = value;
   if (!isFiniteNumber(version)) throw fault("versionNotNumber", "Invalid import file: version must be a number");
   if (version !== MINTS_FILE_VERSION) {
@@ -45,7 +45,7 @@ export function validateMintImport(value: unknown, t?: Translate): MintsImportPa
   const addresses = new Set<string>();
   const rows: MintValues[] = [];
   for (const item of mints as unknown[]) {
-    if (!isObject(item)) throw fault("itemNotObject", "Invalid import file: mint item must be an object");
+    if (!isRecord(item)) throw fault("itemNotObject", "Invalid import file: mint item must be an object");
     const { symbol, address, decimals } = item;
     if (!nonEmptyText(symbol)) throw fault("symbolMissing", "Invalid import file: symbol missing");
     if (!nonEmptyText(address)) {

@@ -9,9 +9,9 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { walletsPathOf } from "../Boxes/BoxesPage";
 import { accountLabel, type BoxGraphNode, type TokenAccountGraphNode, type WalletGraphNode } from "./graph";
 
-function NodeFrame({ className, children, to, linkLabel }: { className: string; children: ReactNode; to: string; linkLabel?: string }) {
+function NodeFrame({ children, to, linkLabel }: { children: ReactNode; to: string; linkLabel?: string }) {
   return (
-    <div className={className}>
+    <div>
       <Handle type="target" position={Position.Top} />
       <Group gap="xs" justify="space-between" wrap="nowrap">
         {children}
@@ -29,7 +29,7 @@ const oneLine: TextProps = { size: "sm", lineClamp: 1 };
 
 export function BoxNode({ data }: NodeProps<BoxGraphNode>) {
   return (
-    <NodeFrame className="box-node" to={walletsPathOf(data.box)}>
+    <NodeFrame to={walletsPathOf(data.box)}>
       <Text {...oneLine} fw={600} title={data.label || data.box.title}>
         {data.label || data.box.title}
       </Text>
@@ -43,7 +43,7 @@ export function walletNodePath(wallet: WalletGraphNode["data"]["wallet"]): strin
 
 export function WalletNode({ data }: NodeProps<WalletGraphNode>) {
   return (
-    <NodeFrame className="wallet-node" to={walletNodePath(data.wallet)}>
+    <NodeFrame to={walletNodePath(data.wallet)}>
       <Text {...oneLine} fw={500}>
         {data.label || data.wallet.title}
       </Text>
@@ -61,7 +61,7 @@ export function accountNodePath(data: TokenAccountGraphNode["data"]): string {
 export function TokenAccountNode({ data }: NodeProps<TokenAccountGraphNode>) {
   const { account } = data;
   return (
-    <NodeFrame className="token-node" to={accountNodePath(data)} linkLabel="Open accounts list">
+    <NodeFrame to={accountNodePath(data)} linkLabel="Open accounts list">
       <AmountText raw={account.raw_balance} decimals={account.decimals} size="xs" c="dimmed">
         {accountLabel(account.token_symbol, account.mint)}{" "}
       </AmountText>

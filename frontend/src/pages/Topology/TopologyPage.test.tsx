@@ -52,6 +52,25 @@ describe("TopologyPage", () => {
     expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
   });
 
+  it("lays a stored arrangement over one read of the accounts, their balances taken from that read", async () => {
+    const stale = { ...ACCOUNT, raw_balance: 1 };
+    const stored = {
+      nodes: [
+        { id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } },
+        { id: "wallet:w1", type: "wallet", position: { x: 7, y: 8 }, data: { kind: "wallet", wallet: WALLET, label: "Alice" } },
+        { id: "ta:acc1", type: "tokenAccount", position: { x: 9, y: 10 }, data: { kind: "tokenAccount", account: stale, walletId: "w1", boxId: "b1" } },
+      ],
+      edges: [],
+    };
+    const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
+    await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
+    const saved = (bridge.callsOf("save_topology_config")[0]!.topology as { nodes: { id: string; position: unknown; data: { account?: { raw_balance: number } } }[] }).nodes;
+    const token = saved.find((n) => n.id === "ta:acc1")!;
+    expect(token.position).toEqual({ x: 9, y: 10 });
+    expect(token.data.account!.raw_balance).toBe(100);
+    expect(bridge.callsOf("get_accounts")).toHaveLength(1);
+  });
+
   it("stays empty and stores nothing when another read fails", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const bridge = renderPage(backEnd({ load_topology_config: () => Promise.reject("This App hasn't been unsealed yet. ??????") }));

@@ -107,28 +107,26 @@ export function TopologyPage() {
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
       const arrangement = stored === null ? null : readSnapshot(stored);
-      if (arrangement !== null) {
-        const graph = mergeSnapshot(arrangement, boxes, wallets, accountsByWallet, mintList);
-        setNodes(graph.nodes);
-        setEdges(withDefaultEdgeType(graph.edges));
-        setMints(mintList);
-        if (arrangement.viewport) setViewport(arrangement.viewport);
-        setReady(true);
-        void refreshTokenBalances();
-      } else {
+      if (arrangement === null) {
         const graph = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList));
         setNodes(graph.nodes);
         setEdges(withDefaultEdgeType(graph.edges));
-        setMints(mintList);
-        setReady(true);
+      } else {
+        const graph = mergeSnapshot(arrangement, boxes, wallets, accountsByWallet, mintList);
+        // The stored nodes carry the balances of their day; the accounts just read replace them.
+        setNodes(refreshBalances(graph.nodes, answers.flat(), mintList));
+        setEdges(withDefaultEdgeType(graph.edges));
+        if (arrangement.viewport) setViewport(arrangement.viewport);
       }
+      setMints(mintList);
+      setReady(true);
     } catch (e) {
       // A failed load shows what the graph held before; nothing is reported.
       console.warn("Failed to load topology:", e);
     } finally {
       if (isCurrent()) setLoading(false);
     }
-  }, [loads, refreshTokenBalances]);
+  }, [loads]);
 
   useEffect(() => {
     void load();

@@ -4,6 +4,7 @@
 // arrangement can be laid over a fresh read of the database.
 import type { Edge, Node, Viewport } from "@xyflow/react";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
+import { isRecord } from "../../shell/decode";
 
 export const LAYOUT = {
   nodeWidth: 180,
@@ -213,7 +214,6 @@ export function mergeSnapshot(
 
 // ---- the stored value ----------------------------------------------------------------------
 
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
 const KIND_OF_PREFIX: [string, TopologyNode["type"]][] = [
@@ -225,19 +225,19 @@ const KIND_OF_PREFIX: [string, TopologyNode["type"]][] = [
 // A node the page can draw: its id, type and data agree, and the record its component reads is
 // there. Anything else is left out and comes back through the merge rules.
 function isDrawableNode(v: unknown): v is TopologyNode {
-  if (!isObject(v) || typeof v.id !== "string" || !isObject(v.position) || !isObject(v.data)) return false;
+  if (!isRecord(v) || typeof v.id !== "string" || !isRecord(v.position) || !isRecord(v.data)) return false;
   if (!isFiniteNumber(v.position.x) || !isFiniteNumber(v.position.y)) return false;
   const id = v.id;
   const kind = KIND_OF_PREFIX.find(([prefix]) => id.startsWith(prefix))?.[1];
   if (kind === undefined || v.type !== kind || v.data.kind !== kind) return false;
   const data = v.data;
-  if (kind === "box") return isObject(data.box) && typeof data.box.title === "string";
-  if (kind === "wallet") return isObject(data.wallet) && typeof data.wallet.title === "string";
-  return isObject(data.account) && typeof data.account.address === "string" && typeof data.walletId === "string";
+  if (kind === "box") return isRecord(data.box) && typeof data.box.title === "string";
+  if (kind === "wallet") return isRecord(data.wallet) && typeof data.wallet.title === "string";
+  return isRecord(data.account) && typeof data.account.address === "string" && typeof data.walletId === "string";
 }
 
 function isEdge(v: unknown): v is TopologyEdge {
-  return isObject(v) && typeof v.id === "string" && typeof v.source === "string" && typeof v.target === "string";
+  return isRecord(v) && typeof v.id === "string" && typeof v.source === "string" && typeof v.target === "string";
 }
 
 /**
@@ -246,10 +246,10 @@ function isEdge(v: unknown): v is TopologyEdge {
  * instead of staying empty for good). Entries it cannot draw are dropped one by one.
  */
 export function readSnapshot(value: unknown): StoredArrangement | null {
-  if (!isObject(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) return null;
+  if (!isRecord(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) return null;
   const out: StoredArrangement = { nodes: value.nodes.filter(isDrawableNode), edges: value.edges.filter(isEdge) };
   const v = value.viewport;
-  if (isObject(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isFiniteNumber(v.zoom) && v.zoom > 0) {
+  if (isRecord(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isFiniteNumber(v.zoom) && v.zoom > 0) {
     out.viewport = { x: v.x, y: v.y, zoom: v.zoom };
   }
   return out;
