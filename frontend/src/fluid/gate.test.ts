@@ -67,7 +67,8 @@ describe("the login background's gate", () => {
 
   it("hands a fast context to the background and lets a slow one go", () => {
     const fast = fakeContext();
-    const probe = probeBackground(page(fast.gl).win);
+    // A clock that stands still: the fake draws take no time, whatever else the machine is doing.
+    const probe = probeBackground(page(fast.gl).win, () => 0);
     expect(probe.verdict === "run" ? probe.gl : null).toBe(fast.gl);
     expect(fast.calls).not.toContain("loseContext");
 

@@ -107,12 +107,12 @@ export function releaseContext(gl: WebGL2RenderingContext): void {
   gl.getExtension("WEBGL_lose_context")?.loseContext();
 }
 
-export function probeBackground(win: Window = window): BackgroundProbe {
+export function probeBackground(win: Window = window, now: () => number = () => performance.now()): BackgroundProbe {
   // Asked first: with reduced motion no GL context is made at all.
   if (win.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return { verdict: "reduced-motion", gl: null };
   const gl = win.document.createElement("canvas").getContext("webgl2", CONTEXT_ATTRIBUTES);
   if (!gl) return { verdict: "no-webgl", gl: null };
-  const verdict = judgeBackground({ reducedMotion: false, webgl: true, probeMs: measureDrawCost(gl) });
+  const verdict = judgeBackground({ reducedMotion: false, webgl: true, probeMs: measureDrawCost(gl, now) });
   if (verdict === "run") return { verdict, gl };
   releaseContext(gl);
   return { verdict, gl: null };
