@@ -158,10 +158,11 @@ void LoopbackServer::serve(int socket) {
     using Behaviour = ScriptedAnswer::Behaviour;
     if (answer.behaviour == Behaviour::Close)
         return;
+    // The status line and the scripted headers.
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
+    for (const auto& [name, value] : answer.headers)
+        head += name + ": " + value + "\r\n";
     if (answer.behaviour == Behaviour::Endless) {
-        std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
-        for (const auto& [name, value] : answer.headers)
-            head += name + ": " + value + "\r\n";
         send_all(socket, head + "Connection: close\r\n\r\n");
         // Until the client hangs up (the send fails) or the server stops.
         while (!m_stopping && !answer.body.empty() && send_all(socket, answer.body)) {
@@ -169,9 +170,6 @@ void LoopbackServer::serve(int socket) {
         return;
     }
     if (answer.behaviour == Behaviour::Answer || answer.behaviour == Behaviour::HeadThenHold) {
-        std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
-        for (const auto& [name, value] : answer.headers)
-            head += name + ": " + value + "\r\n";
         // A held body announces more than it sends.
         const size_t announced = answer.body.size() + (answer.behaviour == Behaviour::HeadThenHold ? 100 : 0);
         head += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";

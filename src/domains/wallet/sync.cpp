@@ -60,11 +60,10 @@ Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection
 
 namespace {
 
-// One wallet of a batch: its id and what its balance reading came to.
+// One wallet of a batch: its id and its stored key parsed, or why the key could not be read.
 struct PendingWallet {
     std::string id;
-    std::optional<solana::Pubkey> key;     // set when the stored key parses
-    std::optional<WalletError> failure;    // set when the key could not be read or parsed
+    Result<solana::Pubkey, WalletError> key;
 };
 
 // The wallets of one batch, in the order of the walk, holding at most MAX_MULTIPLE_ACCOUNTS keys.
@@ -74,16 +73,11 @@ public:
 
     // Reads the wallet's key as the one-wallet path does; the batch is read once it is full.
     void add(const std::string& wallet_id) {
-        PendingWallet wallet{wallet_id, std::nullopt, std::nullopt};
         auto public_key = stored_public_key(m_database, wallet_id);
         auto key = public_key ? parse_wallet_key(public_key.value()) : fail(public_key.error());
-        if (key) {
-            wallet.key = key.value();
+        if (key)
             ++m_keys;
-        } else {
-            wallet.failure = key.error();
-        }
-        m_wallets.push_back(std::move(wallet));
+        m_wallets.push_back(PendingWallet{wallet_id, std::move(key)});
         if (m_keys == solana::MAX_MULTIPLE_ACCOUNTS)
             flush();
     }
@@ -95,7 +89,7 @@ public:
         std::vector<solana::Pubkey> keys;
         for (const auto& wallet : m_wallets)
             if (wallet.key)
-                keys.push_back(*wallet.key);
+                keys.push_back(wallet.key.value());
         std::optional<std::vector<uint64_t>> balances;
         if (!keys.empty()) {
             auto joined = runtime::Runtime::shared().run_blocking(
@@ -106,8 +100,8 @@ public:
         size_t next = 0;
         for (const auto& wallet : m_wallets) {
             Status<WalletError> synced;
-            if (wallet.failure)
-                synced = fail(*wallet.failure);
+            if (!wallet.key)
+                synced = fail(wallet.key.error());
             else if (balances)
                 synced = record_sol_balance(m_database, wallet.id, (*balances)[next++]);
             else

@@ -32,11 +32,16 @@ Gpu find_gpu(const std::filesystem::path& dri_dir) {
 }
 
 Gpu machine_gpu() {
+    // Looked for once: the environment made before GTK starts and the view's settings then follow
+    // the same answer.
+    static const Gpu s_gpu = [] {
 #ifdef PELMOR_TEST_HOOKS
-    if (const char* dir = std::getenv("PELMOR_TEST_DRI_DIR"))
-        return find_gpu(dir);
+        if (const char* dir = std::getenv("PELMOR_TEST_DRI_DIR"))
+            return find_gpu(dir);
 #endif
-    return find_gpu("/dev/dri");
+        return find_gpu("/dev/dri");
+    }();
+    return s_gpu;
 }
 
 void prepare_graphics_environment(Gpu gpu) {

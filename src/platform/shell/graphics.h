@@ -26,7 +26,7 @@ enum class Gpu { Absent, Present };
 [[nodiscard]] Gpu find_gpu(const std::filesystem::path& dri_dir);
 
 // The machine's GPU as the shell sees it: /dev/dri, or PELMOR_TEST_DRI_DIR in test builds (so a
-// test can show either machine).
+// test can show either machine), looked for on the first call and the same for the process after.
 [[nodiscard]] Gpu machine_gpu();
 
 // Without a GPU, GDK_GL=disable for this process unless the user has set GDK_GL: GTK 3 reads it

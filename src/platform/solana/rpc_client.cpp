@@ -377,8 +377,9 @@ std::optional<uint64_t> read_mint_supply(const AccountInfo& account) {
     // tagged 0 or 1, initialised), then, for a longer account, zero padding up to the 165 bytes
     // of a token account and the account-type byte 1 (mint) before the extensions. A length of
     // 355 is a multisig account.
-    constexpr size_t MINT_SIZE = 82;
-    constexpr size_t ACCOUNT_TYPE_AT = 165;
+    constexpr size_t MINT_SIZE = token::MINT_SIZE;
+    // The account-type byte follows the space of a token account.
+    constexpr size_t ACCOUNT_TYPE_AT = token::ACCOUNT_SIZE;
     constexpr size_t MULTISIG_SIZE = 355;
     constexpr uint8_t ACCOUNT_TYPE_MINT = 1;
     if (account.owner != spl_token_program_id() && account.owner != token_2022_program_id())
