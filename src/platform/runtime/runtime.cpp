@@ -76,7 +76,8 @@ void Runtime::for_each_index(size_t count, const std::function<void(size_t)>& wo
     auto shared = std::make_shared<IndexedWork>();
     shared->work = &work;
     shared->count = count;
-    const size_t helpers = std::min(m_worker_threads - 1, (count - 1) / INDEXES_PER_WORKER);
+    // The caller is one of the threads: as many helpers as there are other workers, at most.
+    const size_t helpers = std::min(std::max<size_t>(m_worker_threads, 1) - 1, (count - 1) / INDEXES_PER_WORKER);
     for (size_t i = 0; i < helpers; ++i)
         m_workers->post([shared] { shared->run_indexes(); });
     shared->run_indexes();
