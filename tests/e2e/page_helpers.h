@@ -73,6 +73,17 @@ inline void end_program(std::unique_ptr<WebDriver>& driver, const std::filesyste
     std::filesystem::remove_all(data_dir, ignored);
 }
 
+// Calls the bridge from the page, as a page of the window does, and answers {ok: value} or
+// {err: the rejection}.
+inline Json invoke(WebDriver& driver, const std::string& cmd, const Json& args = Json::object()) {
+    return driver.execute_async(R"JS(
+const [cmd, args, done] = arguments;
+window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
+  (value) => done({ ok: value === undefined ? null : value }),
+  (error) => done({ err: error }));
+)JS", Json::array({cmd, args}));
+}
+
 inline void wait_for_page(WebDriver& driver) {
     driver.wait_until("return document.readyState === 'complete' && typeof window.__PELMOR_BRIDGE__ === 'object';", 20s);
 }
