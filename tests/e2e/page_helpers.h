@@ -30,6 +30,10 @@ inline std::string menu_item(const std::string& text) {
 }
 // XPath of a list card by its record's title, and of something inside it.
 inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
+// XPath of a card's button by its label (icon buttons) or its text.
+inline std::string card_button(const std::string& title, const std::string& label) {
+    return card(title) + "//button[@aria-label='" + label + "' or normalize-space(.)='" + label + "']";
+}
 // XPath of the open drawer or modal, and of something inside it.
 inline constexpr const char* DIALOG = "//*[@role='dialog']";
 inline std::string in_dialog(const std::string& xpath) { return DIALOG + xpath; }

@@ -38,9 +38,6 @@ constexpr const char* QUOTE_BODY = R"({"inAmount":"500000000","outAmount":"15000
 // The tab panel on show, and one of its bordered sections by heading.
 const std::string ACTIVE_TAB = "//*[@role='tabpanel'][@aria-labelledby=//*[@role='tab'][@aria-selected='true']/@id]";
 std::string section(const std::string& heading) { return ACTIVE_TAB + "//div[h4[normalize-space(.)='" + heading + "']]"; }
-std::string in_card(const std::string& title, const std::string& label) {
-    return card(title) + "//button[@aria-label='" + label + "' or normalize-space(.)='" + label + "']";
-}
 
 class TokenPagesE2E : public WindowSuite {
 protected:
@@ -198,7 +195,7 @@ TEST_F(TokenPagesE2E, TheWalletsTokenAccountIsShownWithItsBalance) {
 }
 
 TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
-    driver().click(in_card(s_sender_account, "Edit account"));
+    driver().click(card_button(s_sender_account, "Edit account"));
     page::wait_until_still(driver(), DIALOG);
     driver().find(in_dialog("//button[normalize-space(.)='Freeze account']"));
     page::save_screenshot(driver(), "tokens-02-account-drawer");
@@ -211,7 +208,7 @@ TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
     page::close_notices(driver());
     page::save_screenshot(driver(), "tokens-03-frozen");
 
-    driver().click(in_card(s_sender_account, "Edit account"));
+    driver().click(card_button(s_sender_account, "Edit account"));
     page::wait_until_still(driver(), DIALOG);
     driver().click(in_dialog(button("Unfreeze account")));
     wait_for_text_in(card(s_sender_account), "Active (CLASSIC)");
@@ -236,7 +233,7 @@ TEST_F(TokenPagesE2E, AnAccountIsCreatedForAListedMint) {
 
 TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     ASSERT_EQ(token_balance(s_receiver_account), "none");
-    driver().click(in_card(s_sender_account, "Send tokens"));
+    driver().click(card_button(s_sender_account, "Send tokens"));
     wait_for_path("^/transfer$", 15s);
     // The card's link opens the token tab with the wallet and the account chosen.
     driver().find(ACTIVE_TAB);
