@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "page_helpers.h"
 #include "webdriver.h"
 
 namespace pelmor::testing {
@@ -34,10 +35,8 @@ protected:
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir / "dri");
         // The driver starts the program with this environment; no endpoint leaves the machine.
-        ::setenv("PELMOR_DATA_DIR", (m_dir / "data").c_str(), 1);
+        page::set_program_environment(m_dir / "data");
         ::setenv("PELMOR_TEST_DRI_DIR", (m_dir / "dri").c_str(), 1);
-        ::setenv("PELMOR_RPC_DEVNET", "http://127.0.0.1:9/devnet", 1);
-        ::setenv("PELMOR_UPDATE_ENDPOINT", "http://127.0.0.1:9/downloads/{{target}}/{{arch}}/latest.json", 1);
     }
 
     void TearDown() override {

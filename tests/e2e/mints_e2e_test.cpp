@@ -34,10 +34,6 @@ constexpr const char* PASSWORD = "Mints-Pa55!";
 constexpr const char* SYMBOL = "E2E";
 constexpr uint64_t LAMPORTS_PER_SOL = 1'000'000'000;
 
-std::string card_button(const std::string& title, const std::string& label) {
-    return card(title) + "//button[@aria-label='" + label + "']";
-}
-
 // The parts of an SPL mint account the tests look at (the token program's fixed layout:
 // mint authority option and key, supply, decimals, initialised flag, freeze authority option and key).
 struct MintAccount {

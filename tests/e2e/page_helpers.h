@@ -30,6 +30,10 @@ inline std::string menu_item(const std::string& text) {
 }
 // XPath of a list card by its record's title, and of something inside it.
 inline std::string card(const std::string& title) { return "//article[@aria-label='" + title + "']"; }
+// XPath of a card's button by its label (icon buttons) or its text.
+inline std::string card_button(const std::string& title, const std::string& label) {
+    return card(title) + "//button[@aria-label='" + label + "' or normalize-space(.)='" + label + "']";
+}
 // XPath of the open drawer or modal, and of something inside it.
 inline constexpr const char* DIALOG = "//*[@role='dialog']";
 inline std::string in_dialog(const std::string& xpath) { return DIALOG + xpath; }
@@ -71,6 +75,17 @@ inline void end_program(std::unique_ptr<WebDriver>& driver, const std::filesyste
     driver.reset();
     std::error_code ignored;
     std::filesystem::remove_all(data_dir, ignored);
+}
+
+// Calls the bridge from the page, as a page of the window does, and answers {ok: value} or
+// {err: the rejection}.
+inline Json invoke(WebDriver& driver, const std::string& cmd, const Json& args = Json::object()) {
+    return driver.execute_async(R"JS(
+const [cmd, args, done] = arguments;
+window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
+  (value) => done({ ok: value === undefined ? null : value }),
+  (error) => done({ err: error }));
+)JS", Json::array({cmd, args}));
 }
 
 inline void wait_for_page(WebDriver& driver) {

@@ -38,9 +38,6 @@ constexpr const char* QUOTE_BODY = R"({"inAmount":"500000000","outAmount":"15000
 // The tab panel on show, and one of its bordered sections by heading.
 const std::string ACTIVE_TAB = "//*[@role='tabpanel'][@aria-labelledby=//*[@role='tab'][@aria-selected='true']/@id]";
 std::string section(const std::string& heading) { return ACTIVE_TAB + "//div[h4[normalize-space(.)='" + heading + "']]"; }
-std::string in_card(const std::string& title, const std::string& label) {
-    return card(title) + "//button[@aria-label='" + label + "' or normalize-space(.)='" + label + "']";
-}
 
 class TokenPagesE2E : public WindowSuite {
 protected:
@@ -136,17 +133,29 @@ protected:
         return balance.ok() ? balance.value() : 0;
     }
 
-    // The raw token amount of an account on chain, "none" while it does not exist.
-    static std::string token_balance(const std::string& account) {
+    // The chain's parsed reading of a token account, null while it does not exist.
+    static Json token_account(const std::string& account) {
         auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
         if (!answer.ok() || answer.value()["value"].is_null())
-            return "none";
-        return answer.value()["value"]["data"]["parsed"]["info"]["tokenAmount"]["amount"].get<std::string>();
+            return nullptr;
+        return answer.value()["value"]["data"]["parsed"]["info"];
+    }
+
+    // The raw token amount of an account on chain, "none" while it does not exist.
+    static std::string token_balance(const std::string& account) {
+        const Json info = token_account(account);
+        return info.is_null() ? "none" : info["tokenAmount"]["amount"].get<std::string>();
     }
 
     static Json token_state(const std::string& account) {
-        auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
-        return answer.ok() && !answer.value()["value"].is_null() ? answer.value()["value"]["data"]["parsed"]["info"]["state"] : Json();
+        const Json info = token_account(account);
+        return info.is_null() ? Json() : info["state"];
+    }
+
+    static bool is_disabled(const std::string& xpath) {
+        driver().find(xpath);
+        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled;",
+                                Json::array({xpath})).get<bool>();
     }
 
     static void open_sender_accounts() {
@@ -186,7 +195,7 @@ TEST_F(TokenPagesE2E, TheWalletsTokenAccountIsShownWithItsBalance) {
 }
 
 TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
-    driver().click(in_card(s_sender_account, "Edit account"));
+    driver().click(card_button(s_sender_account, "Edit account"));
     page::wait_until_still(driver(), DIALOG);
     driver().find(in_dialog("//button[normalize-space(.)='Freeze account']"));
     page::save_screenshot(driver(), "tokens-02-account-drawer");
@@ -199,7 +208,7 @@ TEST_F(TokenPagesE2E, AnAccountIsFrozenAndUnfrozenOnChain) {
     page::close_notices(driver());
     page::save_screenshot(driver(), "tokens-03-frozen");
 
-    driver().click(in_card(s_sender_account, "Edit account"));
+    driver().click(card_button(s_sender_account, "Edit account"));
     page::wait_until_still(driver(), DIALOG);
     driver().click(in_dialog(button("Unfreeze account")));
     wait_for_text_in(card(s_sender_account), "Active (CLASSIC)");
@@ -211,9 +220,7 @@ TEST_F(TokenPagesE2E, AnAccountIsCreatedForAListedMint) {
     driver().press_ctrl("n");
     driver().find(in_dialog("//*[normalize-space(.)='Create Token Account']"));
     page::wait_until_still(driver(), DIALOG);
-    EXPECT_EQ(driver().execute("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b.disabled;",
-                               Json::array({in_dialog(button("Create account"))})),
-              true);
+    EXPECT_TRUE(is_disabled(in_dialog(button("Create account"))));
     choose(field("Token mint"), page::option("PELB"));
     driver().click(in_dialog(button("Create account")));
     driver().find(card(s_created_account), 30s);
@@ -226,7 +233,7 @@ TEST_F(TokenPagesE2E, AnAccountIsCreatedForAListedMint) {
 
 TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     ASSERT_EQ(token_balance(s_receiver_account), "none");
-    driver().click(in_card(s_sender_account, "Send tokens"));
+    driver().click(card_button(s_sender_account, "Send tokens"));
     wait_for_path("^/transfer$", 15s);
     // The card's link opens the token tab with the wallet and the account chosen.
     driver().find(ACTIVE_TAB);
@@ -287,9 +294,7 @@ TEST_F(TokenPagesE2E, AHeldTransferRaisesTheStillProcessingNoticeAndCompletesWhe
     // The notice comes 30 s after the start; the overlay goes with it, the inputs stay locked.
     page::wait_for_text(driver(), "Transfer still processing", 60s);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=status][aria-label=Transfer]') === null;"), true);
-    EXPECT_EQ(driver().execute("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b.disabled;",
-                               Json::array({section("Amount") + button("Transfer")})),
-              true);
+    EXPECT_TRUE(is_disabled(section("Amount") + button("Transfer")));
     page::save_screenshot(driver(), "tokens-08-still-processing");
     EXPECT_EQ(sol_balance(s_receiver), receiver_before);
 

@@ -112,12 +112,9 @@ protected:
 
     // One command through the page's own bridge, as a page of the window sends it.
     static Json invoke(const std::string& cmd, const Json& args) {
-        Json answer = driver().execute_async(R"JS(
-const [cmd, args, done] = arguments;
-window.__PELMOR_BRIDGE__.invoke(cmd, args).then((value) => done({ ok: value }), (error) => done({ err: String(error) }));
-)JS", Json::array({cmd, args}));
+        Json answer = page::invoke(driver(), cmd, args);
         if (!answer.contains("ok"))
-            throw std::runtime_error(cmd + " failed: " + answer.value("err", answer.dump()));
+            throw std::runtime_error(cmd + " failed: " + answer.value("err", Json()).dump());
         return answer["ok"];
     }
 

@@ -18,14 +18,6 @@
 namespace pelmor::testing {
 namespace {
 
-// Calls the bridge from the page and reports {ok: value} or {err: text}.
-constexpr const char* INVOKE = R"JS(
-const [cmd, args, done] = arguments;
-window.__PELMOR_BRIDGE__.invoke(cmd, args).then(
-  (value) => done({ ok: value === undefined ? null : value }),
-  (error) => done({ err: error }));
-)JS";
-
 class WindowE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -54,7 +46,7 @@ protected:
     static void wait_for_page() { page::wait_for_page(*s_driver); }
 
     static Json invoke(const std::string& cmd, const Json& args = Json::object()) {
-        return s_driver->execute_async(INVOKE, Json::array({cmd, args}));
+        return page::invoke(*s_driver, cmd, args);
     }
 
     static inline std::unique_ptr<WebDriver> s_driver;

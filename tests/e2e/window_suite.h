@@ -30,6 +30,7 @@ namespace pelmor::testing {
 using namespace std::chrono_literals;
 using page::button;
 using page::card;
+using page::card_button;
 using page::DIALOG;
 using page::field;
 using page::in_dialog;
