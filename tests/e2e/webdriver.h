@@ -186,6 +186,21 @@ public:
         (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
     }
 
+    // Types `text` on whatever has the focus as real key events, one character every `interval`,
+    // as a person types.
+    void type_at_pace(const std::string& text, std::chrono::milliseconds interval) {
+        Json keys = Json::array();
+        for (char c : text) {
+            const std::string key(1, c);
+            keys.push_back({{"type", "keyDown"}, {"value", key}});
+            keys.push_back({{"type", "keyUp"}, {"value", key}});
+            keys.push_back({{"type", "pause"}, {"duration", interval.count()}});
+        }
+        Json actions{{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 300));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
     // Presses the left button on the element's centre, moves the pointer by (dx, dy) in a few
     // steps, as a hand does, and releases it.
     void drag(const std::string& selector, int dx, int dy, int steps = 5) {
