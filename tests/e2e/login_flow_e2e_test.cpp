@@ -278,6 +278,70 @@ TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
     EXPECT_EQ(driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');"), after);
 }
 
+// Every control of the header, in a 1280x720 window, at each zoom level the selector offers: inside
+// the window and the header, and (unless disabled) the element a click at its centre reaches.
+TEST_F(LoginFlowE2E, EveryHeaderControlStaysReachableAtEveryZoom) {
+    driver().find(button("Logout"));
+    close_notices();
+    driver().set_window_size(WINDOW_WIDTH, 720);
+    const std::string zoom_field = "//input[@aria-label='Zoom']";
+    const std::vector<std::string> levels = {"50%", "60%", "75%", "90%", "100%", "110%",
+                                             "120%", "140%", "160%", "180%", "200%"};
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        driver().click(zoom_field);
+        driver().click(page::option(level));
+        driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value "
+                            "=== arguments[1];",
+                            5s, Json::array({zoom_field, level}));
+        // The view's width follows the zoom; the layout may take a few frames to settle.
+        Json report;
+        try {
+            report = driver().wait_until(R"JS(
+const header = document.querySelector('.mantine-AppShell-header');
+if (header === null) return false;
+const bounds = header.getBoundingClientRect();
+const controls = [...header.querySelectorAll('button, input:not([type=hidden])')];
+const problems = [];
+for (const c of controls) {
+  const label = c.getAttribute('aria-label') || c.innerText.trim();
+  const r = c.getBoundingClientRect();
+  const inside = r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 &&
+    r.right <= window.innerWidth && r.bottom <= window.innerHeight &&
+    r.left >= bounds.left - 0.5 && r.right <= bounds.right + 0.5 &&
+    r.top >= bounds.top - 0.5 && r.bottom <= bounds.bottom + 0.5;
+  if (!inside) { problems.push(label + ' outside'); continue; }
+  if (c.disabled) continue;
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  if (hit === null || !(c === hit || c.contains(hit))) problems.push(label + ' covered');
+}
+const labels = controls.map((c) => c.getAttribute('aria-label') || c.innerText.trim());
+return problems.length === 0 ? { labels } : false;
+)JS",
+                                         5s);
+        } catch (const std::runtime_error&) {
+            save_screenshot("header-at-" + level.substr(0, level.size() - 1));
+            ADD_FAILURE() << "a header control is outside the window or covered at " << level;
+            continue;
+        }
+        const auto& labels = report["labels"];
+        for (const char* expected : {"Open topology view", "Go back", "Go forward", "Zoom", "Minimize window",
+                                     "Close window", "Language: Deutsch", "Refresh current view",
+                                     "Toggle color scheme", "Open settings", "Logout"})
+            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected << " " << labels;
+    }
+    save_screenshot("09-header-at-200");
+    // At 200 % the settings open from the header.
+    driver().click(labelled("Open settings"));
+    driver().find(".mantine-Drawer-content");
+    driver().click(".mantine-Drawer-close");
+    driver().wait_until("return document.querySelector('.mantine-Drawer-content') === null;", 5s);
+
+    driver().click(zoom_field);
+    driver().click(page::option("100%"));
+    driver().set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+}
+
 TEST_F(LoginFlowE2E, LogoutReturnsToTheLoginForm) {
     driver().find(button("Logout"));
     close_notices();
