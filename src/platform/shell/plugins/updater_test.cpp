@@ -294,8 +294,9 @@ TEST(UpdaterPlugin, WithoutAKeyNoServerIsAskedAndNothingIsOffered) {
         SCOPED_TRACE(refusal.name);
         const command::Answer answer = check_with(refusal.endpoint, refusal.public_key);
         EXPECT_FALSE(answer.ok);
-        if (refusal.error != nullptr)
+        if (refusal.error != nullptr) {
             EXPECT_EQ(answer.error, refusal.error);
+        }
         EXPECT_TRUE(server->requests().empty());
     }
     // The same server is asked, and its update offered, once a key is configured.
