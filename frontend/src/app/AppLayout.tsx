@@ -13,7 +13,7 @@ import { invoke } from "../shell/commands";
 import { appWindow, setZoom } from "../shell/platform";
 import { SettingsDrawer } from "../settings/SettingsDrawer";
 import { useAutoUpdateCheck } from "../settings/autoUpdate";
-import { AppHeader } from "./AppHeader";
+import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
 import { AppRoutes } from "./AppRoutes";
 import type { HotkeyAction } from "./hotkeys";
 import { MENU_BUTTON_ID } from "./MainMenu";
@@ -69,7 +69,7 @@ function LoggedInFrame({
   };
 
   return (
-    <AppShell header={{ height: 60 }} footer={{ height: 28 }} padding="md" h="100%">
+    <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
       <AppShell.Header>
         <AppHeader
           canGoBack={nav.back}

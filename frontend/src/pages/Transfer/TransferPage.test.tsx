@@ -231,6 +231,43 @@ describe("TransferPage, SOL tab", () => {
   });
 });
 
+describe("TransferPage, refresh", () => {
+  it("rereads the SOL balances of both panels, and the sender's token accounts after syncing them", async () => {
+    let lamportsFactor = 1;
+    let accountBalance = 5;
+    const handlers = transferBackEnd({
+      get_sol_balance_cmd: (a) => (a.pubkey === PAYER_KEY ? 2 : 0.25) * lamportsFactor,
+      get_accounts: (a) =>
+        a.walletId === "w-1" ? [{ ...ACCOUNT, balance: accountBalance, raw_balance: accountBalance * 1_000_000 }] : [],
+      sync_all_accounts: () => {
+        accountBalance += 4;
+        return null;
+      },
+    });
+    const { bridge, unmount } = renderApp({ loggedIn: true, path: "/transfer?mode=sol&senderWalletId=w-1", handlers });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    lamportsFactor = 3;
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 6.000000 SOL")).toBeVisible());
+    unmount();
+
+    const token = renderApp({ loggedIn: true, path: `/transfer?mode=spl&senderWalletId=w-1&accountAddress=${ACCOUNT.address}`, handlers });
+    expect(await screen.findByRole("tab", { name: "Token (SPL)", selected: true })).toBeVisible();
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("USDC"));
+    // The token tab, mounted beside the SOL tab, synchronized on the first page's refresh too.
+    expect(section("Sender").getByText("Balance: 9.000000")).toBeVisible();
+    act(() => {
+      void token.bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    await waitFor(() => expect(section("Sender").getByText("Balance: 13.000000")).toBeVisible());
+    expect(token.bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("USDC");
+    token.unmount();
+  });
+});
+
 describe("TransferPage, token tab", () => {
   it("opens on a linked account with its balance, checks the amount against it and sends the account's token", async () => {
     const user = userEvent.setup({ delay: null });

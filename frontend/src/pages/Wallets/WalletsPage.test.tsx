@@ -90,19 +90,39 @@ describe("WalletsPage", () => {
     expect(within(card("Cold")).getByTestId("balance")).toHaveTextContent("–");
   });
 
-  it("asks each Solana key's balance once and keeps it across reloads", async () => {
+  it("rereads each Solana key's balance on a refresh, keeping the shown one until a current answer", async () => {
     const backEnd = walletsBackEnd();
+    const answers: (number | Promise<number>)[] = [1.5];
+    backEnd.get_sol_balance_cmd = (a) => {
+      if (a.pubkey !== SOL_KEY) throw "connection refused";
+      return answers.shift() ?? 0;
+    };
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
-    const spending = await screen.findByRole("article", { name: "Spending & #1+" });
-    await waitFor(() => expect(within(spending).getByTestId("balance")).toHaveTextContent("1.5"));
+    const balance = async () => within(await screen.findByRole("article", { name: "Spending & #1+" })).getByTestId("balance");
+    await waitFor(async () => expect(await balance()).toHaveTextContent("1.500000000SOL"));
     expect(bridge.callsOf("get_sol_balance_cmd").map((a) => a.pubkey).sort()).toEqual([SOL_KEY, WATCH_KEY].sort());
+
+    // Another page's scope reads nothing; the wallets' own scope and "all" read every key again. The
+    // answer of the earlier refresh comes last and is not shown.
+    const late = deferred<number>();
+    answers.push(late.promise, 6.5);
     act(() => {
       void bridge.emit("pelmor:refresh", { scope: "boxes" });
       void bridge.emit("pelmor:refresh", { scope: "wallets" });
+    });
+    await waitFor(() => expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(4));
+    expect(await balance()).toHaveTextContent("1.500000000SOL");
+    act(() => {
       void bridge.emit("pelmor:refresh", { scope: "all" });
     });
+    await waitFor(async () => expect(await balance()).toHaveTextContent("6.500000000SOL"));
+    late.resolve(3);
+    await act(async () => {
+      await late.promise;
+    });
+    expect(await balance()).toHaveTextContent("6.500000000SOL");
+    expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(6);
     await waitFor(() => expect(backEnd.wallet_list_for_box).toHaveBeenCalledTimes(3));
-    expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(2);
   });
 
   it("derives a wallet of the chosen scheme", async () => {
