@@ -1,8 +1,9 @@
-import { Button, Divider, NumberInput, Select, Text } from "@mantine/core";
+import { Button, Divider, Select, Text } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccounts } from "../../api/accounts";
 import { transferTokens } from "../../api/transfers";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { errorMessageOf } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
@@ -136,12 +137,11 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
         <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
       </Panel>
       <Panel title={t("sections.amount")}>
-        <NumberInput
+        <AmountInput
           label={t("fields.amountLabel")}
           value={amount}
-          onChange={(v) => setAmount(String(v))}
+          onChange={setAmount}
           min={0}
-          clampBehavior="none"
           error={amountError && t(amountError)}
           disabled={busy}
         />

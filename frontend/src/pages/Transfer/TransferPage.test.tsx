@@ -201,6 +201,28 @@ describe("TransferPage, SOL tab", () => {
     expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled();
   });
 
+  it("sends the amount typed below the arrows' minimum as typed, after the field lost the focus", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({ transfer_sol_to_sol: () => ({ signature: "sMaLl" }) }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    const field = section("Amount").getByLabelText("Amount (SOL)");
+    for (const amount of ["0.0001", "0.0005", "0.05"]) {
+      await user.clear(field);
+      await user.type(field, amount);
+      await user.tab();
+      expect(field).toHaveValue(amount);
+      await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+      await waitFor(() => expect(bridge.callsOf("transfer_sol_to_sol").at(-1)).toEqual({ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: Number(amount) }));
+      await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+    }
+    expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(3);
+  });
+
   it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });

@@ -211,10 +211,25 @@ describe("WalletsPage", () => {
     expect(await screen.findByText("Wallet has been saved")).toBeVisible();
     expect(bridge.callsOf("wallet_save")).toEqual([{ id: "w-2", title: "Bridge", description: "L2" }]);
 
+    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
+    const answer = deferred<void>();
+    const deleteWallet = bridge.handlers.wallet_delete!;
+    bridge.handlers.wallet_delete = async (a) => {
+      await answer.promise;
+      return deleteWallet(a);
+    };
     await user.click(await inCard("Bridge", "Edit"));
-    await user.click(await within(drawer()).findByRole("button", { name: "Delete" }));
+    const remove = await within(drawer()).findByRole("button", { name: "Delete" });
+    await user.click(remove);
+    await user.click(remove);
+    await user.keyboard("{Enter} ");
+    expect(remove).toBeDisabled();
+    expect(within(drawer()).getByRole("button", { name: "Save" })).toBeDisabled();
+    await act(async () => answer.resolve());
     expect(await screen.findByText("Wallet was deleted")).toBeVisible();
     await waitFor(() => expect(screen.queryByRole("article", { name: "Bridge" })).toBeNull());
+    expect(bridge.callsOf("wallet_delete")).toEqual([{ id: "w-2" }]);
+    expect(screen.queryByText("Error deleting wallet")).toBeNull();
   });
 
   it("keeps the dialog open with its input when saving or deleting fails", async () => {
