@@ -1,7 +1,6 @@
 // The list pages at size, in the real window against the local test chain. One database per
-// size N (100 and 1,000): a box of N watch-only wallets, 5 token accounts a wallet on chain
-// (synchronized into the database by the back end), N / 5 listed mints on chain and a
-// transaction log of 20 N rows. The window logs in and the user chooses, in turn, the wallets of
+// size N (100 and 1,000): a box of N watch-only wallets, 5 token accounts a wallet, N / 5 listed
+// mints on chain and a transaction log of 20 N rows. The window logs in and the user chooses, in turn, the wallets of
 // the box, the token accounts of its first wallet, the mints, the topology, the transactions
 // table and the transactions analytics, each chosen once the page before showed its first
 // content and was looked at for a moment.
@@ -56,7 +55,6 @@ constexpr int WINDOW_HEIGHT = 800;
 constexpr size_t ACCOUNTS_PER_WALLET = 5;
 constexpr size_t WALLETS_PER_MINT = 5;
 constexpr size_t LOG_ROWS_PER_WALLET = 20;
-constexpr uint64_t TOKEN_ACCOUNT_RENT = 2'039'280;
 constexpr uint64_t MINT_RENT = 1'461'600;
 // How long the user looks at a page before choosing the next; stalls are counted until then.
 constexpr auto DWELL = 1500ms;
@@ -96,7 +94,7 @@ const first = (selector) => { const e = document.querySelector(selector); return
 const FIRST_CONTENT = {
   card: () => first('article[aria-label]'),
   node: () => first('.react-flow__node'),
-  row: () => { const e = document.querySelector('.ag-center-cols-container .ag-row .ag-cell'); return e !== null && e.textContent.trim() !== ''; },
+  row: () => { const e = document.querySelector('.ag-row[row-index="0"]'); return e !== null && e.textContent.trim() !== '' && inside(e); },
   analytics,
 };
 )JS";
@@ -217,19 +215,6 @@ void set_mint_account(const std::string& url, const solana::Pubkey& mint, const 
                                                         {"owner", solana::spl_token_program_id().to_base58()}}}));
 }
 
-// The token program's account layout: mint, owner, amount, no delegate, initialised.
-void set_token_account(const std::string& url, const solana::Pubkey& account, const solana::Pubkey& mint,
-                       const solana::Pubkey& owner, uint64_t amount) {
-    std::vector<uint8_t> data(165, 0);
-    put_key(data, 0, mint);
-    put_key(data, 32, owner);
-    put_u64(data, 64, amount);
-    data[108] = 1;
-    test_chain::control(url, "pelmor_setAccount",
-                        Json::array({account.to_base58(), {{"lamports", TOKEN_ACCOUNT_RENT}, {"data", base64(data)},
-                                                           {"owner", solana::spl_token_program_id().to_base58()}}}));
-}
-
 Json command(const std::string& name, Json args = Json::object()) { return Json{{"cmd", name}, {"args", std::move(args)}}; }
 
 // Runs the commands after an unseal; every answer must be ok.
@@ -294,45 +279,57 @@ Records seed(const std::filesystem::path& data, const std::string& url, size_t w
     invoke_all(data, url, mint_commands);
 
     std::vector<Json> wallet_commands;
-    std::vector<solana::Pubkey> owners;
-    for (size_t i = 0; i < wallets; ++i) {
-        const solana::Pubkey owner = solana::Keypair::generate().pubkey();
-        owners.push_back(owner);
+    for (size_t i = 0; i < wallets; ++i)
         wallet_commands.push_back(command("wallet_create_watch_only", {{"boxId", records.box_id},
                                                                          {"title", wallet_title(i)},
                                                                          {"description", "Kept for the bench"},
-                                                                         {"publicKey", owner.to_base58()}}));
-        test_chain::airdrop(url, owner, 1'000'000 + i);
-        for (size_t a = 0; a < ACCOUNTS_PER_WALLET; ++a)
-            set_token_account(url, solana::Keypair::generate().pubkey(), mints[(i * ACCOUNTS_PER_WALLET + a) % mints.size()],
-                              owner, 1000 * (a + 1));
-    }
+                                                                         {"publicKey", solana::Keypair::generate().pubkey().to_base58()}}));
     invoke_all(data, url, wallet_commands);
-    invoke_all(data, url, {command("sync_all_accounts")});
     const auto listed = invoke_all(data, url, {command("wallet_list_for_box", {{"boxId", records.box_id}})})[0];
+    std::vector<std::pair<std::string, std::string>> owners;  // id, public key
     for (const auto& wallet : listed) {
+        owners.emplace_back(wallet["id"], wallet["public_key"]);
         if (wallet["title"] == wallet_title(0)) {
             records.first_wallet_id = wallet["id"];
             records.first_wallet_title = wallet["title"];
         }
     }
 
-    // The transaction log: rows only transfers write, made here in one statement.
+    // The token accounts and the transaction log are rows the back end writes from the chain
+    // (a synchronization, a transfer); they are made here in the encrypted file itself. A chain
+    // holding thousands of token accounts answers each owner's listing by scanning them all,
+    // which made the synchronization of a thousand wallets take most of an hour.
     const std::string key(PASSWORD);
     auto connection = sqlite::Connection::open_encrypted(
         db, sqlite::Connection::OpenMode::ReadWriteExisting,
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
     if (!connection)
-        throw std::runtime_error("the database did not open for the log rows");
-    auto written = connection.value()->execute(
+        throw std::runtime_error("the database did not open for the rows");
+    sqlite::Connection& rows = *connection.value();
+    if (!rows.execute("BEGIN"))
+        throw std::runtime_error("no transaction for the rows");
+    size_t serial = 0;
+    for (const auto& [wallet_id, public_key] : owners) {
+        for (size_t a = 0; a < ACCOUNTS_PER_WALLET; ++a, ++serial) {
+            const size_t mint = serial % mints.size();
+            auto added = rows.execute(
+                "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, is_frozen, "
+                "origin) VALUES (?1, ?2, ?3, ?4, 'classic', ?5, ?6, 0, 'transfer-sync')",
+                {"bench-" + std::to_string(serial), wallet_id, solana::Keypair::generate().pubkey().to_base58(),
+                 mints[mint].to_base58(), static_cast<int64_t>(1000 * (a + 1)), static_cast<int64_t>(mint % 10)});
+            if (!added)
+                throw std::runtime_error("a token account row was not written");
+        }
+    }
+    auto written = rows.execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
         "INSERT INTO transactions (tx_id, watched_address, mint, symbol, network, direction, status, amount, "
         "network_fee, provider_fee, native_fee_symbol, token_decimals, from_address, to_address, timestamp, internal, "
         "cluster) SELECT 'bench-' || i, ?2, 'So11111111111111111111111111111111111111112', "
         "CASE i % 3 WHEN 0 THEN 'BN0001' ELSE 'SOL' END, 'solana', CASE i % 2 WHEN 0 THEN 'out' ELSE 'in' END, "
         "'success', i * 1000, 5000, 0, 'SOL', 9, ?2, ?3, 1700000000 + i * 60, 0, 'devnet' FROM n",
-        {static_cast<int64_t>(wallets * LOG_ROWS_PER_WALLET), owners.front().to_base58(), owners.back().to_base58()});
-    if (!written)
+        {static_cast<int64_t>(wallets * LOG_ROWS_PER_WALLET), owners.front().second, owners.back().second});
+    if (!written || !rows.execute("COMMIT"))
         throw std::runtime_error("the log rows were not written");
     return records;
 }
