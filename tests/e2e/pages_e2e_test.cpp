@@ -329,28 +329,38 @@ TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) 
     ASSERT_EQ(run.lines.size(), wallets.size());
     for (const auto& line : run.lines)
         ASSERT_TRUE(line.contains("ok")) << line.dump();
+    // The page keeps the back end's order.
+    run = run_commands(s_data_dir, s_chain_url, {unseal, command("wallet_list_for_box", {{"boxId", box}})});
+    ASSERT_EQ(run.lines.size(), 2u);
+    ASSERT_EQ(run.lines[1]["ok"].size(), static_cast<size_t>(WALLETS));
+    const std::string first = run.lines[1]["ok"].front()["title"];
+    const std::string last = run.lines[1]["ok"].back()["title"];
 
     page::close_notices(driver());
     driver().press_ctrl("b");
     wait_for_path("^/boxes$");
     driver().click(in_card("Many", "Wallets"));
     driver().find("//h2[normalize-space(.)='Wallets for box (Many)']", 20s);
-    driver().find(card("Many 0001"), 20s);
+    driver().find(card(first), 20s);
     const auto drawn = [] { return driver().execute("return document.querySelectorAll('article').length;").get<int>(); };
     EXPECT_GT(drawn(), 0);
     EXPECT_LT(drawn(), 100);
-    EXPECT_EQ(driver().execute("return document.querySelector('article[aria-label=\"Many 1000\"]');"), nullptr);
+    const auto shown = [](const std::string& title) {
+        return driver().execute("return document.querySelector(`article[aria-label=\"${arguments[0]}\"]`) !== null;",
+                                Json::array({title})).get<bool>();
+    };
+    EXPECT_FALSE(shown(last));
     // The window answers (a click opens the create dialog) while the shown cards read their balances.
     driver().click(button("Create wallet"));
     wait_for_dialog("Create wallet");
     close_dialog();
-    wait_for_card_text("Many 0001", "0.000000000");
+    wait_for_card_text(first, "0.000000000");
 
     driver().execute("window.scrollTo(0, document.documentElement.scrollHeight); return null;");
-    driver().find(card("Many 1000"), 20s);
+    driver().find(card(last), 20s);
     EXPECT_LT(drawn(), 100);
-    EXPECT_EQ(driver().execute("return document.querySelector('article[aria-label=\"Many 0001\"]');"), nullptr);
-    wait_for_card_text("Many 1000", "0.000000000");
+    EXPECT_FALSE(shown(first));
+    wait_for_card_text(last, "0.000000000");
     page::save_screenshot(driver(), "pages-10-thousand-wallets");
 }
 
