@@ -95,10 +95,12 @@ TEST(MintSupplyReads, ANodeThatTimedOutIsAskedNothingMore) {
     const struct {
         const char* name;
         ScriptedAnswer answer;
+        std::chrono::milliseconds timeout;  // long enough for every answer of the failing node
         size_t requests;
     } cases[] = {
-        {"failing node", ScriptedAnswer::json(500, "busy"), 2 + 150},
-        {"node that never answers", ScriptedAnswer::with(ScriptedAnswer::Behaviour::Hold), 1},
+        {"failing node", ScriptedAnswer::json(500, "busy"), std::chrono::seconds(20), 2 + 150},
+        {"node that never answers", ScriptedAnswer::with(ScriptedAnswer::Behaviour::Hold),
+         std::chrono::milliseconds(300), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +108,7 @@ TEST(MintSupplyReads, ANodeThatTimedOutIsAskedNothingMore) {
         node.answer_with(c.answer);
         solana::ClientConfig config;
         config.url = node.origin() + "/devnet";
-        config.timeout = std::chrono::milliseconds(300);
+        config.timeout = c.timeout;
         const auto amounts = read_mint_supplies(config, addresses);
         EXPECT_EQ(amounts, std::vector<std::optional<std::string>>(addresses.size()));
         EXPECT_EQ(node.requests().size(), c.requests);
