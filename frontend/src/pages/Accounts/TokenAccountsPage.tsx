@@ -3,15 +3,17 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccounts } from "../../api/accounts";
-import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { reportError } from "../../lib/errorLog";
 import { useListLoader } from "../../lib/listLoader";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import type { AccountFilter, TokenAccount } from "../../shell/commands";
 import { CreateTokenAccountDialog } from "./CreateTokenAccountDialog";
-import { TokenAccountCard } from "./TokenAccountCard";
+import { TOKEN_ACCOUNT_CARD_HEIGHT, TokenAccountCard } from "./TokenAccountCard";
 import { TokenAccountDrawer } from "./TokenAccountDrawer";
 import { loadDetails, narrowToAccount, showsFilters, type AccountCounts } from "./accountView";
 
@@ -55,7 +57,7 @@ function useAccountCounts(walletId: string, language: string): AccountCounts | n
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
   // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd"]);
+  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd", "lp"]);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";
@@ -70,7 +72,11 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
     { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}`, keepOnError: true },
   );
   const counts = useAccountCounts(walletId, i18n.language);
-  useRefreshListener(RefreshScope.ACCOUNTS, () => void reload());
+  // The balances shown are the table's: a refresh reads them from the chain into it first, and
+  // says so when that failed.
+  useRefreshListener(RefreshScope.ACCOUNTS, () => {
+    void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
+  });
   usePageHotkey("n", () => setCreating(true));
 
   if (accounts === null) return <PageLoader />;
@@ -101,16 +107,15 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
           </Group>
         }
       />
-      <CardGrid>
-        {accounts.map((account) => (
+      <VirtualGrid items={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
+        {(account) => (
           <TokenAccountCard
-            key={account.address}
             account={account}
             onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
             onDetails={setShownAccount}
           />
-        ))}
-      </CardGrid>
+        )}
+      </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}
         account={shownAccount}

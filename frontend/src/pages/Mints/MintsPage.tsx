@@ -3,7 +3,9 @@ import { nprogress } from "@mantine/nprogress";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
-import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
+import { useAction } from "../../lib/action";
 import { messageOf } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notifyError, notifySuccess } from "../../lib/notify";
@@ -11,7 +13,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
 import { CreateMintDialog } from "./CreateMintDialog";
-import { MintCard } from "./MintCard";
+import { MINT_CARD_HEIGHT, MintCard } from "./MintCard";
 import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
@@ -29,6 +31,8 @@ export function MintsPage() {
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
   const authority = useEntityDialog<"change", MintWithSupply>("change");
+  // Export and import each wait for a file dialog and the back end: one runs at a time.
+  const listFile = useAction();
 
   // Reports its own failure and never fails its caller.
   const syncAccounts = async () => {
@@ -92,26 +96,29 @@ export function MintsPage() {
             <Button variant="light" onClick={() => dialog.open("new")}>
               {t("addMintToDb")}
             </Button>
-            <Button variant="default" onClick={() => void runExport(tFile)}>
+            <Button variant="default" disabled={listFile.running} onClick={() => void listFile.run(() => runExport(tFile))}>
               {tFile("export.button", { defaultValue: "Export" })}
             </Button>
-            <Button variant="default" onClick={() => void runImport(() => void mints.reload(), tFile)}>
+            <Button
+              variant="default"
+              disabled={listFile.running}
+              onClick={() => void listFile.run(() => runImport(() => void mints.reload(), tFile))}
+            >
               {tFile("import.button", { defaultValue: "Import" })}
             </Button>
           </Group>
         }
       />
-      <CardGrid>
-        {mints.items.map((mint) => (
+      <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
+        {(mint) => (
           <MintCard
-            key={mint.id}
             mint={mint}
             onMintMore={setMoreMint}
             onChangeAuthority={(m) => authority.open("change", m)}
             onEdit={(m) => dialog.open("edit", m)}
           />
-        ))}
-      </CardGrid>
+        )}
+      </VirtualGrid>
       <MintDialog
         opened={dialog.opened}
         mode={dialog.mode}
@@ -119,7 +126,7 @@ export function MintsPage() {
         openKey={dialog.openKey}
         onClose={() => dialog.close()}
         onSave={save}
-        onDelete={() => void remove()}
+        onDelete={remove}
       />
       <CreateMintDialog
         opened={createOpened}
