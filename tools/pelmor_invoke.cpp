@@ -17,9 +17,11 @@
 #include <string>
 
 #include "app/dispatch.h"
-#include "platform/crypto/secret_bytes.h"
 #include "core/json_reader.h"
 #include "core/settings.h"
+#include "core/warning.h"
+#include "platform/crypto/core_dumps.h"
+#include "platform/crypto/secret_bytes.h"
 
 namespace {
 
@@ -80,6 +82,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The driver unseals databases and handles keys like the program: no core dumps either.
+    if (!pelmor::crypto::forbid_core_dumps())
+        pelmor::warn("core dumps could not be turned off");
     bool concurrent = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];

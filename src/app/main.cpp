@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "app/run.h"
+#include "core/warning.h"
+#include "platform/crypto/core_dumps.h"
 #include "platform/shell/graphics.h"
 #include "platform/shell/shell.h"
 
 int main(int argc, char** argv) {
+    if (!pelmor::crypto::forbid_core_dumps())
+        pelmor::warn("core dumps could not be turned off");
     // Before any thread exists: the environment is not safe to change once one does.
     pelmor::shell::prepare_graphics_environment(pelmor::shell::machine_gpu());
     pelmor::shell::remember_command_line(argc, argv);

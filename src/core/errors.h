@@ -38,6 +38,7 @@ private:
 // An error of the HTTP client; displays the client's own text.
 struct HttpError {
     std::string text;
+    bool timed_out = false;  // the exchange ran out of its time-out (the peer did not answer in time)
     [[nodiscard]] const std::string& display() const { return text; }
 };
 

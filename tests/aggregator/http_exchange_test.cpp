@@ -71,18 +71,21 @@ TEST(HttpExchange, NoResponseHeadIsAFailureAndAPartialBodyIsNot) {
     auto held = HttpClient::send(get(url, 300ms));
     ASSERT_FALSE(held.ok());
     EXPECT_EQ(held.error().kind, SendFailure::Kind::NoResponse);
+    EXPECT_TRUE(held.error().timed_out);
     EXPECT_EQ(failure_text(held.error(), url), "error sending request for url (" + url + ")");
 
     server.answer_with(ScriptedAnswer::with(Behaviour::Close));
     auto closed = HttpClient::send(get(url));
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error().kind, SendFailure::Kind::NoResponse);
+    EXPECT_FALSE(closed.error().timed_out);
 
     server.answer_with({200, {{"Content-Type", "application/json"}}, "{\"partial\":", Behaviour::HeadThenHold});
     auto partial = HttpClient::send(get(url, 300ms));
     ASSERT_TRUE(partial.ok()) << partial.error().detail;
     EXPECT_EQ(partial->status, 200);
     EXPECT_TRUE(partial->body_error.has_value());
+    EXPECT_TRUE(partial->body_timed_out);
     EXPECT_EQ(partial->body, "{\"partial\":");
 }
 

@@ -88,19 +88,31 @@ protected:
         exec("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?1, '', ?2)",
              {id, keys.secret_to_base58()});
     }
+    // Wallet "w1" becomes a new funded key with no token accounts yet.
+    void use_new_wallet() {
+        m_wallet = test_chain::funded_keypair(m_url, 10 * SOL);
+        exec("UPDATE wallets SET public_key = ?1 WHERE id = 'w1'", {m_wallet.pubkey().to_base58()});
+        exec("UPDATE wallet_vault SET secret_key = ?1 WHERE id = 'w1'", {m_wallet.secret_to_base58()});
+    }
 
-    json prepare_input(bool create, bool wrap, uint64_t lamports = SOL) const {
+    // Side a is native SOL, named by the wrapped-SOL mint unless `native_mint` says otherwise.
+    json prepare_input(bool create, bool wrap, uint64_t lamports = SOL, const std::string& native_mint = "") const {
         return {{"walletId", "w1"},
                 {"provider", "raydium_cpmm"},
                 {"pair",
-                 {{"a", {{"mint", solana::native_mint_id().to_base58()}, {"decimals", 9}, {"program", "classic"}, {"symbol", "SOL"}}},
+                 {{"a",
+                   {{"mint", native_mint.empty() ? solana::native_mint_id().to_base58() : native_mint},
+                    {"decimals", 9},
+                    {"program", "classic"},
+                    {"symbol", "SOL"}}},
                   {"b", {{"mint", m_mint.to_base58()}, {"decimals", 6}, {"program", "classic"}, {"symbol", "TOK"}}}}},
                 {"amount_a", {{"ui", 1.0}, {"raw", lamports}}},
                 {"amount_b", {{"ui", 5.0}, {"raw", 5'000'000}}},
                 {"safety", {{"slippage_bps", 100}, {"allow_create_pool", create}, {"allow_wrap_sol", wrap}}}};
     }
-    json prepare(bool create, bool wrap, uint64_t lamports = SOL) const {
-        const Outcome outcome = invoke("pool_prepare", {{"input", prepare_input(create, wrap, lamports)}});
+    json prepare(bool create, bool wrap, uint64_t lamports = SOL, const std::string& native_mint = "") const {
+        const Outcome outcome =
+            invoke("pool_prepare", {{"input", prepare_input(create, wrap, lamports, native_mint)}});
         EXPECT_TRUE(outcome.ok) << outcome.answer;
         EXPECT_EQ(outcome.stages, (Strings{"pool-prepare-progress:starting", "pool-prepare-progress:planning",
                                            "pool-prepare-progress:done"}));
@@ -189,27 +201,41 @@ TEST_F(PoolChainTest, AccountsAndWrappingRunForReal) {
     EXPECT_EQ(methods(), (Strings{"getAccountInfo", "getAccountInfo"}));
 }
 
+// Native SOL may be named by the wrapped-SOL mint or by the text "SOL": the plan runs the same.
 TEST_F(PoolChainTest, CleanupClosesTheWrappedAccountAndReturnsItsLamports) {
-    json plan = prepare(false, true, SOL / 2);
-    const std::string owner = m_wallet.pubkey().to_base58();
-    plan["steps"].push_back({{"kind", "cleanup_wsol"}, {"owner", owner}, {"wsol_ata", " "}});
-    const uint64_t before = test_chain::client(m_url).get_balance(m_wallet.pubkey()).value();
-    (void)test_chain::request_log(m_url, /*clear=*/true);
+    for (const std::string native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
+        SCOPED_TRACE(native_mint);
+        if (native_mint == "SOL")
+            use_new_wallet();
+        json plan = prepare(false, true, SOL / 2, native_mint);
+        EXPECT_EQ(plan["steps"][0]["token"]["mint"], native_mint);
+        const std::string owner = m_wallet.pubkey().to_base58();
+        plan["steps"].push_back({{"kind", "cleanup_wsol"}, {"owner", owner}, {"wsol_ata", " "}});
+        const uint64_t before = test_chain::client(m_url).get_balance(m_wallet.pubkey()).value();
+        (void)test_chain::request_log(m_url, /*clear=*/true);
 
-    const Outcome outcome = execute(plan);
-    ASSERT_TRUE(outcome.ok) << outcome.answer;
-    EXPECT_EQ(outcome.pool_progress.at(outcome.pool_progress.size() - 4), "cleanup_wsol|Closing WSOL ATA");
-    EXPECT_FALSE(account(wsol_account()));
-    const auto instructions = sent_transactions().at(0).message.decompile();
-    ASSERT_EQ(instructions.size(), 5u);
-    const Instruction close = solana::token::close_account(solana::spl_token_program_id(), wsol_account(),
-                                                           m_wallet.pubkey(), m_wallet.pubkey());
-    EXPECT_EQ(instructions[4], as_sent({close}, m_wallet.pubkey())[0]);
-    // Only the fee and the rent of the new TOK account are gone: the wrapped-SOL account's rent and
-    // the wrapped half SOL came back when it closed.
-    const uint64_t after = test_chain::client(m_url).get_balance(m_wallet.pubkey()).value();
-    const uint64_t token_account_rent = 2'039'280;
-    EXPECT_EQ(before - after, 5'000 + token_account_rent);
+        const Outcome outcome = execute(plan);
+        ASSERT_TRUE(outcome.ok) << outcome.answer;
+        EXPECT_EQ(outcome.pool_progress.at(outcome.pool_progress.size() - 4), "cleanup_wsol|Closing WSOL ATA");
+        EXPECT_FALSE(account(wsol_account()));
+        EXPECT_TRUE(account(token_account()));
+        const Pubkey& classic = solana::spl_token_program_id();
+        const Pubkey& wallet = m_wallet.pubkey();
+        const std::vector<Instruction> expected = {
+            solana::associated_token::create_idempotent(wallet, wsol_account(), wallet, solana::native_mint_id(),
+                                                        classic),
+            solana::associated_token::create_idempotent(wallet, token_account(), wallet, m_mint, classic),
+            solana::system::transfer(wallet, wsol_account(), SOL / 2),
+            solana::token::sync_native(classic, wsol_account()),
+            solana::token::close_account(classic, wsol_account(), wallet, wallet),
+        };
+        EXPECT_EQ(sent_transactions().at(0).message.decompile(), as_sent(expected, wallet));
+        // Only the fee and the rent of the new TOK account are gone: the wrapped-SOL account's rent and
+        // the wrapped half SOL came back when it closed.
+        const uint64_t after = test_chain::client(m_url).get_balance(m_wallet.pubkey()).value();
+        const uint64_t token_account_rent = 2'039'280;
+        EXPECT_EQ(before - after, 5'000 + token_account_rent);
+    }
 }
 
 TEST_F(PoolChainTest, PoolCreationIsCapturedWithTheExpectedInstructions) {
@@ -219,76 +245,81 @@ TEST_F(PoolChainTest, PoolCreationIsCapturedWithTheExpectedInstructions) {
     test_chain::control(m_url, "pelmor_setAccount", {DEVNET_CONFIG, {{"lamports", SOL}, {"owner", DEVNET_PROGRAM}}});
     test_chain::airdrop(m_url, key(DEVNET_FEE_RECEIVER), SOL);
 
-    const json plan = prepare(/*create=*/true, /*wrap=*/true);
-    ASSERT_EQ(plan["steps"].size(), 6u);
-    (void)test_chain::request_log(m_url, /*clear=*/true);
-    const Outcome outcome = execute(plan);
-    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    // Native SOL named by the wrapped-SOL mint or by the text "SOL": the same transaction.
+    for (const std::string native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
+        SCOPED_TRACE(native_mint);
+        const json plan = prepare(/*create=*/true, /*wrap=*/true, SOL, native_mint);
+        ASSERT_EQ(plan["steps"].size(), 6u);
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        const Outcome outcome = execute(plan);
+        ASSERT_TRUE(outcome.ok) << outcome.answer;
 
-    // The expected addresses, derived here from the seeds themselves.
-    const Pubkey program = key(DEVNET_PROGRAM);
-    const Pubkey config = key(DEVNET_CONFIG);
-    const Pubkey wsol = solana::native_mint_id();
-    const bool wsol_first = wsol.bytes <= m_mint.bytes;
-    const Pubkey mint_0 = wsol_first ? wsol : m_mint;
-    const Pubkey mint_1 = wsol_first ? m_mint : wsol;
-    auto pda = [&](solana::Seeds seeds) { return solana::find_program_address(seeds, program)->address; };
-    const Pubkey pool = pda({bytes_of("pool"), config.bytes, mint_0.bytes, mint_1.bytes});
-    const Pubkey lp_mint = pda({bytes_of("pool_lp_mint"), pool.bytes});
-    EXPECT_EQ(outcome.answer["pool_address"], pool.to_base58());
-    EXPECT_EQ(outcome.answer["lp_mint"], lp_mint.to_base58());
-    EXPECT_EQ(outcome.stages, (Strings{"pool-execute-progress:starting", "pool-execute-progress:done"}));
-    EXPECT_EQ(outcome.pool_progress,
-              (Strings{"start|Raydium CPMM execute started", "collect|Collecting steps and building instructions",
-                       "ensure_ata|Ensuring ATA", "ensure_ata|Ensuring ATA", "wrap_sol|Preparing WSOL wrap",
-                       "wrap_sol|Wrapping 1000000000 lamports into " + wsol_account().to_base58(),
-                       "create_pool|Preparing Raydium CPMM initialize (create+seed)",
-                       "derive|Deriving Raydium CPMM PDAs and accounts",
-                       "build_ix|Building Raydium CPMM initialize instruction", "cleanup_wsol|Closing WSOL ATA",
-                       "send|Sending transaction", "confirmed|Transaction confirmed", "done|Pool execute finished"}));
-    EXPECT_EQ(methods(), (Strings{"getAccountInfo", "getAccountInfo", "getAccountInfo", "getAccountInfo",
-                                  "getAccountInfo", "getLatestBlockhash", "sendTransaction", "getSignatureStatuses"}));
+        // The expected addresses, derived here from the seeds themselves.
+        const Pubkey program = key(DEVNET_PROGRAM);
+        const Pubkey config = key(DEVNET_CONFIG);
+        const Pubkey wsol = solana::native_mint_id();
+        const bool wsol_first = wsol.bytes <= m_mint.bytes;
+        const Pubkey mint_0 = wsol_first ? wsol : m_mint;
+        const Pubkey mint_1 = wsol_first ? m_mint : wsol;
+        auto pda = [&](solana::Seeds seeds) { return solana::find_program_address(seeds, program)->address; };
+        const Pubkey pool = pda({bytes_of("pool"), config.bytes, mint_0.bytes, mint_1.bytes});
+        const Pubkey lp_mint = pda({bytes_of("pool_lp_mint"), pool.bytes});
+        EXPECT_EQ(outcome.answer["pool_address"], pool.to_base58());
+        EXPECT_EQ(outcome.answer["lp_mint"], lp_mint.to_base58());
+        EXPECT_EQ(outcome.stages, (Strings{"pool-execute-progress:starting", "pool-execute-progress:done"}));
+        EXPECT_EQ(outcome.pool_progress,
+                  (Strings{"start|Raydium CPMM execute started", "collect|Collecting steps and building instructions",
+                           "ensure_ata|Ensuring ATA", "ensure_ata|Ensuring ATA", "wrap_sol|Preparing WSOL wrap",
+                           "wrap_sol|Wrapping 1000000000 lamports into " + wsol_account().to_base58(),
+                           "create_pool|Preparing Raydium CPMM initialize (create+seed)",
+                           "derive|Deriving Raydium CPMM PDAs and accounts",
+                           "build_ix|Building Raydium CPMM initialize instruction", "cleanup_wsol|Closing WSOL ATA",
+                           "send|Sending transaction", "confirmed|Transaction confirmed", "done|Pool execute finished"}));
+        EXPECT_EQ(methods(), (Strings{"getAccountInfo", "getAccountInfo", "getAccountInfo", "getAccountInfo",
+                                      "getAccountInfo", "getLatestBlockhash", "sendTransaction", "getSignatureStatuses"}));
 
-    const auto transactions = sent_transactions();
-    ASSERT_EQ(transactions.size(), 1u);
-    const solana::Transaction& tx = transactions[0];
-    EXPECT_TRUE(tx.verify());
-    EXPECT_EQ(tx.message.account_keys.at(0), m_wallet.pubkey());
-    EXPECT_EQ(tx.message.header.num_required_signatures, 1);
+        const auto transactions = sent_transactions();
+        ASSERT_EQ(transactions.size(), 1u);
+        const solana::Transaction& tx = transactions[0];
+        EXPECT_TRUE(tx.verify());
+        EXPECT_EQ(tx.message.account_keys.at(0), m_wallet.pubkey());
+        EXPECT_EQ(tx.message.header.num_required_signatures, 1);
 
-    const Pubkey& classic = solana::spl_token_program_id();
-    const Pubkey owner = m_wallet.pubkey();
-    std::vector<uint8_t> data = {0xaf, 0xaf, 0x6d, 0x1f, 0x0d, 0x98, 0x9b, 0xed};
-    const uint64_t amounts[] = {wsol_first ? SOL : 5'000'000, wsol_first ? 5'000'000 : SOL, 0};
-    for (uint64_t amount : amounts)
-        for (int i = 0; i < 8; ++i)
-            data.push_back(static_cast<uint8_t>(amount >> (8 * i)));
-    using solana::AccountMeta;
-    auto w = [](const Pubkey& k) { return AccountMeta::writable(k); };
-    auto r = [](const Pubkey& k) { return AccountMeta::readonly(k); };
-    const Instruction initialize{
-        program,
-        {AccountMeta::writable_signer(owner), w(config), w(pda({bytes_of("vault_and_lp_mint_auth_seed")})), w(pool),
-         w(mint_0), w(mint_1), w(lp_mint), w(solana::associated_token::address(owner, mint_0, classic)),
-         w(solana::associated_token::address(owner, mint_1, classic)),
-         w(solana::associated_token::address(owner, lp_mint, classic)),
-         w(pda({bytes_of("pool_vault"), pool.bytes, mint_0.bytes})),
-         w(pda({bytes_of("pool_vault"), pool.bytes, mint_1.bytes})), w(key(DEVNET_FEE_RECEIVER)),
-         w(pda({bytes_of("observation"), pool.bytes})), r(classic), r(classic), r(classic),
-         r(solana::associated_token_program_id()), r(solana::system_program_id()), r(solana::rent_sysvar_id())},
-        data};
-    const std::vector<Instruction> expected = {
-        solana::associated_token::create_idempotent(owner, wsol_account(), owner, wsol, classic),
-        solana::associated_token::create_idempotent(owner, token_account(), owner, m_mint, classic),
-        solana::system::transfer(owner, wsol_account(), SOL),
-        solana::token::sync_native(classic, wsol_account()),
-        initialize,
-        solana::token::close_account(classic, wsol_account(), owner, owner),
-    };
-    EXPECT_EQ(tx.message.decompile(), as_sent(expected, owner));
+        const Pubkey& classic = solana::spl_token_program_id();
+        const Pubkey owner = m_wallet.pubkey();
+        std::vector<uint8_t> data = {0xaf, 0xaf, 0x6d, 0x1f, 0x0d, 0x98, 0x9b, 0xed};
+        const uint64_t amounts[] = {wsol_first ? SOL : 5'000'000, wsol_first ? 5'000'000 : SOL, 0};
+        for (uint64_t amount : amounts)
+            for (int i = 0; i < 8; ++i)
+                data.push_back(static_cast<uint8_t>(amount >> (8 * i)));
+        using solana::AccountMeta;
+        auto w = [](const Pubkey& k) { return AccountMeta::writable(k); };
+        auto r = [](const Pubkey& k) { return AccountMeta::readonly(k); };
+        const Instruction initialize{
+            program,
+            {AccountMeta::writable_signer(owner), w(config), w(pda({bytes_of("vault_and_lp_mint_auth_seed")})), w(pool),
+             w(mint_0), w(mint_1), w(lp_mint), w(solana::associated_token::address(owner, mint_0, classic)),
+             w(solana::associated_token::address(owner, mint_1, classic)),
+             w(solana::associated_token::address(owner, lp_mint, classic)),
+             w(pda({bytes_of("pool_vault"), pool.bytes, mint_0.bytes})),
+             w(pda({bytes_of("pool_vault"), pool.bytes, mint_1.bytes})), w(key(DEVNET_FEE_RECEIVER)),
+             w(pda({bytes_of("observation"), pool.bytes})), r(classic), r(classic), r(classic),
+             r(solana::associated_token_program_id()), r(solana::system_program_id()), r(solana::rent_sysvar_id())},
+            data};
+        const std::vector<Instruction> expected = {
+            solana::associated_token::create_idempotent(owner, wsol_account(), owner, wsol, classic),
+            solana::associated_token::create_idempotent(owner, token_account(), owner, m_mint, classic),
+            solana::system::transfer(owner, wsol_account(), SOL),
+            solana::token::sync_native(classic, wsol_account()),
+            initialize,
+            solana::token::close_account(classic, wsol_account(), owner, owner),
+        };
+        EXPECT_EQ(tx.message.decompile(), as_sent(expected, owner));
 
-    // Captured, not executed: no account was created.
-    EXPECT_FALSE(account(wsol_account()));
+        // Captured, not executed: no account was created.
+        EXPECT_FALSE(account(wsol_account()));
+
+    }
 }
 
 TEST_F(PoolChainTest, MainnetNeedsEveryAccountOfThePoolProgram) {

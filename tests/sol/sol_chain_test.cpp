@@ -328,6 +328,28 @@ TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
                                                          "building_transaction", "sending_transaction"}));
     test_chain::set_transaction_mode(m_url, "normal");
 
+    // A fee receiver that is no account on the cluster would be left below the rent-exempt
+    // minimum by the fee: the text names it. A new recipient left below it keeps the chain's text.
+    {
+        const Pubkey absent = Keypair::generate().pubkey();
+        ScopedEnv new_receiver("PELMOR_FEE_RECEIVER", absent.to_base58());
+        auto outcome = transfer(wallet_id, recipient, 0.1);
+        EXPECT_EQ(answer_of(outcome), "send_and_confirm_transaction: the provider fee receiver " + absent.to_base58() +
+                                          " would be left below the rent-exempt minimum: PELMOR_FEE_RECEIVER must "
+                                          "name an existing account on this cluster");
+        EXPECT_EQ(stages(outcome), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
+                                                             "building_transaction", "sending_transaction"}));
+    }
+    auto poor_recipient = transfer(wallet_id, Keypair::generate().pubkey().to_base58(), 0.0002);
+    const std::string poor_text = answer_of(poor_recipient).get<std::string>();
+    EXPECT_EQ(poor_text.rfind("send_and_confirm_transaction: RPC response error -32002: Transaction simulation failed: "
+                              "Transaction results in an account (",
+                              0),
+              0u)
+        << poor_text;
+    EXPECT_EQ(poor_text.find("fee receiver"), std::string::npos);
+    EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM);
+
     // The chain refuses a transfer the sender cannot pay.
     auto too_much = transfer(wallet_id, recipient, 1e30);
     EXPECT_EQ(answer_of(too_much).get<std::string>().rfind("send_and_confirm_transaction: ", 0), 0u)

@@ -1,5 +1,6 @@
 #include "domains/sol/transfer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/settings.h"
@@ -13,6 +14,22 @@
 #include "session/rpc_client.h"
 
 namespace pelmor::sol {
+namespace {
+
+// The fee is below the rent-exempt minimum of an empty account, so a fee receiver that does not
+// exist on the cluster fails every transfer in preflight. The node names the account by its index
+// in the message, in the chain's own wording, which transaction_error_text writes too.
+bool leaves_fee_receiver_below_rent(const std::string& error_text, const solana::Transaction& transaction,
+                                    const solana::Pubkey& fee_receiver) {
+    const auto& keys = transaction.message.account_keys;
+    const auto found = std::ranges::find(keys, fee_receiver);
+    if (found == keys.end())
+        return false;
+    const nlohmann::json shortfall = {{"InsufficientFundsForRent", {{"account_index", found - keys.begin()}}}};
+    return error_text.find(solana::transaction_error_text(shortfall)) != std::string::npos;
+}
+
+}  // namespace
 
 void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view stage) {
     app.emit(SOL_TRANSFER_EVENT, command::OrderedJson(std::string(stage)));
@@ -58,8 +75,14 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
 
     emit_sol_transfer_progress(app, "sending_transaction");
     auto signature = client.send_and_confirm_transaction(transaction.value());
-    if (!signature)
+    if (!signature) {
+        if (leaves_fee_receiver_below_rent(signature.error().display(), transaction.value(), fee_receiver.value()))
+            return fail_text("send_and_confirm_transaction: the provider fee receiver " +
+                             fee_receiver.value().to_base58() +
+                             " would be left below the rent-exempt minimum: PELMOR_FEE_RECEIVER must name an "
+                             "existing account on this cluster");
         return fail_text("send_and_confirm_transaction: " + signature.error().display());
+    }
 
     SolTransferReceipt receipt;
     receipt.signature = signature.value().to_base58();

@@ -57,8 +57,14 @@ std::optional<std::string> single_supply(const solana::RpcClient& client, const 
     return supply->amount;
 }
 
-std::vector<std::optional<std::string>> session_supplies(const solana::RpcClient& client,
-                                                        const std::vector<std::string>& addresses) {
+}  // namespace
+
+std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
+                                                           const std::vector<std::string>& addresses) {
+    // After a failed batch every mint is asked on its own: a node that does not answer would cost
+    // the whole time-out per mint (over an hour for 150 mints).
+    config.stop_after_timeout = true;
+    const solana::RpcClient client(std::move(config));
     std::vector<std::optional<std::string>> amounts(addresses.size());
     // The addresses that parse, by their place in the list, a request's worth at a time.
     std::vector<size_t> places;
@@ -92,13 +98,11 @@ std::vector<std::optional<std::string>> session_supplies(const solana::RpcClient
     return amounts;
 }
 
-}  // namespace
-
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply() {
     auto connection = TRY(session::session_connection());
-    const solana::RpcClient client = session::session_rpc_client();
-    return list_mints_with_supply(*connection, [&client](const std::vector<std::string>& addresses) {
-        return session_supplies(client, addresses);
+    solana::ClientConfig config = session::rpc_client_config(session::session_rpc_endpoint());
+    return list_mints_with_supply(*connection, [&config](const std::vector<std::string>& addresses) {
+        return read_mint_supplies(config, addresses);
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 
 namespace pelmor::token {
@@ -39,11 +40,15 @@ using SupplySource =
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
                                                                                     const SupplySource& source);
 
-// The same for the session: its connection (WalletError Session when none) and one blocking RPC
-// client. The supplies of the addresses that parse as public keys are read up to 100 mints a
-// request from the mint accounts; a mint whose supply that reading cannot vouch for, and every
-// mint of a request that fails, is asked for with getTokenSupply on its own, so each supply is
-// the one getTokenSupply gives.
+// The supplies of `addresses` from the node of `config`, as a SupplySource answers them. The
+// addresses that parse as public keys are read up to 100 mints a request from the mint accounts;
+// a mint whose supply that reading cannot vouch for, and every mint of a request that fails, is
+// asked for with getTokenSupply on its own, so each supply is the one getTokenSupply gives. Once
+// a request has timed out the node is asked nothing more: the mints not read yet have no supply.
+[[nodiscard]] std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
+                                                                        const std::vector<std::string>& addresses);
+
+// The same for the session: its connection (WalletError Session when none) and its RPC node.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply();
 
 // A decimal number (an optional sign, digits, fraction and exponent), or none.

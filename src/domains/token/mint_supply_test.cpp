@@ -3,7 +3,9 @@
 #include <map>
 
 #include "domains/token/mint_supply.h"
+#include "platform/solana/keypair.h"
 #include "schema/migrations.h"
+#include "testing/loopback_server.h"
 
 namespace pelmor::token {
 namespace {
@@ -80,6 +82,37 @@ TEST_F(MintSupplyTest, QueryAndRowFailuresAreDbErrors) {
     mints = list_mints_with_supply(*m_db, none);
     ASSERT_FALSE(mints.ok());
     EXPECT_EQ(mints.error().display(), "SQLite failure: `no such table: mints`");
+}
+
+// 150 mints on a node that fails every request: a failure that is no time-out leaves each mint
+// to be asked on its own; a node that does not answer is asked once (the first batch) and the
+// mints have no supply.
+TEST(MintSupplyReads, ANodeThatTimedOutIsAskedNothingMore) {
+    using testing::ScriptedAnswer;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 150; ++i)
+        addresses.push_back(solana::Keypair::generate().pubkey().to_base58());
+    const struct {
+        const char* name;
+        ScriptedAnswer answer;
+        std::chrono::milliseconds timeout;  // long enough for every answer of the failing node
+        size_t requests;
+    } cases[] = {
+        {"failing node", ScriptedAnswer::json(500, "busy"), std::chrono::seconds(20), 2 + 150},
+        {"node that never answers", ScriptedAnswer::with(ScriptedAnswer::Behaviour::Hold),
+         std::chrono::milliseconds(300), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LoopbackServer node;
+        node.answer_with(c.answer);
+        solana::ClientConfig config;
+        config.url = node.origin() + "/devnet";
+        config.timeout = c.timeout;
+        const auto amounts = read_mint_supplies(config, addresses);
+        EXPECT_EQ(amounts, std::vector<std::optional<std::string>>(addresses.size()));
+        EXPECT_EQ(node.requests().size(), c.requests);
+    }
 }
 
 // A supply is a raw amount: what a node sends beyond that is no supply, never shown.

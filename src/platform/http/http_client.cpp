@@ -211,14 +211,16 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
+    const bool timed_out = code == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK && !head.complete)
-        return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer)});
+        return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer), timed_out});
     response.status = head.status;
     response.content_type = std::move(head.content_type);
     if (sink.too_large)
         response.body_error = "response body larger than " + size_text(request.max_body_bytes);
     else if (code != CURLE_OK)
         response.body_error = describe(code, error_buffer);
+    response.body_timed_out = response.body_error && timed_out;
     return response;
 }
 
@@ -231,9 +233,9 @@ Result<Response, HttpError> HttpClient::send_with_options(Request request) const
         request.headers.push_back({"User-Agent", m_options.user_agent});
     auto response = send(request);
     if (!response)
-        return fail(HttpError{"error sending request: " + response.error().detail});
+        return fail(HttpError{"error sending request: " + response.error().detail, response.error().timed_out});
     if (response->body_error)
-        return fail(HttpError{"error sending request: " + *response->body_error});
+        return fail(HttpError{"error sending request: " + *response->body_error, response->body_timed_out});
     return std::move(response).value();
 }
 

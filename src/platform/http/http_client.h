@@ -66,6 +66,7 @@ struct Response {
     // Set when the head arrived but the body did not arrive whole (cut off, timed out, beyond
     // `max_body_bytes`): the reason, without the URL. `body` then holds what did arrive.
     std::optional<std::string> body_error;
+    bool body_timed_out = false;  // the time-out cut the body
 };
 
 // An exchange that produced no response head.
@@ -78,6 +79,7 @@ struct SendFailure {
     Kind kind = Kind::NoResponse;
     // curl's description of the failure, without the URL.
     std::string detail;
+    bool timed_out = false;  // NoResponse because the time-out ran out
 };
 
 struct ClientOptions {

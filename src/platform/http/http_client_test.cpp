@@ -62,6 +62,21 @@ TEST(HttpClient, RefusedConnectionCarriesCurlsText) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text.rfind("error sending request: ", 0), 0u);
     EXPECT_EQ(answer.error().text.find("127.0.0.1:1/"), std::string::npos);
+    EXPECT_FALSE(answer.error().timed_out);
+}
+
+// A peer that never answers: the error says the time-out ran out, whether the head or the body
+// was missing, so that callers can stop asking it.
+TEST(HttpClient, ExchangesEndedByTheTimeOutSaySo) {
+    LoopbackServer server;
+    HttpClient client(ClientOptions{std::chrono::milliseconds(300), {}});
+    using Behaviour = ScriptedAnswer::Behaviour;
+    for (Behaviour behaviour : {Behaviour::Hold, Behaviour::HeadThenHold}) {
+        server.answer_with({200, {{"Content-Type", "application/json"}}, "{\"partial\":", behaviour});
+        auto answer = client.post_json(server.origin() + "/", "{}");
+        ASSERT_FALSE(answer.ok());
+        EXPECT_TRUE(answer.error().timed_out) << answer.error().text;
+    }
 }
 
 // An endless body and a gzip bomb both end at the bound, counted after decompression, with a

@@ -107,6 +107,13 @@ std::string instruction_error_text(const json& error) {
     return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
+// "120 s", or "250 ms" for a span that is no whole number of seconds.
+std::string duration_text(std::chrono::milliseconds span) {
+    if (span.count() % 1000 == 0)
+        return std::to_string(span.count() / 1000) + " s";
+    return std::to_string(span.count()) + " ms";
+}
+
 const char* encoding_text(AccountEncoding encoding) {
     return encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64";
 }
@@ -239,19 +246,25 @@ Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, siz
 }
 
 RpcClient::RpcClient(ClientConfig config)
-    : m_config(std::move(config)),
-      m_transport(std::make_shared<http::HttpClient>(http::ClientOptions{m_config.timeout, {}})) {}
+    : RpcClient(config, std::make_shared<http::HttpClient>(http::ClientOptions{config.timeout, {}})) {}
 
 RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport> transport)
-    : m_config(std::move(config)), m_transport(std::move(transport)) {}
+    : m_config(std::move(config)),
+      m_transport(std::move(transport)),
+      m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
 Result<json> RpcClient::request(const std::string& method, json params) const {
+    if (m_timed_out && m_timed_out->load())
+        return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
     auto response = m_transport->post_json(m_config.url, body.dump());
-    if (!response.ok())
+    if (!response.ok()) {
+        if (m_timed_out && response.error().timed_out)
+            m_timed_out->store(true);
         return fail_text(response.error().text);
+    }
     const std::string& text = response.value().body;
     const auto nesting = json_reader::check_nesting(text);
     json answer = nesting ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
@@ -523,8 +536,11 @@ Result<Signature> RpcClient::send_and_confirm_transaction(const Transaction& tra
         }
         if (!TRY(is_blockhash_valid(transaction.message.recent_blockhash, Commitment::Processed)))
             return fail_text(std::string(CONFIRM_EXPIRED_TEXT));
-        if (m_config.confirm_timeout && Clock::now() - started >= *m_config.confirm_timeout)
-            return fail_text("unable to confirm transaction within the time-out");
+        // A node may keep calling the blockhash valid and never report a status.
+        if (Clock::now() - started >= m_config.confirm_timeout)
+            return fail_text("unable to confirm transaction within " + duration_text(m_config.confirm_timeout) +
+                             ": the node reported no final status and still calls its blockhash valid; look up "
+                             "signature " + signature.to_base58() + " before sending again");
         std::this_thread::sleep_for(m_config.confirm_poll_interval);
     }
 }

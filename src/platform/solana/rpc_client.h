@@ -12,6 +12,7 @@
 // instruction and log count for a failed preflight), undecodable answers "invalid RPC response:
 // ...", failed transactions the chain's own wording ("Error processing Instruction 0: ...").
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ inline constexpr std::chrono::milliseconds DEFAULT_RPC_TIMEOUT{30'000};
 // The most addresses one getMultipleAccounts request may name.
 inline constexpr size_t MAX_MULTIPLE_ACCOUNTS = 100;
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
+// A blockhash lives 150 blocks (about a minute) and finalization follows some 13 s later: a
+// transaction without a final status after two minutes is one the node is not telling about.
+inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_TIMEOUT{120'000};
 inline constexpr std::string_view CONFIRM_EXPIRED_TEXT =
     "unable to confirm transaction. This can happen in situations such as transaction expiration and "
     "insufficient fee-payer funds";
@@ -108,11 +112,18 @@ struct ClientConfig {
     std::string url;
     Commitment commitment = Commitment::Finalized;
     std::chrono::milliseconds timeout = DEFAULT_RPC_TIMEOUT;
-    // Confirmation polling: interval between rounds and an optional overall limit (none: poll
-    // until finalized or expired, as the chain client does). Tests shorten both.
+    // Confirmation polling: interval between rounds and the overall limit, which holds even when
+    // the node keeps calling the blockhash valid. Tests shorten both.
     std::chrono::milliseconds confirm_poll_interval = DEFAULT_CONFIRM_POLL_INTERVAL;
-    std::optional<std::chrono::milliseconds> confirm_timeout;
+    std::chrono::milliseconds confirm_timeout = DEFAULT_CONFIRM_TIMEOUT;
+    // After a request of this client (or of a copy) has timed out, every later request fails at
+    // once with NOT_ASKED_AFTER_TIMEOUT_TEXT: for work that asks one node many times in a row,
+    // where a node that does not answer would otherwise cost the whole time-out per request.
+    bool stop_after_timeout = false;
 };
+
+inline constexpr std::string_view NOT_ASKED_AFTER_TIMEOUT_TEXT =
+    "not asked: the node did not answer an earlier request in time";
 
 class RpcClient {
 public:
@@ -165,12 +176,14 @@ public:
     // Sends once, then polls the status every confirm_poll_interval until it satisfies the
     // client's commitment (answers the signature, or the transaction's error), the blockhash stops
     // being valid at "processed" (CONFIRM_EXPIRED_TEXT), a request fails, or confirm_timeout
-    // passes.
+    // passes (a text that names the time-out and the signature, which may still land).
     [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
 
 private:
     ClientConfig m_config;
     std::shared_ptr<const http::Transport> m_transport;
+    // Set once a request timed out, when the config asks to stop then; shared by copies.
+    std::shared_ptr<std::atomic<bool>> m_timed_out;
 };
 
 // The chain's wording of a TransactionError given as JSON ("Error processing Instruction 0:

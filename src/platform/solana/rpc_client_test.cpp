@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -59,7 +60,7 @@ json with_context(json value) { return {{"context", {{"slot", 1}}}, {"value", st
 struct Fixture {
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     RpcClient client{ClientConfig{"http://127.0.0.1:1/devnet", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
-                                  std::chrono::milliseconds(1), std::nullopt},
+                                  std::chrono::milliseconds(1)},
                      transport};
     Keypair payer = Keypair::generate();
     Transaction transaction = make_transaction();
@@ -115,7 +116,9 @@ TEST(SendAndConfirm, FinalizedFailureAnswersTheTransactionError) {
               "Error processing Instruction 0: custom program error: 0x1");
 }
 
-TEST(SendAndConfirm, OptionalTimeoutStopsEndlessPolling) {
+// A node that never reports a status and always calls the blockhash valid: the wait still ends.
+TEST(SendAndConfirm, TimeoutEndsTheWaitOnANodeThatNeverConfirms) {
+    EXPECT_EQ(ClientConfig{}.confirm_timeout, std::chrono::minutes(2));
     Fixture f;
     f.client = RpcClient(ClientConfig{"http://x/", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
                                       std::chrono::milliseconds(1), std::chrono::milliseconds(20)},
@@ -124,7 +127,48 @@ TEST(SendAndConfirm, OptionalTimeoutStopsEndlessPolling) {
     f.transport->result("getSignatureStatuses", with_context(json::array({nullptr})));
     f.transport->result("isBlockhashValid", with_context(true));
     EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
-              "unable to confirm transaction within the time-out");
+              "unable to confirm transaction within 20 ms: the node reported no final status and still calls its "
+              "blockhash valid; look up signature " +
+                  f.transaction.signature().to_base58() + " before sending again");
+    const auto methods = f.transport->methods();
+    EXPECT_EQ(methods.front(), "sendTransaction");
+    EXPECT_GE(std::count(methods.begin(), methods.end(), "getSignatureStatuses"), 1);
+}
+
+// With stop_after_timeout, a time-out ends the client's asking: later requests (of copies too)
+// fail at once. Other failures, and clients without the option, go on asking.
+TEST(RpcErrors, StopAfterTimeoutAsksNoMoreOnceARequestTimedOut) {
+    const Pubkey key = Keypair::generate().pubkey();
+    struct Case {
+        const char* name;
+        bool stop_after_timeout;
+        bool timed_out;
+        size_t requests;  // of three balance reads
+    };
+    const Case cases[] = {
+        {"time-out, stopping", true, true, 1},
+        {"other failure, stopping", true, false, 3},
+        {"time-out, not stopping", false, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transport = std::make_shared<ScriptedTransport>();
+        const bool timed_out = c.timed_out;
+        transport->on("getBalance", [timed_out](const json&) {
+            return Result<http::Response, HttpError>(fail(HttpError{"error sending request: no answer", timed_out}));
+        });
+        ClientConfig config{"http://x/"};
+        config.stop_after_timeout = c.stop_after_timeout;
+        const RpcClient client(config, transport);
+        EXPECT_EQ(client.get_balance(key).error().message, "error sending request: no answer");
+        const RpcClient copy = client;
+        for (const RpcClient* asking : {&client, &copy}) {
+            const std::string text = asking->get_balance(key).error().message;
+            EXPECT_EQ(text, c.requests == 1 ? std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT)
+                                            : std::string("error sending request: no answer"));
+        }
+        EXPECT_EQ(transport->methods().size(), c.requests);
+    }
 }
 
 TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {

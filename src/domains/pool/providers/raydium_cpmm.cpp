@@ -16,6 +16,13 @@ using solana::Pubkey;
 
 constexpr std::string_view WRAPPED_SOL_MINT = "So11111111111111111111111111111111111111112";
 
+// Planning accepts "SOL" as a token's mint for native SOL (it wraps that side); on chain the pool
+// and the owner's accounts hold the wrapped-SOL mint, so that is what the text stands for here.
+// The comparison is exact, as planning's is: any other text is parsed as a key and keeps its error.
+Result<Pubkey, PoolError> parse_labeled_mint(std::string_view text, std::string_view label) {
+    return parse_labeled_pubkey(text == "SOL" ? WRAPPED_SOL_MINT : text, label);
+}
+
 // The last step seen of each kind that takes effect after the walk.
 struct KeptSteps {
     std::optional<CreatePoolStep> create_pool;
@@ -74,7 +81,7 @@ Status<PoolError> ensure_ata(const command::AppHandle& app, const solana::RpcCli
                              const EnsureAtaStep& step, std::vector<solana::Instruction>& instructions) {
     emit_pool_progress(app, "ensure_ata", "Ensuring ATA");
     const Pubkey owner = TRY(parse_labeled_pubkey(step.owner, "ensure_ata.owner"));
-    const Pubkey mint = TRY(parse_labeled_pubkey(step.token.mint, "ensure_ata.mint"));
+    const Pubkey mint = TRY(parse_labeled_mint(step.token.mint, "ensure_ata.mint"));
     const Pubkey& program = token_program_of(step.token.program);
     const Pubkey ata = solana::associated_token::address(owner, mint, program);
     if (step.exists == true)
@@ -137,9 +144,9 @@ Result<std::optional<CpmmInitialize>, PoolError> pool_instruction(const command:
     const CpmmAccounts accounts = TRY(resolve_cpmm_accounts(client));
     emit_pool_progress(app, "derive", "Deriving Raydium CPMM PDAs and accounts");
     const PoolPair& pair = kept.create_pool->pair;
-    const CpmmDeposit a{TRY(parse_labeled_pubkey(pair.a.mint, "pair.a.mint")), pair.a.program,
+    const CpmmDeposit a{TRY(parse_labeled_mint(pair.a.mint, "pair.a.mint")), pair.a.program,
                         kept.seed_liquidity->amount_a.raw};
-    const CpmmDeposit b{TRY(parse_labeled_pubkey(pair.b.mint, "pair.b.mint")), pair.b.program,
+    const CpmmDeposit b{TRY(parse_labeled_mint(pair.b.mint, "pair.b.mint")), pair.b.program,
                         kept.seed_liquidity->amount_b.raw};
     CpmmInitialize initialize = TRY(build_cpmm_initialize(accounts, signer, plan_owner, a, b));
     emit_pool_progress(app, "build_ix", "Building Raydium CPMM initialize instruction");

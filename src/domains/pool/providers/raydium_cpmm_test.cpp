@@ -221,6 +221,10 @@ TEST_F(RaydiumCpmmRefusal, PlansThatCannotRunAreRefusedBeforeAnyRequest) {
          started},
         {"a step owner that does not parse", [](PoolPlan& p) { std::get<EnsureAtaStep>(p.steps[1]).owner = "x"; },
          "Internal error: ensure_ata.owner: invalid pubkey `x`: String is the wrong size", started},
+        // Only the exact text "SOL" stands for the wrapped-SOL mint.
+        {"a mint that is no key", [](PoolPlan& p) { std::get<EnsureAtaStep>(p.steps[0]).token.mint = "sol"; },
+         "Internal error: ensure_ata.mint: invalid pubkey `sol`: Invalid Base58 string",
+         {"pool-progress:start", "pool-progress:collect", "pool-progress:ensure_ata"}},
         {"create without seed",
          [](PoolPlan& p) { p.steps = {p.steps[3]}; },
          "Internal error: raydium_cpmm: missing seed_liquidity step for initialize",
