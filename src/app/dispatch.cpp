@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/runtime/memory.h"
 #include "platform/runtime/runtime.h"
 
 namespace pelmor::app {
@@ -64,6 +65,7 @@ void run_command(const CommandDef& command, Invoke& invoke) {
         invoke.answer->resolve(std::move(result).value());
     else
         invoke.answer->reject(std::move(result).error().message);
+    runtime::release_free_memory();
 }
 
 bool dispatch_command(Invoke invoke) {
