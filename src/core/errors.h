@@ -73,6 +73,7 @@ struct MintNotFoundTag { static constexpr std::string_view prefix = "Mint not fo
 struct NotFoundTag { static constexpr std::string_view prefix = "Not found: "; };
 struct ApiTag { static constexpr std::string_view prefix = "Ultra API error: "; };
 struct SignTxTag { static constexpr std::string_view prefix = "sign tx: "; };
+struct OrderMismatchTag { static constexpr std::string_view prefix = "order transaction does not match the order: "; };
 
 struct SessionTag {};
 struct WalletTag {};
@@ -277,12 +278,16 @@ public:
     using Api = error_detail::Prefixed<error_detail::ApiTag>;
     // The order's transaction could not be signed with the wallet's key.
     using Sign = error_detail::Prefixed<error_detail::SignTxTag>;
-    using Value = std::variant<Wallet, Http, Api, Sign>;
+    // The order's transaction, simulated before signing, does what its order does not say (or
+    // could not be simulated): nothing is signed or sent.
+    using Mismatch = error_detail::Prefixed<error_detail::OrderMismatchTag>;
+    using Value = std::variant<Wallet, Http, Api, Sign, Mismatch>;
 
     UltraError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
     UltraError(HttpError inner) : m_value(Http{std::move(inner)}) {}
     static UltraError api(std::string text) { return UltraError(Api{std::move(text)}); }
     static UltraError sign(std::string text) { return UltraError(Sign{std::move(text)}); }
+    static UltraError mismatch(std::string text) { return UltraError(Mismatch{std::move(text)}); }
 
     UltraError() = default;
     [[nodiscard]] const Value& value() const { return m_value; }

@@ -173,7 +173,9 @@ function txErrorText(json) {
 
 // --- wire-format check --------------------------------------------------------------------
 // Malformed bytes can abort the whole process inside litesvm's native code: refuse them here.
-function checkWireTransaction(bytes) {
+// Address lookup tables are accepted only where `lookups` is set (simulateTransaction): sending
+// them is not served.
+function checkWireTransaction(bytes, { lookups = false } = {}) {
   let offset = 0;
   const shortVec = () => {
     let value = 0;
@@ -203,22 +205,35 @@ function checkWireTransaction(bytes) {
   take(32);
   const ixCount = shortVec();
   const programIndices = [];
+  let highestAccount = -1;
   for (let i = 0; i < ixCount; i++) {
     const programIndex = take(1)[0];
     if (programIndex >= keyCount) throw new Error('program index');
     programIndices.push(programIndex);
     const accounts = take(shortVec());
-    if (accounts.some((a) => a >= keyCount)) throw new Error('account index');
+    highestAccount = Math.max(highestAccount, ...accounts);
     take(shortVec());
   }
+  let loaded = 0;
   if (versioned) {
-    if (shortVec() !== 0) throw new Error('address lookup tables are not supported');
+    const tableCount = shortVec();
+    if (tableCount !== 0 && !lookups) throw new Error('address lookup tables are not supported');
+    for (let i = 0; i < tableCount; i++) {
+      take(32);
+      const writable = shortVec();
+      take(writable);
+      const readonly = shortVec();
+      take(readonly);
+      loaded += writable + readonly;
+    }
   }
+  if (highestAccount >= keyCount + loaded) throw new Error('account index');
   if (offset !== bytes.length) throw new Error('trailing bytes');
   if (bytes.length > 1232) throw new Error('too large');
   const key = (index) => b58encode(keys.subarray(index * 32, index * 32 + 32));
   return {
     message: bytes.subarray(messageOffset),
+    accountCount: keyCount + loaded,
     signers: Array.from({ length: sigCount }, (_, i) => ({ key: keys.subarray(i * 32, i * 32 + 32),
       signature: signatures.subarray(i * 64, i * 64 + 64) })),
     programs: programIndices.map(key),
@@ -507,6 +522,56 @@ const methods = {
     else if (scope.txMode === 'hold') scope.held.push({ tx, signature });
     if (scope.expireOnSend && blockhashes.has(hash)) blockhashes.get(hash).expired = true;
     return signature;
+  },
+  // The unsigned transaction of someone else's order is previewed with sigVerify false and the
+  // node's latest blockhash; `accounts` answers the state after it of addresses among its accounts
+  // (null for others), as the node does.
+  simulateTransaction([encoded, config = {}]) {
+    if ((config.encoding ?? 'base58') !== 'base64') {
+      throw new RpcError(-32602, 'Invalid params: only base64 transactions are served here');
+    }
+    if (config.sigVerify && config.replaceRecentBlockhash) {
+      throw new RpcError(-32602, 'sigVerify may not be used with replaceRecentBlockhash');
+    }
+    const addresses = config.accounts?.addresses ?? null;
+    if (addresses !== null) {
+      if (!Array.isArray(addresses)) throw new RpcError(-32602, 'Invalid params: invalid type');
+      addresses.forEach(requireAddress);
+      if ((config.accounts.encoding ?? 'base64') !== 'base64') {
+        throw new RpcError(-32602, 'Invalid params: only base64 accounts are served here');
+      }
+    }
+    const bytes = Buffer.from(typeof encoded === 'string' ? encoded : '', 'base64');
+    let wire;
+    try { wire = checkWireTransaction(bytes, { lookups: true }); } catch (error) {
+      throw new RpcError(-32602, `failed to deserialize solana_transaction::versioned::VersionedTransaction: ${error.message}`);
+    }
+    const answer = (err, logs, accounts, unitsConsumed = 0) => withContext({ err, logs, accounts,
+      unitsConsumed, returnData: null, innerInstructions: null,
+      replacementBlockhash: config.replaceRecentBlockhash
+        ? { blockhash: svm.latestBlockhash(), lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) } : null });
+    if (!config.replaceRecentBlockhash && !blockhashValid(messageBlockhash(bytes))) {
+      return answer('BlockhashNotFound', [], null);
+    }
+    if (addresses !== null && addresses.length > wire.accountCount) {
+      throw new RpcError(-32602, `Too many accounts provided; max ${wire.accountCount}`);
+    }
+    const tx = getTransactionDecoder().decode(new Uint8Array(bytes));
+    svm.withSigverify(!!config.sigVerify);
+    let simulated;
+    try { simulated = svm.simulateTransaction(tx); } finally { svm.withSigverify(true); }
+    if (typeof simulated.err === 'function') {
+      return answer(txErrorJson(simulated.err()), simulated.meta().logs(), addresses && addresses.map(() => null));
+    }
+    const post = new Map(simulated.postAccounts().map((account) => [account.address, account]));
+    const accounts = addresses && addresses.map((pubkey) => {
+      const account = post.get(pubkey);
+      if (!account) return accountJson(pubkey, { encoding: 'base64' });
+      return { data: [Buffer.from(account.data).toString('base64'), 'base64'], executable: account.executable,
+        lamports: Number(account.lamports), owner: account.programAddress, rentEpoch: U64_MAX_AS_NUMBER,
+        space: account.data.length };
+    });
+    return answer(null, simulated.meta().logs(), accounts, Number(simulated.meta().computeUnitsConsumed()));
   },
   // Controls.
   pelmor_airdrop([pubkey, amount]) {

@@ -1,8 +1,10 @@
 #pragma once
 // The steps of the swap commands between their arguments and the aggregator: the order request
-// passes the trimmed texts on; execution loads the wallet's key from the unsealed database, signs
-// the order's transaction in the wallet's own signature slot and hands it to the aggregator with
-// the order's request id.
+// passes the trimmed texts on and remembers the order it answers; execution loads the wallet's
+// key from the unsealed database, finds the fetched order that the transaction and request id
+// belong to, previews the transaction on the session's RPC node against that order
+// (ultra/order_check), signs it in the wallet's own signature slot and hands it to the aggregator
+// with the order's request id.
 //
 // The key pair lives only inside `execute_order` and is wiped when it ends. Any thread may call
 // these; a task may, as they wait on the network through ultra/net.
@@ -13,8 +15,11 @@
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/ultra/net.h"
+#include "domains/ultra/order_check.h"
 #include "domains/ultra/records.h"
 #include "platform/solana/keypair.h"
+#include "platform/solana/rpc_client.h"
+#include "platform/solana/versioned_transaction.h"
 
 namespace pelmor::ultra {
 
@@ -22,16 +27,24 @@ namespace pelmor::ultra {
 // given: no text is parsed as a key, and an amount of 0 is asked for like any other.
 [[nodiscard]] Result<UltraOrderFull, UltraError> get_order(OrderRequest request);
 
-// Signs the order's transaction (base64 of a legacy or version 0 transaction, Unicode white
-// space around it ignored) with `signer`, who must be one of its required signers; answers the
-// signed transaction as base64. Only the signer's slot changes; the message is signed as it came.
-// Fails with UltraError Sign ("sign tx: ...") before anything is sent.
-[[nodiscard]] Result<std::string, UltraError> sign_order_transaction(std::string_view transaction_base64,
-                                                                     const solana::Keypair& signer);
+// The order's transaction (base64 of a legacy or version 0 transaction, Unicode white space
+// around it ignored) when `signer` is one of its required signers; UltraError Sign
+// ("sign tx: ...") otherwise.
+[[nodiscard]] Result<solana::VersionedTransaction, UltraError> read_order_transaction(
+    std::string_view transaction_base64, const solana::Pubkey& signer);
+
+// Previews `transaction` on `client`'s node with `wallet`'s accounts and refuses it (UltraError
+// Mismatch) when it would take more from the wallet than `input` allows, or when its accounts
+// cannot be read or its simulation fails. Execution uses the session's client.
+[[nodiscard]] Status<UltraError> check_order_transaction(const solana::RpcClient& client,
+                                                         const solana::VersionedTransaction& transaction,
+                                                         const solana::Pubkey& wallet, const OrderInput& input);
 
 // Loads the wallet's key (Wallet errors: the session's text, "Wallet not found: ID" also for a
-// watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair),
-// signs the transaction and posts it with `request_id`.
+// watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
+// a transaction it cannot sign), checks the transaction against the order fetched with
+// `request_id` (Mismatch: no such order holds the transaction, or the preview refuses it), signs
+// it and posts it with `request_id`. Nothing is sent to the aggregator before the check passes.
 [[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(std::string_view wallet_id,
                                                                      std::string_view transaction_base64,
                                                                      std::string_view request_id);

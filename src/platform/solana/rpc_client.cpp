@@ -476,6 +476,40 @@ Result<std::string> RpcClient::get_health() const {
     return result.get<std::string>();
 }
 
+Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire,
+                                                  std::span<const Pubkey> addresses) const {
+    json keys = json::array();
+    for (const auto& address : addresses)
+        keys.push_back(address.to_base58());
+    // The node refuses signature checks together with a replaced blockhash; an order's
+    // transaction is unsigned on our side, and its blockhash may be newer than the bank asked.
+    json config = {{"encoding", "base64"},
+                   {"sigVerify", false},
+                   {"replaceRecentBlockhash", true},
+                   {"commitment", commitment_text(m_config.commitment)},
+                   {"accounts", {{"encoding", "base64"}, {"addresses", std::move(keys)}}}};
+    json value = TRY(context_value(
+        TRY(request("simulateTransaction", json::array({crypto::base64_encode(wire), std::move(config)})))));
+    if (!value.is_object() || !value.contains("err"))
+        return invalid_response("simulation");
+    Simulation simulation;
+    simulation.err = std::move(value["err"]);
+    if (!simulation.err.is_null())
+        return simulation;
+    const auto found = value.find("accounts");
+    if (found == value.end() || !found->is_array() || found->size() != addresses.size())
+        return invalid_response("simulated accounts");
+    const json& accounts = *found;
+    simulation.accounts.reserve(accounts.size());
+    for (const auto& entry : accounts) {
+        if (entry.is_null())
+            simulation.accounts.emplace_back();
+        else
+            simulation.accounts.emplace_back(TRY(read_account(entry)));
+    }
+    return simulation;
+}
+
 Result<Signature> RpcClient::send_transaction(const Transaction& transaction) const {
     json config = {{"encoding", "base64"},
                    {"skipPreflight", false},

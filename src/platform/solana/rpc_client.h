@@ -103,6 +103,14 @@ struct MintSupply {
 // any other account.
 [[nodiscard]] std::optional<uint64_t> read_mint_supply(const AccountInfo& account);
 
+// What simulateTransaction answers: the transaction's error as the node gives it (null when it
+// would succeed) and, when it succeeds, the state it would leave in each address asked for (none
+// where the node shows no account).
+struct Simulation {
+    nlohmann::json err;
+    std::vector<std::optional<AccountInfo>> accounts;
+};
+
 struct SignatureStatus {
     uint64_t slot = 0;
     std::optional<uint64_t> confirmations;  // none once rooted
@@ -163,6 +171,11 @@ public:
     [[nodiscard]] Result<std::vector<MintSupply>> get_multiple_mint_supplies(std::span<const Pubkey> mints) const;
     // The node's health text ("ok"); an unhealthy node answers an RPC error.
     [[nodiscard]] Result<std::string> get_health() const;
+    // simulateTransaction of a wire transaction (base64) at the client's commitment, without
+    // signature checks and on the node's latest blockhash, so an unsigned transaction can be
+    // previewed; answers the state after it of `addresses`, which must be among its accounts.
+    [[nodiscard]] Result<Simulation> simulate_transaction(std::span<const uint8_t> wire,
+                                                          std::span<const Pubkey> addresses) const;
     // sendTransaction (base64) with preflight at the client's commitment.
     [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(

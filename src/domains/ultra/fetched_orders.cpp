@@ -1,0 +1,70 @@
+#include "domains/ultra/fetched_orders.h"
+
+#include <array>
+#include <deque>
+#include <mutex>
+
+#include "core/text.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/hash.h"
+
+namespace pelmor::ultra {
+namespace {
+
+using Digest = std::array<uint8_t, crypto::SHA256_SIZE>;
+
+Digest digest_of(std::span<const uint8_t> bytes) {
+    Digest digest{};
+    crypto::sha256(digest, bytes);
+    return digest;
+}
+
+Digest digest_of(std::string_view text) {
+    return digest_of(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+struct FetchedOrder {
+    Digest request_id;
+    Digest transaction;
+    std::optional<OrderInput> input;
+    std::string unreadable_reason;
+};
+
+std::mutex s_mutex;
+std::deque<FetchedOrder> s_orders;
+
+}  // namespace
+
+void remember_fetched_order(const UltraOrderFull& order) {
+    if (!order.transaction || !order.requestId)
+        return;
+    auto wire = crypto::base64_decode(trim_unicode(*order.transaction));
+    if (!wire)
+        return;
+    FetchedOrder fetched{digest_of(*order.requestId), digest_of(wire.value()), std::nullopt, {}};
+    if (auto input = order_input(order))
+        fetched.input = input.value();
+    else
+        fetched.unreadable_reason = input.error().message;
+    const std::lock_guard lock(s_mutex);
+    s_orders.push_back(std::move(fetched));
+    if (s_orders.size() > MAX_FETCHED_ORDERS)
+        s_orders.pop_front();
+}
+
+std::optional<Result<OrderInput>> fetched_order_input(std::string_view request_id, std::span<const uint8_t> wire) {
+    const Digest request = digest_of(request_id);
+    const Digest transaction = digest_of(wire);
+    const std::lock_guard lock(s_mutex);
+    // The latest first: an order fetched again answers as it came last.
+    for (auto it = s_orders.rbegin(); it != s_orders.rend(); ++it) {
+        if (it->request_id != request || it->transaction != transaction)
+            continue;
+        if (it->input)
+            return Result<OrderInput>(*it->input);
+        return Result<OrderInput>(fail_text(it->unreadable_reason));
+    }
+    return std::nullopt;
+}
+
+}  // namespace pelmor::ultra

@@ -1,0 +1,30 @@
+#pragma once
+// The orders this process fetched from the aggregator, so that an execution signs only the
+// transaction of an order that the program asked for and checks it against that order's input.
+//
+// Each entry keeps digests of the order's request id and of its transaction's bytes, and the
+// order's input; the most recent MAX_FETCHED_ORDERS are kept (an order lives for a minute or two
+// at the aggregator). Safe from any thread.
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/result.h"
+#include "domains/ultra/order_check.h"
+#include "domains/ultra/records.h"
+
+namespace pelmor::ultra {
+
+inline constexpr size_t MAX_FETCHED_ORDERS = 64;
+
+// Keeps an order that carries a transaction (base64, white space around it ignored) and a
+// request id; any other is not executable and is not kept.
+void remember_fetched_order(const UltraOrderFull& order);
+
+// The input of the order fetched with `request_id` whose transaction has exactly the bytes
+// `wire`: none when no such order was fetched, the order's failure when its input is unreadable.
+[[nodiscard]] std::optional<Result<OrderInput>> fetched_order_input(std::string_view request_id,
+                                                                    std::span<const uint8_t> wire);
+
+}  // namespace pelmor::ultra
