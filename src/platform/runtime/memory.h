@@ -8,9 +8,10 @@
 
 namespace pelmor::runtime {
 
-// Bounds the number of arenas (at most two per core is the allocator's own default cap of eight
-// per core, far more than commands need). Call once before the workers start; later calls
-// change nothing for arenas that already exist.
+// Bounds the allocator to two arenas (its default allows eight per core): the workers then share
+// them, and what one command freed serves the next instead of waiting in an arena of its own.
+// Twelve synchronizations of 100,000 token accounts left 154 MB held with trimming alone and
+// 40 MB with two arenas. Call once before the workers start; arenas that exist stay.
 void limit_allocator_arenas();
 
 // Hands the free pages of every arena back to the system when they add up to more than a few

@@ -488,8 +488,12 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
                    {"replaceRecentBlockhash", true},
                    {"commitment", commitment_text(m_config.commitment)},
                    {"accounts", {{"encoding", "base64"}, {"addresses", std::move(keys)}}}};
+    // The accounts asked for, and the program logs of a small answer beside them.
+    AnswerBound bound = accounts_answer(addresses.size());
+    bound.body_bytes += SMALL_ANSWER.body_bytes;
+    bound.parsed_bytes += SMALL_ANSWER.parsed_bytes;
     json value = TRY(context_value(
-        TRY(request("simulateTransaction", json::array({crypto::base64_encode(wire), std::move(config)})))));
+        TRY(request("simulateTransaction", json::array({crypto::base64_encode(wire), std::move(config)}), bound))));
     if (!value.is_object() || !value.contains("err"))
         return invalid_response("simulation");
     Simulation simulation;
