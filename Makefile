@@ -5,19 +5,31 @@ BUILD_DIR   ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMOR_TESTING=ON
 
-.PHONY: all setup frontend configure build test run bench fuzz clean
+.PHONY: all setup setup-app frontend configure build test run bench fuzz clean
 
 all: build
 
 setup:
 	@scripts/setup
 
-configure: setup
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+# `make run` installs, configures and builds only what the program needs.
+setup-app:
+	@scripts/setup --app
 
-# The front end is built first: the back end embeds its output.
+# CMake runs once per build folder and set of flags; after that the build tool re-runs it itself
+# when a CMakeLists.txt or a globbed folder changes.
+CONFIGURE = stamp='$(BUILD_DIR)/.pelmor-cmake-flags'; \
+	if [ ! -f '$(BUILD_DIR)/CMakeCache.txt' ] || [ "$$(cat "$$stamp" 2>/dev/null)" != '$(CMAKE_FLAGS)' ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null && echo '$(CMAKE_FLAGS)' > "$$stamp"; \
+	fi
+
+configure: setup
+	@$(CONFIGURE)
+
+# The front end is built first: the back end embeds its output. Unchanged inputs skip the build,
+# and then the embedding and the link of the program are skipped too.
 frontend: setup
-	@if [ -f frontend/package.json ]; then cd frontend && npm run --silent build; fi
+	@scripts/build-frontend
 
 build: configure frontend
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -25,7 +37,10 @@ build: configure frontend
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
+run: setup-app
+	@$(CONFIGURE)
+	@scripts/build-frontend
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target pelmor
 	@scripts/run $(BUILD_DIR)/pelmor
 
 bench: build

@@ -1,48 +1,29 @@
 #include "app/dispatch.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <exception>
 
 #include "platform/runtime/memory.h"
 #include "platform/runtime/runtime.h"
 
 namespace pelmor::app {
-namespace {
-
-constexpr size_t SHORTEST_NAME = 6;
-constexpr size_t LONGEST_NAME = 35;
-
-// Commands grouped by name length, so that a lookup compares only names of the same length.
-struct LengthIndex {
-    std::array<std::array<const CommandDef*, 8>, LONGEST_NAME + 1> by_length{};
-    std::array<size_t, LONGEST_NAME + 1> count{};
-
-    LengthIndex() {
-        for (const CommandDef& command : command_table()) {
-            size_t length = command.name.size();
-            by_length[length][count[length]++] = &command;
-        }
-    }
-};
-
-const LengthIndex& length_index() {
-    static const LengthIndex s_index;
-    return s_index;
+CommandIndex::CommandIndex(std::span<const CommandDef> table) {
+    m_by_name.reserve(table.size());
+    for (const CommandDef& command : table)
+        m_by_name.push_back(&command);
+    std::sort(m_by_name.begin(), m_by_name.end(),
+              [](const CommandDef* a, const CommandDef* b) { return a->name < b->name; });
 }
 
-}  // namespace
+const CommandDef* CommandIndex::find(std::string_view name) const {
+    auto it = std::lower_bound(m_by_name.begin(), m_by_name.end(), name,
+                               [](const CommandDef* command, std::string_view key) { return command->name < key; });
+    return it != m_by_name.end() && (*it)->name == name ? *it : nullptr;
+}
 
 const CommandDef* find_command(std::string_view name) {
-    if (name.size() < SHORTEST_NAME || name.size() > LONGEST_NAME)
-        return nullptr;
-    const LengthIndex& index = length_index();
-    for (size_t i = 0; i < index.count[name.size()]; ++i) {
-        const CommandDef* command = index.by_length[name.size()][i];
-        if (std::memcmp(command->name.data(), name.data(), name.size()) == 0)
-            return command;
-    }
-    return nullptr;
+    static const CommandIndex s_index(command_table());
+    return s_index.find(name);
 }
 
 void run_command(const CommandDef& command, Invoke& invoke) {

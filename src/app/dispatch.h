@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "command/command.h"
 #include "command/invoke.h"
@@ -20,7 +21,18 @@ using namespace pelmor::command;
 
 [[nodiscard]] bool dispatch_command(Invoke invoke);
 
-// The command of that exact name, or nullptr.
+// Commands by the exact bytes of their names, over a table of any size and any name length.
+class CommandIndex {
+public:
+    explicit CommandIndex(std::span<const CommandDef> table);
+    // The command of that exact name, or nullptr.
+    [[nodiscard]] const CommandDef* find(std::string_view name) const;
+
+private:
+    std::vector<const CommandDef*> m_by_name;  // sorted by name
+};
+
+// The command of that exact name in the application's table, or nullptr.
 [[nodiscard]] const CommandDef* find_command(std::string_view name);
 
 // All commands of the application, in the order of their table.

@@ -68,6 +68,23 @@ TEST(CommandTable, NearMissesMatchNothing) {
     }
 }
 
+TEST(CommandIndex, FindsNamesOfAnyLengthAndCountPerLength) {
+    // Longer names than any command has today, and more names of one length than the table holds.
+    std::vector<std::string> names = {"a", std::string(36, 'x'), std::string(200, 'y'), ""};
+    for (int i = 0; i < 20; ++i)
+        names.push_back("cmd_" + std::to_string(100 + i));
+    std::vector<CommandDef> table;
+    for (const std::string& name : names)
+        table.push_back(CommandDef{name, RunMode::Task, {}, nullptr});
+    const CommandIndex index(table);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(index.find(names[i]), &table[i]);
+    }
+    for (const std::string missing : {std::string(37, 'x'), std::string("cmd_1"), std::string("cmd_1000"), std::string("b")})
+        EXPECT_EQ(index.find(missing), nullptr);
+}
+
 TEST(Dispatch, InPlaceCommandsAnswerBeforeDispatchReturns) {
     std::atomic<bool> answered = false;
     Invoke invoke;

@@ -11,22 +11,52 @@ bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
-// Length of the white-space character at the front of `text`, or 0 when there is none.
-size_t leading_space_length(std::string_view text) {
+// One UTF-8 character at the front of `text`: its code point and length, or length 0 when the
+// bytes there are not a valid sequence (overlong forms, surrogates and values past U+10FFFF are
+// not). Every reader of characters in this file decodes through it, so they agree on validity.
+struct Decoded {
+    char32_t code_point = 0;
+    size_t length = 0;
+};
+
+Decoded decode_one(std::string_view text) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     if (text.empty())
-        return 0;
-    if (byte(0) < 0x80)
-        return is_white_space(byte(0)) ? 1 : 0;
-    if ((byte(0) & 0xE0) == 0xC0 && text.size() >= 2 && (byte(1) & 0xC0) == 0x80) {
-        char32_t c = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-        return is_white_space(c) ? 2 : 0;
+        return {};
+    const uint8_t lead = byte(0);
+    if (lead < 0x80)
+        return {lead, 1};
+    size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return {};
     }
-    if ((byte(0) & 0xF0) == 0xE0 && text.size() >= 3 && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80) {
-        char32_t c = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-        return is_white_space(c) ? 3 : 0;
+    if (text.size() < length)
+        return {};
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return {};
+        c = (c << 6) | (byte(i) & 0x3F);
     }
-    return 0;
+    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        return {};
+    return {c, length};
+}
+
+// Length of the white-space character at the front of `text`, or 0 when there is none.
+size_t leading_space_length(std::string_view text) {
+    const Decoded d = decode_one(text);
+    return d.length != 0 && is_white_space(d.code_point) ? d.length : 0;
 }
 
 // Length of the white-space character at the end of `text`, or 0 when there is none.
@@ -40,36 +70,12 @@ size_t trailing_space_length(std::string_view text) {
     return 0;
 }
 
-// Length of the UTF-8 sequence at the front of `text` when it is a valid one, else 0.
-size_t sequence_length(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(0);
-    size_t length = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else
-        return 0;
-    if (text.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 size_t count_characters(std::string_view text) {
     size_t count = 0;
     while (!text.empty()) {
-        const size_t length = sequence_length(text);
+        const size_t length = decode_one(text).length;
         text.remove_prefix(length == 0 ? 1 : length);
         ++count;
     }

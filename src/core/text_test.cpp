@@ -20,6 +20,8 @@ TEST(TrimUnicode, RemovesTheWhiteSpaceSetOnly) {
         {"\u200Bx\uFEFF", "\u200Bx\uFEFF"},    // zero-width space and BOM are not White_Space
         {"a b", "a b"},                         // inner blanks stay
         {"\xC2x", "\xC2x"},                     // broken UTF-8 is left alone
+        {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},  // overlong forms of a space are not spaces
+        {"\xE0\x80\xA0x\xE0\x82\xA0", "\xE0\x80\xA0x\xE0\x82\xA0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -5,12 +5,19 @@
 // The whole line is written with one call, so lines of concurrent commands never interleave.
 // Callers never put a key, phrase or password into a warning.
 
+#include <cstddef>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 namespace pelmor {
 
 // Writes "warning: MESSAGE\n" to `out` (standard error unless a test passes its own stream).
 void warn(std::string_view message, std::ostream& out = std::cerr);
+
+// The failure of a command that synchronizes every wallet, warns for each wallet that fails and
+// goes on: "N of M wallets could not be synchronized: " and the first wallet's failure, so the
+// page does not take the partial work for a success.
+[[nodiscard]] std::string unsynchronized_wallets_text(size_t failed, size_t wallets, std::string_view first_failure);
 
 }  // namespace pelmor

@@ -73,7 +73,7 @@ TEST_F(AccountSyncTest, ClassicToken2022FrozenAndClosedAccounts) {
     EXPECT_EQ(rows[0]["balance"], 150.0);
 }
 
-TEST_F(AccountSyncTest, FailingWalletIsAWarningAndTheNextGoesOn) {
+TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const Keypair owner = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
@@ -91,12 +91,20 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningAndTheNextGoesOn) {
               "Invalid Base58 string\n");
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 1);
 
-    // The node failing the account request: the wallet's warning names the request.
-    test_chain::fail_next(m_url, 2, "rpc");
+    // The node failing one wallet's account request: its warning names the request, the next wallet
+    // is still written, and the answer is a failure that counts the wallets with a Solana key.
+    test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 4);
+    test_chain::fail_next(m_url, 1, "rpc");
     const auto failed = invoke("sync_all_accounts", "{}");
-    EXPECT_EQ(failed.answer, "null");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.answer.rfind("1 of 2 wallets could not be synchronized: Internal error: "
+                                  "get_token_accounts_by_owner: ",
+                                  0),
+              0u)
+        << failed.answer;
     EXPECT_NE(failed.stderr_text.find("failed: Internal error: get_token_accounts_by_owner: "), std::string::npos)
         << failed.stderr_text;
+    EXPECT_EQ(count("SELECT raw_balance FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 9);
 
     session::clear_session();
     EXPECT_EQ(invoke("sync_all_accounts", "{}").answer, "This App hasn't been unsealed yet. ??????");

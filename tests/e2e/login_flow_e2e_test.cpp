@@ -56,6 +56,17 @@ protected:
         driver().type(KEY_FIELD, key);
     }
 
+    // Moves the header's zoom selector `steps` levels up (down when negative) with the keys a user
+    // presses in it: the arrow that opens its list, the arrows to the level, Enter. (The driver's
+    // pointer does not follow the page's zoom, so a click would land beside the list.)
+    static void step_zoom(int steps) {
+        const std::string down = "\uE015", up = "\uE013", enter = "\uE007";
+        std::string keys = down;
+        for (int i = 0; i < std::abs(steps); ++i)
+            keys += steps > 0 ? down : up;
+        driver().type("//input[@aria-label='Zoom']", keys + enter);
+    }
+
     // Puts a long key in at once, as a paste does.
     static void paste_key(const std::string& key) { page::paste(driver(), KEY_FIELD, key); }
 
@@ -276,6 +287,72 @@ TEST_F(LoginFlowE2E, ThemeAndLanguageSwitchAndSurviveARestart) {
     driver().find(button("Logout"), 20s);
     driver().find(labelled("Navigationsmenü öffnen"));
     EXPECT_EQ(driver().execute("return document.documentElement.getAttribute('data-mantine-color-scheme');"), after);
+}
+
+// The header's controls (buttons and inputs) by label, and those that are not inside the window and
+// the header, or (unless disabled) not the element a click at their centre reaches.
+constexpr const char* HEADER_CONTROLS = R"JS(() => {
+  const header = document.querySelector('.mantine-AppShell-header');
+  if (header === null) return { labels: [], problems: ['no header'] };
+  const bounds = header.getBoundingClientRect();
+  const controls = [...header.querySelectorAll('button, input:not([type=hidden])')];
+  const labels = controls.map((c) => c.getAttribute('aria-label') || c.innerText.trim());
+  const problems = [];
+  controls.forEach((c, i) => {
+    const r = c.getBoundingClientRect();
+    const inside = r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 &&
+      r.right <= window.innerWidth && r.bottom <= window.innerHeight &&
+      r.left >= bounds.left - 0.5 && r.right <= bounds.right + 0.5 &&
+      r.top >= bounds.top - 0.5 && r.bottom <= bounds.bottom + 0.5;
+    if (!inside) problems.push(labels[i] + ' outside: ' + [r.left, r.top, r.right, r.bottom].map(Math.round).join(','));
+    else if (!c.disabled) {
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (hit === null || !(c === hit || c.contains(hit))) problems.push(labels[i] + ' covered');
+    }
+  });
+  return { labels, problems };
+})JS";
+
+// Every control of the header, in a 1280x720 window, at each zoom level the selector offers: inside
+// the window and the header, and (unless disabled) the element a click at its centre reaches.
+TEST_F(LoginFlowE2E, EveryHeaderControlStaysReachableAtEveryZoom) {
+    driver().find(button("Logout"));
+    close_notices();
+    driver().set_window_size(WINDOW_WIDTH, 720);
+    const std::string zoom_field = "//input[@aria-label='Zoom']";
+    const std::vector<std::string> levels = {"50%", "60%", "75%", "90%", "100%", "110%",
+                                             "120%", "140%", "160%", "180%", "200%"};
+    int shown = 4;  // 100 %
+    for (int index = 0; index < static_cast<int>(levels.size()); ++index) {
+        const std::string& level = levels[static_cast<size_t>(index)];
+        SCOPED_TRACE(level);
+        step_zoom(index - shown);
+        shown = index;
+        driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value "
+                            "=== arguments[1];",
+                            5s, Json::array({zoom_field, level}));
+        // The view's width follows the zoom; the layout may take a few frames to settle.
+        Json report;
+        try {
+            report = driver().wait_until("const r = (" + std::string(HEADER_CONTROLS) + ")(); return r.problems.length === 0 ? r : false;", 5s);
+        } catch (const std::runtime_error&) {
+            save_screenshot("failed-header-at-" + level.substr(0, level.size() - 1));
+            ADD_FAILURE() << "header controls out of reach: "
+                          << driver().execute("return (" + std::string(HEADER_CONTROLS) + ")().problems;");
+            continue;
+        }
+        const auto& labels = report["labels"];
+        for (const char* expected : {"Open topology view", "Go back", "Go forward", "Zoom", "Minimize window",
+                                     "Close window", "Language: Deutsch", "Refresh current view",
+                                     "Toggle color scheme", "Open settings", "Logout"})
+            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected << " " << labels;
+    }
+    save_screenshot("09-header-at-200");
+    step_zoom(4 - shown);
+    driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value "
+                        "=== '100%';",
+                        5s, Json::array({zoom_field}));
+    driver().set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 TEST_F(LoginFlowE2E, LogoutReturnsToTheLoginForm) {

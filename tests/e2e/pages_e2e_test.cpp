@@ -238,6 +238,15 @@ TEST_F(PagesE2E, ImportedAndWatchOnlyWalletsShowTheirBalances) {
     wait_for_card_text("Watched", "3.000000000");
     page::close_notices(driver());
     page::save_screenshot(driver(), "pages-05-wallets");
+
+    // SOL that arrives later shows after the header's refresh, and after its shortcut.
+    const solana::Pubkey watched = solana::Pubkey::parse(s_watch_public).value();
+    test_chain::airdrop(s_chain_url, watched, 5 * LAMPORTS_PER_SOL);
+    driver().click(page::labelled("Refresh current view"));
+    wait_for_card_text("Watched", "8.000000000");
+    test_chain::airdrop(s_chain_url, watched, LAMPORTS_PER_SOL);
+    driver().press_ctrl("r", /*shift=*/true);
+    wait_for_card_text("Watched", "9.000000000");
 }
 
 TEST_F(PagesE2E, TheSecretDrawerShowsTheStoredKeysAndForgetsThem) {

@@ -2,9 +2,9 @@
 // test chain and a loopback stand-in for the swap aggregator: a wallet's token account is shown,
 // frozen and unfrozen; an account is created for a listed mint; tokens are sent to a wallet that
 // has no account for them yet; SOL is sent with its USDC estimate, the recipient receiving the
-// amount less the provider fee; and a transfer held by the chain raises the still-processing
-// notice and completes once released. The tests run in order on one program; each leaves the
-// window where the next one starts.
+// amount less the provider fee; a transfer held by the chain raises the still-processing notice
+// and completes once released; and an amount typed below the field's arrow minimum is sent as
+// typed. The tests run in order on one program; each leaves the window where the next one starts.
 //
 // Secret keys made here go to the back end through the command driver and are never printed.
 
@@ -304,6 +304,29 @@ TEST_F(TokenPagesE2E, AHeldTransferRaisesTheStillProcessingNoticeAndCompletesWhe
     driver().wait_until("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return !b.disabled;", 30s,
                         Json::array({section("Amount") + button("Transfer")}));
     EXPECT_EQ(sol_balance(s_receiver), receiver_before + LAMPORTS_PER_SOL / 5 - PROVIDER_FEE_LAMPORTS);
+    page::close_notices(driver());
+}
+
+TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
+    const uint64_t receiver_before = sol_balance(s_receiver);
+    const uint64_t fee_before = sol_balance(s_fee_receiver);
+    const uint64_t sender_before = sol_balance(s_sender);
+    const std::string amount = field("Amount (SOL)", section("Amount"));
+    click_centred(amount);
+    driver().press_ctrl("a");
+    driver().type_at_pace("0.0005", 30ms);
+    // Leaving the field is what once raised the amount to the arrows' minimum of 0.1.
+    click_centred(field("Note", section("Amount")));
+    EXPECT_EQ(page::value_of(driver(), amount), "0.0005");
+    page::save_screenshot(driver(), "tokens-09-small-amount");
+
+    click_centred(section("Amount") + button("Transfer"));
+    page::wait_for_text(driver(), "Transfer completed", 30s);
+    EXPECT_EQ(page::value_of(driver(), amount), "0.0005");
+    // 500,000 lamports in all: the recipient's share and the provider fee.
+    EXPECT_EQ(sol_balance(s_receiver), receiver_before + 500'000 - PROVIDER_FEE_LAMPORTS);
+    EXPECT_EQ(sol_balance(s_fee_receiver), fee_before + PROVIDER_FEE_LAMPORTS);
+    EXPECT_LT(sender_before - sol_balance(s_sender), 500'000 + 100'000u) << "more than the amount and the network fee left the sender";
     page::close_notices(driver());
 }
 

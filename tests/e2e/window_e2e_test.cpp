@@ -200,7 +200,7 @@ TEST_F(WindowE2E, FilesOutsideTheScopeAreRefusedUntilPickedInADialog) {
               Json({{"err", "Command plugin:fs|read_dir not allowed by ACL"}}));
 }
 
-TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
+TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterNothingWithoutAKey) {
     EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
               Json({{"err", "Not allowed to open url file:///etc/passwd"}}));
     EXPECT_EQ(invoke("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}}), Json({{"ok", nullptr}}));
@@ -209,10 +209,8 @@ TEST_F(WindowE2E, OpenerOpensOnlyItsSchemesAndTheUpdaterOnlyHttps) {
     std::getline(opened, line);
     EXPECT_EQ(line, "mailto:someone@example.com");
 
-    Json check = invoke("plugin:updater|check");
-    ASSERT_TRUE(check.contains("err")) << check.dump();
-    EXPECT_TRUE(check["err"].get<std::string>().starts_with("update URL must use https: http://127.0.0.1:9/downloads/linux/"))
-        << check.dump();
+    // No updater key is configured: no server is asked (the endpoint is a plain-http one).
+    EXPECT_EQ(invoke("plugin:updater|check"), Json({{"err", "updates are not configured"}}));
     EXPECT_EQ(invoke("plugin:updater|download_and_install"),
               Json({{"err", "no update to install: check for updates first"}}));
 }

@@ -78,7 +78,7 @@ TEST_F(BalanceSnapshotTest, EveryReadableWalletGetsOneRowAndTheOthersAWarning) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_balances"), 4);
 }
 
-TEST_F(BalanceSnapshotTest, FailedRequestWarnsAndKeepsThatWalletsPreviousSnapshot) {
+TEST_F(BalanceSnapshotTest, FailedRequestWarnsKeepsThatWalletsPreviousSnapshotAndFailsTheCommand) {
     const Keypair first_key = test_chain::funded_keypair(m_url, SOL);
     const Keypair second_key = test_chain::funded_keypair(m_url, 2 * SOL);
     const std::string first = add_wallet(first_key);
@@ -96,13 +96,17 @@ TEST_F(BalanceSnapshotTest, FailedRequestWarnsAndKeepsThatWalletsPreviousSnapsho
     ASSERT_TRUE(m_db->execute("UPDATE wallet_balances SET raw_balance = 7"));
 
     // A wallet whose balance cannot be read fails the batch and then its own request: its warning
-    // is the one-wallet path's, and the other wallet is written.
+    // is the one-wallet path's, the other wallet is written, and the answer is a failure that
+    // counts it (the other key scheme's wallet is no wallet that failed).
+    add_wallet("0x" + std::string(40, 'd'), std::nullopt, "evm_secp256k1");
     test_chain::fail_account(m_url, second_key.pubkey(), "http");
     auto [answer, warnings] = sync_all();
     test_chain::fail_account(m_url, second_key.pubkey(), std::nullopt);
-    EXPECT_EQ(answer, nullptr);
-    EXPECT_EQ(warnings, "warning: sync_wallet_sol_balance_to_db(" + second +
-                            ") failed: Internal error: RPC error: HTTP status 500\n");
+    EXPECT_EQ(answer, "1 of 2 wallets could not be synchronized: Internal error: RPC error: HTTP status 500");
+    EXPECT_NE(warnings.find("warning: sync_wallet_sol_balance_to_db(" + second +
+                            ") failed: Internal error: RPC error: HTTP status 500\n"),
+              std::string::npos)
+        << warnings;
     EXPECT_EQ(snapshot(second)->raw_balance, 7);
     EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
 }

@@ -19,6 +19,13 @@ import classes from "./AppHeader.module.css";
 import { MainMenu } from "./MainMenu";
 import { TitlePill } from "./TitlePill";
 
+/**
+ * The header's height: one row of 60 px in a wide view; below the "lg" breakpoint (a 1280 px
+ * window from 110 % zoom on) its right group moves to a second row, so every control stays on
+ * screen, in the same order, at every zoom level the selector offers.
+ */
+export const HEADER_HEIGHT = { base: 96, lg: 60 };
+
 export interface AppHeaderProps {
   canGoBack: boolean;
   canGoForward: boolean;
@@ -55,7 +62,7 @@ export function AppHeader(p: AppHeaderProps) {
 
   return (
     <div className={classes.header}>
-      <Group gap={16} wrap="nowrap">
+      <Group gap={16} wrap="nowrap" className={classes.left}>
         <MainMenu appWindow={p.appWindow} />
         <Tooltip label="Topology" withArrow>
           <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate("/topology")}>
@@ -83,7 +90,7 @@ export function AppHeader(p: AppHeaderProps) {
         </Group>
       </Group>
       <TitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
-      <Group gap={8} justify="flex-end" wrap="nowrap">
+      <Group gap={8} justify="flex-end" wrap="nowrap" className={classes.right}>
         {p.appError && (
           <IconButton label="Show last error" onClick={p.onOpenErrorDrawer} variant="filled" color="red">
             <IconAlertTriangle size={18} />

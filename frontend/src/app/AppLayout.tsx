@@ -1,5 +1,5 @@
 import { AppShell, useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
-import { Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
@@ -11,9 +11,8 @@ import { broadcastRefresh } from "../lib/refresh";
 import { useSession } from "../session/SessionProvider";
 import { invoke } from "../shell/commands";
 import { appWindow, setZoom } from "../shell/platform";
-import { SettingsDrawer } from "../settings/SettingsDrawer";
 import { useAutoUpdateCheck } from "../settings/autoUpdate";
-import { AppHeader } from "./AppHeader";
+import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
 import { AppRoutes } from "./AppRoutes";
 import type { HotkeyAction } from "./hotkeys";
 import { MENU_BUTTON_ID } from "./MainMenu";
@@ -69,7 +68,7 @@ function LoggedInFrame({
   };
 
   return (
-    <AppShell header={{ height: 60 }} footer={{ height: 28 }} padding="md" h="100%">
+    <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
       <AppShell.Header>
         <AppHeader
           canGoBack={nav.back}
@@ -113,7 +112,10 @@ function LoggedInFrame({
   );
 }
 
-// Takes its translations itself, so that waiting for them suspends inside the layout's boundary.
+const SettingsDrawer = lazy(() => import("../settings/SettingsDrawer").then((m) => ({ default: m.SettingsDrawer })));
+
+// Takes its translations itself. It is loaded, with its texts, when first opened and waits for
+// them inside a boundary of its own: on the login page the form must not wait for them.
 function Settings({ opened, onClose }: { opened: boolean; onClose: () => void }) {
   const { t } = useTranslation("app");
   return <SettingsDrawer t={t} opened={opened} onClose={onClose} />;
@@ -127,6 +129,12 @@ export function AppLayout() {
   const inForce = useComputedColorScheme("light");
   const [zoomIndex, setZoomIndex] = useState(DEFAULT_ZOOM_INDEX);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // Mounted from the first opening on, so that closing it keeps its closing transition.
+  const [settingsMounted, setSettingsMounted] = useState(false);
+  const openSettings = useCallback(() => {
+    setSettingsMounted(true);
+    setSettingsOpen(true);
+  }, []);
 
   useAutoUpdateCheck(isAuthenticated);
 
@@ -155,7 +163,7 @@ export function AppLayout() {
         toggleScheme();
         return;
       case "settings":
-        setSettingsOpen(true);
+        openSettings();
         return;
       case "back":
         navigate(-1);
@@ -173,13 +181,17 @@ export function AppLayout() {
         <LoggedInFrame
           zoomIndex={zoomIndex}
           onZoomIndex={setZoomIndex}
-          openSettings={() => setSettingsOpen(true)}
+          openSettings={openSettings}
           toggleScheme={toggleScheme}
         />
       ) : (
         <LoginPage />
       )}
-      <Settings opened={settingsOpen} onClose={() => setSettingsOpen(false)} />
+      {settingsMounted && (
+        <Suspense fallback={null}>
+          <Settings opened={settingsOpen} onClose={() => setSettingsOpen(false)} />
+        </Suspense>
+      )}
     </Suspense>
   );
 }

@@ -1,5 +1,4 @@
 import { useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
-import { motion } from "framer-motion";
 import type { MouseEvent as ReactMouseEvent, ReactNode } from "react";
 import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
 import classes from "./TitlePill.module.css";
@@ -43,12 +42,7 @@ export function TitlePill({
 
   return (
     <div className={classes.strip} onMouseDown={onMouseDown} data-testid="title-strip">
-      <motion.div
-        className={classes.pill}
-        initial={{ opacity: 0, y: -4 }}
-        animate={{ opacity: 1, y: 0 }}
-        transition={{ type: "spring", stiffness: 220, damping: 20 }}
-      >
+      <div className={classes.pill}>
         <span className={classes.label}>PELMOR</span>
         <span className={classes.divider} aria-hidden="true" />
         <div className={classes.buttons}>
@@ -74,7 +68,7 @@ export function TitlePill({
             </>
           )}
         </div>
-      </motion.div>
+      </div>
     </div>
   );
 }

@@ -38,6 +38,11 @@ function isTyping(target: EventTarget | null): boolean {
   return isFormFieldTarget(target);
 }
 
+/** Whether the action takes the user away from the page shown (the menu only offers other pages). */
+export function leavesPage(action: HotkeyAction): boolean {
+  return action.kind === "go" || action.kind === "back" || action.kind === "forward" || action.kind === "menu";
+}
+
 /** The action of a key press, or null. "Ctrl" is Ctrl or Meta; Shift only where named; never Alt. */
 export function hotkeyAction(e: KeyLike): HotkeyAction | null {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;

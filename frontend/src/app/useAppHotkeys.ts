@@ -1,7 +1,11 @@
 import { useEffect, useRef } from "react";
-import { hotkeyAction, type HotkeyAction } from "./hotkeys";
+import { isWindowBusy } from "../lib/busyWindow";
+import { hotkeyAction, leavesPage, type HotkeyAction } from "./hotkeys";
 
-/** Binds the window's shortcuts; `run` receives each matched action. */
+/**
+ * Binds the window's shortcuts; `run` receives each matched action. While a busy overlay is up,
+ * the actions that leave the page are swallowed: the operation under it keeps its page.
+ */
 export function useAppHotkeys(run: (action: HotkeyAction) => void): void {
   const latest = useRef(run);
   useEffect(() => {
@@ -12,6 +16,7 @@ export function useAppHotkeys(run: (action: HotkeyAction) => void): void {
       const action = hotkeyAction(e);
       if (!action) return;
       e.preventDefault();
+      if (leavesPage(action) && isWindowBusy()) return;
       latest.current(action);
     };
     window.addEventListener("keydown", onKey);

@@ -2,8 +2,15 @@
 // of public/locales through a stub of fetch.
 import { readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
+import { render, screen } from "@testing-library/react";
 import i18next from "i18next";
+import { createElement } from "react";
+import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { AppLayout } from "../app/AppLayout";
+import { defaultHandlers } from "../test/app";
+import { installFakeBridge } from "../test/fakeBridge";
+import { TestProviders } from "../test/render";
 import { initI18n } from "./index";
 
 const root = join(__dirname, "../../public/locales");
@@ -53,6 +60,20 @@ describe("initI18n", () => {
     expect(i18n.language).toBe("de");
     expect(requested.sort()).toEqual(["/locales/de/err.json", "/locales/de/lp.json"]);
     expect(i18n.hasResourceBundle("de", "lp")).toBe(true);
+  });
+
+  it.each([
+    [["en-US"], []],
+    [["de-DE"], ["/locales/de/err.json", "/locales/de/lp.json"]],
+  ])("shows the login form for %j after asking for %j only", async (languages, files) => {
+    const requested = serveLocales();
+    await start({ languages });
+    installFakeBridge(defaultHandlers());
+    render(createElement(TestProviders, null, createElement(MemoryRouter, null, createElement(AppLayout))));
+    expect(await screen.findByRole("button", { name: /^(Create new DB|Neue DB erstellen)$/ })).toBeVisible();
+    expect(document.querySelector("form input[type=password]")).not.toBeNull();
+    // Nothing else is waited for: the settings drawer's texts come when it is first opened.
+    expect(requested.sort()).toEqual(files);
   });
 
   it("prefers the query over the stored language over the system's", async () => {

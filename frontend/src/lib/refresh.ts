@@ -19,9 +19,16 @@ export function broadcastRefresh(scope: RefreshScopeValue = RefreshScope.ALL): v
   emit("pelmor:refresh", { scope }).catch((e: unknown) => console.error("refresh broadcast failed", e));
 }
 
-/** Calls `reload` once for every broadcast of scope "all" or `scope` while the caller is shown. */
-export function useRefreshListener(scope: RefreshScopeValue, reload: () => void): void {
-  useShellEvent("pelmor:refresh", ({ scope: got }) => {
-    if (got === RefreshScope.ALL || got === scope) reload();
-  });
+/**
+ * Calls `reload` once for every broadcast of scope "all" or `scope` while the caller is shown (and
+ * `enabled`).
+ */
+export function useRefreshListener(scope: RefreshScopeValue, reload: () => void, enabled = true): void {
+  useShellEvent(
+    "pelmor:refresh",
+    ({ scope: got }) => {
+      if (got === RefreshScope.ALL || got === scope) reload();
+    },
+    enabled,
+  );
 }

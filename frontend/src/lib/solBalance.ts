@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { getSolBalance } from "../api/wallets";
+import { RefreshScope, useRefreshListener } from "./refresh";
 import { useStaleGuard } from "./staleGuard";
 
 /**
  * The SOL balance of a key, read when the key changes: null for no key, while reading and after
  * a failure. `reread` asks again and keeps what is shown until the answer, which a failure leaves
- * unchanged. An answer for an earlier key, or from before a later read, is never shown.
+ * unchanged; a refresh broadcast of the wallets (or of everything) rereads too. An answer for an
+ * earlier key, or from before a later read, is never shown.
  */
 export function useSolBalance(pubkey: string | null): { balance: number | null; reread: () => void } {
   const [balance, setBalance] = useState<number | null>(null);
@@ -29,5 +31,6 @@ export function useSolBalance(pubkey: string | null): { balance: number | null; 
   }, [read]);
 
   const reread = useCallback(() => read(() => {}), [read]);
+  useRefreshListener(RefreshScope.WALLETS, reread, pubkey !== null);
   return { balance, reread };
 }

@@ -31,14 +31,15 @@ describe("Sync tab", () => {
     open({
       wallet_sync_all_sol_balances: () => null,
       sync_all_accounts: () => {
-        throw "This App hasn't been unsealed yet. ??????";
+        throw "1 of 3 wallets could not be synchronized: Internal error: get_token_accounts_by_owner: HTTP status 500";
       },
     });
     expect(screen.getByText("Run a sync if data looks outdated.")).toBeVisible();
     await user.click(screen.getByRole("button", { name: "Run sync" }));
     expect(await screen.findByText("Sync failed")).toBeVisible();
-    expect(screen.getAllByText(/This App hasn't been unsealed yet/).length).toBeGreaterThan(0);
+    expect(screen.getAllByText(/1 of 3 wallets could not be synchronized: /).length).toBeGreaterThan(0);
     expect(screen.queryByText("Sync complete")).toBeNull();
+    expect(screen.queryByText("Synchronization finished successfully.")).toBeNull();
   });
 
   it("shows Sync complete, and ignores a second press while running", async () => {
@@ -101,6 +102,21 @@ describe("Version tab", () => {
     await user.click(await screen.findByRole("tab", { name: "Version" }));
     await screen.findByText("1.4.0");
     expect(screen.queryByText("Up to date")).toBeNull();
+  });
+
+  it("says that updates are not configured when the updater has no key, never up to date or an error", async () => {
+    const user = userEvent.setup();
+    open({
+      "plugin:updater|check": () => {
+        throw "updates are not configured";
+      },
+    });
+    await user.click(screen.getByRole("tab", { name: "Version" }));
+    await user.click(await screen.findByRole("button", { name: "Check for updates" }));
+    expect(await screen.findByText("Updates are not configured")).toBeVisible();
+    expect(screen.queryByText("Updater error")).toBeNull();
+    expect(screen.queryByText("Up to date")).toBeNull();
+    expect(screen.getByRole("button", { name: "Download & Install" })).toBeDisabled();
   });
 
   it.each([

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { runFullSync } from "../lib/sync";
 import type { UpdateInfo } from "../shell/commands";
 import { getVersion, updater } from "../shell/platform";
+import { isNotConfigured } from "./autoUpdate";
 
 export interface SettingsDrawerProps {
   t: TFunction<"app">;
@@ -15,6 +16,7 @@ type UpdateState =
   | { kind: "idle" }
   | { kind: "checking" }
   | { kind: "upToDate" }
+  | { kind: "notConfigured" }
   | { kind: "available"; update: UpdateInfo }
   | { kind: "installing"; update: UpdateInfo }
   | { kind: "installed"; version: string }
@@ -117,7 +119,7 @@ function VersionTab({ t }: { t: TFunction<"app"> }) {
       const update = await updater.check();
       set(update ? { kind: "available", update } : { kind: "upToDate" });
     } catch (e) {
-      set({ kind: "error", text: failureText(e, "Failed to check for updates") });
+      set(isNotConfigured(e) ? { kind: "notConfigured" } : { kind: "error", text: failureText(e, "Failed to check for updates") });
     }
   };
 
@@ -153,6 +155,11 @@ function VersionTab({ t }: { t: TFunction<"app"> }) {
         {state.kind === "upToDate" && (
           <Badge variant="light" color="green">
             Up to date
+          </Badge>
+        )}
+        {state.kind === "notConfigured" && (
+          <Badge variant="light" color="gray">
+            {t("settings.version.notConfigured")}
           </Badge>
         )}
         {state.kind === "available" && (

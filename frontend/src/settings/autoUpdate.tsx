@@ -8,6 +8,13 @@ import { relaunch, updater } from "../shell/platform";
 
 export const UPDATE_NOTICE_ID = "update-available";
 
+/** The updater's refusal to check when no updater key is configured: no server was asked. */
+export const UPDATES_NOT_CONFIGURED = "updates are not configured";
+
+export function isNotConfigured(reason: unknown): boolean {
+  return errorText(reason) === UPDATES_NOT_CONFIGURED;
+}
+
 export async function installAndRelaunch(): Promise<void> {
   notifications.hide(UPDATE_NOTICE_ID);
   try {
@@ -66,8 +73,8 @@ export function useAutoUpdateCheck(loggedIn: boolean): void {
       (update) => {
         if (login.current === mine && update) showUpdateNotice(update);
       },
-      () => {
-        if (login.current === mine) console.warn("updater check failed");
+      (e: unknown) => {
+        if (login.current === mine && !isNotConfigured(e)) console.warn("updater check failed");
       },
     );
   }, [loggedIn]);

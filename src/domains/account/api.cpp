@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "core/warning.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/net.h"
@@ -72,9 +73,13 @@ command::CommandResult get_accounts_command(const command::CommandCall& call) {
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
     // The synchronization blocks this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
-    auto status = sync_all_accounts(std::cerr);
-    if (!status)
-        return command::command_error(status.error());
+    auto summary = sync_all_accounts(std::cerr);
+    if (!summary)
+        return command::command_error(summary.error());
+    // The rows of the wallets that were read are written; the page still has to learn that the
+    // others were not, or it would call the synchronization a success.
+    if (summary->failed > 0)
+        return fail_text(unsynchronized_wallets_text(summary->failed, summary->wallets, summary->first_failure));
     return command::answer_null();
 }
 

@@ -2,7 +2,8 @@
 // The token-account commands as the command table calls them.
 //
 // `get_accounts` (walletId, filter): the wallet's token accounts as a JSON array.
-// `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null.
+// `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or
+// "N of M wallets could not be synchronized: " and the first failure when wallets failed.
 // `create_account` (input): the wallet's associated token account for a mint, created on chain
 //     and recorded; progress on "account-create-progress".
 // `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze

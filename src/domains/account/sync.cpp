@@ -271,18 +271,26 @@ Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
     return sync_wallet_accounts_to_db(owner, mints);
 }
 
-Status<AccountError> sync_all_accounts(std::ostream& warnings) {
+Result<SyncSummary, AccountError> sync_all_accounts(std::ostream& warnings) {
     auto connection = TRY(session::session_connection());
     const auto owners = TRY(db::list_wallet_public_keys(*connection));
     connection.reset();
     // The supplies of the list are not used here: one reading serves every wallet.
     MintList mints;
+    SyncSummary summary;
     for (const auto& owner : owners) {
         auto status = sync_wallet_accounts_to_db(owner, mints);
         if (!status)
             warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
+        // A wallet under another key scheme holds no token accounts: its warning stays, but it is
+        // no wallet that failed to synchronize.
+        if (!solana::Pubkey::parse(trim_unicode(owner)))
+            continue;
+        ++summary.wallets;
+        if (!status && summary.failed++ == 0)
+            summary.first_failure = status.error().display();
     }
-    return {};
+    return summary;
 }
 
 }  // namespace pelmor::account

@@ -66,10 +66,18 @@ private:
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints);
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
 
+// How a synchronization of all wallets went: of the wallets with a Solana key, how many there
+// were and how many failed, and the text of the first failure.
+struct SyncSummary {
+    size_t wallets = 0;
+    size_t failed = 0;
+    std::string first_failure;
+};
+
 // Synchronizes every wallet of the database, one after the other, with one reading of the mint
 // list. A failing wallet is one "warning: " line on `warnings` and the next wallet goes on; only
-// the wallet query fails.
-[[nodiscard]] Status<AccountError> sync_all_accounts(std::ostream& warnings);
+// the wallet query fails. The summary lets the caller report the wallets that failed.
+[[nodiscard]] Result<SyncSummary, AccountError> sync_all_accounts(std::ostream& warnings);
 
 // Full Unicode lower-casing of UTF-8 text (code point by code point); invalid bytes stay.
 [[nodiscard]] std::string unicode_lower(std::string_view text);

@@ -108,15 +108,30 @@ public:
                 synced = sync_wallet_sol_balance_to_db(m_database, wallet.id);
             if (!synced)
                 warn("sync_wallet_sol_balance_to_db(" + wallet.id + ") failed: " + synced.error().display());
+            // A wallet whose key is no Solana key (another key scheme) has no SOL balance: its
+            // warning stays, but it is no wallet that failed to synchronize.
+            if (!wallet.key)
+                continue;
+            ++m_wallets_counted;
+            if (!synced && m_failed++ == 0)
+                m_first_failure = synced.error().display();
         }
         m_wallets.clear();
         m_keys = 0;
     }
 
+    // Of the wallets with a Solana key flushed so far: how many, how many failed, the first text.
+    size_t wallets() const { return m_wallets_counted; }
+    size_t failed() const { return m_failed; }
+    const std::string& first_failure() const { return m_first_failure; }
+
 private:
     sqlite::Connection& m_database;
     std::vector<PendingWallet> m_wallets;
     size_t m_keys = 0;
+    size_t m_wallets_counted = 0;
+    size_t m_failed = 0;
+    std::string m_first_failure;
 };
 
 }  // namespace
@@ -143,6 +158,8 @@ command::CommandResult wallet_sync_all_sol_balances_command(const command::Comma
     batch.flush();
     if (!walked)
         return command::command_error(walked.error());
+    if (batch.failed() > 0)
+        return fail_text(unsynchronized_wallets_text(batch.failed(), batch.wallets(), batch.first_failure()));
     return command::answer_null();
 }
 

@@ -4,7 +4,7 @@
 //
 // The command runs on a task; each wallet's network request runs on the runtime's pool for
 // blocking work, one wallet after the other. A wallet that fails is reported on standard error
-// with a "warning: " line and skipped.
+// with a "warning: " line and skipped, and counted in the command's answer.
 
 #include <cstdint>
 #include <string_view>
@@ -25,7 +25,9 @@ namespace pelmor::wallet {
 [[nodiscard]] Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection,
                                                                 std::string_view wallet_id);
 
-// The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
+// The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried, or, when
+// wallets with a Solana key failed, "N of M wallets could not be synchronized: " and the first
+// failure (the others are written all the same).
 [[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall& call);
 
 }  // namespace pelmor::wallet

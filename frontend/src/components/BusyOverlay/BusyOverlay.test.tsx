@@ -1,5 +1,6 @@
 import { screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { isWindowBusy } from "../../lib/busyWindow";
 import { renderWithProviders } from "../../test/render";
 import { BusyOverlay } from "./BusyOverlay";
 
@@ -11,5 +12,25 @@ describe("BusyOverlay", () => {
     expect(screen.getByRole("status", { name: "Sending" })).toHaveTextContent("");
     rerender(<BusyOverlay visible label="Scanning" detail="3 / 60" />);
     expect(screen.getByRole("status", { name: "Scanning" })).toHaveTextContent("3 / 60");
+  });
+
+  it("marks the window busy while any overlay is shown", () => {
+    const both = (a: boolean, b: boolean) => (
+      <>
+        <BusyOverlay visible={a} label="A" />
+        <BusyOverlay visible={b} label="B" />
+      </>
+    );
+    const { rerender, unmount } = renderWithProviders(both(false, false));
+    expect(isWindowBusy()).toBe(false);
+    rerender(both(true, true));
+    expect(isWindowBusy()).toBe(true);
+    rerender(both(false, true));
+    expect(isWindowBusy()).toBe(true);
+    rerender(both(false, false));
+    expect(isWindowBusy()).toBe(false);
+    rerender(both(true, false));
+    unmount();
+    expect(isWindowBusy()).toBe(false);
   });
 });

@@ -1,9 +1,11 @@
 // The veil over the whole window while a long chain operation runs (freeze and thaw, account
-// and mint creation, seed recovery, transfers): it catches every click until the operation ends.
+// and mint creation, seed recovery, transfers): it catches every click until the operation ends,
+// and while it is shown the window's shortcuts that leave the page are ignored.
 //
 //   <BusyOverlay visible={busy} label={t("busy")} detail={counter && `${counter.current} / ${counter.max}`} />
 import { RingProgress, Text } from "@mantine/core";
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
+import { holdBusyWindow } from "../../lib/busyWindow";
 import classes from "./BusyOverlay.module.css";
 
 export interface BusyOverlayProps {
@@ -30,6 +32,7 @@ export function BusyOverlay({
   spinnerSize = 48,
   spinnerBorder = 5,
 }: BusyOverlayProps) {
+  useEffect(() => (visible ? holdBusyWindow() : undefined), [visible]);
   if (!visible) return null;
   return (
     <div className={classes.veil} role="status" aria-live="polite" aria-label={label}>

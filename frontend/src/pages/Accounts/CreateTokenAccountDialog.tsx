@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { createTokenAccount, listMintsWithSupply } from "../../api/accounts";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { notifySuccess } from "../../lib/notify";
 import { useProgressEvent } from "../../lib/progress";
@@ -46,8 +47,11 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
   const { t } = useTranslation(["ccd", "lp"]);
   const [choices, setChoices] = useState<MintChoice[]>([]);
   const [mint, setMint] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
+  const busy = action.running;
   const [overlay, setOverlay] = useState(false);
+  // A late answer closes the drawer only when it was not closed (and perhaps opened again) since.
+  const openings = useStaleGuard(opened);
   const [stage, setStage] = useProgressEvent("account-create-progress", opened);
   const mintField = useRef<HTMLInputElement>(null);
   const mintAnswers = useStaleGuard(opened);
@@ -74,9 +78,8 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
     return () => clearTimeout(focus);
   }, [opened, mintAnswers, setStage]);
 
-  const create = async () => {
-    if (walletId === "" || mint === null || busy) return;
-    setBusy(true);
+  const create = async (mint: string) => {
+    const isCurrent = openings.begin();
     setOverlay(true);
     setStage(null);
     try {
@@ -84,12 +87,11 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
       const { ata } = await createTokenAccount({ walletId, mint });
       notifySuccess(t("notifications.created"), ata);
       await runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: ["ccd", "lp"] }) });
-      onClose();
+      if (isCurrent()) onClose();
       onCreated();
     } catch (e) {
       reportError(t("errors.createAccount"), e);
     } finally {
-      setBusy(false);
       setOverlay(false);
     }
   };
@@ -110,7 +112,13 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
             disabled={busy}
           />
           <Group justify="flex-end">
-            <Button onClick={() => void create()} disabled={mint === null || busy} loading={busy}>
+            <Button
+              onClick={() => {
+                if (walletId !== "" && mint !== null) void action.run(() => create(mint));
+              }}
+              disabled={mint === null || busy}
+              loading={busy}
+            >
               {t("actions.create")}
             </Button>
           </Group>

@@ -6,10 +6,12 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import { notifySuccess } from "../../lib/notify";
 import { useProgressEvent } from "../../lib/progress";
+import { useStaleGuard } from "../../lib/staleGuard";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { TokenAccount } from "../../shell/commands";
 
@@ -28,16 +30,22 @@ export interface TokenAccountDrawerProps {
  */
 export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: TokenAccountDrawerProps) {
   const { t } = useTranslation("acd");
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
+  const busy = action.running;
   const [overlay, setOverlay] = useState(false);
+  // A late answer closes the drawer only while it still shows the account it was for.
+  const answers = useStaleGuard(account?.address ?? null);
   const [stage, setStage] = useProgressEvent("account-freeze-progress");
   const stillProcessing = useStillProcessing();
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
-    if (busy || account === null) return;
+    if (account !== null) void action.run(() => toggleFreeze(account));
+  };
+
+  const toggleFreeze = async (account: TokenAccount) => {
+    const isCurrent = answers.begin();
     const thaw = account.is_frozen;
-    setBusy(true);
     setOverlay(true);
     setStage("starting");
     const cancel = stillProcessing(t("processingTitle"), t("processingMessage"), () => setOverlay(false));
@@ -46,12 +54,11 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
       await (thaw ? thawTokenAccount(target) : freezeTokenAccount(target));
       notifySuccess(t(thaw ? "unfrozenTitle" : "frozenTitle"), account.token_symbol);
       onChanged();
-      onClose();
+      if (isCurrent()) onClose();
     } catch (error) {
       reportError(t(thaw ? "unfreezeFailed" : "freezeFailed"), error);
     } finally {
       cancel();
-      setBusy(false);
       setOverlay(false);
       setStage(null);
     }
@@ -62,7 +69,7 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
     <>
       <EntityDrawer kind="form" opened={account !== null} entityKey={account?.address} title={t("drawerTitle")} onClose={onClose}>
         {account !== null && (
-          <form onSubmit={(e) => void submit(e)}>
+          <form onSubmit={submit}>
             <Stack gap="sm">
               <Group justify="space-between" wrap="nowrap">
                 <Tooltip label={account.token_symbol}>

@@ -54,6 +54,41 @@ function accountsBackEnd(rows = [USDC, LONG, UNLISTED]) {
 const listCalls = (bridge: { callsOf(c: string): Record<string, unknown>[] }) => bridge.callsOf("get_accounts");
 
 describe("TokenAccountsPage", () => {
+  it("on a refresh reads the chain into the table first, shows the new balance, and names a failed sync", async () => {
+    let rows = [USDC];
+    const handlers = {
+      get_accounts: vi.fn<Handler>(() => rows),
+      sync_all_accounts: vi.fn<Handler>(() => {
+        rows = [{ ...USDC, balance: 7, raw_balance: 7_000_000 }];
+        return null;
+      }),
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers });
+    await waitFor(() => expect(card(USDC.address)).toHaveTextContent("Balance:5.000000"));
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "wallets" });
+    });
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "accounts" });
+    });
+    await waitFor(() => expect(card(USDC.address)).toHaveTextContent("Balance:7.000000"));
+    expect(await screen.findByText("Token accounts synchronized")).toBeVisible();
+    const order = bridge.calls.map((c) => c.cmd).filter((c) => c === "sync_all_accounts" || c === "get_accounts");
+    expect(order.slice(-2)).toEqual(["sync_all_accounts", "get_accounts"]);
+    expect(handlers.sync_all_accounts).toHaveBeenCalledTimes(1);
+
+    const unread = "1 of 1 wallets could not be synchronized: Internal error: get_token_accounts_by_owner: HTTP status 500";
+    handlers.sync_all_accounts.mockImplementation(() => {
+      throw unread;
+    });
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    expect(await screen.findByText(`Account sync failed: ${unread}`)).toBeVisible();
+    await waitFor(() => expect(listCalls(bridge).filter((a) => a.filter === "all").length).toBeGreaterThanOrEqual(4));
+    expect(card(USDC.address)).toHaveTextContent("Balance:7.000000");
+  });
+
   it("shows each account's card and the filters when both kinds exist", async () => {
     const user = userEvent.setup({ delay: null });
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd() });

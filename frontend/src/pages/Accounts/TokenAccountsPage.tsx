@@ -9,6 +9,7 @@ import { useListLoader } from "../../lib/listLoader";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import type { AccountFilter, TokenAccount } from "../../shell/commands";
 import { CreateTokenAccountDialog } from "./CreateTokenAccountDialog";
 import { TokenAccountCard } from "./TokenAccountCard";
@@ -55,7 +56,7 @@ function useAccountCounts(walletId: string, language: string): AccountCounts | n
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
   // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd"]);
+  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd", "lp"]);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";
@@ -70,7 +71,11 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
     { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}`, keepOnError: true },
   );
   const counts = useAccountCounts(walletId, i18n.language);
-  useRefreshListener(RefreshScope.ACCOUNTS, () => void reload());
+  // The balances shown are the table's: a refresh reads them from the chain into it first, and
+  // says so when that failed.
+  useRefreshListener(RefreshScope.ACCOUNTS, () => {
+    void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
+  });
   usePageHotkey("n", () => setCreating(true));
 
   if (accounts === null) return <PageLoader />;

@@ -2,6 +2,7 @@ import { Button, Group, Stack, Textarea, TextInput } from "@mantine/core";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import type { Box } from "../../shell/commands";
 
 export type BoxDialogMode = "new" | "edit";
@@ -19,7 +20,8 @@ export interface BoxDialogProps {
   openKey: string;
   onClose: () => void;
   onSave: (values: BoxValues) => void;
-  onDelete: () => void;
+  /** Reports its own failures; the dialog only waits for it. */
+  onDelete: () => Promise<void>;
 }
 
 /** Creates a box, or renames and deletes one; texts go to the page exactly as typed. */
@@ -38,6 +40,7 @@ function BoxForm({ mode, box, onSave, onDelete }: Pick<BoxDialogProps, "mode" | 
   const { t } = useTranslation("bd");
   const [title, setTitle] = useState(box?.title ?? "");
   const [description, setDescription] = useState(box?.description ?? "");
+  const deletion = useAction();
   const titleRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -47,7 +50,7 @@ function BoxForm({ mode, box, onSave, onDelete }: Pick<BoxDialogProps, "mode" | 
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    onSave({ title, description });
+    if (!deletion.running) onSave({ title, description });
   };
 
   return (
@@ -63,11 +66,13 @@ function BoxForm({ mode, box, onSave, onDelete }: Pick<BoxDialogProps, "mode" | 
         />
         <Group grow>
           {mode === "edit" && (
-            <Button color="red" variant="light" onClick={onDelete}>
+            <Button color="red" variant="light" loading={deletion.running} onClick={() => void deletion.run(onDelete)}>
               {t("actions.delete")}
             </Button>
           )}
-          <Button type="submit">{mode === "edit" ? t("actions.save") : t("actions.create")}</Button>
+          <Button type="submit" disabled={deletion.running}>
+            {mode === "edit" ? t("actions.save") : t("actions.create")}
+          </Button>
         </Group>
       </Stack>
     </form>

@@ -87,10 +87,23 @@ describe("BoxesPage", () => {
     expect(bridge.callsOf("wallet_box_save")).toEqual([{ id: "b-1", title: "Main renamed", description: "Savings\nline two" }]);
     expect(await screen.findByRole("article", { name: "Main renamed" })).toBeVisible();
 
+    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
+    const answer = deferred<void>();
+    bridge.handlers.wallet_box_delete = async (a) => {
+      await answer.promise;
+      return backEnd.wallet_box_delete(a);
+    };
     await user.click(within(card("Side & #1")).getByRole("button", { name: "Edit" }));
-    await user.click(await within(drawer()).findByRole("button", { name: "Delete" }));
+    const remove = await within(drawer()).findByRole("button", { name: "Delete" });
+    await user.click(remove);
+    await user.click(remove);
+    await user.keyboard("{Enter} ");
+    expect(remove).toBeDisabled();
+    expect(within(drawer()).getByRole("button", { name: "Save" })).toBeDisabled();
+    await act(async () => answer.resolve());
     expect(await screen.findByText("Box was deleted.")).toBeVisible();
     expect(bridge.callsOf("wallet_box_delete")).toEqual([{ id: "b-2" }]);
+    expect(screen.queryByText("Error deleting")).toBeNull();
     await waitFor(() => expect(screen.queryByRole("article", { name: "Side & #1" })).toBeNull());
     expect(screen.queryByRole("dialog")).toBeNull();
   });

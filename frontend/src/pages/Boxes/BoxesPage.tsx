@@ -94,7 +94,7 @@ export function BoxesPage() {
         openKey={dialog.openKey}
         onClose={() => dialog.close()}
         onSave={save}
-        onDelete={() => void remove()}
+        onDelete={remove}
       />
       <SeedPhraseDrawer boxId={seedBoxId} onClose={() => setSeedBoxId(null)} />
     </>

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { readSeedPhrase } from "../../api/boxes";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { messageOf } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SeedWordsTable } from "./SeedWordsTable";
@@ -30,9 +31,14 @@ function SeedPhraseView({ boxId }: { boxId: string }) {
   const [phrase, setPhrase] = useState("");
   const [error, setError] = useState<string | null>(null);
   const answers = useStaleGuard(boxId);
+  const reading = useAction();
 
-  const show = async (event: FormEvent) => {
+  const show = (event: FormEvent) => {
     event.preventDefault();
+    void reading.run(read);
+  };
+
+  const read = async () => {
     setError(null);
     setPhrase("");
     setLoading(true);
@@ -50,7 +56,7 @@ function SeedPhraseView({ boxId }: { boxId: string }) {
   return (
     <Box pos="relative">
       <LoadingOverlay visible={loading} overlayProps={{ blur: 1 }} />
-      <form onSubmit={(e) => void show(e)}>
+      <form onSubmit={show}>
         <Stack>
           <PasswordInput
             label={t("fields.password")}
@@ -58,7 +64,9 @@ function SeedPhraseView({ boxId }: { boxId: string }) {
             value={password}
             onChange={(e) => setPassword(e.currentTarget.value)}
           />
-          <Button type="submit">{t("actions.show")}</Button>
+          <Button type="submit" disabled={reading.running}>
+            {t("actions.show")}
+          </Button>
           {error !== null && (
             <Text size="sm" c="red" role="alert" style={{ whiteSpace: "pre-wrap" }}>
               {error}

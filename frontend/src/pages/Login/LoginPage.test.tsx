@@ -51,6 +51,25 @@ describe("LoginPage", () => {
     expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
   });
 
+  it("names the wallets a sync could not read as a failure, never as synchronized", async () => {
+    const user = userEvent.setup();
+    const unread = "2 of 2 wallets could not be synchronized: Internal error: get_token_accounts_by_owner: HTTP status 500";
+    const { bridge } = renderApp({
+      handlers: {
+        ...storedPath,
+        sync_all_accounts: () => {
+          throw unread;
+        },
+      },
+    });
+    await screen.findByText(DB);
+    await user.type(keyField(), HEX_KEY);
+    await user.keyboard("{Enter}");
+    expect(await screen.findByText(`Account sync failed: ${unread}`)).toBeVisible();
+    expect(screen.queryByText("Token accounts synchronized")).toBeNull();
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+  });
+
   it("shows the back end's text twice for a wrong key and keeps the key", async () => {
     const user = userEvent.setup();
     const text = "Unseal failure: migration error: file is not a database";

@@ -3,8 +3,10 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { setMintAuthority } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
+import { useStaleGuard } from "../../lib/staleGuard";
 import type { AuthorityType, MintWithSupply, TokenProgramChoice } from "../../shell/commands";
 import { DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
@@ -39,13 +41,20 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
   const [type, setType] = useState<AuthorityType>("mint");
   const [program, setProgram] = useState<TokenProgramChoice>("classic");
   const [newAuthority, setNewAuthority] = useState("");
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
+  const busy = action.running;
+  // The form goes with its drawer: a late answer closes no drawer opened since.
+  const answers = useStaleGuard(mint.id);
   const ready = mint.address !== "" && signerId !== null;
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!ready || busy) return;
-    setBusy(true);
+    if (!ready || signerId === null) return;
+    void action.run(() => change(signerId));
+  };
+
+  const change = async (signerId: string) => {
+    const isCurrent = answers.begin();
     const trimmed = newAuthority.trim();
     try {
       await withSignerSecret(signerId, (secret) =>
@@ -58,16 +67,14 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
         }),
       );
       notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
-      onClose();
+      if (isCurrent()) onClose();
     } catch (e) {
       notifyError(t("errorTitle"), errorText(e));
-    } finally {
-      setBusy(false);
     }
   };
 
   return (
-    <form onSubmit={(e) => void submit(e)}>
+    <form onSubmit={submit}>
       <Stack>
         <WalletSelect
           required

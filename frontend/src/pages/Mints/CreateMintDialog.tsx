@@ -5,12 +5,14 @@ import { createMint, createMintOnchain } from "../../api/mints";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { useProgressEvent } from "../../lib/progress";
+import { useStaleGuard } from "../../lib/staleGuard";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
-import { canCreateMint, MAX_CREATE_DECIMALS, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { canCreateMint, MAX_CREATE_DECIMALS, numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -89,7 +91,10 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
   const [freezeId, setFreezeId] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
+  const busy = action.running;
+  // The form goes with its drawer: an answer arriving after that closes no later opening.
+  const answers = useStaleGuard(null);
   const symbolRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -98,12 +103,17 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
   }, []);
 
   const raw = rawAmount(initialSupply, scale, decimals);
+  const decimalsShown = numberOf(decimals);
   const ready = canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId: freezeId, busy });
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!ready || signerId === null || raw === null || typeof decimals !== "number") return;
-    setBusy(true);
+    if (!ready || signerId === null || raw === null || decimalsShown === null) return;
+    void action.run(() => create(signerId, raw, decimalsShown));
+  };
+
+  const create = async (signerId: string, raw: number, decimals: number) => {
+    const isCurrent = answers.begin();
     setOverlay(true);
     setStage("starting");
     await nextFrame();
@@ -135,16 +145,15 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
       notifySuccess(t("notifications.mintCreated.title"), t("notifications.mintCreated.message", { mint: answer.mint }));
       setStage("done");
       onCreated(answer);
-      onClose();
+      if (isCurrent()) onClose();
     } finally {
       stopTimer();
-      setBusy(false);
       setOverlay(false);
     }
   };
 
   return (
-    <form onSubmit={(e) => void submit(e)}>
+    <form onSubmit={submit}>
       <Stack>
         <TextInput
           ref={symbolRef}
@@ -190,7 +199,7 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
         />
         <Text size="xs" c="dimmed" data-testid="supply-preview">
           {t("initialSupply.preview")}{" "}
-          {raw === null ? "0" : <AmountText inherit raw={raw} decimals={decimals as number} />}
+          {raw === null || decimalsShown === null ? "0" : <AmountText inherit raw={raw} decimals={decimalsShown} />}
         </Text>
         <WalletSelect
           clearable

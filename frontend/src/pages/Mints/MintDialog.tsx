@@ -2,9 +2,10 @@ import { Button, Group, NumberInput, Stack, Text, TextInput } from "@mantine/cor
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { formatCompactAmount } from "../../lib/format";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
-import { isNumber, type NumberField } from "./mintAmounts";
+import { listDecimalsOf, MAX_LIST_DECIMALS, type NumberField } from "./mintAmounts";
 
 export type MintDialogMode = "new" | "edit";
 
@@ -16,7 +17,8 @@ export interface MintDialogProps {
   openKey: string;
   onClose: () => void;
   onSave: (values: MintValues) => void;
-  onDelete?: () => void;
+  /** Reports its own failures; the dialog only waits for it. */
+  onDelete?: () => Promise<void>;
 }
 
 export const FOCUS_DELAY_MS = 100;
@@ -38,6 +40,7 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
   const [symbol, setSymbol] = useState(editing ? (mint?.symbol ?? "") : "");
   const [address, setAddress] = useState(editing ? (mint?.address ?? "") : "");
   const [decimals, setDecimals] = useState<NumberField>(editing ? (mint?.decimals ?? DEFAULT_DECIMALS) : DEFAULT_DECIMALS);
+  const deletion = useAction();
   const symbolRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -47,10 +50,15 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (symbol === "" || address === "" || !isNumber(decimals)) return;
+    if (deletion.running) return;
     // Edit keeps the listed address and decimals: only the symbol can change.
-    if (editing && mint) onSave({ symbol, address: mint.address, decimals: mint.decimals });
-    else onSave({ symbol, address, decimals });
+    if (editing && mint) {
+      if (symbol !== "") onSave({ symbol, address: mint.address, decimals: mint.decimals });
+      return;
+    }
+    const shown = listDecimalsOf(decimals);
+    if (symbol === "" || address === "" || shown === null) return;
+    onSave({ symbol, address, decimals: shown });
   };
 
   const supply = mint?.supply ?? null;
@@ -80,9 +88,10 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
           label={t("decimalsLabel")}
           placeholder={t("decimalsPlaceholder")}
           min={0}
-          max={18}
-          clampBehavior="blur"
+          max={MAX_LIST_DECIMALS}
+          clampBehavior="strict"
           allowDecimal={false}
+          allowNegative={false}
           disabled={editing}
           description={editing ? t("decimalsImmutableHint") : undefined}
           value={decimals}
@@ -95,11 +104,13 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
         )}
         <Group grow>
           {editing && onDelete && (
-            <Button color="red" variant="light" onClick={onDelete}>
+            <Button color="red" variant="light" loading={deletion.running} onClick={() => void deletion.run(onDelete)}>
               {t("delete")}
             </Button>
           )}
-          <Button type="submit">{editing ? t("save") : t("create")}</Button>
+          <Button type="submit" disabled={deletion.running}>
+            {editing ? t("save") : t("create")}
+          </Button>
         </Group>
       </Stack>
     </form>

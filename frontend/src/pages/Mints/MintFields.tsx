@@ -1,9 +1,10 @@
 // The fields the on-chain mint drawers share: the wallet choices (every wallet of the database,
 // grouped by box, its public key under its title), the amount with its scale, the drawer's title
 // and its Cancel and submit buttons.
-import { Button, Group, NumberInput, SegmentedControl, Select, Stack, Text, type SelectProps } from "@mantine/core";
+import { Button, Group, SegmentedControl, Select, Stack, Text, type SelectProps } from "@mantine/core";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { listWalletsWithBox } from "../../api/wallets";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { useTranslation } from "react-i18next";
 import type { TokenProgramChoice, WalletWithBox } from "../../shell/commands";
 import { scaleOf, SCALE_KEYS, walletChoices, type MintScale, type NumberField } from "./mintAmounts";
@@ -71,16 +72,15 @@ export interface AmountScaleRowProps {
 export function AmountScaleRow(p: AmountScaleRowProps) {
   return (
     <Group align="flex-start" wrap="nowrap">
-      <NumberInput
+      <AmountInput
         style={{ flex: 2 }}
         required={p.required}
         label={p.amountLabel}
         description={p.amountDescription}
         min={0}
-        clampBehavior="strict"
         allowNegative={false}
         thousandSeparator=","
-        value={p.amount}
+        value={String(p.amount)}
         onChange={p.onAmount}
         disabled={p.disabled}
       />

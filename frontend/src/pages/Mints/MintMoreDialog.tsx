@@ -3,12 +3,14 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
+import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
-import { isNumber, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -43,17 +45,26 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const [amount, setAmount] = useState<NumberField>(0);
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
+  const busy = action.running;
+  // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
+  // another, and does not synchronise again (closing did).
+  const answers = useStaleGuard(mint.id);
 
   const decimals = mint.decimals ?? 0;
-  const positive = isNumber(amount) && amount > 0;
+  const tokens = numberOf(amount);
+  const positive = tokens !== null && tokens > 0;
   const raw = positive ? rawAmount(amount, scale, decimals) : null;
   const ready = signerId !== null && positive && !busy;
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || raw === null) return;
-    setBusy(true);
+    void action.run(() => mintMore(signerId, raw));
+  };
+
+  const mintMore = async (signerId: string, raw: number) => {
+    const isCurrent = answers.begin();
     try {
       const recipient = publicKeyOf(wallets, recipientId);
       const answer = await withSignerSecret(signerId, (secret) =>
@@ -74,16 +85,14 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           ATA: {answer.recipient_ata}
         </>,
       );
-      onClose();
+      if (isCurrent()) onClose();
     } catch (e) {
       notifyError(t("errorTitle"), errorText(e));
-    } finally {
-      setBusy(false);
     }
   };
 
   return (
-    <form onSubmit={(e) => void submit(e)}>
+    <form onSubmit={submit}>
       <Stack>
         <Text size="sm" c="dimmed" style={{ overflowWrap: "anywhere" }}>
           {t("mintLabel")}: {mint.address}

@@ -133,9 +133,11 @@ describe("MintsPage", () => {
     await user.click(within(drawer()).getByRole("button", { name: "Create" }));
     expect(bridge.callsOf("mint_create")).toEqual([]);
 
-    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Decimals" }), { target: { value: "2" } });
-    await user.click(within(drawer()).getByRole("button", { name: "Create" }));
+    // 25 is out of range: its second key is refused, and Enter before leaving the field sends what it shows.
+    const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
+    await user.type(decimals, "25{Enter}");
     expect(await screen.findByText("Mint has been created")).toBeVisible();
+    expect(decimals).toHaveValue("2");
     expect(bridge.callsOf("mint_create")).toEqual([{ symbol: " USDC (Devnet) ", address: NEW_MINT, decimals: 2 }]);
     expect((await card("USDC (Devnet)")).getAttribute("aria-label")).toBe(" USDC (Devnet) ");
 
@@ -162,9 +164,23 @@ describe("MintsPage", () => {
     expect(await screen.findByText("Mint has been saved")).toBeVisible();
     expect(bridge.callsOf("mint_update")).toEqual([{ id: GONE.id, symbol: "KEPT", address: GONE.address, decimals: 9 }]);
 
+    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
+    const answer = deferred<void>();
+    const deleteMint = bridge.handlers.mint_delete!;
+    bridge.handlers.mint_delete = async (a) => {
+      await answer.promise;
+      return deleteMint(a);
+    };
     await user.click(within(await card("KEPT")).getByRole("button", { name: "Edit" }));
-    await user.click(within(drawer()).getByRole("button", { name: "Delete" }));
+    const remove = within(drawer()).getByRole("button", { name: "Delete" });
+    await user.click(remove);
+    await user.click(remove);
+    await user.keyboard("{Enter} ");
+    expect(remove).toBeDisabled();
+    await act(async () => answer.resolve());
     expect(await screen.findByText("Mint was deleted")).toBeVisible();
+    expect(bridge.callsOf("mint_delete")).toEqual([{ id: GONE.id }]);
+    expect(screen.queryByText("Error deleting mint")).toBeNull();
     await waitFor(() => expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["PEL"]));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
@@ -282,6 +298,50 @@ describe("MintsPage", () => {
     expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
     await waitFor(() => expect(bridge.callsOf("mints_load_with_supply").length).toBe(loads + 1));
     expectSecretNowhere();
+  });
+
+  it("mints the amount as typed once, and a late answer closes no drawer opened since nor syncs again", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    const minted = deferred<unknown>();
+    handlers.mint_mint_to_existing = () => minted.promise;
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    // Enter before the field lost the focus, and again while the answer is awaited.
+    await user.type(within(drawer()).getByRole("textbox", { name: "Amount" }), "{Backspace}1.50{Enter}");
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1));
+    expect(bridge.callsOf("mint_mint_to_existing")[0]!.input).toMatchObject({ mint: PEL.address, amount: 1_500_000 });
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));
+
+    await user.click(within(await card("GONE")).getByRole("button", { name: "Mint more" }));
+    expect(within(drawer()).getByText(`Mint: ${GONE.address}`)).toBeVisible();
+    await act(async () => minted.resolve({ sig_mint_to: "SigLate", recipient_ata: "AtaLate" }));
+    expect(await screen.findByText("Tokens minted")).toBeVisible();
+    expect(within(drawer()).getByText(`Mint: ${GONE.address}`)).toBeVisible();
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1);
+  });
+
+  it("keeps a drawer opened since when a change of authority answers late", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    const changed = deferred<unknown>();
+    handlers.mint_set_mint_authority = () => changed.promise;
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Change authority" }));
+    await choose("Wallet (current mint authority)", /^Payer/);
+    await user.click(within(drawer()).getByRole("button", { name: "Update authority" }));
+    await waitFor(() => expect(bridge.callsOf("mint_set_mint_authority")).toHaveLength(1));
+    await user.click(within(drawer()).getByRole("button", { name: "Close" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+    await user.click(within(await card("GONE")).getByRole("button", { name: "Change authority" }));
+    await act(async () => changed.resolve(null));
+    expect(await screen.findByText("mint authority set to None.")).toBeVisible();
+    expect(within(drawer()).getByRole("heading", { name: "Change token authority for GONE" })).toBeVisible();
   });
 
   it("changes an authority, or removes it with an empty field", async () => {

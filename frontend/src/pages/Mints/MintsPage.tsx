@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
 import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { useAction } from "../../lib/action";
 import { messageOf } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notifyError, notifySuccess } from "../../lib/notify";
@@ -29,6 +30,8 @@ export function MintsPage() {
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
   const authority = useEntityDialog<"change", MintWithSupply>("change");
+  // Export and import each wait for a file dialog and the back end: one runs at a time.
+  const listFile = useAction();
 
   // Reports its own failure and never fails its caller.
   const syncAccounts = async () => {
@@ -92,10 +95,14 @@ export function MintsPage() {
             <Button variant="light" onClick={() => dialog.open("new")}>
               {t("addMintToDb")}
             </Button>
-            <Button variant="default" onClick={() => void runExport(tFile)}>
+            <Button variant="default" disabled={listFile.running} onClick={() => void listFile.run(() => runExport(tFile))}>
               {tFile("export.button", { defaultValue: "Export" })}
             </Button>
-            <Button variant="default" onClick={() => void runImport(() => void mints.reload(), tFile)}>
+            <Button
+              variant="default"
+              disabled={listFile.running}
+              onClick={() => void listFile.run(() => runImport(() => void mints.reload(), tFile))}
+            >
               {tFile("import.button", { defaultValue: "Import" })}
             </Button>
           </Group>
@@ -119,7 +126,7 @@ export function MintsPage() {
         openKey={dialog.openKey}
         onClose={() => dialog.close()}
         onSave={save}
-        onDelete={() => void remove()}
+        onDelete={remove}
       />
       <CreateMintDialog
         opened={createOpened}

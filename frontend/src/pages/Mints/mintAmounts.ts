@@ -6,11 +6,20 @@ export const MINT_SCALES = { unit: 1, k: 1_000, m: 1_000_000, b: 1_000_000_000 }
 export type MintScale = keyof typeof MINT_SCALES;
 export const SCALE_KEYS = Object.keys(MINT_SCALES) as MintScale[];
 
-/** A number field's value: a number, or "" while the field is empty. */
+/** A number field's value: a number, or its text as typed ("" while the field is empty). */
 export type NumberField = number | string;
 
-export function isNumber(value: NumberField | null | undefined): value is number {
-  return typeof value === "number" && Number.isFinite(value);
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)$/;
+
+/**
+ * The number a field shows: a text as typed counts as well ("007", "1.50", "2."), so the value
+ * sent is the value shown; null while it is empty or not a number.
+ */
+export function numberOf(value: NumberField | null | undefined): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value !== "string") return null;
+  const text = value.trim();
+  return DECIMAL.test(text) ? Number(text) : null;
 }
 
 /** A cleared scale choice (or anything unknown) counts as single tokens. */
@@ -18,12 +27,23 @@ export function scaleOf(value: string | null | undefined): MintScale {
   return SCALE_KEYS.find((key) => key === value) ?? "unit";
 }
 
+/** The decimals a listed mint may have (the mint list file allows the same). */
+export const MAX_LIST_DECIMALS = 18;
+
+/** The decimals of a listed mint as the field shows them: a whole number from 0 to 18, else null. */
+export function listDecimalsOf(value: NumberField): number | null {
+  const decimals = numberOf(value);
+  return decimals !== null && Number.isInteger(decimals) && decimals >= 0 && decimals <= MAX_LIST_DECIMALS ? decimals : null;
+}
+
 /**
  * Tokens × scale × 10^decimals, rounded half up, in double precision as the chain commands take
  * it; null while the amount or the decimals are not numbers or the decimals are negative.
  */
-export function rawAmount(amount: NumberField, scale: MintScale, decimals: NumberField): number | null {
-  if (!isNumber(amount) || !isNumber(decimals) || decimals < 0) return null;
+export function rawAmount(amountField: NumberField, scale: MintScale, decimalsField: NumberField): number | null {
+  const amount = numberOf(amountField);
+  const decimals = numberOf(decimalsField);
+  if (amount === null || decimals === null || decimals < 0) return null;
   return Math.round(amount * MINT_SCALES[scale] * 10 ** decimals);
 }
 
@@ -62,16 +82,18 @@ export interface CreateMintFields {
 
 export const MAX_CREATE_DECIMALS = 9;
 
-export function canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId, busy }: CreateMintFields): boolean {
+export function canCreateMint({ signerId, symbol, decimals: decimalsField, initialSupply, freezeAuthorityId, busy }: CreateMintFields): boolean {
+  const decimals = numberOf(decimalsField);
+  const supply = numberOf(initialSupply);
   return (
     !busy &&
     signerId !== null &&
     symbol.trim() !== "" &&
-    isNumber(decimals) &&
+    decimals !== null &&
     decimals >= 0 &&
     decimals <= MAX_CREATE_DECIMALS &&
-    isNumber(initialSupply) &&
-    initialSupply >= 0 &&
+    supply !== null &&
+    supply >= 0 &&
     freezeAuthorityId !== null
   );
 }

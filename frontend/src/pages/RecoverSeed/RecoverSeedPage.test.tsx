@@ -40,6 +40,14 @@ describe("RecoverSeedPage", () => {
 
     await user.click(next());
     const overlay = await screen.findByRole("status", { name: "Recover from seed phrase" });
+    // Enter and Space on the still-focused button start no second import, and the window's
+    // shortcuts do not leave the page under the overlay.
+    expect(next()).toBeDisabled();
+    await user.keyboard("{Enter} ");
+    fireEvent.keyDown(window, { key: "h", ctrlKey: true });
+    fireEvent.keyDown(window, { key: "[", ctrlKey: true });
+    await act(async () => {});
+    expect(path()).toBe("/recover-seed");
     expect(bridge.callsOf("import_box_from_seed_cmd")).toEqual([
       { payload: { title: "  Old & new  ", description: "from paper", seedPhrase: phrase } },
     ]);

@@ -5,6 +5,7 @@ import { useNavigate } from "react-router";
 import { importBoxFromSeed } from "../../api/recovery";
 import { saveTopologySnapshot } from "../../api/topology";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
+import { useAction } from "../../lib/action";
 import { messageOf } from "../../lib/errors";
 import { useShellEvent } from "../../lib/events";
 import { runFullSync } from "../../lib/sync";
@@ -27,7 +28,8 @@ export function RecoverSeedPage() {
   const [seedPhrase, setSeedPhrase] = useState("");
   const [result, setResult] = useState<SeedImportResult | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const recovery = useAction();
+  const busy = recovery.running;
   const [progress, setProgress] = useState<{ current: number; max: number } | null>(null);
 
   useShellEvent("seed-import-progress", ({ current_acct, max_accounts }) =>
@@ -36,7 +38,6 @@ export function RecoverSeedPage() {
 
   const runImport = async () => {
     setError(null);
-    setBusy(true);
     setProgress(null);
     let answer: SeedImportResult | null = null;
     try {
@@ -57,16 +58,15 @@ export function RecoverSeedPage() {
       setResult(answer);
       setError(null);
     }
-    setBusy(false);
     setStep(RESULT_STEP);
   };
 
   const next = () => {
-    if (step === 0) void runImport();
+    if (step === 0) void recovery.run(runImport);
     else if (step === RESULT_STEP) setStep(COMPLETED_STEP);
   };
 
-  const nextDisabled = step === 0 ? !canStartImport(title, seedPhrase) : error !== null || result === null;
+  const nextDisabled = busy || (step === 0 ? !canStartImport(title, seedPhrase) : error !== null || result === null);
 
   const openBox = () => {
     if (!result) return;

@@ -1,8 +1,9 @@
-import { Button, Divider, Group, NumberInput, Select, Text, TextInput, Textarea } from "@mantine/core";
+import { Button, Divider, Group, Select, Text, TextInput, Textarea } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
 import { listWalletsWithBox, listWalletsWithSecret } from "../../api/wallets";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { errorMessageOf } from "../../lib/errors";
 import { formatNumber } from "../../lib/format";
@@ -127,13 +128,12 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
         </Text>
       </Panel>
       <Panel title={t("sections.amount")}>
-        <NumberInput
+        <AmountInput
           label={t("fields.amountLabel")}
           value={amount}
-          onChange={(v) => typeAmount(String(v))}
+          onChange={typeAmount}
           min={0.1}
           step={0.1}
-          clampBehavior="none"
           error={amountError && t(amountError)}
           disabled={busy}
         />

@@ -1,13 +1,16 @@
-import { Button, Divider, NumberInput, Select, Text } from "@mantine/core";
+import { Button, Divider, Select, Text } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccounts } from "../../api/accounts";
 import { transferTokens } from "../../api/transfers";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { errorMessageOf } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
+import { SyncScope, runFullSync, type Translate } from "../../lib/sync";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
 import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
@@ -19,14 +22,21 @@ export function accountOption(account: Pick<TokenAccount, "address" | "token_sym
 }
 
 /**
- * The sender's token accounts, read again when the sender or the linked account changes. The
+ * The sender's token accounts, read again when the sender or the linked account changes, and on a
+ * refresh broadcast after the token accounts were read from the chain (with `syncTexts`). The
  * linked account is chosen when the sender has it; an account of an earlier sender never stays
- * chosen, and an answer for an earlier sender is dropped.
+ * chosen, and an answer for an earlier sender or from before a later read is dropped.
  */
-function useSenderAccounts(senderId: string | null, accountAddress: string | null) {
+function useSenderAccounts(senderId: string | null, accountAddress: string | null, syncTexts: Translate) {
   const [accounts, setAccounts] = useState<TokenAccount[]>([]);
   const [chosen, setChosen] = useState<string | null>(accountAddress);
+  const [reads, setReads] = useState(0);
   const answers = useStaleGuard(`${senderId}\n${accountAddress}`);
+  useRefreshListener(
+    RefreshScope.ACCOUNTS,
+    () => void runFullSync({ scope: SyncScope.ACCOUNT, t: syncTexts }).then(() => setReads((n) => n + 1)),
+    senderId !== null,
+  );
   useEffect(() => {
     if (senderId === null) {
       setAccounts([]);
@@ -47,19 +57,21 @@ function useSenderAccounts(senderId: string | null, accountAddress: string | nul
         setChosen(null);
       },
     );
-  }, [senderId, accountAddress, answers]);
+  }, [senderId, accountAddress, answers, reads]);
   return { accounts, chosen, setChosen };
 }
 
 export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWalletId: string | null; accountAddress: string | null }) {
-  const { t } = useTranslation("sttc");
+  const { t } = useTranslation(["sttc", "lp"]);
   const [senderId, setSenderId] = useState<string | null>(senderWalletId);
   const [amount, setAmount] = useState("1");
   const [amountError, setAmountError] = useState<string | null>(null);
   // Read once: the query's sender only seeds the choice here.
   const [listsKey] = useState(senderWalletId);
   const { payers: senders, receivers } = useWalletLists(listsKey);
-  const { accounts, chosen, setChosen } = useSenderAccounts(senderId, accountAddress);
+  const { accounts, chosen, setChosen } = useSenderAccounts(senderId, accountAddress, (key, options) =>
+    t(key, { ...options, ns: "lp" }),
+  );
   const receiver = useReceiver(receivers, tokenReceiverWhileTyping);
   const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
 
@@ -125,12 +137,11 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
         <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
       </Panel>
       <Panel title={t("sections.amount")}>
-        <NumberInput
+        <AmountInput
           label={t("fields.amountLabel")}
           value={amount}
-          onChange={(v) => setAmount(String(v))}
+          onChange={setAmount}
           min={0}
-          clampBehavior="none"
           error={amountError && t(amountError)}
           disabled={busy}
         />

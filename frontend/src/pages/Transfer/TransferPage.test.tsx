@@ -201,6 +201,28 @@ describe("TransferPage, SOL tab", () => {
     expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled();
   });
 
+  it("sends the amount typed below the arrows' minimum as typed, after the field lost the focus", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({ transfer_sol_to_sol: () => ({ signature: "sMaLl" }) }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    const field = section("Amount").getByLabelText("Amount (SOL)");
+    for (const amount of ["0.0001", "0.0005", "0.05"]) {
+      await user.clear(field);
+      await user.type(field, amount);
+      await user.tab();
+      expect(field).toHaveValue(amount);
+      await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+      await waitFor(() => expect(bridge.callsOf("transfer_sol_to_sol").at(-1)).toEqual({ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: Number(amount) }));
+      await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+    }
+    expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(3);
+  });
+
   it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
@@ -228,6 +250,43 @@ describe("TransferPage, SOL tab", () => {
     await act(async () => sent.resolve({ signature: "late" }));
     expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
     await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+});
+
+describe("TransferPage, refresh", () => {
+  it("rereads the SOL balances of both panels, and the sender's token accounts after syncing them", async () => {
+    let lamportsFactor = 1;
+    let accountBalance = 5;
+    const handlers = transferBackEnd({
+      get_sol_balance_cmd: (a) => (a.pubkey === PAYER_KEY ? 2 : 0.25) * lamportsFactor,
+      get_accounts: (a) =>
+        a.walletId === "w-1" ? [{ ...ACCOUNT, balance: accountBalance, raw_balance: accountBalance * 1_000_000 }] : [],
+      sync_all_accounts: () => {
+        accountBalance += 4;
+        return null;
+      },
+    });
+    const { bridge, unmount } = renderApp({ loggedIn: true, path: "/transfer?mode=sol&senderWalletId=w-1", handlers });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    lamportsFactor = 3;
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 6.000000 SOL")).toBeVisible());
+    unmount();
+
+    const token = renderApp({ loggedIn: true, path: `/transfer?mode=spl&senderWalletId=w-1&accountAddress=${ACCOUNT.address}`, handlers });
+    expect(await screen.findByRole("tab", { name: "Token (SPL)", selected: true })).toBeVisible();
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("USDC"));
+    // The token tab, mounted beside the SOL tab, synchronized on the first page's refresh too.
+    expect(section("Sender").getByText("Balance: 9.000000")).toBeVisible();
+    act(() => {
+      void token.bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    await waitFor(() => expect(section("Sender").getByText("Balance: 13.000000")).toBeVisible());
+    expect(token.bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("USDC");
+    token.unmount();
   });
 });
 

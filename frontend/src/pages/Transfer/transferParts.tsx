@@ -3,6 +3,7 @@
 import { Select, Paper, Stack, Text, TextInput, Title } from "@mantine/core";
 import { modals } from "@mantine/modals";
 import { useCallback, useState, type ReactNode } from "react";
+import { useAction } from "../../lib/action";
 import { useStillProcessing } from "../../lib/stillProcessing";
 import type { WalletWithBox } from "../../shell/commands";
 import type { Failure } from "./transferChecks";
@@ -50,29 +51,30 @@ export function openTransferError(title: string, message: string): void {
 }
 
 /**
- * The busy time of one transfer: inputs disabled and the overlay shown until `work` ends; after
- * 30 s a yellow notice says it still runs and the overlay goes, so the user can move on.
+ * The busy time of one transfer: inputs disabled and the overlay shown until `work` ends, and no
+ * second transfer starts meanwhile; after 30 s a yellow notice says it still runs and the overlay
+ * goes, so the user can move on.
  */
 export function useTransferRun(stillTitle: string, stillMessage: string) {
-  const [busy, setBusy] = useState(false);
+  const action = useAction();
   const [overlay, setOverlay] = useState(false);
   const stillProcessing = useStillProcessing();
+  const { run: runOnce } = action;
   const run = useCallback(
-    async (work: () => Promise<void>) => {
-      setBusy(true);
-      setOverlay(true);
-      const cancel = stillProcessing(stillTitle, stillMessage, () => setOverlay(false));
-      try {
-        await work();
-      } finally {
-        cancel();
-        setBusy(false);
-        setOverlay(false);
-      }
-    },
-    [stillProcessing, stillTitle, stillMessage],
+    (work: () => Promise<void>) =>
+      runOnce(async () => {
+        setOverlay(true);
+        const cancel = stillProcessing(stillTitle, stillMessage, () => setOverlay(false));
+        try {
+          await work();
+        } finally {
+          cancel();
+          setOverlay(false);
+        }
+      }),
+    [runOnce, stillProcessing, stillTitle, stillMessage],
   );
-  return { busy, overlay, run };
+  return { busy: action.running, overlay, run };
 }
 
 /**

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { WalletKind } from "../../api/wallets";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useAction } from "../../lib/action";
 import { runFullSync } from "../../lib/sync";
 import type { KeyScheme, Wallet } from "../../shell/commands";
 import { detectedSchemeFor, planWalletSubmit, type DialogMode, type WalletSaveValues } from "./walletForm";
@@ -43,8 +44,8 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
   const [publicKey, setPublicKey] = useState("");
   const [keyScheme, setKeyScheme] = useState<KeyScheme>("solana_ed25519");
   const [detected, setDetected] = useState<KeyScheme | null>(null);
-  const [saving, setSaving] = useState(false);
-  const running = useRef(false);
+  // Saving and deleting share one lock: neither starts while the other waits for its answer.
+  const action = useAction();
   const titleRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -59,11 +60,8 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
     if (scheme) setKeyScheme(scheme);
   };
 
-  const submit = async () => {
-    if (running.current) return;
-    running.current = true;
-    setSaving(true);
-    try {
+  const submit = () =>
+    action.run(async () => {
       const plan = planWalletSubmit({ mode, kind, title, description, secret, publicKey, chosenScheme: keyScheme, detectedScheme: detected });
       if (plan === null) return;
       try {
@@ -71,16 +69,7 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
       } finally {
         if (plan.syncAfter) await runFullSync({ scope: "all", t });
       }
-    } finally {
-      running.current = false;
-      setSaving(false);
-    }
-  };
-
-  const remove = async () => {
-    if (running.current) return;
-    await onDelete();
-  };
+    });
 
   const detectedSuffix = detected ? ` (${detected})` : "";
 
@@ -152,11 +141,11 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
       )}
       <Group grow>
         {mode === "edit" && (
-          <Button color="red" variant="light" disabled={saving} onClick={() => void remove()}>
+          <Button color="red" variant="light" disabled={action.running} onClick={() => void action.run(onDelete)}>
             {t("actions.delete")}
           </Button>
         )}
-        <Button loading={saving} onClick={() => void submit()}>
+        <Button loading={action.running} onClick={() => void submit()}>
           {mode === "edit" ? t("actions.save") : t("actions.create")}
         </Button>
       </Group>

@@ -90,19 +90,39 @@ describe("WalletsPage", () => {
     expect(within(card("Cold")).getByTestId("balance")).toHaveTextContent("–");
   });
 
-  it("asks each Solana key's balance once and keeps it across reloads", async () => {
+  it("rereads each Solana key's balance on a refresh, keeping the shown one until a current answer", async () => {
     const backEnd = walletsBackEnd();
+    const answers: (number | Promise<number>)[] = [1.5];
+    backEnd.get_sol_balance_cmd = (a) => {
+      if (a.pubkey !== SOL_KEY) throw "connection refused";
+      return answers.shift() ?? 0;
+    };
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
-    const spending = await screen.findByRole("article", { name: "Spending & #1+" });
-    await waitFor(() => expect(within(spending).getByTestId("balance")).toHaveTextContent("1.5"));
+    const balance = async () => within(await screen.findByRole("article", { name: "Spending & #1+" })).getByTestId("balance");
+    await waitFor(async () => expect(await balance()).toHaveTextContent("1.500000000SOL"));
     expect(bridge.callsOf("get_sol_balance_cmd").map((a) => a.pubkey).sort()).toEqual([SOL_KEY, WATCH_KEY].sort());
+
+    // Another page's scope reads nothing; the wallets' own scope and "all" read every key again. The
+    // answer of the earlier refresh comes last and is not shown.
+    const late = deferred<number>();
+    answers.push(late.promise, 6.5);
     act(() => {
       void bridge.emit("pelmor:refresh", { scope: "boxes" });
       void bridge.emit("pelmor:refresh", { scope: "wallets" });
+    });
+    await waitFor(() => expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(4));
+    expect(await balance()).toHaveTextContent("1.500000000SOL");
+    act(() => {
       void bridge.emit("pelmor:refresh", { scope: "all" });
     });
+    await waitFor(async () => expect(await balance()).toHaveTextContent("6.500000000SOL"));
+    late.resolve(3);
+    await act(async () => {
+      await late.promise;
+    });
+    expect(await balance()).toHaveTextContent("6.500000000SOL");
+    expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(6);
     await waitFor(() => expect(backEnd.wallet_list_for_box).toHaveBeenCalledTimes(3));
-    expect(bridge.callsOf("get_sol_balance_cmd")).toHaveLength(2);
   });
 
   it("derives a wallet of the chosen scheme", async () => {
@@ -191,10 +211,25 @@ describe("WalletsPage", () => {
     expect(await screen.findByText("Wallet has been saved")).toBeVisible();
     expect(bridge.callsOf("wallet_save")).toEqual([{ id: "w-2", title: "Bridge", description: "L2" }]);
 
+    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
+    const answer = deferred<void>();
+    const deleteWallet = bridge.handlers.wallet_delete!;
+    bridge.handlers.wallet_delete = async (a) => {
+      await answer.promise;
+      return deleteWallet(a);
+    };
     await user.click(await inCard("Bridge", "Edit"));
-    await user.click(await within(drawer()).findByRole("button", { name: "Delete" }));
+    const remove = await within(drawer()).findByRole("button", { name: "Delete" });
+    await user.click(remove);
+    await user.click(remove);
+    await user.keyboard("{Enter} ");
+    expect(remove).toBeDisabled();
+    expect(within(drawer()).getByRole("button", { name: "Save" })).toBeDisabled();
+    await act(async () => answer.resolve());
     expect(await screen.findByText("Wallet was deleted")).toBeVisible();
     await waitFor(() => expect(screen.queryByRole("article", { name: "Bridge" })).toBeNull());
+    expect(bridge.callsOf("wallet_delete")).toEqual([{ id: "w-2" }]);
+    expect(screen.queryByText("Error deleting wallet")).toBeNull();
   });
 
   it("keeps the dialog open with its input when saving or deleting fails", async () => {

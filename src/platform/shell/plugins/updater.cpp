@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/json_reader.h"
+#include "core/text.h"
 #include "platform/http/http_client.h"
 #include "platform/shell/context.h"
 #include "platform/shell/plugins/minisign.h"
@@ -45,6 +46,13 @@ Result<SemanticVersion> parse_version(std::string_view text) {
 }
 
 }  // namespace
+
+Result<Unit> check_configuration(std::string_view endpoint, std::string_view public_key) {
+    if (is_blank(endpoint) || is_blank(public_key))
+        return fail_text(std::string(NOT_CONFIGURED));
+    (void)TRY(minisign::parse_public_key(public_key));
+    return Unit{};
+}
 
 std::string expand_endpoint(std::string endpoint, const std::string& current_version) {
     replace_all(endpoint, "{{target}}", "linux");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,15 @@ struct Offer {
     std::string url;
     std::string signature;
 };
+
+// The check's failure when no updater key (or no endpoint) is configured: the page shows it as
+// "not configured", not as an error.
+inline constexpr std::string_view NOT_CONFIGURED = "updates are not configured";
+
+// Whether a check may ask the endpoint: a key and an endpoint are configured (else NOT_CONFIGURED)
+// and the key reads as a minisign public key (else its reading's text). Without a key that
+// verifies, no package could be installed, so no server is asked and nothing is offered.
+[[nodiscard]] Result<Unit> check_configuration(std::string_view endpoint, std::string_view public_key);
 
 // "{{target}}" -> "linux", "{{arch}}" -> this machine's architecture, "{{current_version}}".
 [[nodiscard]] std::string expand_endpoint(std::string endpoint, const std::string& current_version);

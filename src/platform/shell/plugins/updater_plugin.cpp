@@ -1,5 +1,6 @@
-// The updater plugin: "check" finds an offer, "download_and_install" installs it with progress
-// events ("updater://progress" {downloaded, contentLength}). Network work runs on the runtime's
+// The updater plugin: "check" finds an offer (it asks no server unless a key and an endpoint are
+// configured), "download_and_install" installs it with progress events ("updater://progress"
+// {downloaded, contentLength}). Network work runs on the runtime's
 // pool for blocking work, never on the GTK main thread.
 
 #include <mutex>
@@ -60,13 +61,15 @@ private:
     static constexpr PluginCommandSpec COMMANDS[] = {{"check", NO_PLUGIN_ARGS}, {"download_and_install", NO_PLUGIN_ARGS}};
 
     static void check(UpdaterState& state, const PluginCall& call) {
-        std::string endpoint, current;
+        std::string endpoint, current, public_key;
         {
             std::lock_guard lock(state.mutex);
             endpoint = updater::expand_endpoint(state.endpoint, state.current_version);
             current = state.current_version;
+            public_key = state.public_key;
         }
         auto offer = [&]() -> Result<std::optional<updater::Offer>> {
+            (void)TRY(updater::check_configuration(endpoint, public_key));
             (void)TRY(updater::check_transport(endpoint));
             std::string manifest = TRY(updater::http_fetch(LARGEST_MANIFEST)(endpoint, {}));
             return updater::read_manifest(manifest, current);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "platform/shell/plugins/minisign.h"
+#include "platform/shell/plugins/plugins.h"
 #include "testing/loopback_server.h"
 
 namespace pelmor::shell {
@@ -250,6 +252,59 @@ TEST_F(UpdaterInstall, ManifestAndPackageComeOverTheRealTransport) {
                                                    updater::http_fetch(1000), {});
     EXPECT_FALSE(too_large.ok());
     EXPECT_EQ(executable_contents(), "old program");
+    ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
+}
+
+// The plugin's check as the page calls it, with the updater member of the configuration given.
+command::Answer check_with(const std::string& endpoint, const std::string& public_key) {
+    ApplicationContext context;
+    context.config.version = "2026.1.13";
+    context.config.plugins["updater"] = {{"endpoints", {endpoint}}, {"pubkey", public_key}};
+    auto plugin = updater_plugin();
+    plugin->setup(context);
+    std::promise<command::Answer> answered;
+    plugin->invoke(PluginCall{"check", {}, nlohmann::json::object(), {},
+                              std::make_shared<command::AnswerChannel>(
+                                  [&answered](command::Answer answer) { answered.set_value(std::move(answer)); }),
+                              {}});
+    return answered.get_future().get();
+}
+
+TEST(UpdaterPlugin, WithoutAKeyNoServerIsAskedAndNothingIsOffered) {
+    ::setenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP", "1", 1);
+    TestSigner signer;
+    nlohmann::json platforms = nlohmann::json::object();
+    for (const char* platform : {"linux-x86_64", "linux-aarch64", "linux-arm", "linux-x86"})
+        platforms[platform] = {{"url", "https://updates.example/pelmor"}, {"signature", signer.sign("new")}};
+    auto server = serving(nlohmann::json{{"version", "2027.1.0"}, {"notes", "take me"}, {"platforms", platforms}}.dump());
+    const std::string endpoint = server->origin() + "/{{target}}/latest.json";
+
+    const struct {
+        const char* name;
+        std::string endpoint;
+        std::string public_key;
+        const char* error;
+    } refusals[] = {
+        {"no key", endpoint, "", "updates are not configured"},
+        {"a blank key", endpoint, " \n", "updates are not configured"},
+        {"no endpoint", "", signer.public_key_config(), "updates are not configured"},
+        {"a key that is no minisign key", endpoint, b64("untrusted comment: x\nAAAA\n"), nullptr},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const command::Answer answer = check_with(refusal.endpoint, refusal.public_key);
+        EXPECT_FALSE(answer.ok);
+        if (refusal.error != nullptr) {
+            EXPECT_EQ(answer.error, refusal.error);
+        }
+        EXPECT_TRUE(server->requests().empty());
+    }
+    // The same server is asked, and its update offered, once a key is configured.
+    const command::Answer offered = check_with(endpoint, signer.public_key_config());
+    ASSERT_TRUE(offered.ok) << offered.error;
+    EXPECT_EQ(offered.value["version"], "2027.1.0");
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].target, "/linux/latest.json");
     ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
 }
 
