@@ -105,7 +105,7 @@ std::string cut_peer_text(std::string_view text) {
     for (size_t characters = 0; kept < text.size(); ++characters) {
         if (characters == PEER_TEXT_CHARACTERS)
             return std::string(text.substr(0, kept)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
-        const size_t length = sequence_length(text.substr(kept));
+        const size_t length = decode_one(text.substr(kept)).length;
         kept += length == 0 ? 1 : length;
     }
     return std::string(text);
