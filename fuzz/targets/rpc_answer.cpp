@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto raw = client.request("getTransaction", nullptr); raw && raw->is_object() && raw->contains("err"))
         (void)transaction_error_text((*raw)["err"]);
     if (auto accounts = client.get_token_accounts_by_owner(key, key))
-        (void)pelmor::account::read_token_account_rows(*accounts, {});
+        (void)pelmor::account::read_token_account_rows(key, *accounts, {});
     return 0;
 }

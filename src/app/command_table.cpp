@@ -118,7 +118,8 @@ const std::array COMMANDS = {
     CommandDef{"account_transfer_tokens", Task, TRANSFER_INPUT, account::account_transfer_tokens_command},
     CommandDef{"sync_all_accounts", Task, NO_ARGS, account::sync_all_accounts_command},
     CommandDef{"transfer_sol_to_sol", Task, TRANSFER_SOL, sol::transfer_sol_to_sol_command},
-    CommandDef{"get_sol_balance_cmd", InPlace, PUBKEY, sol::get_sol_balance_command},
+    // A task, not in place: a node that never answers would hold every other invoke behind it.
+    CommandDef{"get_sol_balance_cmd", Task, PUBKEY, sol::get_sol_balance_command},
     CommandDef{"rpc_status_cmd", Task, NO_ARGS, sol::rpc_status_command},
     CommandDef{"list_transactions", Task, LIST_TRANSACTIONS, transaction::list_transactions_command},
     // Token mints

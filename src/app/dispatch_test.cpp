@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "testing/dispatch.h"
+#include "testing/loopback_server.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -44,13 +49,15 @@ TEST(CommandTable, HoldsExactlyTheFiftyOneCommands) {
     }
 }
 
-TEST(CommandTable, OnlyThreeCommandsRunInPlace) {
+// Only the two commands that take nothing but the session's locks: anything that waits on the
+// network would hold every other invoke behind it.
+TEST(CommandTable, OnlyTwoCommandsRunInPlace) {
     std::set<std::string_view> in_place;
     for (const CommandDef& command : command_table()) {
         if (command.mode == RunMode::InPlace)
             in_place.insert(command.name);
     }
-    EXPECT_EQ(in_place, (std::set<std::string_view>{"logout", "set_rpc_url_cmd", "get_sol_balance_cmd"}));
+    EXPECT_EQ(in_place, (std::set<std::string_view>{"logout", "set_rpc_url_cmd"}));
 }
 
 TEST(CommandTable, NearMissesMatchNothing) {
@@ -108,6 +115,59 @@ TEST(Dispatch, TasksAnswerFromTheRuntime) {
         ASSERT_TRUE(outcome.handled);
         ASSERT_TRUE(outcome.answer.has_value());
     }
+}
+
+// A node that takes every balance request and never answers, as the wallet cards ask one each:
+// dispatch returns at once, and the commands after them, as tasks and in place, are answered
+// while the balances still wait. The balances answer once the node goes away.
+TEST(Dispatch, ASilentNodeHoldsNoOtherCommand) {
+    constexpr size_t CARDS = 8;
+    auto node = std::make_unique<testing::LoopbackServer>();
+    node->answer_with(testing::ScriptedAnswer::with(testing::ScriptedAnswer::Behaviour::Hold));
+    auto set_url = invoke_and_wait("set_rpc_url_cmd", R"({"url": ")" + node->origin() + R"(/devnet"})");
+    ASSERT_TRUE(set_url.answer && set_url.answer->ok);
+
+    struct Balances {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::vector<Answer> answers;
+    };
+    auto balances = std::make_shared<Balances>();
+    for (size_t i = 0; i < CARDS; ++i) {
+        Invoke invoke;
+        invoke.name = "get_sol_balance_cmd";
+        invoke.args = Json{{"pubkey", "4Nd1mBQtrMJVYVfKf2PJy9NZUZdTAsp7D4xWLs4gDB4T"}};
+        invoke.answer = std::make_shared<AnswerChannel>([balances](Answer answer) {
+            std::lock_guard lock(balances->mutex);
+            balances->answers.push_back(std::move(answer));
+            balances->answered.notify_all();
+        });
+        ASSERT_TRUE(dispatch_command(std::move(invoke)));
+    }
+    const auto answered_balances = [&] {
+        std::lock_guard lock(balances->mutex);
+        return balances->answers.size();
+    };
+    EXPECT_EQ(answered_balances(), 0u);
+    // Every balance request is on the wire and held before the other commands go.
+    for (int spin = 0; spin < 2000 && node->requests().size() < CARDS; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(node->requests().size(), CARDS);
+
+    for (const char* name : {"wallet_box_list", "load_topology_config", "logout"}) {
+        SCOPED_TRACE(name);
+        auto outcome = invoke_and_wait(name, "{}");
+        EXPECT_TRUE(outcome.answer.has_value());
+    }
+    EXPECT_EQ(answered_balances(), 0u);
+
+    node.reset();
+    std::unique_lock lock(balances->mutex);
+    balances->answered.wait_for(lock, std::chrono::seconds(120), [&] { return balances->answers.size() == CARDS; });
+    ASSERT_EQ(balances->answers.size(), CARDS);
+    for (const Answer& answer : balances->answers)
+        EXPECT_FALSE(answer.ok);
+    session::logout();
 }
 
 TEST(Dispatch, ArgumentErrorsComeBeforeTheBody) {

@@ -78,6 +78,12 @@ std::string LoopbackServer::origin() const { return "http://127.0.0.1:" + std::t
 void LoopbackServer::answer_with(ScriptedAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_answer = std::move(answer);
+    m_responder = nullptr;
+}
+
+void LoopbackServer::answer_by(std::function<ScriptedAnswer(const RecordedRequest&)> responder) {
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(responder);
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const {
@@ -150,11 +156,15 @@ void LoopbackServer::serve(int socket) {
         return;
     request.body = received.substr(body_start, content_length);
     ScriptedAnswer answer;
+    std::function<ScriptedAnswer(const RecordedRequest&)> responder;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
         answer = m_answer;
+        responder = m_responder;
     }
+    if (responder)
+        answer = responder(request);
     using Behaviour = ScriptedAnswer::Behaviour;
     if (answer.behaviour == Behaviour::Close)
         return;

@@ -8,6 +8,7 @@
 // Its members are safe from any thread.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     [[nodiscard]] std::string origin() const;
     // The answer for every request from now on (until the next call).
     void answer_with(ScriptedAnswer answer);
+    // From now on each request is answered with what `responder` makes of it (on the request's
+    // own serving thread, so it must be safe to call from several at once).
+    void answer_by(std::function<ScriptedAnswer(const RecordedRequest&)> responder);
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
 
 private:
@@ -69,6 +73,7 @@ private:
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     ScriptedAnswer m_answer = ScriptedAnswer::json(500, R"({"error":"no scripted answer"})");
+    std::function<ScriptedAnswer(const RecordedRequest&)> m_responder;
     std::vector<RecordedRequest> m_requests;
     std::vector<std::thread> m_connections;
     std::thread m_acceptor;

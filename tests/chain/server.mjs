@@ -336,10 +336,12 @@ function tokenAccountsByOwner(owner, filter) {
     throw new RpcError(-32602, 'Invalid param: unrecognized Token program id');
   }
   const out = [];
+  // Compared as bytes: encoding every account's owner made a scan of thousands of accounts slow.
+  const ownerBytes = Buffer.from(b58decode(owner));
   for (const program of programs) {
     for (const account of svm.getProgramAccounts(address(program))) {
       const data = account.data;
-      if (data.length < 165 || b58encode(data.subarray(32, 64)) !== owner) continue;
+      if (data.length < 165 || !ownerBytes.equals(data.subarray(32, 64))) continue;
       if (filter.mint && b58encode(data.subarray(0, 32)) !== filter.mint) continue;
       const parsed = parseTokenAccount(data, program);
       if (!parsed) continue;

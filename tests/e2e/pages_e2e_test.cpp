@@ -2,7 +2,8 @@
 // the local test chain: a box is created, renamed and deleted; its seed drawer refuses a wrong
 // password and shows the phrase for the right one; Solana and EVM wallets are derived from that
 // phrase; a secret key and a watch-only key are imported and show their balances; the secret
-// drawer shows the stored keys; and a recovery finds the funded accounts of a phrase. The tests
+// drawer shows the stored keys; a recovery finds the funded accounts of a phrase; and a box of a
+// thousand wallets shows its first cards while drawing only the window's. The tests
 // run in order on one program; each leaves the window where the next one starts.
 //
 // Keys and phrases made here are compared, never printed; screenshots blur them.
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -313,6 +315,62 @@ return o && /\d+ \/ 60/.test(o.innerText) ? o.innerText.trim() : null;
     EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);
     page::close_notices(driver());
     page::save_screenshot(driver(), "pages-09-recovered-wallets");
+}
+
+// A box of a thousand wallets: the page shows its first cards at once, draws only the cards in
+// the window (so it reads only their balances), answers while it reads them, and a scroll to the
+// end brings the last wallet.
+TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) {
+    constexpr int WALLETS = 1000;
+    const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
+    InvokeRun run = run_commands(s_data_dir, s_chain_url, {unseal, command("wallet_box_create", {{"title", "Many"}, {"description", ""}})});
+    ASSERT_EQ(run.lines.size(), 2u);
+    ASSERT_TRUE(run.lines[1].contains("ok")) << run.lines[1].dump();
+    const std::string box = run.lines[1]["ok"]["id"];
+    std::vector<Json> wallets{unseal};
+    for (int i = 1; i <= WALLETS; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "Many %04d", i);
+        wallets.push_back(command("wallet_create_watch_only", {{"boxId", box}, {"title", title}, {"description", ""},
+                                                               {"publicKey", solana::Keypair::generate().pubkey().to_base58()}}));
+    }
+    run = run_commands(s_data_dir, s_chain_url, wallets);
+    ASSERT_EQ(run.lines.size(), wallets.size());
+    for (const auto& line : run.lines)
+        ASSERT_TRUE(line.contains("ok")) << line.dump();
+    // The page keeps the back end's order.
+    run = run_commands(s_data_dir, s_chain_url, {unseal, command("wallet_list_for_box", {{"boxId", box}})});
+    ASSERT_EQ(run.lines.size(), 2u);
+    ASSERT_EQ(run.lines[1]["ok"].size(), static_cast<size_t>(WALLETS));
+    const std::string first = run.lines[1]["ok"].front()["title"];
+    const std::string last = run.lines[1]["ok"].back()["title"];
+
+    page::close_notices(driver());
+    driver().press_ctrl("b");
+    wait_for_path("^/boxes$");
+    driver().click(in_card("Many", "Wallets"));
+    driver().find("//h2[normalize-space(.)='Wallets for box (Many)']", 20s);
+    driver().find(card(first), 20s);
+    const auto drawn = [] { return driver().execute("return document.querySelectorAll('article').length;").get<int>(); };
+    EXPECT_GT(drawn(), 0);
+    EXPECT_LT(drawn(), 100);
+    const auto shown = [](const std::string& title) {
+        return driver().execute("return document.querySelector(`article[aria-label=\"${arguments[0]}\"]`) !== null;",
+                                Json::array({title})).get<bool>();
+    };
+    EXPECT_FALSE(shown(last));
+    // The window answers (a click opens the create dialog) while the shown cards read their balances.
+    driver().click(button("Create wallet"));
+    wait_for_dialog("Create wallet");
+    close_dialog();
+    wait_for_card_text(first, "0.000000000");
+
+    driver().execute("window.scrollTo(0, document.documentElement.scrollHeight); return null;");
+    driver().find(card(last), 20s);
+    EXPECT_LT(drawn(), 100);
+    EXPECT_FALSE(shown(first));
+    wait_for_card_text(last, "0.000000000");
+    page::save_screenshot(driver(), "pages-10-thousand-wallets");
 }
 
 }  // namespace

@@ -81,13 +81,6 @@ TEST_F(SolBalanceTest, AnswersSolOfTheAddress) {
     }
 }
 
-TEST_F(SolBalanceTest, RunsInPlaceOnTheDispatchingThread) {
-    auto channel = std::make_shared<command::AnswerChannel>([](command::Answer) {});
-    command::Invoke invoke{"get_sol_balance_cmd", {{"pubkey", Keypair::generate().pubkey().to_base58()}}, channel, {}};
-    ASSERT_TRUE(app::dispatch_command(std::move(invoke)));
-    EXPECT_TRUE(channel->answered());
-}
-
 TEST_F(SolBalanceTest, BadKeysAndFailedRequestsAnswerTheirTexts) {
     const std::string key = Keypair::generate().pubkey().to_base58();
     // Too long is padded past 44 characters: a 43-character key with one more character can

@@ -1,5 +1,6 @@
 #include "domains/account/db.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sqlite/exclusive_transaction.h"
@@ -72,17 +73,22 @@ Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view
                                 std::span<const AccountUpsert> accounts,
                                 const std::function<std::string()>& new_row_id) {
     std::optional<DbError> first_failure;
-    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-        sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
-        for (const AccountUpsert& account : accounts) {
-            if (auto status = run_upsert(statement, new_row_id(), wallet_id, account); !status) {
-                // The rows before it stay, as they did when each row committed on its own.
-                first_failure = std::move(status).error();
-                break;
+    for (size_t start = 0; start < accounts.size() && !first_failure; start += ACCOUNT_ROWS_PER_COMMIT) {
+        if (start > 0)
+            sqlite::let_waiting_writers_in();
+        const auto chunk = accounts.subspan(start, std::min(ACCOUNT_ROWS_PER_COMMIT, accounts.size() - start));
+        TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+            sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+            for (const AccountUpsert& account : chunk) {
+                if (auto status = run_upsert(statement, new_row_id(), wallet_id, account); !status) {
+                    // The rows before it stay, as they did when each row committed on its own.
+                    first_failure = std::move(status).error();
+                    break;
+                }
             }
-        }
-        return {};
-    }));
+            return {};
+        }));
+    }
     if (first_failure)
         return fail(std::move(*first_failure));
     return {};

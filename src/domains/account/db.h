@@ -6,6 +6,7 @@
 // Each function runs on the connection it is given (the session's shared one) and answers the
 // engine's error as DbError. Any thread may call them.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -30,9 +31,18 @@ namespace pelmor::account::db {
 [[nodiscard]] Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id,
                                              std::string_view wallet_id, const AccountUpsert& account);
 
-// `upsert_account` for each of `accounts` in order, each under a new id from `new_row_id`, all in
-// one transaction of their own (one commit instead of one per row). The first failing upsert ends
-// the work: the rows before it are committed and its error is the answer.
+// How many rows one transaction of `upsert_accounts` writes: a few milliseconds of work, so that
+// neither this process's other commands (which wait for the shared connection) nor another
+// process (which waits for the file's write lock up to its busy time-out) wait long behind a
+// wallet with a great many accounts.
+inline constexpr size_t ACCOUNT_ROWS_PER_COMMIT = 1000;
+
+// `upsert_account` for each of `accounts` in order, each under a new id from `new_row_id`, in
+// transactions of ACCOUNT_ROWS_PER_COMMIT rows with a pause between them for waiting writers. A
+// row is one statement, so each row is written whole or not at all; a crash or a failure between
+// two commits leaves the rows of the committed transactions, each complete, and the rest as they
+// were. The first failing upsert ends the work: the rows before it are committed and its error
+// is the answer.
 [[nodiscard]] Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view wallet_id,
                                               std::span<const AccountUpsert> accounts,
                                               const std::function<std::string()>& new_row_id);

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "testing/loopback_server.h"
 #include "testing/memory_session.h"
 
 #include "testing/dispatch.h"
+#include "domains/account/db.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
+#include "platform/solana/pubkey.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
 
@@ -245,23 +250,51 @@ TEST_F(AccountStoreTest, FrozenFlagMarksEveryRowOfTheTrimmedAddress) {
     EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
 }
 
-// The node's answer to getTokenAccountsByOwner: `count` parsed accounts, mints "Mint00000" up.
-std::string token_accounts_answer(int count) {
-    json accounts = json::array();
-    for (int i = 0; i < count; ++i) {
-        char mint[16];
-        std::snprintf(mint, sizeof mint, "Mint%05d", i);
-        json info = {{"mint", mint},
-                     {"owner", OWNER_A},
-                     {"state", "initialized"},
-                     {"tokenAmount", {{"amount", "5"}, {"decimals", 0}, {"uiAmount", 5.0}}}};
-        accounts.push_back({{"pubkey", "Ata" + std::to_string(i)},
-                            {"account",
-                             {{"owner", "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA"},
-                              {"lamports", 2039280},
-                              {"data", {{"parsed", {{"info", info}, {"type", "account"}}}, {"program", "spl-token"}}}}}});
-    }
+constexpr const char* TOKEN_PROGRAM = "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA";
+constexpr const char* SYNC_MINT = "9v2Dm9w27cKChedBWGXupsKs6LmtewNk2TRJGQwy3ioo";
+
+// The address of the owner's token account number `index`: a key of its own for each.
+std::string account_address(std::string_view owner, int index) {
+    std::array<uint8_t, 32> bytes{};
+    bytes[0] = static_cast<uint8_t>(owner.front());
+    bytes[1] = static_cast<uint8_t>(index >> 16);
+    bytes[2] = static_cast<uint8_t>(index >> 8);
+    bytes[3] = static_cast<uint8_t>(index);
+    bytes[31] = 1;
+    return solana::Pubkey::from_bytes(bytes).to_base58();
+}
+
+// One parsed account of the node's answer to getTokenAccountsByOwner.
+json token_account(const std::string& address, const std::string& owner) {
+    json info = {{"mint", SYNC_MINT},
+                 {"owner", owner},
+                 {"state", "initialized"},
+                 {"tokenAmount", {{"amount", "5"}, {"decimals", 0}, {"uiAmount", 5.0}}}};
+    return {{"pubkey", address},
+            {"account",
+             {{"owner", TOKEN_PROGRAM},
+              {"lamports", 2039280},
+              {"data", {{"parsed", {{"info", info}, {"type", "account"}}}, {"program", "spl-token"}}}}}};
+}
+
+std::string rpc_answer(const json& accounts) {
     return json{{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"context", {{"slot", 1}}}, {"value", accounts}}}}.dump();
+}
+
+// A node that answers getTokenAccountsByOwner for each owner with `counts.at(owner)` accounts of
+// its own (the same under both token programs, so each account is read twice), passed through
+// `change` (by default unchanged).
+void serve_token_accounts(testing::LoopbackServer& node, std::map<std::string, int> counts,
+                          std::function<void(const std::string& owner, json& accounts)> change = {}) {
+    node.answer_by([counts = std::move(counts), change = std::move(change)](const testing::RecordedRequest& request) {
+        const std::string owner = json::parse(request.body)["params"][0];
+        json accounts = json::array();
+        for (int i = 0; i < counts.at(owner); ++i)
+            accounts.push_back(token_account(account_address(owner, i), owner));
+        if (change)
+            change(owner, accounts);
+        return testing::ScriptedAnswer::json(200, rpc_answer(accounts));
+    });
 }
 
 int count_commit(void* commits) {
@@ -269,12 +302,14 @@ int count_commit(void* commits) {
     return 0;  // let the commit go on
 }
 
-// Each wallet's rows are written in one transaction: one commit a wallet, not one an account.
-// The warning and failure rules stay: the first failing row ends the wallet with a warning and
-// keeps the rows before it, and the next wallet goes on.
-TEST_F(AccountStoreTest, SyncAllAccountsCommitsEachWalletOnce) {
+// A wallet's rows are written in transactions of ACCOUNT_ROWS_PER_COMMIT rows, so a wallet with a
+// great many accounts never holds the write lock for long. The warning and failure rules stay:
+// the first failing row ends the wallet with a warning and keeps the rows before it, and the next
+// wallet goes on.
+TEST_F(AccountStoreTest, SyncAllAccountsCommitsInChunksOfRows) {
+    static_assert(db::ACCOUNT_ROWS_PER_COMMIT == 1000);
     testing::LoopbackServer node;
-    node.answer_with(testing::ScriptedAnswer::json(200, token_accounts_answer(500)));
+    serve_token_accounts(node, {{OWNER_A, 1250}, {OWNER_B, 10}});
     session::set_session_rpc_url(node.origin() + "/devnet");
     int commits = 0;
     sqlite3_commit_hook(m_db->handle(), count_commit, &commits);
@@ -282,23 +317,62 @@ TEST_F(AccountStoreTest, SyncAllAccountsCommitsEachWalletOnce) {
     std::ostringstream warnings;
     ASSERT_TRUE(sync_all_accounts(warnings).ok());
     EXPECT_EQ(warnings.str(), "");
-    EXPECT_EQ(commits, 2);  // wallets wa and wb
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 500);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 500);
+    // Wallet wa: 2,500 upserts (each account under both programs) in three chunks; wb in one.
+    EXPECT_EQ(commits, 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 1250);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 10);
 
-    // A row the engine refuses for wallet wa only: its rows before it stay, wb is written in full.
+    // A row the engine refuses for wallet wa only, in its second chunk: the rows before it stay
+    // (1,000 of the first chunk and 200 of the second), wb is written in full.
     exec("DELETE FROM accounts");
     exec("CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON accounts WHEN NEW.wallet_id = 'wa' AND "
-         "NEW.mint_address = 'Mint00300' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         "NEW.ata_address = '" + account_address(OWNER_A, 1200) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     commits = 0;
     ASSERT_TRUE(sync_all_accounts(warnings).ok());
     sqlite3_commit_hook(m_db->handle(), nullptr, nullptr);
     EXPECT_EQ(warnings.str(), "warning: sync_wallet_accounts_to_db(wallet " + std::string(OWNER_A) +
                                   ") failed: SQLite failure: `refused`\n");
-    EXPECT_EQ(commits, 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 300);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa' AND mint_address >= 'Mint00300'"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 500);
+    EXPECT_EQ(commits, 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 1200);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 10);
+}
+
+// One account the node should not have sent fails its wallet's reading: a warning line and no
+// row of that wallet written or changed; the other wallets go on.
+TEST_F(AccountStoreTest, SyncWritesNothingOfAWalletWithAnAccountThatIsNoKeyOrNotItsOwn) {
+    testing::LoopbackServer node;
+    session::set_session_rpc_url(node.origin() + "/devnet");
+    add_account("kept", "wa", account_address(OWNER_A, 0), SYNC_MINT, 77, 0);
+    const std::string long_address(4096, '1');
+    struct Case {
+        std::string what;
+        std::function<void(json&)> change;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a long address", [&](json& account) { account["pubkey"] = long_address; },
+         "token account address: invalid pubkey (4096 characters): String is the wrong size"},
+        {"a link for a mint",
+         [](json& account) { account["account"]["data"]["parsed"]["info"]["mint"] = "javascript:alert(1)"; },
+         "token account mint: invalid pubkey `javascript:alert(1)`: Invalid Base58 string"},
+        {"an account of the other wallet",
+         [](json& account) { account["account"]["data"]["parsed"]["info"]["owner"] = OWNER_B; },
+         "token account `" + account_address(OWNER_A, 3) + "`: owner `" + OWNER_B + "` is not the wallet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve_token_accounts(node, {{OWNER_A, 5}, {OWNER_B, 2}}, [&](const std::string& owner, json& accounts) {
+            if (owner == OWNER_A)
+                c.change(accounts[3]);
+        });
+        std::ostringstream warnings;
+        ASSERT_TRUE(sync_all_accounts(warnings).ok());
+        EXPECT_EQ(warnings.str(), "warning: sync_wallet_accounts_to_db(wallet " + std::string(OWNER_A) +
+                                      ") failed: Internal error: " + c.error + "\n");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 1);
+        EXPECT_EQ(stored("wa", account_address(OWNER_A, 0))->raw_balance, 77);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 2);
+    }
 }
 
 }  // namespace

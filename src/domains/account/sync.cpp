@@ -111,7 +111,28 @@ const json* member(const json& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount& account, const MintLookup& mints) {
+// The account's address and mint must be keys and its owner the wallet: the texts come from the
+// node and are stored and shown as addresses, so anything else (an endless text, markup, a link)
+// fails the owner's reading before a row is written.
+Status<AccountError> check_keys(const solana::KeyedParsedAccount& account, const json& info, std::string_view mint,
+                                std::string_view owner) {
+    if (auto address = solana::Pubkey::parse_labelled("token account address", account.pubkey); !address)
+        return fail(AccountError::internal(address.error().message));
+    if (auto key = solana::Pubkey::parse_labelled("token account mint", mint); !key)
+        return fail(AccountError::internal(key.error().message));
+    const json* account_owner = member(info, "owner");
+    if (account_owner == nullptr || !account_owner->is_string())
+        return fail(AccountError::internal("missing owner in token account"));
+    // Base58 writes a key one way only, so comparing the texts compares the keys.
+    const auto& owner_text = account_owner->get_ref<const std::string&>();
+    if (owner_text != owner)
+        return fail(AccountError::internal("token account `" + account.pubkey + "`: owner " +
+                                           shown_value(owner_text, Quote::Backtick) + " is not the wallet"));
+    return {};
+}
+
+Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount& account, std::string_view owner,
+                                               const MintLookup& mints) {
     const json* info = member(account.parsed, "info");
     if (info == nullptr || !info->is_object())
         return fail(AccountError::internal("missing info in parsed token account"));
@@ -123,11 +144,12 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     if (token_amount == nullptr || !token_amount->is_object())
         return fail(AccountError::internal("missing tokenAmount"));
 
+    TRY(check_keys(account, *info, mint->get_ref<const std::string&>(), owner));
+
     TokenAccountRow row;
+    row.owner = std::string(owner);
     row.address = account.pubkey;
     row.mint = mint->get<std::string>();
-    if (const json* owner = member(*info, "owner"); owner != nullptr && owner->is_string())
-        row.owner = owner->get<std::string>();
     if (const json* ui_amount = member(*token_amount, "uiAmount"); ui_amount != nullptr && ui_amount->is_number())
         row.balance = ui_amount->get<double>();
     if (const json* amount = member(*token_amount, "amount"); amount != nullptr && amount->is_string())
@@ -190,14 +212,15 @@ MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints) {
 }
 
 Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
-    const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints) {
+    const solana::Pubkey& owner, const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints) {
+    const std::string owner_text = owner.to_base58();
     std::vector<TokenAccountRow> rows;
     for (const auto& account : accounts) {
         // The node answers encoded data for an account it cannot parse; such accounts are left out.
         // Parsed data that is null is malformed and fails the reading like any other.
         if (account.encoded)
             continue;
-        rows.push_back(TRY(read_one(account, mints)));
+        rows.push_back(TRY(read_one(account, owner_text, mints)));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TokenAccountRow& a, const TokenAccountRow& b) {
         return unicode_lower(a.token_symbol) < unicode_lower(b.token_symbol);
@@ -234,7 +257,7 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(st
     auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
     accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
                     std::make_move_iterator(token_2022.end()));
-    return read_token_account_rows(accounts, *lookup);
+    return read_token_account_rows(key.value(), accounts, *lookup);
 }
 
 Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {

@@ -45,11 +45,13 @@ private:
     std::optional<MintLookup> m_lookup;
 };
 
-// Turns the node's accounts (SPL Token first, then Token-2022) into rows, sorted stably by the
-// lower-cased symbol. Accounts not in the parsed form are skipped; a parsed account without an
-// object "info", a text "mint" or a "tokenAmount" fails the whole reading (Internal).
+// Turns the node's accounts of `owner` (SPL Token first, then Token-2022) into rows, sorted stably
+// by the lower-cased symbol. Accounts not in the parsed form are skipped; a parsed account without
+// an object "info", a text "mint" or an object "tokenAmount", with an address or mint that is no
+// base58 public key, or whose "owner" is not `owner` fails the whole reading (Internal), so that
+// nothing of such an answer is written.
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
-    const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints);
+    const solana::Pubkey& owner, const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints);
 
 // The owner's token accounts under one token program, as the node lists them.
 [[nodiscard]] Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
@@ -61,8 +63,9 @@ private:
                                                                                           MintList& mints);
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given, all in one
-// transaction. The first failing upsert ends the work; the rows written before it stay.
+// Reads the owner's accounts and upserts each for `owner` exactly as given, in transactions of a
+// thousand rows (db::upsert_accounts). The first failing upsert ends the work; the rows written
+// before it stay.
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints);
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "core/raw_amount.h"
+
 namespace pelmor::jupiter {
 namespace {
 
@@ -59,7 +61,7 @@ Result<double> parse_float_literal(std::string_view text) {
     return negative ? -value : value;
 }
 
-Result<double> get_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::milliseconds timeout) {
+Result<std::optional<double>> get_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::milliseconds timeout) {
     if (amount_lamports == 0)
         return fail_text("amount_lamports must be > 0");
     const JupiterQuoteResponse quote = TRY(request_sol_to_usdc_quote(amount_lamports, timeout));
@@ -68,11 +70,15 @@ Result<double> get_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::mill
     auto raw = parse_float_literal(*quote.outAmount);
     if (!raw)
         return fail_text("invalid outAmount: " + raw.error().message);
-    return raw.value() / USDC_SCALE;
+    // A literal the aggregator may write but no token amount can be: no estimate to show.
+    if (!is_raw_amount(*quote.outAmount, raw.value()))
+        return std::optional<double>();
+    return std::optional<double>(raw.value() / USDC_SCALE);
 }
 
 command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call) {
-    return command::OrderedJson(TRY(get_sol_to_usdc_quote(call.args.u64("amountLamports"))));
+    const std::optional<double> usdc = TRY(get_sol_to_usdc_quote(call.args.u64("amountLamports")));
+    return usdc ? command::OrderedJson(*usdc) : command::OrderedJson(nullptr);
 }
 
 }  // namespace pelmor::jupiter

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "command/command.h"
@@ -13,10 +14,11 @@
 
 namespace pelmor::jupiter {
 
-// The quote in USDC (the answer's raw `outAmount` / 10^6). "amount_lamports must be > 0" for 0
-// (nothing is sent), "quote response missing outAmount", "invalid outAmount: …", or the
-// request's own failure text.
-[[nodiscard]] Result<double> get_sol_to_usdc_quote(uint64_t amount_lamports,
+// The quote in USDC (the answer's raw `outAmount` / 10^6), none when `outAmount` is a number that
+// no raw amount can be (negative, infinite, NaN, beyond 64 bits; the command answers null).
+// "amount_lamports must be > 0" for 0 (nothing is sent), "quote response missing outAmount",
+// "invalid outAmount: …", or the request's own failure text.
+[[nodiscard]] Result<std::optional<double>> get_sol_to_usdc_quote(uint64_t amount_lamports,
                                                    std::chrono::milliseconds timeout = QUOTE_TIMEOUT);
 
 // A decimal floating-point literal as the quote's text carries it: an optional sign, digits with

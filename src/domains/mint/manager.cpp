@@ -1,6 +1,9 @@
 #include "domains/mint/manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 #include "core/text.h"
@@ -8,6 +11,7 @@
 #include "domains/mint/db.h"
 #include "domains/token/mint_supply.h"
 #include "platform/crypto/uuid.h"
+#include "platform/sqlite/exclusive_transaction.h"
 
 namespace pelmor::mint {
 namespace {
@@ -83,41 +87,70 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
         result.errors.push_back(std::move(reason));
         ++result.skipped;
     };
-    for (const MintExportRow& row : payload.mints) {
-        if (auto valid = validate_mint_row(row); !valid) {
-            skip(valid.error().display());
-            continue;
-        }
-        if (!seen_symbols.insert(row.symbol).second) {
-            skip("duplicate symbol inside import payload: " + shown_value(row.symbol));
-            continue;
-        }
-        if (!seen_addresses.insert(row.address).second) {
-            skip("duplicate address inside import payload: " + shown_value(row.address));
-            continue;
-        }
-        if (TRY(db::symbol_exists(connection, row.symbol))) {
-            skip("mint symbol already exists: " + shown_value(row.symbol));
-            continue;
-        }
-        if (TRY(db::address_exists(connection, row.address))) {
-            skip("mint address already exists: " + shown_value(row.address));
-            continue;
-        }
-        auto inserted = db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
-        if (!inserted) {
-            skip("failed to insert mint " + shown_value(row.symbol) + " (" + shown_value(row.address) + "): " +
-                 inserted.error().display());
-            continue;
-        }
-        ++result.inserted;
+    // The rows go in transactions of IMPORT_ROWS_PER_COMMIT rows instead of a commit each (a commit
+    // costs far more than a row), with a pause between them for writers that wait.
+    std::optional<DbError> stopped;
+    const std::span<const MintExportRow> rows(payload.mints);
+    for (size_t start = 0; start < rows.size() && !stopped; start += IMPORT_ROWS_PER_COMMIT) {
+        if (start > 0)
+            sqlite::let_waiting_writers_in();
+        const auto chunk = rows.subspan(start, std::min(IMPORT_ROWS_PER_COMMIT, rows.size() - start));
+        TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+            for (const MintExportRow& row : chunk) {
+                if (auto valid = validate_mint_row(row); !valid) {
+                    skip(valid.error().display());
+                    continue;
+                }
+                if (!seen_symbols.insert(row.symbol).second) {
+                    skip("duplicate symbol inside import payload: " + shown_value(row.symbol));
+                    continue;
+                }
+                if (!seen_addresses.insert(row.address).second) {
+                    skip("duplicate address inside import payload: " + shown_value(row.address));
+                    continue;
+                }
+                // A failed look-up stops the import; the rows added before it are committed.
+                auto symbol_taken = db::symbol_exists(connection, row.symbol);
+                if (!symbol_taken) {
+                    stopped = std::move(symbol_taken).error();
+                    break;
+                }
+                if (*symbol_taken) {
+                    skip("mint symbol already exists: " + shown_value(row.symbol));
+                    continue;
+                }
+                auto address_taken = db::address_exists(connection, row.address);
+                if (!address_taken) {
+                    stopped = std::move(address_taken).error();
+                    break;
+                }
+                if (*address_taken) {
+                    skip("mint address already exists: " + shown_value(row.address));
+                    continue;
+                }
+                auto inserted =
+                    db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
+                if (!inserted) {
+                    // After a failure such as a full disk the engine has rolled the transaction
+                    // back: going on would write the next rows one commit each, outside it.
+                    if (!connection.in_transaction())
+                        return fail(std::move(inserted).error());
+                    skip("failed to insert mint " + shown_value(row.symbol) + " (" + shown_value(row.address) +
+                         "): " + inserted.error().display());
+                    continue;
+                }
+                ++result.inserted;
+            }
+            return {};
+        }));
     }
+    if (stopped)
+        return fail(WalletError(std::move(*stopped)));
     return result;
 }
 
 Result<MintOnchainInfo> onchain_info_from_supply(const solana::Pubkey& mint, const solana::TokenAmount& supply) {
-    const std::optional<double> raw = token::parse_supply_amount(supply.amount);
-    if (!raw) {
+    if (!token::parse_decimal_number(supply.amount)) {
         const char* reason = supply.amount.empty() ? "cannot parse float from empty string" : "invalid float literal";
         return fail_text("parse " + shown_value(supply.amount, Quote::Backtick) + ": " + reason);
     }
@@ -125,9 +158,12 @@ Result<MintOnchainInfo> onchain_info_from_supply(const solana::Pubkey& mint, con
     info.mint = mint.to_base58();
     info.supply_raw = supply.amount;
     info.decimals = supply.decimals;
-    const double ui_amount = *raw / std::pow(10.0, static_cast<double>(supply.decimals));
-    if (std::isfinite(ui_amount))
-        info.ui_amount = ui_amount;
+    // A number that no raw amount can be (negative, beyond 64 bits) has no amount to show.
+    if (const std::optional<double> raw = token::parse_supply_amount(supply.amount)) {
+        const double ui_amount = *raw / std::pow(10.0, static_cast<double>(supply.decimals));
+        if (std::isfinite(ui_amount))
+            info.ui_amount = ui_amount;
+    }
     return info;
 }
 

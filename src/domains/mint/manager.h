@@ -6,6 +6,7 @@
 // Functions take the connection they work on and keep nothing; any thread may call them.
 // Failures are WalletError: Db with the engine's text, WalletNotFound, Internal.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,9 +41,17 @@ namespace pelmor::mint {
 // The checks of one imported row: a blank symbol, a blank address, more than 18 decimals.
 [[nodiscard]] Status<WalletError> validate_mint_row(const MintExportRow& row);
 
+// How many payload rows one transaction of an import takes: well under a second of writing, so
+// that other commands and another process's writes (which wait up to their busy time-out) get in
+// between the transactions of a large import.
+inline constexpr size_t IMPORT_ROWS_PER_COMMIT = 1000;
+
 // Adds the payload's rows that are new, after refusing a payload of another version or network,
-// or without rows. Each row is added or skipped with its reason; a failed look-up of an existing
-// symbol or address stops the import (Db) and keeps the rows added before it.
+// or without rows, in transactions of IMPORT_ROWS_PER_COMMIT payload rows. Each row is added or
+// skipped with its reason; a failed look-up of an existing symbol or address stops the import
+// (Db) and keeps the rows added before it; a failure that ends a transaction (a full disk) keeps
+// the rows of the transactions before it. A crash leaves the rows of the committed transactions,
+// each whole; importing the same file again skips them as existing and adds the rest.
 [[nodiscard]] Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connection,
                                                                   const MintsImportJson& payload);
 

@@ -1,6 +1,7 @@
 // The mint list through its commands and the mint list file: entries as received, the export's
 // text, the import's refusals and per-row reasons.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "testing/memory_session.h"
 
@@ -306,6 +307,41 @@ TEST_F(MintListTest, ImportSkipsRowsWithTheirReasons) {
                                                    "arr|not a key|2", "other|" + std::string(ADDRESS_A) + "|6"}));
 }
 
+int count_commit(void* commits) {
+    ++*static_cast<int*>(commits);
+    return 0;  // let the commit go on
+}
+
+// The rows of an import go in transactions of IMPORT_ROWS_PER_COMMIT rows, not a commit a row, so
+// a large import never holds the write lock for long. A failure that ends a transaction (the
+// engine rolls it back, as after a full disk) keeps the transactions before it and nothing after.
+TEST_F(MintListTest, ImportCommitsInChunksOfRows) {
+    static_assert(IMPORT_ROWS_PER_COMMIT == 1000);
+    json rows = json::array();
+    for (int i = 0; i < 2500; ++i)
+        rows.push_back({{"symbol", "S" + std::to_string(i)}, {"address", "a" + std::to_string(i)}, {"decimals", 6}});
+    const json payload = {{"version", 1}, {"cluster", "devnet"}, {"mints", rows}};
+    exec("CREATE TRIGGER roll_back BEFORE INSERT ON mints WHEN NEW.symbol = 'S1300' "
+         "BEGIN SELECT RAISE(ROLLBACK, 'rolled back by trigger'); END");
+    int commits = 0;
+    sqlite3_commit_hook(m_db->handle(), count_commit, &commits);
+    EXPECT_EQ(call("mint_import_json", {{"payload", payload}}).text, "SQLite failure: `rolled back by trigger`");
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(entries().size(), 1000u);
+
+    // Again without the trigger: the first thousand are skipped as existing, the rest added.
+    exec("DROP TRIGGER roll_back");
+    commits = 0;
+    const Answer answer = call("mint_import_json", {{"payload", payload}});
+    sqlite3_commit_hook(m_db->handle(), nullptr, nullptr);
+    const json result = json::parse(answer.text);
+    EXPECT_EQ(result["inserted"], 1500);
+    EXPECT_EQ(result["skipped"], 1000);
+    EXPECT_EQ(result["errors"][999], "mint symbol already exists: S999");
+    EXPECT_EQ(commits, 3);
+    EXPECT_EQ(entries().size(), 2500u);
+}
+
 TEST_F(MintListTest, ImportingTheExportIntoTheSameDatabaseAddsNothing) {
     create("A", ADDRESS_A, 6);
     create("B", ADDRESS_B, 9);
@@ -371,6 +407,10 @@ TEST(MintOnchainInfo, SupplyTextsAndTheirTokenUnits) {
         {"18446744073709551615", 0,
          R"({"mint":")" + std::string(ADDRESS_A) +
              R"(","supply_raw":"18446744073709551615","decimals":0,"ui_amount":1.8446744073709552e+19})"},
+        // Numbers that no raw amount can be: no token units.
+        {"-5", 0, R"({"mint":")" + std::string(ADDRESS_A) + R"(","supply_raw":"-5","decimals":0,"ui_amount":null})"},
+        {"18446744073709551616", 0,
+         R"({"mint":")" + std::string(ADDRESS_A) + R"(","supply_raw":"18446744073709551616","decimals":0,"ui_amount":null})"},
         {"12x", 0, "parse `12x`: invalid float literal"},
         {"", 0, "parse ``: cannot parse float from empty string"},
         {std::string(45, '9') + "x", 0, "parse (46 characters): invalid float literal"},

@@ -2,7 +2,7 @@
 // The SOL domain's commands as the command table calls them:
 //   `transfer_sol_to_sol` (senderWalletId, recipientPubkey, amountSol, note) answers
 //     {"signature"} and reports "sol-transfer-progress" stages (never an "error" stage);
-//   `get_sol_balance_cmd` (pubkey) runs in place on the dispatcher thread and answers SOL;
+//   `get_sol_balance_cmd` (pubkey) answers SOL;
 //   `rpc_status_cmd` answers an RpcStatus for every probe, failed ones included.
 
 #include "command/command.h"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/solana/cluster.h"
+#include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
 #include "session/rpc_client.h"
 
@@ -36,7 +37,10 @@ Result<double> sol_balance_of(std::string_view pubkey) {
     auto key = solana::Pubkey::parse(pubkey);
     if (!key)
         return fail_text("Invalid public key");
-    uint64_t lamports = TRY(client.get_balance(key.value()));
+    uint64_t lamports = TRY([&] {
+        runtime::BlockingScope waiting;
+        return client.get_balance(key.value());
+    }());
     return static_cast<double>(lamports) / static_cast<double>(LAMPORTS_PER_SOL);
 }
 

@@ -2,8 +2,8 @@
 // The SOL domain's network work: the health probe of an endpoint, the balance of one address and
 // the conversion of a typed SOL amount into the lamports of a transfer.
 //
-// `probe_rpc_status` waits inside a runtime::BlockingScope, so a task may call it; the balance
-// blocks its caller for up to the client's time-out. Any thread may call these.
+// `probe_rpc_status` and the balance wait inside a runtime::BlockingScope, so a task may call
+// them; the balance blocks its caller for up to the client's time-out. Any thread may call these.
 
 #include <cstdint>
 #include <string>

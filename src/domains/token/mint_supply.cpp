@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/raw_amount.h"
+
 #include "domains/token/db.h"
 #include "platform/solana/pubkey.h"
 #include "session/global_session.h"
@@ -9,7 +11,7 @@
 
 namespace pelmor::token {
 
-std::optional<double> parse_supply_amount(std::string_view text) {
+std::optional<double> parse_decimal_number(std::string_view text) {
     // from_chars takes no leading '+', which decimal number syntax allows.
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -19,6 +21,13 @@ std::optional<double> parse_supply_amount(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_supply_amount(std::string_view text) {
+    const std::optional<double> value = parse_decimal_number(text);
+    if (!value || !is_raw_amount(text, *value))
         return std::nullopt;
     return value;
 }

@@ -24,7 +24,7 @@ struct MintWithSupply {
     std::string address;
     uint8_t decimals = 0;
     // The raw supply in base units (not scaled by the decimals); none when the address is no
-    // public key, the request failed or its amount is no number.
+    // public key, the request failed or its amount is no raw amount.
     std::optional<double> supply;
 };
 
@@ -46,7 +46,11 @@ using SupplySource =
 // the one getTokenSupply gives.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply();
 
-// The supply of an amount text: a decimal number, or none.
+// A decimal number (an optional sign, digits, fraction and exponent), or none.
+[[nodiscard]] std::optional<double> parse_decimal_number(std::string_view text);
+
+// The supply of an amount text: a decimal number that a raw amount can be (see is_raw_amount), or
+// none; a node's negative, infinite or over-64-bit supply is no supply.
 [[nodiscard]] std::optional<double> parse_supply_amount(std::string_view text);
 
 }  // namespace pelmor::token

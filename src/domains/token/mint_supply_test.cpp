@@ -82,13 +82,29 @@ TEST_F(MintSupplyTest, QueryAndRowFailuresAreDbErrors) {
     EXPECT_EQ(mints.error().display(), "SQLite failure: `no such table: mints`");
 }
 
-TEST(SupplyAmount, DecimalNumberSyntax) {
-    EXPECT_EQ(parse_supply_amount("0"), 0.0);
-    EXPECT_EQ(parse_supply_amount("18446744073709551615"), 18446744073709551616.0);
-    EXPECT_EQ(parse_supply_amount("1.5e3"), 1500.0);
-    EXPECT_EQ(parse_supply_amount(""), std::nullopt);
-    EXPECT_EQ(parse_supply_amount("+-1"), std::nullopt);
-    EXPECT_EQ(parse_supply_amount("1 "), std::nullopt);
+// A supply is a raw amount: what a node sends beyond that is no supply, never shown.
+TEST(SupplyAmount, DecimalNumberThatARawAmountCanBe) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"0", 0.0},
+        {"18446744073709551615", 18446744073709551616.0},
+        {"1.5e3", 1500.0},
+        {"+5", 5.0},
+        {"", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12a", std::nullopt},
+        {"-5", std::nullopt},
+        {"-0", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"1e300", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_supply_amount(text), expected);
+    }
+    EXPECT_EQ(parse_decimal_number("-5"), -5.0);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace pelmor::sqlite::detail {
 // "database is locked".
 inline constexpr std::chrono::milliseconds BUSY_TIMEOUT{5000};
 
+// Longer than the longest of the busy handler's sleeps (short_sleep), so that a waiter tries again
+// within it.
+inline constexpr std::chrono::microseconds WRITER_HANDOVER{3000};
+
 // The connection's busy handler: short sleeps until BUSY_TIMEOUT. The engine's own handler sleeps
 // up to 100 ms between tries, so next to a busy writer it rarely catches the lock free.
 void install_busy_handler(sqlite3* db);

@@ -149,6 +149,8 @@ Status<DbError> Connection::execute_batch(std::string_view sql) {
 
 DbError Connection::last_error() const { return engine_error(m_db); }
 
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
 Result<Transaction, DbError> Transaction::begin_immediate(Connection& connection) {
     TRY(connection.execute_batch("BEGIN IMMEDIATE"));
     return Transaction(connection);

@@ -89,6 +89,10 @@ public:
     [[nodiscard]] auto query_all(std::string_view sql, Params params, Map&& map)
         -> Result<std::vector<typename std::invoke_result_t<Map&, const Row&>::ValueType>, DbError>;
 
+    // Whether a transaction is open. The engine ends one by itself after some failures (a full
+    // disk, an I/O error); statements after that would each commit on their own.
+    [[nodiscard]] bool in_transaction() const;
+
     // The raw handle, for this folder and for tests that read a file with the engine directly.
     [[nodiscard]] sqlite3* handle() const { return m_db; }
 

@@ -1,5 +1,7 @@
 #include "platform/sqlite/exclusive_transaction.h"
 
+#include <thread>
+
 #include "platform/sqlite/busy_wait.h"
 #include "platform/sqlite/db_mutex.h"
 
@@ -26,5 +28,7 @@ Status<DbError> run_exclusive_transaction(Connection& connection, const std::fun
         retry.pause();
     }
 }
+
+void let_waiting_writers_in() { std::this_thread::sleep_for(detail::WRITER_HANDOVER); }
 
 }  // namespace pelmor::sqlite

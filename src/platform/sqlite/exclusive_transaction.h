@@ -21,4 +21,10 @@ namespace pelmor::sqlite {
 [[nodiscard]] Status<DbError> run_exclusive_transaction(Connection& connection,
                                                         const std::function<Status<DbError>()>& work);
 
+// Lets a connection of another process that waits for the write lock take it: a pause somewhat
+// longer than the busy handler's longest sleep between its tries. A long write splits its work
+// into short transactions and calls this between them, outside any transaction; without the
+// pause the next BEGIN would nearly always come first and the waiting writer would still time out.
+void let_waiting_writers_in();
+
 }  // namespace pelmor::sqlite

@@ -10,6 +10,8 @@ import type { TokenAccount } from "../../shell/commands";
 import classes from "./TokenAccountCard.module.css";
 import { cardLabel, programLabelKey } from "./accountView";
 
+export const TOKEN_ACCOUNT_CARD_HEIGHT = 200;
+
 export interface TokenAccountCardProps {
   account: TokenAccount;
   onSend: (account: TokenAccount) => void;
@@ -26,7 +28,7 @@ export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCar
   );
 
   return (
-    <EntityCard height={200} aria-label={account.address}>
+    <EntityCard height={TOKEN_ACCOUNT_CARD_HEIGHT} aria-label={account.address}>
       <div>
         <Group justify="space-between" wrap="nowrap" gap="xs">
           {label.full === null ? title : <Tooltip label={label.full}>{title}</Tooltip>}

@@ -3,7 +3,8 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccounts } from "../../api/accounts";
-import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { reportError } from "../../lib/errorLog";
 import { useListLoader } from "../../lib/listLoader";
 import { usePageHotkey } from "../../lib/pageHotkey";
@@ -12,7 +13,7 @@ import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { AccountFilter, TokenAccount } from "../../shell/commands";
 import { CreateTokenAccountDialog } from "./CreateTokenAccountDialog";
-import { TokenAccountCard } from "./TokenAccountCard";
+import { TOKEN_ACCOUNT_CARD_HEIGHT, TokenAccountCard } from "./TokenAccountCard";
 import { TokenAccountDrawer } from "./TokenAccountDrawer";
 import { loadDetails, narrowToAccount, showsFilters, type AccountCounts } from "./accountView";
 
@@ -106,16 +107,15 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
           </Group>
         }
       />
-      <CardGrid>
-        {accounts.map((account) => (
+      <VirtualGrid items={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
+        {(account) => (
           <TokenAccountCard
-            key={account.address}
             account={account}
             onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
             onDetails={setShownAccount}
           />
-        ))}
-      </CardGrid>
+        )}
+      </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}
         account={shownAccount}

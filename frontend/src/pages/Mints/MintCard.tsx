@@ -8,6 +8,8 @@ import { EntityCard } from "../../components/EntityCard/EntityCard";
 import { shortenAddress } from "../../lib/format";
 import type { MintWithSupply } from "../../shell/commands";
 
+export const MINT_CARD_HEIGHT = 200;
+
 export interface MintCardProps {
   mint: MintWithSupply;
   onMintMore: (mint: MintWithSupply) => void;
@@ -30,7 +32,7 @@ function IconButton({ label, tooltip, onClick, children }: { label: string; tool
 export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCardProps) {
   const { t } = useTranslation("mc");
   return (
-    <EntityCard height={200} aria-label={mint.symbol}>
+    <EntityCard height={MINT_CARD_HEIGHT} aria-label={mint.symbol}>
       <div>
         <Group justify="space-between" wrap="nowrap" gap="xs">
           <Title order={5} style={{ minWidth: 0, overflowWrap: "anywhere" }}>

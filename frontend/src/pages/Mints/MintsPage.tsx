@@ -3,7 +3,8 @@ import { nprogress } from "@mantine/nprogress";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
-import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
 import { messageOf } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
@@ -12,7 +13,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
 import { CreateMintDialog } from "./CreateMintDialog";
-import { MintCard } from "./MintCard";
+import { MINT_CARD_HEIGHT, MintCard } from "./MintCard";
 import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
@@ -108,17 +109,16 @@ export function MintsPage() {
           </Group>
         }
       />
-      <CardGrid>
-        {mints.items.map((mint) => (
+      <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
+        {(mint) => (
           <MintCard
-            key={mint.id}
             mint={mint}
             onMintMore={setMoreMint}
             onChangeAuthority={(m) => authority.open("change", m)}
             onEdit={(m) => dialog.open("edit", m)}
           />
-        ))}
-      </CardGrid>
+        )}
+      </VirtualGrid>
       <MintDialog
         opened={dialog.opened}
         mode={dialog.mode}

@@ -15,7 +15,7 @@ import {
   type NodeChange,
   type Viewport,
 } from "@xyflow/react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { listBoxes } from "../../api/boxes";
 import {
@@ -45,6 +45,7 @@ import {
 import { layoutGraph } from "./layout";
 import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
+import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
 
 const GRAPH_HEIGHT = 1200;
 const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
@@ -74,6 +75,44 @@ export function TopologyPage() {
   const [loading, setLoading] = useState(true);
   const [ready, setReady] = useState(false);
   const [viewport, setViewport] = useState<Viewport | null>(null);
+  // What the view shows while it moves (the stored viewport changes only when a move ends), and
+  // the size of its pane: the nodes handed to the graph library are the ones they reach.
+  const [view, setView] = useState<Viewport | null>(null);
+  const [pane, setPane] = useState<Size | null>(null);
+  const paneElement = useRef<HTMLDivElement | null>(null);
+  const measurePane = useCallback((element: HTMLDivElement | null) => {
+    paneElement.current = element;
+    if (element !== null) setPane({ width: element.clientWidth, height: element.clientHeight });
+  }, []);
+  useEffect(() => {
+    const resized = () => {
+      const element = paneElement.current;
+      if (element !== null) setPane({ width: element.clientWidth, height: element.clientHeight });
+    };
+    window.addEventListener("resize", resized);
+    return () => window.removeEventListener("resize", resized);
+  }, []);
+  const [moves] = useState(() => {
+    let frame = 0;
+    let latest: Viewport | null = null;
+    return {
+      // At most one update a frame while the view is dragged or zoomed.
+      moved(next: Viewport) {
+        latest = next;
+        if (frame === 0) {
+          frame = requestAnimationFrame(() => {
+            frame = 0;
+            setView(latest);
+          });
+        }
+      },
+      cancel() {
+        if (frame !== 0) cancelAnimationFrame(frame);
+        frame = 0;
+      },
+    };
+  });
+  useEffect(() => () => moves.cancel(), [moves]);
   // What the balance refresh reads: the wallets and mints of the last load.
   const lastLoad = useRef<{ walletIds: string[]; mints: MintWithSupply[] }>({ walletIds: [], mints: [] });
   const loads = useStaleGuard(null);
@@ -98,6 +137,8 @@ export function TopologyPage() {
   const load = useCallback(async () => {
     const isCurrent = loads.begin();
     setLoading(true);
+    moves.cancel();
+    setView(null);
     try {
       const stored = await readStoredSnapshot();
       const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), loadMintsWithSupply()]);
@@ -126,7 +167,7 @@ export function TopologyPage() {
     } finally {
       if (isCurrent()) setLoading(false);
     }
-  }, [loads]);
+  }, [loads, moves]);
 
   useEffect(() => {
     void load();
@@ -155,6 +196,16 @@ export function TopologyPage() {
     [],
   );
 
+  // The view a fresh graph opens with: the stored one, else the whole graph fitted in the pane.
+  const shownView = useMemo(
+    () => view ?? viewport ?? (pane === null ? null : fittingViewport(nodes, pane)),
+    [view, viewport, pane, nodes],
+  );
+  const shown = useMemo(
+    () => (shownView === null || pane === null ? null : visibleGraph(nodes, edges, shownView, pane)),
+    [nodes, edges, shownView, pane],
+  );
+
   if (loading) {
     return (
       <Center mih={400}>
@@ -168,24 +219,26 @@ export function TopologyPage() {
     );
   }
   return (
-    <div style={{ width: "100%", height: GRAPH_HEIGHT }}>
-      <ReactFlow
-        nodes={nodes}
-        edges={edges}
-        nodeTypes={NODE_TYPES}
-        onNodesChange={onNodesChange}
-        onEdgesChange={onEdgesChange}
-        defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
-        defaultViewport={viewport ?? undefined}
-        fitView={viewport === null}
-        onMoveEnd={(_, next) => setViewport(next)}
-        multiSelectionKeyCode="Shift"
-        selectionOnDrag
-      >
-        <Background />
-        <MiniMap />
-        <Controls />
-      </ReactFlow>
+    <div ref={measurePane} style={{ width: "100%", height: GRAPH_HEIGHT }}>
+      {shown !== null && shownView !== null && (
+        <ReactFlow
+          nodes={shown.nodes}
+          edges={shown.edges}
+          nodeTypes={NODE_TYPES}
+          onNodesChange={onNodesChange}
+          onEdgesChange={onEdgesChange}
+          defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+          defaultViewport={shownView}
+          onMove={(_, next) => moves.moved(next)}
+          onMoveEnd={(_, next) => setViewport(next)}
+          multiSelectionKeyCode="Shift"
+          selectionOnDrag
+        >
+          <Background />
+          <MiniMap />
+          <Controls />
+        </ReactFlow>
+      )}
     </div>
   );
 }

@@ -91,6 +91,41 @@ describe("the first arrangement", () => {
     expect(g.nodes.find((n) => n.id === "ta:a2")!.data).not.toHaveProperty("mint");
   });
 
+  it("stands each node over the middle of its children and keeps trees and ranks apart", () => {
+    const wallets = [wallet("w1", "b1"), wallet("w2", "b1"), wallet("w3", "b2"), wallet("w4", "")];
+    const accounts = new Map([
+      ["w1", [account("a1"), account("a2"), account("a3")]],
+      ["w3", [account("a4")]],
+      ["w4", [account("a5"), account("a6")]],
+    ]);
+    const g = layoutGraph(mergeAllTokenAccounts(buildInitialGraph([box("b1"), box("b2")], wallets), wallets, accounts, []));
+    const x = (id: string) => positionOf(g, id)!.x;
+    const y = (id: string) => positionOf(g, id)!.y;
+    expect(x("wallet:w1")).toBe((x("ta:a1") + x("ta:a3")) / 2);
+    expect(x("box:b1")).toBe((x("wallet:w1") + x("wallet:w2")) / 2);
+    expect(x("wallet:w3")).toBe(x("ta:a4"));
+    // A wallet without a box heads a tree of its own, beside the boxes'.
+    expect(y("wallet:w4")).toBe(y("box:b1"));
+    expect(y("ta:a5")).toBe(y("wallet:w1"));
+    for (const rank of new Set(g.nodes.map((n) => n.position.y))) {
+      const xs = g.nodes.filter((n) => n.position.y === rank).map((n) => n.position.x).sort((a, b) => a - b);
+      xs.slice(1).forEach((v, i) => expect(v - xs[i]!).toBeGreaterThanOrEqual(180 + 50));
+    }
+  });
+
+  it("places a graph with a cycle or a node reached twice without losing a node", () => {
+    const g = layoutGraph({
+      nodes: buildInitialGraph([box("b1")], [wallet("w1", "b1"), wallet("w2", "b1")]).nodes,
+      edges: [
+        { id: "1", source: "box:b1", target: "wallet:w1" },
+        { id: "2", source: "wallet:w1", target: "box:b1" },
+        { id: "3", source: "wallet:w2", target: "wallet:w1" },
+        { id: "4", source: "wallet:w2", target: "gone" },
+      ],
+    });
+    expect(g.nodes.map((n) => Number.isFinite(n.position.x) && Number.isFinite(n.position.y))).toEqual([true, true, true]);
+  });
+
   it("of an empty database is an empty graph", () => {
     expect(layoutGraph(buildInitialGraph([], []))).toEqual({ nodes: [], edges: [] });
   });

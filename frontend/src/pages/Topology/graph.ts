@@ -94,42 +94,71 @@ function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
   return new Map(mints.map((m) => [m.address.trim(), m]));
 }
 
-/**
- * Adds the wallet's token accounts that have no node yet, in a column below the wallet, and the
- * edges that are missing. Existing nodes keep their place and data.
- */
-export function mergeTokenAccounts(graph: Graph, walletId: string, accounts: TokenAccount[], mints: MintWithSupply[]): Graph {
-  const owner = graph.nodes.find((n) => n.id === walletNodeId(walletId));
-  const origin = owner?.position ?? { x: 0, y: 0 };
-  const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
-  const mintOf = byAddress(mints);
+// The lists of a graph being built, with the ids already in them, so adding the accounts of every
+// wallet reads each list once instead of once a wallet.
+interface GraphBuilder {
+  nodes: TopologyNode[];
+  edges: TopologyEdge[];
+  nodeIds: Set<string>;
+  edgeIds: Set<string>;
+  nodeById: Map<string, TopologyNode>;
+}
+
+function builderOf(graph: Graph): GraphBuilder {
   const nodes = [...graph.nodes];
   const edges = [...graph.edges];
-  const nodeIds = new Set(nodes.map((n) => n.id));
-  const edgeIds = new Set(edges.map((e) => e.id));
+  return {
+    nodes,
+    edges,
+    nodeIds: new Set(nodes.map((n) => n.id)),
+    edgeIds: new Set(edges.map((e) => e.id)),
+    nodeById: new Map(nodes.map((n) => [n.id, n])),
+  };
+}
+
+function addTokenAccounts(
+  out: GraphBuilder,
+  walletId: string,
+  accounts: TokenAccount[],
+  mintOf: Map<string, MintWithSupply>,
+): void {
+  const owner = out.nodeById.get(walletNodeId(walletId));
+  const origin = owner?.position ?? { x: 0, y: 0 };
+  const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
   accounts.forEach((account, i) => {
     const id = tokenNodeId(account.address);
-    if (!nodeIds.has(id)) {
+    if (!out.nodeIds.has(id)) {
       const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
       const mint = mintOf.get(account.mint.trim());
       if (mint) data.mint = mint;
       if (wallet) data.walletTitle = wallet.title;
-      nodes.push({
+      const node: TopologyNode = {
         id,
         type: "tokenAccount",
         position: { x: origin.x, y: origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY },
         className: "node-token",
         data,
-      });
-      nodeIds.add(id);
+      };
+      out.nodes.push(node);
+      out.nodeIds.add(id);
+      out.nodeById.set(id, node);
     }
     const edgeId = tokenEdgeId(walletId, account.address);
-    if (!edgeIds.has(edgeId)) {
-      edges.push(edge(edgeId, walletNodeId(walletId), id));
-      edgeIds.add(edgeId);
+    if (!out.edgeIds.has(edgeId)) {
+      out.edges.push(edge(edgeId, walletNodeId(walletId), id));
+      out.edgeIds.add(edgeId);
     }
   });
-  return { nodes, edges };
+}
+
+/**
+ * Adds the wallet's token accounts that have no node yet, in a column below the wallet, and the
+ * edges that are missing. Existing nodes keep their place and data.
+ */
+export function mergeTokenAccounts(graph: Graph, walletId: string, accounts: TokenAccount[], mints: MintWithSupply[]): Graph {
+  const out = builderOf(graph);
+  addTokenAccounts(out, walletId, accounts, byAddress(mints));
+  return { nodes: out.nodes, edges: out.edges };
 }
 
 /** Adds every wallet's token accounts, wallets in list order. */
@@ -139,12 +168,13 @@ export function mergeAllTokenAccounts(
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
 ): Graph {
-  let out = graph;
+  const out = builderOf(graph);
+  const mintOf = byAddress(mints);
   for (const w of wallets) {
     const accounts = accountsByWallet.get(w.id) ?? [];
-    if (accounts.length > 0) out = mergeTokenAccounts(out, w.id, accounts, mints);
+    if (accounts.length > 0) addTokenAccounts(out, w.id, accounts, mintOf);
   }
-  return out;
+  return { nodes: out.nodes, edges: out.edges };
 }
 
 /**
@@ -190,6 +220,11 @@ export function mergeSnapshot(
   }
 
   const edgeIds = new Set(edges.map((e) => e.id));
+  // How many wallets each box holds so far: a new wallet goes below the last.
+  const walletsOfBox = new Map<string, number>();
+  for (const n of nodes) {
+    if (n.type === "wallet") walletsOfBox.set(n.data.wallet.box_id, (walletsOfBox.get(n.data.wallet.box_id) ?? 0) + 1);
+  }
   for (const wallet of wallets) {
     const i = at.get(walletNodeId(wallet.id));
     const present = i === undefined ? undefined : nodes[i];
@@ -198,8 +233,9 @@ export function mergeSnapshot(
     } else {
       const boxAt = wallet.box_id ? at.get(boxNodeId(wallet.box_id)) : undefined;
       const box = boxAt === undefined ? { x: 0, y: 0 } : nodes[boxAt]!.position;
-      const siblings = nodes.filter((n) => n.type === "wallet" && n.data.wallet.box_id === wallet.box_id).length;
+      const siblings = walletsOfBox.get(wallet.box_id) ?? 0;
       add(walletNode(wallet, box.x + LAYOUT.walletOffsetX, box.y + LAYOUT.walletSpacing * siblings));
+      walletsOfBox.set(wallet.box_id, siblings + 1);
     }
     if (wallet.box_id) {
       const id = boxEdgeId(wallet.box_id, wallet.id);

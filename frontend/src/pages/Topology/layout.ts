@@ -1,28 +1,68 @@
-// The first arrangement of a graph that has no stored one: ranks from top to bottom.
-import { graphlib, layout } from "@dagrejs/dagre";
+// The first arrangement of a graph that has no stored one: ranks from top to bottom, each node
+// centred over its children, trees side by side. The graph is a forest (boxes hold wallets,
+// wallets hold token accounts), so one walk places every node: the time grows with the nodes, and
+// thousands of wallets lay out in milliseconds where a general layered layout took a minute of
+// the window's only thread.
 import { LAYOUT, type Graph, type TopologyNode } from "./graph";
 
+// The gaps between neighbours and between ranks.
+const NODE_GAP = 50;
+const RANK_GAP = 50;
+const SLOT = LAYOUT.nodeWidth + NODE_GAP;
+const RANK = LAYOUT.nodeHeight + RANK_GAP;
+
 /**
- * Places every node with the layout library (all nodes one size) and answers the graph with
- * each node's top-left corner; a node the library did not place keeps its position. Edges
- * stay as they are.
+ * Places every node and answers the graph with each node's top-left corner. A node's parent is
+ * the source of the first edge that reaches it (edges to or from nodes that are not there are
+ * left out); nodes without a parent start a tree, in the order of the node list, and children
+ * keep the order of their edges. Edges stay as they are.
  */
 export function layoutGraph(graph: Graph): Graph {
-  const g = new graphlib.Graph();
-  g.setGraph({ rankdir: LAYOUT.direction });
-  g.setDefaultEdgeLabel(() => ({}));
-  for (const n of graph.nodes) g.setNode(n.id, { width: LAYOUT.nodeWidth, height: LAYOUT.nodeHeight });
-  // An edge to a node that is not there would make the library add one without a size.
-  for (const e of graph.edges) if (g.hasNode(e.source) && g.hasNode(e.target)) g.setEdge(e.source, e.target);
-  layout(g);
+  const ids = new Set(graph.nodes.map((n) => n.id));
+  const parent = new Map<string, string>();
+  const children = new Map<string, string[]>();
+  for (const e of graph.edges) {
+    if (!ids.has(e.source) || !ids.has(e.target) || e.source === e.target || parent.has(e.target)) continue;
+    parent.set(e.target, e.source);
+    const list = children.get(e.source);
+    if (list) list.push(e.target);
+    else children.set(e.source, [e.target]);
+  }
+
+  // Top-left corners; a leaf takes the next free slot of its row, a parent stands over the
+  // middle of its first and last child.
+  const corner = new Map<string, { x: number; y: number }>();
+  let nextSlot = 0;
+  // Depth-first, children before their parent, without recursion. A node is claimed when it is
+  // first reached, so a cycle back to it is not followed.
+  const place = (root: string) => {
+    const stack: { id: string; depth: number; next: number; placed: string[] }[] = [{ id: root, depth: 0, next: 0, placed: [] }];
+    corner.set(root, { x: 0, y: 0 });
+    while (stack.length > 0) {
+      const top = stack[stack.length - 1]!;
+      const kids = children.get(top.id) ?? [];
+      if (top.next < kids.length) {
+        const child = kids[top.next++]!;
+        if (corner.has(child)) continue;
+        corner.set(child, { x: 0, y: 0 });
+        top.placed.push(child);
+        stack.push({ id: child, depth: top.depth + 1, next: 0, placed: [] });
+        continue;
+      }
+      stack.pop();
+      const { placed } = top;
+      const x =
+        placed.length === 0 ? nextSlot++ * SLOT : (corner.get(placed[0]!)!.x + corner.get(placed[placed.length - 1]!)!.x) / 2;
+      corner.set(top.id, { x, y: top.depth * RANK });
+    }
+  };
+  for (const n of graph.nodes) if (!parent.has(n.id) && !corner.has(n.id)) place(n.id);
+  // Nodes only reachable through a cycle.
+  for (const n of graph.nodes) if (!corner.has(n.id)) place(n.id);
+
   const nodes = graph.nodes.map((n): TopologyNode => {
-    const placed = g.node(n.id);
-    if (!placed || !Number.isFinite(placed.x) || !Number.isFinite(placed.y)) return n;
-    return {
-      ...n,
-      position: { x: placed.x - LAYOUT.nodeWidth / 2, y: placed.y - LAYOUT.nodeHeight / 2 },
-      style: { ...n.style },
-    } as TopologyNode;
+    const c = corner.get(n.id)!;
+    return { ...n, position: { x: c.x, y: c.y }, style: { ...n.style } } as TopologyNode;
   });
   return { nodes, edges: graph.edges };
 }

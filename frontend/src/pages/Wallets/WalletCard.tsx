@@ -9,6 +9,7 @@ import { useSolBalance } from "../../lib/solBalance";
 import type { Wallet } from "../../shell/commands";
 
 export const COPY_FEEDBACK_MS = 1500;
+export const WALLET_CARD_HEIGHT = 340;
 const LAMPORTS_PER_SOL = 1_000_000_000;
 
 export function isSolanaWallet(wallet: Pick<Wallet, "key_scheme">): boolean {
@@ -30,7 +31,7 @@ export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, on
   const { balance } = useSolBalance(solana ? wallet.public_key : null);
 
   return (
-    <EntityCard height={340} aria-label={wallet.title}>
+    <EntityCard height={WALLET_CARD_HEIGHT} aria-label={wallet.title}>
       <div>
         <Group justify="space-between" wrap="nowrap" gap="xs">
           <Title order={5} style={{ minWidth: 0, overflowWrap: "anywhere" }}>

@@ -3,7 +3,8 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { createWallet, deleteWallet, listWalletsForBox, saveWallet } from "../../api/wallets";
-import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
+import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { errorText } from "../../lib/errors";
 import { notify, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
@@ -11,7 +12,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import type { Wallet } from "../../shell/commands";
 import { SecretDataDrawer } from "./SecretDataDrawer";
-import { WalletCard } from "./WalletCard";
+import { WALLET_CARD_HEIGHT, WalletCard } from "./WalletCard";
 import { WalletDialog } from "./WalletDialog";
 import type { DialogMode, WalletSaveValues } from "./walletForm";
 
@@ -90,10 +91,9 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
         title={t(onlyWalletId === null ? "title.multiple" : "title.single", { title: boxTitle })}
         action={<Button onClick={() => dialog.open("create")}>{t("actions.create")}</Button>}
       />
-      <CardGrid>
-        {shown.map((wallet) => (
+      <VirtualGrid items={shown} rowHeight={WALLET_CARD_HEIGHT} itemKey={(wallet) => wallet.id}>
+        {(wallet) => (
           <WalletCard
-            key={wallet.id}
             wallet={wallet}
             onEdit={(w) => dialog.open("edit", w)}
             onSecret={(w) => setSecretWalletId(w.id)}
@@ -101,8 +101,8 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
             onSendSol={(w) => navigate(sendSolPathOf(w))}
             onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
           />
-        ))}
-      </CardGrid>
+        )}
+      </VirtualGrid>
       <WalletDialog
         opened={dialog.opened}
         mode={dialog.mode}

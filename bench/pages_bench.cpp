@@ -1,0 +1,448 @@
+// The list pages at size, in the real window against the local test chain. One database per
+// size N (100 and 1,000): a box of N watch-only wallets, 5 token accounts a wallet, N / 5 listed
+// mints on chain and a transaction log of 20 N rows. The window logs in and the user chooses, in turn, the wallets of
+// the box, the token accounts of its first wallet, the mints, the topology, the transactions
+// table and the transactions analytics, each chosen once the page before showed its first
+// content and was looked at for a moment.
+//
+// For each page: the time from choosing it (the page's route changes as a menu entry changes it)
+// to the end of the first frame that shows its first content inside the window (a card, a graph
+// node, a table row), and the longest time between two frames from the choice until a moment
+// after that content (the longest stretch in which the window answered no input).
+//
+//   pelmor_pages_bench APP INVOKE [WALLETS...]  the application (a build with WebDriver
+//                                               automation) and the command driver
+//   ... --also OTHER_APP LABEL                   also measures another build first, on a copy of
+//                                               the same records, as "BENCH LABEL_page_..."
+//
+// Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines. Runs on
+// the virtual X server it is started under; the clusters point at the local test chain
+// (PELMOR_TEST_CHAIN_URL, else a chain of its own), everything else at a closed loopback port.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "invoke_driver.h"
+#include "page_helpers.h"
+#include "platform/solana/instruction.h"
+#include "platform/solana/keypair.h"
+#include "platform/sqlite/connection.h"
+#include "test_chain.h"
+#include "webdriver.h"
+
+namespace {
+
+using namespace pelmor;
+using namespace pelmor::testing;
+using namespace std::chrono_literals;
+
+constexpr const char* PASSWORD = "Bench-Pa55!";
+constexpr const char* BOX_TITLE = "Bench";
+constexpr int WINDOW_WIDTH = 1280;
+constexpr int WINDOW_HEIGHT = 800;
+constexpr size_t ACCOUNTS_PER_WALLET = 5;
+constexpr size_t WALLETS_PER_MINT = 5;
+constexpr size_t LOG_ROWS_PER_WALLET = 20;
+constexpr uint64_t MINT_RENT = 1'461'600;
+// How long the user looks at a page before choosing the next; stalls are counted until then.
+constexpr auto DWELL = 1500ms;
+// A page that shows nothing by then is reported at this bound.
+constexpr auto PAGE_TIMEOUT = 180s;
+
+struct Page {
+    const char* name;
+    std::string path;
+    // Which of FIRST_CONTENT's tests shows the page's first content.
+    const char* shown;
+};
+
+// What shows each page's first content: a card, a graph node or a table row inside the window.
+// Scripts given to the page are evaluated by WebDriver, never by the page (its content policy
+// refuses that), so every test is written out in the probe.
+constexpr const char* FIRST_CONTENT = R"JS(
+const inside = (e) => {
+  const r = e.getBoundingClientRect();
+  return r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
+};
+const analytics = () => {
+  const viewer = document.querySelector('perspective-viewer');
+  if (viewer === null) return false;
+  // The datagrid draws its table inside the viewer's shadow trees.
+  let found = false;
+  const walk = (root) => root.querySelectorAll('*').forEach((e) => {
+    if (found) return;
+    if ((e.tagName === 'TABLE' || e.tagName === 'REGULAR-TABLE') && /SOL/.test(e.innerText)) found = true;
+    if (e.shadowRoot) walk(e.shadowRoot);
+  });
+  walk(viewer.shadowRoot || viewer);
+  if (!found) walk(viewer);
+  return found;
+};
+const first = (selector) => { const e = document.querySelector(selector); return e !== null && inside(e); };
+const FIRST_CONTENT = {
+  card: () => first('article[aria-label]'),
+  node: () => first('.react-flow__node'),
+  row: () => { const e = document.querySelector('.ag-row[row-index="0"]'); return e !== null && e.textContent.trim() !== '' && inside(e); },
+  analytics,
+};
+)JS";
+
+// Starts the frame probe and chooses the page: the route changes as the app's own links change
+// it. The probe looks for the content at every frame; a frame that shows it ends the time to
+// content at the end of its drawing, and the probe then keeps counting the gaps between frames
+// for the dwell.
+constexpr const char* CHOOSE_PAGE = R"JS(
+const [path, kind, dwellMs] = arguments;
+const shown = FIRST_CONTENT[kind];
+const probe = { start: performance.now(), content: null, stall: 0, done: false };
+window.__pageProbe = probe;
+let last = probe.start;
+const frame = (now) => {
+  const t = performance.now();
+  probe.stall = Math.max(probe.stall, t - last);
+  last = t;
+  if (probe.content === null) {
+    let seen = false;
+    try { seen = shown(); } catch (e) { seen = false; }
+    if (seen) {
+      // The frame that draws the content is painted after this callback.
+      setTimeout(() => {
+        probe.content = performance.now() - probe.start;
+        probe.contentAt = performance.now();
+      }, 0);
+    }
+  } else if (performance.now() - probe.contentAt >= dwellMs) {
+    probe.done = true;
+    return;
+  }
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+history.pushState(null, '', path);
+dispatchEvent(new PopStateEvent('popstate', { state: null }));
+return null;
+)JS";
+
+struct Figures {
+    double content_ms = 0;
+    double stall_ms = 0;
+    bool timed_out = false;
+};
+
+// A script call that a blocked page does not answer in time is asked again.
+Json poll(WebDriver& driver, const std::string& script, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        try {
+            Json value = driver.execute(script);
+            if (!value.is_null() && value != false)
+                return value;
+        } catch (const std::runtime_error&) {
+            // The page's thread was busy for the whole request.
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return nullptr;
+}
+
+Figures measure_page(WebDriver& driver, const Page& page) {
+    const auto deadline = std::chrono::steady_clock::now() + PAGE_TIMEOUT;
+    driver.execute(std::string(FIRST_CONTENT) + CHOOSE_PAGE, Json::array({page.path, page.shown, std::chrono::milliseconds(DWELL).count()}));
+    const Json probe = poll(driver, "const p = window.__pageProbe; return p && p.done ? p : null;", deadline);
+    Figures figures;
+    if (probe.is_null()) {
+        figures.timed_out = true;
+        figures.content_ms = std::chrono::duration<double, std::milli>(PAGE_TIMEOUT).count();
+        const Json partial = poll(driver, "return window.__pageProbe || null;", std::chrono::steady_clock::now() + 60s);
+        figures.stall_ms = partial.is_null() ? figures.content_ms : partial["stall"].get<double>();
+        return figures;
+    }
+    figures.content_ms = probe["content"].get<double>();
+    figures.stall_ms = probe["stall"].get<double>();
+    return figures;
+}
+
+// ---- the records -------------------------------------------------------------------------------
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = bytes[i] << 16;
+        if (i + 1 < bytes.size())
+            n |= bytes[i + 1] << 8;
+        if (i + 2 < bytes.size())
+            n |= bytes[i + 2];
+        out += ALPHABET[(n >> 18) & 63];
+        out += ALPHABET[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? ALPHABET[n & 63] : '=';
+    }
+    return out;
+}
+
+void put_u64(std::vector<uint8_t>& data, size_t at, uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        data[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void put_key(std::vector<uint8_t>& data, size_t at, const solana::Pubkey& key) {
+    const auto& bytes = key.bytes;
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The token program's mint layout: authority option and key, supply, decimals, initialised.
+void set_mint_account(const std::string& url, const solana::Pubkey& mint, const solana::Pubkey& authority, uint8_t decimals) {
+    std::vector<uint8_t> data(82, 0);
+    data[0] = 1;
+    put_key(data, 4, authority);
+    put_u64(data, 36, 1'000'000'000'000);
+    data[44] = decimals;
+    data[45] = 1;
+    test_chain::control(url, "pelmor_setAccount",
+                        Json::array({mint.to_base58(), {{"lamports", MINT_RENT}, {"data", base64(data)},
+                                                        {"owner", solana::spl_token_program_id().to_base58()}}}));
+}
+
+Json command(const std::string& name, Json args = Json::object()) { return Json{{"cmd", name}, {"args", std::move(args)}}; }
+
+// Runs the commands after an unseal; every answer must be ok.
+std::vector<nlohmann::ordered_json> invoke_all(const std::filesystem::path& data, const std::string& url,
+                                               const std::vector<Json>& commands) {
+    std::vector<std::string> lines{command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}}).dump()};
+    for (const Json& c : commands)
+        lines.push_back(c.dump());
+    InvokeRun run = run_pelmor_invoke(lines, "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "'");
+    std::vector<nlohmann::ordered_json> answers;
+    for (const auto& line : run.lines) {
+        if (line.contains("event"))
+            continue;
+        if (!line.contains("ok"))
+            throw std::runtime_error("a seeding command failed: " + line.dump());
+        answers.push_back(line["ok"]);
+    }
+    if (answers.size() != lines.size())
+        throw std::runtime_error("the command driver answered " + std::to_string(answers.size()) + " of " +
+                                 std::to_string(lines.size()) + " commands");
+    answers.erase(answers.begin());
+    return answers;
+}
+
+struct Records {
+    std::string box_id;
+    std::string first_wallet_id;
+    std::string first_wallet_title;
+};
+
+std::string wallet_title(size_t i) {
+    char title[32];
+    std::snprintf(title, sizeof title, "Wallet %05zu", i + 1);
+    return title;
+}
+
+Records seed(const std::filesystem::path& data, const std::string& url, size_t wallets) {
+    std::filesystem::create_directories(data);
+    const std::filesystem::path db = data / "pelmor.db";
+    std::ofstream(data / "store.json") << Json{{"db_path", db.string()}}.dump();
+    const Json init = command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}});
+    InvokeRun run = run_pelmor_invoke({init.dump()}, "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "'");
+    if (run.lines.empty() || !run.lines.back().contains("ok"))
+        throw std::runtime_error("the database was not created");
+
+    Records records;
+    records.box_id = invoke_all(data, url, {command("wallet_box_create", {{"title", BOX_TITLE}, {"description", ""}})})[0]["id"];
+
+    const solana::Keypair authority = solana::Keypair::generate();
+    const size_t mint_count = std::max<size_t>(1, wallets / WALLETS_PER_MINT);
+    std::vector<solana::Pubkey> mints;
+    std::vector<Json> mint_commands;
+    for (size_t i = 0; i < mint_count; ++i) {
+        const solana::Pubkey mint = solana::Keypair::generate().pubkey();
+        const uint8_t decimals = static_cast<uint8_t>(i % 10);
+        set_mint_account(url, mint, authority.pubkey(), decimals);
+        char symbol[32];
+        std::snprintf(symbol, sizeof symbol, "BN%04zu", i + 1);
+        mint_commands.push_back(command("mint_create", {{"symbol", symbol}, {"address", mint.to_base58()}, {"decimals", decimals}}));
+        mints.push_back(mint);
+    }
+    invoke_all(data, url, mint_commands);
+
+    std::vector<Json> wallet_commands;
+    for (size_t i = 0; i < wallets; ++i)
+        wallet_commands.push_back(command("wallet_create_watch_only", {{"boxId", records.box_id},
+                                                                         {"title", wallet_title(i)},
+                                                                         {"description", "Kept for the bench"},
+                                                                         {"publicKey", solana::Keypair::generate().pubkey().to_base58()}}));
+    invoke_all(data, url, wallet_commands);
+    const auto listed = invoke_all(data, url, {command("wallet_list_for_box", {{"boxId", records.box_id}})})[0];
+    std::vector<std::pair<std::string, std::string>> owners;  // id, public key
+    for (const auto& wallet : listed) {
+        owners.emplace_back(wallet["id"], wallet["public_key"]);
+        if (wallet["title"] == wallet_title(0)) {
+            records.first_wallet_id = wallet["id"];
+            records.first_wallet_title = wallet["title"];
+        }
+    }
+
+    // The token accounts and the transaction log are rows the back end writes from the chain
+    // (a synchronization, a transfer); they are made here in the encrypted file itself. A chain
+    // holding thousands of token accounts answers each owner's listing by scanning them all,
+    // which made the synchronization of a thousand wallets take most of an hour.
+    const std::string key(PASSWORD);
+    auto connection = sqlite::Connection::open_encrypted(
+        db, sqlite::Connection::OpenMode::ReadWriteExisting,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    if (!connection)
+        throw std::runtime_error("the database did not open for the rows");
+    sqlite::Connection& rows = *connection.value();
+    if (!rows.execute("BEGIN"))
+        throw std::runtime_error("no transaction for the rows");
+    size_t serial = 0;
+    for (const auto& [wallet_id, public_key] : owners) {
+        for (size_t a = 0; a < ACCOUNTS_PER_WALLET; ++a, ++serial) {
+            const size_t mint = serial % mints.size();
+            auto added = rows.execute(
+                "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, is_frozen, "
+                "origin) VALUES (?1, ?2, ?3, ?4, 'classic', ?5, ?6, 0, 'transfer-sync')",
+                {"bench-" + std::to_string(serial), wallet_id, solana::Keypair::generate().pubkey().to_base58(),
+                 mints[mint].to_base58(), static_cast<int64_t>(1000 * (a + 1)), static_cast<int64_t>(mint % 10)});
+            if (!added)
+                throw std::runtime_error("a token account row was not written");
+        }
+    }
+    auto written = rows.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+        "INSERT INTO transactions (tx_id, watched_address, mint, symbol, network, direction, status, amount, "
+        "network_fee, provider_fee, native_fee_symbol, token_decimals, from_address, to_address, timestamp, internal, "
+        "cluster) SELECT 'bench-' || i, ?2, 'So11111111111111111111111111111111111111112', "
+        "CASE i % 3 WHEN 0 THEN 'BN0001' ELSE 'SOL' END, 'solana', CASE i % 2 WHEN 0 THEN 'out' ELSE 'in' END, "
+        "'success', i * 1000, 5000, 0, 'SOL', 9, ?2, ?3, 1700000000 + i * 60, 0, 'devnet' FROM n",
+        {static_cast<int64_t>(wallets * LOG_ROWS_PER_WALLET), owners.front().second, owners.back().second});
+    if (!written || !rows.execute("COMMIT"))
+        throw std::runtime_error("the log rows were not written");
+    return records;
+}
+
+std::string encode(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.')
+            out += static_cast<char>(c);
+        else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+struct App {
+    std::string path;
+    std::string label;  // "" for the application under test, else a prefix of its figures
+};
+
+// Logs in on the window of `app` over the data folder `data` and chooses every page in turn.
+void measure_pages(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records,
+                   size_t wallets) {
+    page::set_program_environment(data);
+    ::setenv("PELMOR_RPC_DEVNET", url.c_str(), 1);
+    const std::vector<Page> pages = {
+        {"wallets", "/boxes/" + encode(records.box_id) + "/wallets?title=" + encode(BOX_TITLE), "card"},
+        {"token_accounts",
+         "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
+             "/accounts?title=" + encode(records.first_wallet_title),
+         "card"},
+        {"mints", "/mints", "card"},
+        {"topology", "/topology", "node"},
+        {"reports_table", "/reports/transactions/ag", "row"},
+        {"analytics", "/reports/transactions/perspective", "analytics"},
+    };
+    WebDriver driver;
+    driver.start(app.path);
+    page::wait_for_page(driver);
+    driver.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    page::wait_for_text(driver, "Login", 30s);
+    page::paste(driver, "//form//input[@type='password']", PASSWORD);
+    driver.click(page::button("Login"));
+    driver.find(page::button("Logout"), 60s);
+    std::this_thread::sleep_for(2s);
+    for (const Page& page : pages) {
+        const Figures figures = measure_page(driver, page);
+        if (figures.timed_out)
+            std::fprintf(stderr, "pages: %s at %zu wallets showed nothing within %lld s\n", page.name, wallets,
+                         static_cast<long long>(PAGE_TIMEOUT.count()));
+        std::printf("BENCH %spage_%s_%zu_wallets %.0f ms\n", app.label.c_str(), page.name, wallets, figures.content_ms);
+        std::printf("BENCH %spage_%s_%zu_wallets_longest_stall %.0f ms\n", app.label.c_str(), page.name, wallets,
+                    figures.stall_ms);
+        std::fflush(stdout);
+    }
+}
+
+// Seeds one database of `wallets` wallets and measures every application on a copy of it each,
+// so each sees the records as seeded (the topology view stores its arrangement at a first visit).
+void run_size(const std::vector<App>& apps, const std::string& url, size_t wallets) {
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("pelmor-pages-bench-" + std::to_string(::getpid()) + "-" + std::to_string(wallets));
+    std::filesystem::remove_all(base);
+    const auto seeded = base / "seeded";
+    const auto seeding = std::chrono::steady_clock::now();
+    const Records records = seed(seeded, url, wallets);
+    std::fprintf(stderr, "pages: %zu wallets seeded in %.1f s\n", wallets,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count());
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const auto data = base / ("run-" + std::to_string(i));
+        std::filesystem::create_directories(data);
+        for (const auto& file : std::filesystem::directory_iterator(seeded))
+            if (file.path().filename().string().starts_with("pelmor.db"))
+                std::filesystem::copy_file(file.path(), data / file.path().filename());
+        std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
+        measure_pages(apps[i], data, url, records, wallets);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [WALLETS...]\n");
+        return 2;
+    }
+    ::setenv("PELMOR_INVOKE", argv[2], 1);
+    std::vector<App> apps{{argv[1], ""}};
+    std::vector<size_t> sizes;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--also" && i + 2 < argc) {
+            apps.insert(apps.begin(), App{argv[i + 1], std::string(argv[i + 2]) + "_"});
+            i += 2;
+        } else {
+            sizes.push_back(std::stoul(argv[i]));
+        }
+    }
+    if (sizes.empty())
+        sizes = {100, 1000};
+    int status = 0;
+    try {
+        const std::string url = test_chain::new_url("devnet");
+        for (size_t wallets : sizes)
+            run_size(apps, url, wallets);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pages bench failed: %s\n", e.what());
+        status = 1;
+    }
+    std::fflush(stdout);
+    _exit(status);
+}

@@ -1,0 +1,97 @@
+// A grid of fixed-height cards that draws only the rows inside the window (and a few around
+// them): a list of thousands of records costs what one screen of cards costs, in time and in
+// memory. The columns follow `CardGrid` (one per row on narrow windows, two from "sm", three from
+// "md", four from "lg"); the space of the rows not drawn is kept, so the scroll bar and the page
+// below stay where a full grid would put them.
+//
+//   <VirtualGrid items={wallets} rowHeight={340} itemKey={(w) => w.id}>
+//     {(wallet) => <WalletCard wallet={wallet} … />}
+//   </VirtualGrid>
+import { useMatches } from "@mantine/core";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { visibleRows, type RowWindow } from "./visibleRows";
+
+const GAP = 16; // Mantine's "md" spacing, as CardGrid uses
+// Rows drawn beyond each edge of the window, so a scroll shows cards already drawn.
+const OVERSCAN_ROWS = 2;
+
+export interface VirtualGridProps<T> {
+  items: readonly T[];
+  /** The cards' fixed height in pixels. */
+  rowHeight: number;
+  itemKey: (item: T) => string;
+  children: (item: T) => ReactNode;
+}
+
+// The nearest ancestor that scrolls, else the document.
+function scrollParentOf(element: HTMLElement): HTMLElement | null {
+  for (let e = element.parentElement; e !== null; e = e.parentElement) {
+    const { overflowY } = getComputedStyle(e);
+    if (overflowY === "auto" || overflowY === "scroll" || overflowY === "overlay") return e;
+  }
+  return null;
+}
+
+export function VirtualGrid<T>({ items, rowHeight, itemKey, children }: VirtualGridProps<T>) {
+  const columns = useMatches({ base: 1, sm: 2, md: 3, lg: 4 });
+  const rowCount = Math.ceil(items.length / columns);
+  const pitch = rowHeight + GAP;
+  const host = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState<RowWindow>(() =>
+    visibleRows({ top: 0, viewport: window.innerHeight, pitch, rowCount, overscan: OVERSCAN_ROWS }),
+  );
+
+  useLayoutEffect(() => {
+    const element = host.current;
+    if (element === null) return;
+    const scroller = scrollParentOf(element);
+    const target: HTMLElement | Window = scroller ?? window;
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const viewportTop = scroller === null ? 0 : scroller.getBoundingClientRect().top;
+      const viewport = scroller === null ? window.innerHeight : scroller.clientHeight;
+      // How far the grid's top lies above the top of what is seen (negative: below it).
+      const top = viewportTop - element.getBoundingClientRect().top;
+      const next = visibleRows({ top, viewport, pitch, rowCount, overscan: OVERSCAN_ROWS });
+      setShown((current) => (current.first === next.first && current.last === next.last ? current : next));
+    };
+    const schedule = () => {
+      if (frame === 0) frame = requestAnimationFrame(measure);
+    };
+    measure();
+    target.addEventListener("scroll", schedule, { passive: true });
+    window.addEventListener("resize", schedule);
+    return () => {
+      if (frame !== 0) cancelAnimationFrame(frame);
+      target.removeEventListener("scroll", schedule);
+      window.removeEventListener("resize", schedule);
+    };
+  }, [pitch, rowCount]);
+
+  const first = Math.min(shown.first, rowCount);
+  const last = Math.min(shown.last, rowCount);
+  const drawn = items.slice(first * columns, last * columns);
+  const height = rowCount === 0 ? 0 : rowCount * pitch - GAP;
+  return (
+    <div ref={host} style={{ position: "relative", height }}>
+      <div
+        style={{
+          position: "absolute",
+          left: 0,
+          right: 0,
+          top: first * pitch,
+          display: "grid",
+          gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+          gap: GAP,
+        }}
+      >
+        {drawn.map((item) => (
+          <div key={itemKey(item)} style={{ minWidth: 0 }}>
+            {children(item)}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}

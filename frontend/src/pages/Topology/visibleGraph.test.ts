@@ -1,0 +1,46 @@
+import { describe, expect, it } from "vitest";
+import type { TopologyEdge, TopologyNode } from "./graph";
+import { fittingViewport, visibleGraph } from "./visibleGraph";
+
+const node = (id: string, x: number, y: number): TopologyNode =>
+  ({ id, type: "wallet", position: { x, y }, data: { kind: "wallet", wallet: {}, label: id } }) as unknown as TopologyNode;
+const edge = (source: string, target: string): TopologyEdge => ({ id: `${source}->${target}`, source, target });
+
+// A wallet far to the left with one account beside it and one in the window; a box over the
+// window's wallet; a node far below.
+const nodes = [
+  node("wallet:far", -50_000, 90),
+  node("ta:near-far", -49_770, 180),
+  node("ta:seen", 400, 180),
+  node("box:b", 400, 0),
+  node("wallet:seen", 600, 90),
+  node("ta:below", 600, 90_000),
+];
+const edges = [edge("wallet:far", "ta:near-far"), edge("wallet:far", "ta:seen"), edge("box:b", "wallet:seen"), edge("wallet:seen", "ta:below")];
+const pane = { width: 1000, height: 800 };
+
+describe("visibleGraph", () => {
+  it("draws the nodes in the window, the parents they hang from, and the edges among them", () => {
+    const shown = visibleGraph(nodes, edges, { x: 0, y: 0, zoom: 1 }, pane);
+    expect(shown.nodes.map((n) => n.id)).toEqual(["wallet:far", "ta:seen", "box:b", "wallet:seen"]);
+    expect(shown.edges.map((e) => e.id)).toEqual(["wallet:far->ta:seen", "box:b->wallet:seen"]);
+  });
+
+  it("follows the view: a pan to the far wallet draws it and its neighbour instead", () => {
+    const shown = visibleGraph(nodes, edges, { x: 50_000, y: 0, zoom: 1 }, pane);
+    expect(shown.nodes.map((n) => n.id)).toEqual(["wallet:far", "ta:near-far"]);
+  });
+
+  it("draws everything while the pane has no size yet", () => {
+    expect(visibleGraph(nodes, edges, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 })).toEqual({ nodes, edges });
+  });
+});
+
+describe("fittingViewport", () => {
+  it("centres a small graph within the zoom limit and a wide one at the least zoom", () => {
+    expect(fittingViewport([node("a", 0, 0)], pane)).toEqual({ x: 500 - 90 * 2, y: 400 - 20 * 2, zoom: 2 });
+    const wide = fittingViewport([node("a", 0, 0), node("b", 100_000, 0)], pane);
+    expect(wide.zoom).toBe(0.5);
+    expect(wide.x).toBe(500 - (100_180 / 2) * 0.5);
+  });
+});

@@ -1,0 +1,82 @@
+// The part of the graph the view draws: the nodes inside the window (and a margin around it),
+// the parents those nodes hang from, and the edges among them. The graph library draws, and at
+// first measures, every node it is given, so a graph of thousands of wallets is handed over a
+// window at a time: drawing grows with what is seen, not with the holdings.
+import type { Viewport } from "@xyflow/react";
+import { LAYOUT, type TopologyEdge, type TopologyNode } from "./graph";
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+// Nodes are sized by their text; this box is larger than any of them, so a node that reaches
+// into the window is never left out.
+const NODE_BOX = { width: LAYOUT.nodeWidth * 2, height: LAYOUT.nodeHeight * 2 };
+// How far beyond the window nodes are drawn, in windows: a pan shows nodes already drawn.
+const MARGIN = 0.5;
+const MIN_ZOOM = 0.5;
+const MAX_ZOOM = 2;
+const FIT_PADDING = 0.1;
+
+/**
+ * The viewport that shows the whole graph in a pane of `pane` size, as the library's fitting
+ * does (within its zoom limits, with its padding), for a graph whose nodes it has not measured.
+ */
+export function fittingViewport(nodes: TopologyNode[], pane: Size): Viewport {
+  if (nodes.length === 0 || pane.width <= 0 || pane.height <= 0) return { x: 0, y: 0, zoom: 1 };
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const n of nodes) {
+    minX = Math.min(minX, n.position.x);
+    minY = Math.min(minY, n.position.y);
+    maxX = Math.max(maxX, n.position.x + LAYOUT.nodeWidth);
+    maxY = Math.max(maxY, n.position.y + LAYOUT.nodeHeight);
+  }
+  const width = maxX - minX;
+  const height = maxY - minY;
+  const zoom = Math.min(
+    MAX_ZOOM,
+    Math.max(MIN_ZOOM, Math.min(pane.width / (width * (1 + FIT_PADDING)), pane.height / (height * (1 + FIT_PADDING)))),
+  );
+  return {
+    x: pane.width / 2 - (minX + width / 2) * zoom,
+    y: pane.height / 2 - (minY + height / 2) * zoom,
+    zoom,
+  };
+}
+
+/**
+ * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by half a
+ * window each way), each visible node's parent (the source of an edge into it), and the edges
+ * whose two ends are among them, in the graph's order. Selected and dragged nodes stay drawn.
+ */
+export function visibleGraph(
+  nodes: TopologyNode[],
+  edges: TopologyEdge[],
+  viewport: Viewport,
+  pane: Size,
+): { nodes: TopologyNode[]; edges: TopologyEdge[] } {
+  // A pane not laid out yet tells nothing of what is seen: everything is drawn.
+  if (pane.width <= 0 || pane.height <= 0) return { nodes, edges };
+  const zoom = viewport.zoom > 0 ? viewport.zoom : 1;
+  const width = pane.width / zoom;
+  const height = pane.height / zoom;
+  const left = -viewport.x / zoom - width * MARGIN;
+  const top = -viewport.y / zoom - height * MARGIN;
+  const right = left + width * (1 + 2 * MARGIN);
+  const bottom = top + height * (1 + 2 * MARGIN);
+  const seen = new Set<string>();
+  for (const n of nodes) {
+    const { x, y } = n.position;
+    if (x + NODE_BOX.width >= left && x <= right && y + NODE_BOX.height >= top && y <= bottom) seen.add(n.id);
+  }
+  const drawn = new Set(seen);
+  for (const e of edges) if (seen.has(e.target)) drawn.add(e.source);
+  return {
+    nodes: nodes.filter((n) => drawn.has(n.id) || n.selected === true || n.dragging === true),
+    edges: edges.filter((e) => drawn.has(e.source) && drawn.has(e.target)),
+  };
+}
