@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/runtime/memory.h"
 #include "platform/runtime/runtime.h"
 
 namespace pelmor::app {
@@ -45,6 +46,7 @@ void run_command(const CommandDef& command, Invoke& invoke) {
         invoke.answer->resolve(std::move(result).value());
     else
         invoke.answer->reject(std::move(result).error().message);
+    runtime::release_free_memory();
 }
 
 bool dispatch_command(Invoke invoke) {

@@ -218,6 +218,73 @@ Status<Error> check_nesting(std::string_view text) {
     return {};
 }
 
+size_t estimate_parsed_bytes(std::string_view text) {
+    // Measured sizes of glibc chunks holding nlohmann::json's parts on 64-bit Linux.
+    constexpr size_t SLOT = 16;           // a value in an array (or the outermost value)
+    constexpr size_t STRING = 48;         // the std::string a string value points to
+    constexpr size_t ARRAY = 32;          // the std::vector an array points to
+    constexpr size_t OBJECT = 64;         // the std::map an object points to
+    constexpr size_t MEMBER = 96;         // a map node: its key's std::string and its value
+    constexpr size_t SHORT_STRING = 15;   // kept inside the std::string
+    auto characters = [](size_t length) -> size_t {
+        return length <= SHORT_STRING ? 0 : std::max<size_t>(32, (length + 1 + 8 + 15) / 16 * 16);
+    };
+    enum class Open : uint8_t { Array, Object };
+    std::vector<Open> open;
+    bool expecting_key = false;
+    size_t total = 0;
+    // A value costs its slot in an array; in an object the member's node holds it.
+    auto slot = [&] { return !open.empty() && open.back() == Open::Object ? 0 : SLOT; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"': {
+            const size_t start = ++i;
+            while (i < text.size() && text[i] != '"')
+                i += text[i] == '\\' ? 2 : 1;
+            const size_t length = std::min(i, text.size()) - start;
+            if (!open.empty() && open.back() == Open::Object && expecting_key)
+                total += MEMBER + characters(length);
+            else
+                total += slot() + STRING + characters(length);
+            break;
+        }
+        case '[':
+            total += slot() + ARRAY;
+            open.push_back(Open::Array);
+            break;
+        case '{':
+            total += slot() + OBJECT;
+            open.push_back(Open::Object);
+            expecting_key = true;
+            break;
+        case ']':
+        case '}':
+            if (!open.empty())
+                open.pop_back();
+            expecting_key = false;
+            break;
+        case ',':
+            expecting_key = !open.empty() && open.back() == Open::Object;
+            break;
+        case ':':
+            expecting_key = false;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            break;
+        default:
+            // A number, true, false or null: its slot, then the rest of its token.
+            total += slot();
+            while (i + 1 < text.size() && std::string_view(",]}: \t\n\r\"").find(text[i + 1]) == std::string_view::npos)
+                ++i;
+            break;
+        }
+    }
+    return total;
+}
+
 Result<nlohmann::json> parse_strict(std::string_view text) {
     using Event = nlohmann::json::parse_event_t;
     // nlohmann skips a leading byte-order mark; JSON from the network must not carry one.
@@ -228,6 +295,8 @@ Result<nlohmann::json> parse_strict(std::string_view text) {
     if (text.find('\0') != std::string_view::npos)
         return fail_text("NUL byte in the text");
     TRY(check_nesting(text));
+    if (estimate_parsed_bytes(text) > parsed_bytes_bound(text.size()))
+        return fail_text("more than " + std::to_string(PARSED_BYTES_PER_TEXT_BYTE) + " times its size once parsed");
     struct Refused {
         std::string reason;
     };

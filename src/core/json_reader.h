@@ -50,10 +50,29 @@ inline constexpr int MAX_JSON_LEVELS = 128;
 // that follows refuses it, never deeper than this pass allowed.
 [[nodiscard]] Status<Error> check_nesting(std::string_view text);
 
+// About the memory that nlohmann::json takes for the value of a JSON text (64-bit, glibc's
+// allocator), counted in one pass over the bytes without parsing: 16 bytes a slot of an array,
+// a string, array or object its own allocation, an object member its tree node, a string longer
+// than 15 bytes its characters. The parsed form of a short text can be 27 times its size (a
+// document of empty objects) while real answers stay below 7 (a page of token accounts), so a
+// reader that bounds what an outside text may cost asks this before it parses. Text that is not
+// JSON gets an estimate too; the parser that follows refuses it.
+[[nodiscard]] size_t estimate_parsed_bytes(std::string_view text);
+
+// The bound of a text from outside whose size says nothing about what it may hold: its parsed
+// form may take PARSED_BYTES_PER_TEXT_BYTE times the text, plus a floor for short texts, whose
+// containers weigh most.
+inline constexpr size_t PARSED_BYTES_PER_TEXT_BYTE = 8;
+inline constexpr size_t PARSED_BYTES_FLOOR = 1024 * 1024;
+[[nodiscard]] inline size_t parsed_bytes_bound(size_t text_bytes) {
+    return PARSED_BYTES_PER_TEXT_BYTE * text_bytes + PARSED_BYTES_FLOOR;
+}
+
 // Parses JSON from outside the program (a server's answer) strictly: exactly one value with only
 // JSON white space around it, UTF-8 without a byte-order mark, no name twice in one object (at
-// any depth), and within the nesting bound. Numbers beyond the floating-point range fail. The
-// error tells why, for tests; callers that answer a fixed text drop it.
+// any depth), within the nesting bound and costing at most parsed_bytes_bound of its size.
+// Numbers beyond the floating-point range fail. The error tells why, for tests; callers that
+// answer a fixed text drop it.
 [[nodiscard]] Result<nlohmann::json> parse_strict(std::string_view text);
 
 // The text of a failure of nlohmann's parser without its "; last read: '...'" context: that quotes

@@ -151,5 +151,47 @@ TEST(ParseErrorText, NeverQuotesTheInput) {
     EXPECT_EQ(parse_strict("{\"a\": \"" + secret).error().message.find("legal"), std::string::npos);
 }
 
+// The estimate is what nlohmann::json takes for the text: documents of many small containers cost
+// more than PARSED_BYTES_PER_TEXT_BYTE times their size, real answers less.
+TEST(EstimateParsedBytes, DenseDocumentsCostManyTimesTheirTextAndRealAnswersFew) {
+    auto repeated = [](const std::string& open, const std::string& item, size_t count, const std::string& close) {
+        std::string text = open;
+        for (size_t i = 0; i < count; ++i)
+            text += (i == 0 ? "" : ",") + item;
+        return text + close;
+    };
+    const std::string token_account =
+        R"({"account":{"data":{"parsed":{"info":{"isNative":false,"mint":"EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v",)"
+        R"("owner":"9WzDXwBbmkg8ZTbNMqUxvQRAyrZzDsGYdLVL9zYtAWWM","state":"initialized","tokenAmount":{"amount":"1000",)"
+        R"("decimals":6,"uiAmount":0.001,"uiAmountString":"0.001"}},"type":"account"},"program":"spl-token","space":165},)"
+        R"("executable":false,"lamports":2039280,"owner":"TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA",)"
+        R"("rentEpoch":18446744073709551615,"space":165},"pubkey":"7UX2i7SucgLMQcfZ75s3VXmZZY4YRUyJN9X1RgfMoDUi"})";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool denser_than_bound;
+    };
+    const Case cases[] = {
+        {"empty arrays", repeated("[", "[]", 100'000, "]"), true},
+        {"empty objects", repeated("[", "{}", 100'000, "]"), true},
+        {"empty strings", repeated("[", "\"\"", 100'000, "]"), true},
+        {"one-member objects", repeated("[", R"({"a":1})", 100'000, "]"), true},
+        {"a page of token accounts", repeated(R"({"jsonrpc":"2.0","result":{"context":{"slot":1},"value":[)", token_account, 1'000, "]},\"id\":1}"), false},
+        {"base64 account data", repeated("[", "[\"" + std::string(87'384, 'A') + "\",\"base64\"]", 20, "]"), false},
+        {"one long message", R"({"error":{"code":-32000,"message":")" + std::string(1'000'000, 'm') + "\"}}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(estimate_parsed_bytes(c.text) > PARSED_BYTES_PER_TEXT_BYTE * c.text.size(), c.denser_than_bound);
+    }
+    EXPECT_EQ(estimate_parsed_bytes("[[],[]]"), 16u + 32u + 2 * (16u + 32u));
+    EXPECT_EQ(estimate_parsed_bytes(R"({"a":"b","c":[1]})"), 16u + 64u + 96u + 48u + 96u + 32u + 16u);
+
+    // A strict reading refuses what would cost more than the bound before it parses.
+    const std::string dense = repeated("[", "[]", 400'000, "]");
+    EXPECT_EQ(parse_strict(dense).error().message, "more than 8 times its size once parsed");
+    EXPECT_TRUE(parse_strict(repeated("[", "[]", 1'000, "]")).ok());  // short texts have their floor
+}
+
 }  // namespace
 }  // namespace pelmor::json_reader

@@ -99,6 +99,18 @@ std::string shown_value(std::string_view value, Quote quote) {
     return shown;
 }
 
+std::string cut_peer_text(std::string_view text) {
+    // Walks no further than the cut, so a text of many megabytes costs no more than a short one.
+    size_t kept = 0;
+    for (size_t characters = 0; kept < text.size(); ++characters) {
+        if (characters == PEER_TEXT_CHARACTERS)
+            return std::string(text.substr(0, kept)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
+        const size_t length = decode_one(text.substr(kept)).length;
+        kept += length == 0 ? 1 : length;
+    }
+    return std::string(text);
+}
+
 std::string_view trim_unicode(std::string_view text) {
     while (size_t n = leading_space_length(text))
         text.remove_prefix(n);

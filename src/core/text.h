@@ -28,6 +28,16 @@ enum class Quote {
 // The number of characters of UTF-8 text, counted as shown_value counts them.
 [[nodiscard]] size_t count_characters(std::string_view text);
 
+// How an error text, a warning line or a status quotes a text that a peer sent (an RPC node's
+// error message or program logs, an aggregator's or quote server's error body): a peer may send
+// megabytes, and every copy of the text (the answer, standard error, the page) would carry them
+// all. A text of at most PEER_TEXT_CHARACTERS characters (counted as count_characters counts
+// them) is kept as it is; a longer one is cut after that many characters, never inside a UTF-8
+// sequence, and followed by "… (N bytes)", N being the whole text's size in bytes.
+inline constexpr size_t PEER_TEXT_CHARACTERS = 512;
+
+[[nodiscard]] std::string cut_peer_text(std::string_view text);
+
 // Removes leading and trailing characters of the Unicode White_Space set (U+0009-000D, U+0020,
 // U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000) from UTF-8 text.
 // Bytes that are not valid UTF-8 are never trimmed.

@@ -62,5 +62,35 @@ TEST(ShownValue, ValuesLongerThanAPublicKeyAreShownByTheirLength) {
     EXPECT_EQ(count_characters("\xC3"), 1u);  // a sequence cut short
 }
 
+TEST(CutPeerText, KeepsTheFirst512CharactersAndTellsTheSize) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes, one character
+    auto repeat = [](const std::string& text, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"512 characters stay whole", std::string(512, 'x'), std::string(512, 'x')},
+        {"513 characters", std::string(513, 'x'), std::string(512, 'x') + "\u2026 (513 bytes)"},
+        {"a 3 MB page", "<html>" + std::string(3'000'000, 'p'), "<html>" + std::string(506, 'p') + "\u2026 (3000006 bytes)"},
+        {"512 three-byte characters stay whole", repeat(euro, 512), repeat(euro, 512)},
+        // Characters are counted, not bytes, and none is split.
+        {"never inside a sequence", "a" + repeat(euro, 600), "a" + repeat(euro, 511) + "\u2026 (1801 bytes)"},
+        {"a stray byte counts as one character", "\xFF" + std::string(600, 'y'),
+         "\xFF" + std::string(511, 'y') + "\u2026 (601 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cut_peer_text(c.text), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace pelmor

@@ -95,6 +95,9 @@ TEST_F(OrderCommand, AnswersTheOrderOrTheTextOfWhatCameBack) {
         {ScriptedAnswer::json(500, ""), "error: Ultra API error: "},
         {{502, {{"Content-Type", "text/html; charset=windows-1252"}}, "<p>\x93" "busy\x94</p>"},
          "error: Ultra API error: <p>\xE2\x80\x9C" "busy\xE2\x80\x9D</p>"},
+        // A 3 MB error page is quoted by its beginning and its size.
+        {{503, {{"Content-Type", "text/html"}}, "<html>" + std::string(3'000'000, 'e')},
+         "error: Ultra API error: <html>" + std::string(506, 'e') + "\u2026 (3000006 bytes)"},
         {{200, {{"Content-Type", "text/html"}}, "<html>ok</html>"}, decoding},
         {ScriptedAnswer::json(200, ""), decoding},
         {{204, {}, ""}, decoding},
@@ -103,7 +106,7 @@ TEST_F(OrderCommand, AnswersTheOrderOrTheTextOfWhatCameBack) {
         {ScriptedAnswer::json(200, R"({} {})"), decoding},
     };
     for (const auto& [answer, expected] : cases) {
-        SCOPED_TRACE(answer.body);
+        SCOPED_TRACE(answer.body.substr(0, 80));
         aggregator.server.answer_with(answer);
         const std::string got = order(order_arguments(50));
         if (expected.starts_with("error: "))

@@ -78,9 +78,12 @@ TEST_F(QuoteCommand, AnswersEveryKindOfAnswerWithItsText) {
         {{503, {{"Content-Type", "text/plain; charset=ISO-8859-1"}}, "d\xE9j\xE0 vu"},
          "error: quote api returned bad status: 503 Service Unavailable body=d\xC3\xA9j\xC3\xA0 vu"},
         {{599, {}, ""}, "error: quote api returned bad status: 599 <unknown status code> body="},
+        {{502, {{"Content-Type", "text/html"}}, "<html>" + std::string(1'000'000, 'x')},
+         "error: quote api returned bad status: 502 Bad Gateway body=<html>" + std::string(506, 'x') +
+             "\u2026 (1000006 bytes)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.body);
+        SCOPED_TRACE(c.answer.body.substr(0, 80));
         aggregator.server.answer_with(c.answer);
         EXPECT_EQ(quote(100000000), c.expected);
     }

@@ -1,5 +1,6 @@
 // Outside input that once crashed or hung the back end, sent the way a hostile caller would:
-// request lines through the driver and store files that are no regular files; and a driver that
+// request lines through the driver, store files that are no regular files or cost many times
+// their size, and an RPC node whose answers are far larger than what was asked; and a driver that
 // crashes writes no core dump with the keys it holds.
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,101 @@ TEST(CoreDumps, AStartedDriverIsNotDumpable) {
     int exit_status = 0;
     ASSERT_EQ(::waitpid(pid, &exit_status, 0), pid);
     EXPECT_TRUE(WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0) << exit_status;
+}
+
+std::string gzip(const std::string& text) {
+    z_stream stream{};
+    // 15 window bits, +16 for the gzip wrapper that Content-Encoding: gzip names.
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string repeated(const std::string& item, size_t count) {
+    std::string text;
+    text.reserve((item.size() + 1) * count);
+    for (size_t i = 0; i < count; ++i)
+        text += (i == 0 ? "" : ",") + item;
+    return text;
+}
+
+// A node's texts are quoted by their beginning (a 50 MB error message once became a 52 MB answer
+// of the status check, every 15 s), and an answer costs what its call can hold: a 64 KB gzip
+// body inflating to 64 MiB of empty arrays once took 1.39 GB to read.
+TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
+    auto driver = start_unsealed();
+    driver->write_line(request("wallet_box_create", {{"title", "b"}, {"description", ""}}));
+    const std::string box = (*driver->read_answer())["ok"]["id"];
+    driver->write_line(request("wallet_create_watch_only", {{"boxId", box}, {"title", "w"}, {"description", ""},
+                                                            {"publicKey", "11111111111111111111111111111112"}}));
+    ASSERT_EQ(error_of(driver->read_answer()), "<ok>");
+
+    auto node_error = [](const std::string& message) {
+        return ScriptedAnswer::json(200, nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1},
+                                                        {"error", {{"code", -32000}, {"message", message}}}}.dump());
+    };
+    auto answer_with_value = [](const std::string& value) {
+        return ScriptedAnswer::json(200, R"({"jsonrpc":"2.0","id":1,"result":{"context":{"slot":1},"value":)" + value + "}}");
+    };
+    const std::string empty_arrays = "[" + repeated("[]", 22'000'000) + "]";
+    ScriptedAnswer compressed = answer_with_value(empty_arrays);
+    compressed.body = gzip(compressed.body);
+    compressed.headers.emplace_back("Content-Encoding", "gzip");
+    ASSERT_LT(compressed.body.size(), 200'000u);
+
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+        std::string command;
+        nlohmann::json arguments;
+        std::string expected;  // in the error, the status's last_error or the warning line
+    };
+    const Case cases[] = {
+        {"long message", node_error(std::string(100'000, 'm')), "rpc_status_cmd", nlohmann::json::object(),
+         "RPC response error -32000: " + std::string(512, 'm') + "\u2026 (100000 bytes)"},
+        {"message beyond a small answer", node_error(std::string(5'000'000, 'm')), "rpc_status_cmd",
+         nlohmann::json::object(), "error sending request: response body larger than 1 MiB"},
+        {"dense balance", answer_with_value("[" + repeated("[]", 300'000) + "]"), "get_sol_balance_cmd",
+         {{"pubkey", "11111111111111111111111111111112"}}, "invalid RPC response: answer too large"},
+        {"64 MiB of empty arrays, gzipped", compressed, "sync_all_accounts", nlohmann::json::object(),
+         "invalid RPC response: answer too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_node.answer_with(c.answer);
+        driver->write_line(request(c.command, c.arguments));
+        const auto answer = driver->read_answer();
+        ASSERT_TRUE(answer);
+        std::string text = error_of(answer);
+        if (answer->contains("ok") && (*answer)["ok"].is_object())
+            text = (*answer)["ok"].value("last_error", std::string("<none>"));
+        else if (text == "<ok>" && !stderr_lines().empty())
+            text = stderr_lines().back();  // a synchronization tells a failed wallet in its warning line
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 1000);
+        EXPECT_LT(text.size(), 1'000u);
+    }
+    driver->close_input();
+    EXPECT_EQ(driver->wait(), 0);
+    for (const auto& line : stderr_lines())
+        EXPECT_LT(line.size(), 1'000u);
+}
+
+// A 63 MiB store of empty arrays once took 1.58 GB to read; it is refused before it is parsed.
+TEST_F(DriverDatabase, StoreFileThatWouldTakeManyTimesItsSizeIsRefused) {
+    const auto store = m_dir / "store.json";
+    std::ofstream(store) << nlohmann::json{{"db_path", database_path().string()}}.dump().insert(1, R"("a":[)" + repeated("[]", 22'000'000) + "],");
+    auto driver = start({});
+    driver->write_line(request("unseal_database_with_encryption_key", {{"encryptionKey", KEY}}));
+    driver->close_input();
+    EXPECT_EQ(error_of(driver->read_answer()),
+              "Unseal failure: store open error: failed to parse " + store.string() + ": too large once parsed");
 }
 
 }  // namespace

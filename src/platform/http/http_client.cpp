@@ -84,13 +84,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-// "64 MiB" for whole mebibytes, else the bytes.
-std::string size_text(size_t bytes) {
-    constexpr size_t MEBIBYTE = 1024 * 1024;
-    if (bytes != 0 && bytes % MEBIBYTE == 0)
-        return std::to_string(bytes / MEBIBYTE) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
+std::string body_too_large_text(size_t max_body_bytes) { return "response body larger than " + size_text(max_body_bytes); }
 
 std::string describe(CURLcode code, const char* detail) {
     return (detail != nullptr && *detail != '\0') ? std::string(detail) : std::string(curl_easy_strerror(code));
@@ -123,6 +117,24 @@ int report_download(void* user, curl_off_t total, curl_off_t now, curl_off_t, cu
 }
 
 }  // namespace
+
+std::string size_text(size_t bytes) {
+    constexpr size_t KIBIBYTE = 1024;
+    constexpr size_t MEBIBYTE = 1024 * KIBIBYTE;
+    if (bytes != 0 && bytes % MEBIBYTE == 0)
+        return std::to_string(bytes / MEBIBYTE) + " MiB";
+    if (bytes != 0 && bytes % KIBIBYTE == 0)
+        return std::to_string(bytes / KIBIBYTE) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+Result<Response, HttpError> Transport::post_json_within(const std::string& url, const std::string& body,
+                                                        size_t max_body_bytes) const {
+    auto response = post_json(url, body);
+    if (response && response->body.size() > max_body_bytes)
+        return fail(HttpError{"error sending request: " + body_too_large_text(max_body_bytes)});
+    return response;
+}
 
 Result<std::string, DownloadError> download(const std::string& url, const DownloadOptions& options) {
     global_init_once();
@@ -217,7 +229,7 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
     response.status = head.status;
     response.content_type = std::move(head.content_type);
     if (sink.too_large)
-        response.body_error = "response body larger than " + size_text(request.max_body_bytes);
+        response.body_error = body_too_large_text(request.max_body_bytes);
     else if (code != CURLE_OK)
         response.body_error = describe(code, error_buffer);
     response.body_timed_out = response.body_error && timed_out;
@@ -226,9 +238,9 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
 
 HttpClient::HttpClient(ClientOptions options) : m_options(std::move(options)) {}
 
-Result<Response, HttpError> HttpClient::send_with_options(Request request) const {
+Result<Response, HttpError> HttpClient::send_with_options(Request request, size_t max_body_bytes) const {
     request.timeout = m_options.timeout;
-    request.max_body_bytes = m_options.max_body_bytes;
+    request.max_body_bytes = std::min(max_body_bytes, m_options.max_body_bytes);
     if (!m_options.user_agent.empty())
         request.headers.push_back({"User-Agent", m_options.user_agent});
     auto response = send(request);
@@ -240,18 +252,23 @@ Result<Response, HttpError> HttpClient::send_with_options(Request request) const
 }
 
 Result<Response, HttpError> HttpClient::post_json(const std::string& url, const std::string& body) const {
+    return post_json_within(url, body, m_options.max_body_bytes);
+}
+
+Result<Response, HttpError> HttpClient::post_json_within(const std::string& url, const std::string& body,
+                                                         size_t max_body_bytes) const {
     Request request;
     request.method = Method::Post;
     request.url = url;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = body;
-    return send_with_options(std::move(request));
+    return send_with_options(std::move(request), max_body_bytes);
 }
 
 Result<Response, HttpError> HttpClient::get(const std::string& url) const {
     Request request;
     request.url = url;
-    return send_with_options(std::move(request));
+    return send_with_options(std::move(request), m_options.max_body_bytes);
 }
 
 }  // namespace pelmor::http

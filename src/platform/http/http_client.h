@@ -90,12 +90,22 @@ struct ClientOptions {
     size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES;
 };
 
+// "64 MiB" for whole mebibytes, "64 KiB" for whole kibibytes, else "N bytes": how the texts name
+// a bound on a body.
+[[nodiscard]] std::string size_text(size_t bytes);
+
 // The transport seam: tests and the RPC client replace it to inject answers and failures.
 class Transport {
 public:
     virtual ~Transport() = default;
     [[nodiscard]] virtual Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const = 0;
     [[nodiscard]] virtual Result<Response, HttpError> get(const std::string& url) const = 0;
+    // post_json with a smaller bound on the answer's body than the transport's own, for a caller
+    // that knows how much its answer can hold. A longer body fails as one beyond the transport's
+    // bound does ("error sending request: response body larger than 1 MiB"). By default the
+    // bound is checked once the body is in; HttpClient stops reading at it.
+    [[nodiscard]] virtual Result<Response, HttpError> post_json_within(const std::string& url, const std::string& body,
+                                                                       size_t max_body_bytes) const;
 };
 
 class HttpClient final : public Transport {
@@ -111,9 +121,11 @@ public:
     // options' bound) are errors.
     [[nodiscard]] Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const override;
     [[nodiscard]] Result<Response, HttpError> get(const std::string& url) const override;
+    [[nodiscard]] Result<Response, HttpError> post_json_within(const std::string& url, const std::string& body,
+                                                               size_t max_body_bytes) const override;
 
 private:
-    [[nodiscard]] Result<Response, HttpError> send_with_options(Request request) const;
+    [[nodiscard]] Result<Response, HttpError> send_with_options(Request request, size_t max_body_bytes) const;
 
     ClientOptions m_options;
 };

@@ -221,7 +221,7 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
 }
 
 std::string response_text(const Response& response) {
-    return response.body_error ? std::string() : decode_body_text(response.body, response.content_type);
+    return response.body_error ? std::string() : cut_peer_text(decode_body_text(response.body, response.content_type));
 }
 
 namespace {

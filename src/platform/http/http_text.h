@@ -31,7 +31,8 @@ inline constexpr std::string_view DECODE_FAILURE_TEXT = "error decoding response
 // dropped. Bytes that do not decode become U+FFFD.
 [[nodiscard]] std::string decode_body_text(std::string_view body, std::string_view content_type);
 
-// The response's body decoded as above, or empty when it did not arrive whole.
+// The response's body as an error text quotes it: decoded as above and cut to its first
+// characters (cut_peer_text, core/text.h), or empty when it did not arrive whole.
 [[nodiscard]] std::string response_text(const Response& response);
 
 // The URL as the client's texts show it: any user name and password before the host left out,

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/runtime/memory.h"
+
 namespace pelmor::runtime {
 namespace {
 
@@ -26,7 +28,10 @@ Runtime::Runtime(size_t worker_threads, size_t max_blocking_threads)
 
 Runtime& Runtime::shared() {
     // Never destroyed: tasks still running when the process ends simply end with it.
-    static Runtime* s_runtime = new Runtime();
+    static Runtime* s_runtime = [] {
+        limit_allocator_arenas();
+        return new Runtime();
+    }();
     return *s_runtime;
 }
 

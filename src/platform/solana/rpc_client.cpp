@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/json_reader.h"
+#include "core/text.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/instruction.h"
 
@@ -26,15 +27,18 @@ std::string rpc_error_text(const json& error) {
     text += code.is_number_integer() ? std::to_string(code.get<int64_t>()) : std::string("?");
     text += ": ";
     if (error.contains("message") && error["message"].is_string())
-        text += error["message"].get<std::string>();
+        text += cut_peer_text(error["message"].get_ref<const std::string&>());
     // A failed preflight carries the program logs; the chain client shows how many there were.
+    // The logs are one text from the node, cut as a whole like the message.
     if (error.contains("data") && error["data"].is_object() && error["data"].contains("logs") &&
         error["data"]["logs"].is_array()) {
         const json& logs = error["data"]["logs"];
         text += "; " + std::to_string(logs.size()) + " log messages:\n";
+        std::string lines;
         for (const auto& line : logs)
             if (line.is_string())
-                text += "  " + line.get<std::string>() + "\n";
+                lines += "  " + line.get_ref<const std::string&>() + "\n";
+        text += cut_peer_text(lines);
     }
     return text;
 }
@@ -52,19 +56,57 @@ Result<json> context_value(json result) {
     return std::move(result["value"]);
 }
 
+constexpr std::string_view ZSTD_TOO_LARGE_TEXT = "zstd: data too large";
+
+constexpr size_t base64_length(size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// The longest base64 text of account data of MAX_ACCOUNT_DATA_BYTES bytes, plain or as a zstd
+// frame (which may be a little longer than what it holds).
+constexpr size_t MAX_ACCOUNT_DATA_TEXT = base64_length(ZSTD_COMPRESSBOUND(MAX_ACCOUNT_DATA_BYTES));
+
+Failure<Error> account_data_too_large() {
+    return invalid_response("account data larger than " + http::size_text(MAX_ACCOUNT_DATA_BYTES));
+}
+
 Result<std::vector<uint8_t>> decode_account_data(const json& data) {
     if (!data.is_array() || data.size() != 2 || !data[0].is_string() || !data[1].is_string())
         return invalid_response("account data");
-    const std::string tag = data[1].get<std::string>();
-    auto raw = crypto::base64_decode(data[0].get<std::string>());
+    const std::string& tag = data[1].get_ref<const std::string&>();
+    const std::string& text = data[0].get_ref<const std::string&>();
+    // Refused by its text before anything is decoded or inflated.
+    if (text.size() > MAX_ACCOUNT_DATA_TEXT)
+        return account_data_too_large();
+    auto raw = crypto::base64_decode(text);
     if (!raw.ok())
         return invalid_response("account data is not base64");
-    if (tag == "base64")
+    if (tag == "base64") {
+        if (raw.value().size() > MAX_ACCOUNT_DATA_BYTES)
+            return account_data_too_large();
         return std::move(raw).value();
-    if (tag == "base64+zstd")
-        return zstd_decompress(raw.value());
-    return invalid_response("unsupported account encoding " + tag);
+    }
+    if (tag == "base64+zstd") {
+        auto inflated = zstd_decompress(raw.value(), MAX_ACCOUNT_DATA_BYTES);
+        if (!inflated && inflated.error().message == ZSTD_TOO_LARGE_TEXT)
+            return account_data_too_large();
+        return inflated;
+    }
+    return invalid_response("unsupported account encoding " + cut_peer_text(tag));
 }
+
+// A getMultipleAccounts answer of `count` accounts of at most MAX_ACCOUNT_DATA_BYTES each, with
+// room for each account's other members and the answer's envelope.
+AnswerBound accounts_answer(size_t count) {
+    constexpr size_t ENVELOPE = 64 * 1024;
+    constexpr size_t ACCOUNT = MAX_ACCOUNT_DATA_TEXT + 1024;
+    const size_t body = count * ACCOUNT + ENVELOPE;
+    return AnswerBound{body, 2 * body};
+}
+
+// A page of token accounts in the node's jsonParsed shape: as many as the HTTP layer's cap
+// holds (a wallet with 50,000 answers about 26 MB), and its value parses to about six times its
+// text; anything denser is no such page.
+constexpr AnswerBound TOKEN_ACCOUNTS_ANSWER{http::DEFAULT_MAX_BODY_BYTES,
+                                            json_reader::PARSED_BYTES_PER_TEXT_BYTE * http::DEFAULT_MAX_BODY_BYTES};
 
 Result<Pubkey> read_pubkey(const json& value, std::string_view what) {
     if (!value.is_string())
@@ -100,11 +142,11 @@ std::string instruction_error_text(const json& error) {
         for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
-        return name;
+        return cut_peer_text(name);
     }
     if (error.is_object() && error.contains("Custom") && error["Custom"].is_number_integer())
         return "custom program error: " + hex_u32(error["Custom"].get<uint64_t>());
-    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
+    return cut_peer_text(error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace));
 }
 
 // "120 s", or "250 ms" for a span that is no whole number of seconds.
@@ -144,7 +186,8 @@ Result<std::vector<std::optional<AccountInfo>>> read_multiple_accounts(const Rpc
     json keys = json::array();
     for (const auto& account : accounts)
         keys.push_back(account.to_base58());
-    json value = TRY(context_value(TRY(client.request("getMultipleAccounts", json::array({keys, std::move(config)})))));
+    json value = TRY(context_value(
+        TRY(client.request("getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size())))));
     if (!value.is_array() || value.size() != accounts.size())
         return invalid_response("accounts");
     std::vector<std::optional<AccountInfo>> found;
@@ -205,7 +248,7 @@ std::string transaction_error_text(const json& error) {
         for (const auto& [key, text] : TEXTS)
             if (name == key)
                 return text;
-        return name;
+        return cut_peer_text(name);
     }
     if (error.is_object() && error.contains("InstructionError") && error["InstructionError"].is_array() &&
         error["InstructionError"].size() == 2 && error["InstructionError"][0].is_number_integer())
@@ -214,10 +257,11 @@ std::string transaction_error_text(const json& error) {
     if (error.is_object() && error.contains("InsufficientFundsForRent")) {
         const json& detail = error["InsufficientFundsForRent"];
         const json index = detail.is_object() ? detail.value("account_index", json(0)) : json(0);
-        return "Transaction results in an account (" + index.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace) +
+        return "Transaction results in an account (" +
+               cut_peer_text(index.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace)) +
                ") with insufficient funds for rent";
     }
-    return error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
+    return cut_peer_text(error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace));
 }
 
 Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {
@@ -227,22 +271,24 @@ Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, siz
     std::vector<uint8_t> out;
     std::vector<uint8_t> chunk(ZSTD_DStreamOutSize());
     ZSTD_inBuffer input{frame.data(), frame.size(), 0};
-    size_t remaining = 0;  // non-zero while a frame is unfinished
-    // Run until the input is used up and a call leaves room in the output (nothing buffered).
+    // Run until the last frame is complete (the call answers 0) and the input is used up. The
+    // decoder takes in more input than it has decoded yet, so a used-up input with room left in
+    // the output does not mean the end (a frame of blocks that fill the output exactly ended
+    // there one call early); a call that neither reads nor writes does.
     for (;;) {
         ZSTD_outBuffer output{chunk.data(), chunk.size(), 0};
-        remaining = ZSTD_decompressStream(context.get(), &output, &input);
+        const size_t read_before = input.pos;
+        const size_t remaining = ZSTD_decompressStream(context.get(), &output, &input);
         if (ZSTD_isError(remaining))
             return fail_text(std::string("zstd: ") + ZSTD_getErrorName(remaining));
         out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(output.pos));
         if (out.size() > max_size)
-            return fail_text("zstd: data too large");
-        if (input.pos == input.size && output.pos < output.size)
-            break;
+            return fail_text(std::string(ZSTD_TOO_LARGE_TEXT));
+        if (remaining == 0 && input.pos == input.size)
+            return out;
+        if (input.pos == read_before && output.pos == 0)
+            return fail_text("zstd: truncated frame");
     }
-    if (remaining != 0)
-        return fail_text("zstd: truncated frame");
-    return out;
 }
 
 RpcClient::RpcClient(ClientConfig config)
@@ -253,25 +299,30 @@ RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport>
       m_transport(std::move(transport)),
       m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
-Result<json> RpcClient::request(const std::string& method, json params) const {
+Result<json> RpcClient::request(const std::string& method, json params, AnswerBound bound) const {
     if (m_timed_out && m_timed_out->load())
         return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
-    auto response = m_transport->post_json(m_config.url, body.dump());
+    auto response = m_transport->post_json_within(m_config.url, body.dump(), bound.body_bytes);
     if (!response.ok()) {
         if (m_timed_out && response.error().timed_out)
             m_timed_out->store(true);
         return fail_text(response.error().text);
     }
     const std::string& text = response.value().body;
-    const auto nesting = json_reader::check_nesting(text);
-    json answer = nesting ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
+    const auto readable = [&]() -> Status<Error> {
+        TRY(json_reader::check_nesting(text));
+        if (json_reader::estimate_parsed_bytes(text) > bound.parsed_bytes)
+            return fail_text("answer too large");
+        return {};
+    }();
+    json answer = readable ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
     if (answer.is_discarded() || !answer.is_object()) {
         if (response.value().status < 200 || response.value().status >= 300)
             return fail_text("HTTP status " + std::to_string(response.value().status));
-        return invalid_response(nesting ? "not a JSON object" : nesting.error().message);
+        return invalid_response(readable ? "not a JSON object" : readable.error().message);
     }
     if (answer.contains("error") && !answer["error"].is_null())
         return fail_text(rpc_error_text(answer["error"]));
@@ -282,7 +333,7 @@ Result<json> RpcClient::request(const std::string& method, json params) const {
 
 Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
-    json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config})))));
+    json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config}), accounts_answer(1)))));
     if (value.is_null())
         return std::optional<AccountInfo>();
     return std::optional<AccountInfo>(TRY(read_account(value)));
@@ -342,28 +393,31 @@ Result<std::vector<KeyedParsedAccount>> RpcClient::get_token_accounts_by_owner(c
     json filter = {{"programId", program_id.to_base58()}};
     json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(m_config.commitment)}};
     json value = TRY(context_value(
-        TRY(request("getTokenAccountsByOwner", json::array({owner.to_base58(), filter, config})))));
+        TRY(request("getTokenAccountsByOwner", json::array({owner.to_base58(), filter, config}), TOKEN_ACCOUNTS_ANSWER))));
     if (!value.is_array())
         return invalid_response("token accounts");
     std::vector<KeyedParsedAccount> accounts;
-    for (const auto& entry : value) {
+    accounts.reserve(value.size());
+    // Each entry's parsed data is moved out of the answer, never copied: a page of accounts is
+    // the largest answer the client reads.
+    for (auto& entry : value) {
         if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
             !entry.contains("account") || !entry["account"].is_object())
             return invalid_response("token account");
-        const json& account = entry["account"];
+        json& account = entry["account"];
         KeyedParsedAccount keyed;
-        keyed.pubkey = entry["pubkey"].get<std::string>();
+        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
         if (!account.contains("owner") || !account["owner"].is_string())
             return invalid_response("token account owner");
-        keyed.program_owner = account["owner"].get<std::string>();
+        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
         keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
-        const json data = account.value("data", json());
         // An account the node could not parse comes back as base64 text; leave `parsed` null.
-        if (data.is_object() && data.contains("parsed"))
-            keyed.parsed = data["parsed"];
+        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
+            keyed.parsed = std::move((*data)["parsed"]);
         else
             keyed.encoded = true;
         accounts.push_back(std::move(keyed));
+        entry = nullptr;
     }
     return accounts;
 }
@@ -447,8 +501,12 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
                    {"replaceRecentBlockhash", true},
                    {"commitment", commitment_text(m_config.commitment)},
                    {"accounts", {{"encoding", "base64"}, {"addresses", std::move(keys)}}}};
+    // The accounts asked for, and the program logs of a small answer beside them.
+    AnswerBound bound = accounts_answer(addresses.size());
+    bound.body_bytes += SMALL_ANSWER.body_bytes;
+    bound.parsed_bytes += SMALL_ANSWER.parsed_bytes;
     json value = TRY(context_value(
-        TRY(request("simulateTransaction", json::array({crypto::base64_encode(wire), std::move(config)})))));
+        TRY(request("simulateTransaction", json::array({crypto::base64_encode(wire), std::move(config)}), bound))));
     if (!value.is_object() || !value.contains("err"))
         return invalid_response("simulation");
     Simulation simulation;

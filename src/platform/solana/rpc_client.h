@@ -37,6 +37,22 @@ enum class Commitment { Processed, Confirmed, Finalized };
 inline constexpr std::chrono::milliseconds DEFAULT_RPC_TIMEOUT{30'000};
 // The most addresses one getMultipleAccounts request may name.
 inline constexpr size_t MAX_MULTIPLE_ACCOUNTS = 100;
+// The most data an account read by this client may hold, decoded. The accounts read are token
+// accounts, mints (Token-2022 ones grow with their extensions and metadata, still a few KiB) and a
+// pool program's small records; an account's own limit (10 MiB) would let 100 accounts of one
+// answer take a gigabyte.
+inline constexpr size_t MAX_ACCOUNT_DATA_BYTES = 64 * 1024;
+
+// What one answer may hold: its body (after decompression) and what its value may take in memory
+// once parsed (json_reader::estimate_parsed_bytes). A body or value beyond the bound is refused
+// before it is read further, so an answer costs what the call can use, not the HTTP layer's cap.
+struct AnswerBound {
+    size_t body_bytes = 0;
+    size_t parsed_bytes = 0;
+};
+// Answers of one value or a short list (a balance, a blockhash, a node error with the program
+// logs of a failed preflight, which the runtime caps at 10 KB).
+inline constexpr AnswerBound SMALL_ANSWER{1024 * 1024, 2 * 1024 * 1024};
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
 // A blockhash lives 150 blocks (about a minute) and finalization follows some 13 s later: a
 // transaction without a final status after two minutes is one the node is not telling about.
@@ -135,10 +151,14 @@ public:
     [[nodiscard]] Commitment commitment() const { return m_config.commitment; }
     [[nodiscard]] const ClientConfig& config() const { return m_config; }
 
-    // One raw JSON-RPC request; answers the `result` member (which may be null).
-    [[nodiscard]] Result<nlohmann::json> request(const std::string& method, nlohmann::json params) const;
+    // One raw JSON-RPC request; answers the `result` member (which may be null). An answer beyond
+    // the bound fails ("error sending request: response body larger than 1 MiB", "invalid RPC
+    // response: answer too large").
+    [[nodiscard]] Result<nlohmann::json> request(const std::string& method, nlohmann::json params,
+                                                 AnswerBound bound = SMALL_ANSWER) const;
 
-    // None when the account does not exist. Data is decoded by the encoding tag the node returns.
+    // None when the account does not exist. Data is decoded by the encoding tag the node returns;
+    // data beyond MAX_ACCOUNT_DATA_BYTES fails the read.
     [[nodiscard]] Result<std::optional<AccountInfo>> get_account_info(
         const Pubkey& account, AccountEncoding encoding = AccountEncoding::Base64) const;
     [[nodiscard]] Result<uint64_t> get_balance(const Pubkey& account) const;

@@ -203,6 +203,106 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
     EXPECT_EQ(f.client.get_health().error().message, "invalid RPC response: nested more than 127 levels deep");
 }
 
+// A node's message and its program logs are quoted by their first 512 characters and their size:
+// a 50 MB message once became a 52 MB answer and, through the status bar's check, a frozen window.
+TEST(RpcErrors, LongMessagesAndLogsAreCutToTheirBeginning) {
+    Fixture f;
+    const std::string message(200'000, 'm');
+    std::vector<std::string> logs(5'000, "Program log: " + std::string(20, 'l'));
+    f.transport->on("sendTransaction", [&](const json& request) {
+        json error = {{"code", -32002}, {"message", message}, {"data", {{"logs", logs}}}};
+        return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
+    });
+    const std::string log_text = "  Program log: " + std::string(20, 'l') + "\n";
+    std::string first_logs;
+    while (first_logs.size() + log_text.size() <= 512)
+        first_logs += log_text;
+    first_logs += log_text.substr(0, 512 - first_logs.size());
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+              "RPC response error -32002: " + std::string(512, 'm') + "\u2026 (200000 bytes); 5000 log messages:\n" +
+                  first_logs + "\u2026 (" + std::to_string(5'000 * log_text.size()) + " bytes)");
+    EXPECT_EQ(transaction_error_text(json{{"Unknown", std::string(1'000, 'u')}}),
+              "{\"Unknown\":\"" + std::string(500, 'u') + "\u2026 (1014 bytes)");
+    EXPECT_EQ(transaction_error_text(json{{"InstructionError", {0, std::string(600, 'E')}}}),
+              "Error processing Instruction 0: " + std::string(512, 'E') + "\u2026 (600 bytes)");
+}
+
+// An answer is bounded by what its call can hold, not by the HTTP layer's 64 MiB: a small answer's
+// body by 1 MiB, any value by what it takes once parsed (a document of empty arrays takes 16 times
+// its text), and account data by 64 KiB however well it compresses.
+TEST(AnswerBounds, RefuseWhatTheCallCannotHold) {
+    auto answer = [](std::string result) {
+        return [result](const json&) {
+            return Result<http::Response, HttpError>(http::Response{200, R"({"jsonrpc":"2.0","id":1,"result":)" + result + "}"});
+        };
+    };
+    auto repeated = [](const std::string& item, size_t count) {
+        std::string text = "[";
+        for (size_t i = 0; i < count; ++i)
+            text += (i == 0 ? "" : ",") + item;
+        return text + "]";
+    };
+    Fixture f;
+    f.transport->on("getBalance", answer(R"({"context":{"slot":1},"value":5,"pad":")" + std::string(1024 * 1024, 'p') + "\"}"));
+    EXPECT_EQ(f.client.get_balance(f.payer.pubkey()).error().message,
+              "error sending request: response body larger than 1 MiB");
+    f.transport->on("getBalance", answer(R"({"context":{"slot":1},"value":5,"pad":)" + repeated("[]", 200'000) + "}"));
+    EXPECT_EQ(f.client.get_balance(f.payer.pubkey()).error().message, "invalid RPC response: answer too large");
+    f.transport->on("getBalance", answer(R"({"context":{"slot":1},"value":5,"pad":")" + std::string(900'000, 'p') + "\"}"));
+    EXPECT_EQ(f.client.get_balance(f.payer.pubkey()).value(), 5u);
+
+    auto account_with = [](std::span<const uint8_t> data, const char* tag) {
+        return json{{"lamports", 1},
+                    {"owner", "11111111111111111111111111111111"},
+                    {"data", {crypto::base64_encode(data), tag}},
+                    {"executable", false}};
+    };
+    auto zstd = [](const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> frame(ZSTD_compressBound(data.size()));
+        frame.resize(ZSTD_compress(frame.data(), frame.size(), data.data(), data.size(), 3));
+        return frame;
+    };
+    const std::vector<uint8_t> largest(MAX_ACCOUNT_DATA_BYTES, 7);
+    const std::vector<uint8_t> larger(MAX_ACCOUNT_DATA_BYTES + 1, 7);
+    const std::vector<uint8_t> ten_mebibytes(10 * 1024 * 1024, 0);
+    std::vector<Pubkey> keys(MAX_MULTIPLE_ACCOUNTS, f.payer.pubkey());
+    struct Case {
+        const char* name;
+        json account;
+        const char* error;  // none: read
+    };
+    const Case cases[] = {
+        {"64 KiB", account_with(largest, "base64"), nullptr},
+        {"64 KiB compressed", account_with(zstd(largest), "base64+zstd"), nullptr},
+        {"one byte more", account_with(larger, "base64"), "invalid RPC response: account data larger than 64 KiB"},
+        {"one byte more compressed", account_with(zstd(larger), "base64+zstd"),
+         "invalid RPC response: account data larger than 64 KiB"},
+        {"10 MiB compressed", account_with(zstd(ten_mebibytes), "base64+zstd"),
+         "invalid RPC response: account data larger than 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.transport->result("getMultipleAccounts", with_context(json::array({c.account})));
+        f.transport->result("getAccountInfo", with_context(c.account));
+        auto one = f.client.get_account_info(f.payer.pubkey());
+        auto many = f.client.get_multiple_accounts(std::span(keys).first(1));
+        if (c.error == nullptr) {
+            EXPECT_EQ(one.value()->data.size(), MAX_ACCOUNT_DATA_BYTES);
+            EXPECT_EQ(many.value()[0]->data.size(), MAX_ACCOUNT_DATA_BYTES);
+        } else {
+            EXPECT_EQ(one.error().message, c.error);
+            EXPECT_EQ(many.error().message, c.error);
+        }
+    }
+    // A full batch of the largest accounts is read; the body of a batch is bounded by its length.
+    f.transport->result("getMultipleAccounts",
+                        with_context(json(std::vector<json>(MAX_MULTIPLE_ACCOUNTS, account_with(largest, "base64")))));
+    EXPECT_EQ(f.client.get_multiple_accounts(keys).value().size(), MAX_MULTIPLE_ACCOUNTS);
+    EXPECT_EQ(f.client.get_multiple_accounts(std::span(keys).first(10)).error().message.rfind(
+                  "error sending request: response body larger than ", 0),
+              0u);
+}
+
 TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
     const std::string system = "11111111111111111111111111111111";
     const json account = {{"lamports", 10}, {"owner", system}, {"data", {"", "base64"}}, {"executable", false}};
@@ -323,6 +423,13 @@ TEST(Zstd, RefusesGarbageAndOversizedOutput) {
     compressed.resize(ZSTD_compress(compressed.data(), compressed.size(), data.data(), data.size(), 3));
     EXPECT_EQ(zstd_decompress(compressed).value().size(), data.size());
     EXPECT_EQ(zstd_decompress(compressed, 1000).error().message, "zstd: data too large");
+    // Data of whole 128 KiB blocks fills the output buffer exactly at its end; such a frame once
+    // read as truncated.
+    const std::vector<uint8_t> blocks(8 * 128 * 1024, 0);
+    compressed.resize(ZSTD_compressBound(blocks.size()));
+    compressed.resize(ZSTD_compress(compressed.data(), compressed.size(), blocks.data(), blocks.size(), 3));
+    EXPECT_EQ(zstd_decompress(compressed).value(), blocks);
+    EXPECT_EQ(zstd_decompress(std::span(compressed).first(compressed.size() - 1)).error().message, "zstd: truncated frame");
 }
 
 TEST(TransactionErrorText, KnownShapes) {

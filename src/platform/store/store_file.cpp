@@ -13,6 +13,8 @@
 namespace pelmor::store {
 namespace {
 
+constexpr size_t MAX_PARSED_BYTES_PER_STORE_BYTE = 2;
+
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -75,11 +77,19 @@ Result<StoreFile> StoreFile::load(const std::filesystem::path& path) {
 }
 
 Result<StoreFile> StoreFile::parse(std::string_view text, const std::filesystem::path& path) {
+    // The page keeps a few settings here: their parsed form is about their size. A file that
+    // would take many times its size (a document of empty arrays takes 16) holds no settings,
+    // and is refused before it costs that memory.
+    const std::string failed = "failed to parse " + path.string() + ": ";
+    if (auto nesting = json_reader::check_nesting(text); !nesting)
+        return fail_text(failed + nesting.error().message);
+    if (json_reader::estimate_parsed_bytes(text) > MAX_PARSED_BYTES_PER_STORE_BYTE * text.size() + json_reader::PARSED_BYTES_FLOOR)
+        return fail_text(failed + "too large once parsed");
     auto entries = json_reader::parse_bounded<nlohmann::ordered_json>(text);
     if (!entries)
-        return fail_text("failed to parse " + path.string() + ": " + entries.error().message);
+        return fail_text(failed + entries.error().message);
     if (!entries->is_object())
-        return fail_text("failed to parse " + path.string() + ": the store must hold a JSON object");
+        return fail_text(failed + "the store must hold a JSON object");
     return StoreFile(std::move(entries).value());
 }
 

@@ -30,8 +30,9 @@ class StoreFile {
 public:
     // Reads and parses the file. Fails with a text naming the reason when the file exists but
     // cannot be read, is no regular file ("not a regular file"), is larger than
-    // MAX_STORE_FILE_BYTES ("larger than 64 MiB"), is not JSON or nests beyond the bound of
-    // outside JSON, or holds something other than a JSON object.
+    // MAX_STORE_FILE_BYTES ("larger than 64 MiB"), would take many times its size once parsed
+    // ("too large once parsed"), is not JSON or nests beyond the bound of outside JSON, or holds
+    // something other than a JSON object.
     [[nodiscard]] static Result<StoreFile> load(const std::filesystem::path& path);
 
     // Parses the text of a store file; `path` only names it in the failure texts.

@@ -124,5 +124,27 @@ TEST_F(StoreFileTest, RefusesNestingBeyondTheBound) {
               "failed to parse " + store_file_path(m_dir).string() + ": nested more than 127 levels deep");
 }
 
+// A store whose parsed form would take many times its size is refused before it is parsed (a
+// 63 MiB file of empty arrays once took 1.58 GB); a long value is a setting like any other.
+TEST_F(StoreFileTest, RefusesWhatWouldTakeManyTimesItsSizeOnceParsed) {
+    auto repeated = [](const std::string& item, size_t count) {
+        std::string text;
+        text.reserve(item.size() * count + count);
+        for (size_t i = 0; i < count; ++i)
+            text += (i == 0 ? "" : ",") + item;
+        return text;
+    };
+    const std::string empty_arrays = R"({"db_path":"x","a":[)" + repeated("[]", 1'000'000) + "]}";
+    auto refused = StoreFile::load(write(empty_arrays));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().display(), "failed to parse " + store_file_path(m_dir).string() + ": too large once parsed");
+
+    auto long_value = StoreFile::load(write(R"({"db_path":"x","notes":")" + std::string(8'000'000, 'n') + "\"}"));
+    ASSERT_TRUE(long_value.ok()) << long_value.error().display();
+    EXPECT_EQ(long_value->get("db_path"), nlohmann::json("x"));
+    auto settings = StoreFile::load(write(R"({"db_path":"x","recent":[)" + repeated(R"({"id":1,"on":true})", 2'000) + "]}"));
+    EXPECT_TRUE(settings.ok());
+}
+
 }  // namespace
 }  // namespace pelmor::store
