@@ -6,24 +6,12 @@
 #include <string>
 
 #include "domains/account/sync.h"
+#include "fixed_answer.h"
 #include "platform/solana/rpc_client.h"
 
 namespace {
 
-// Answers every request with the fuzzer's body.
-class FixedAnswer final : public pelmor::http::Transport {
-public:
-    explicit FixedAnswer(std::string body) : m_body(std::move(body)) {}
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> post_json(const std::string&, const std::string&) const override {
-        return pelmor::http::Response{200, m_body};
-    }
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> get(const std::string&) const override {
-        return pelmor::http::Response{200, m_body};
-    }
-
-private:
-    std::string m_body;
-};
+using pelmor::fuzz::FixedAnswer;
 
 }  // namespace
 

@@ -9,25 +9,14 @@
 #include <string>
 
 #include "domains/account/sync.h"
+#include "fixed_answer.h"
 #include "platform/solana/rpc_client.h"
 
 namespace {
 
 using nlohmann::json;
 
-class FixedAnswer final : public pelmor::http::Transport {
-public:
-    explicit FixedAnswer(std::string body) : m_body(std::move(body)) {}
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> post_json(const std::string&, const std::string&) const override {
-        return pelmor::http::Response{200, m_body};
-    }
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> get(const std::string&) const override {
-        return pelmor::http::Response{200, m_body};
-    }
-
-private:
-    std::string m_body;
-};
+using pelmor::fuzz::FixedAnswer;
 
 constexpr const char* OWNER = "39EQpetcTwZMrkQUfbAUiEzkqa8H74xHZLYHybjiNHSV";
 constexpr const char* MINT = "9v2Dm9w27cKChedBWGXupsKs6LmtewNk2TRJGQwy3ioo";
