@@ -161,11 +161,11 @@ Fetch http_fetch(uint64_t max_bytes) {
         (void)TRY(check_transport(url));
         http::DownloadOptions options;
         // check_transport let plain http through only for the test builds' loopback address.
-        options.scheme = url.starts_with("http://127.0.0.1") ? http::DownloadScheme::Http : http::DownloadScheme::Https;
+        options.scheme = url.starts_with("http://127.0.0.1") ? http::Schemes::Http : http::Schemes::Https;
         options.max_bytes = max_bytes;
         options.user_agent = "pelmor-updater";
         options.progress = progress;
-        auto body = http::download(url, options);
+        auto body = http::HttpClient().download(url, options);
         if (!body && body.error().kind == http::DownloadError::Kind::TooLarge)
             return fail_text("download too large: " + url);
         if (!body)
