@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "platform/store/atomic_file.h"
 
 namespace pelmor::store {
 namespace {
@@ -65,6 +66,20 @@ Result<std::optional<std::string>> read_file(const std::filesystem::path& path) 
     return std::optional<std::string>(std::move(bytes));
 }
 
+std::string_view failed_step_text(WriteFailure::Step step) {
+    switch (step) {
+    case WriteFailure::Step::Create:
+        return "failed to create";
+    case WriteFailure::Step::Write:
+        return "failed to write";
+    case WriteFailure::Step::Sync:
+        return "failed to sync";
+    case WriteFailure::Step::Replace:
+        break;
+    }
+    return "failed to replace";
+}
+
 }  // namespace
 
 std::filesystem::path store_file_path(const std::filesystem::path& data_dir) { return data_dir / STORE_FILE_NAME; }
@@ -91,6 +106,18 @@ Result<StoreFile> StoreFile::parse(std::string_view text, const std::filesystem:
     if (!entries->is_object())
         return fail_text(failed + "the store must hold a JSON object");
     return StoreFile(std::move(entries).value());
+}
+
+Status<Error> StoreFile::save(const std::filesystem::path& path, const nlohmann::ordered_json& entries) {
+    const std::string text = entries.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::ordered_json::error_handler_t::replace);
+    std::error_code ignored;  // a folder that cannot be made fails the create below, with its reason
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    // Only the page's settings live here: no one else need read them.
+    auto written = write_file_atomically(path, text, 0600);
+    if (written)
+        return {};
+    const WriteFailure& failure = written.error();
+    return fail_text(std::string(failed_step_text(failure.step)) + " " + failure.path.string() + ": " + failure.reason());
 }
 
 std::optional<nlohmann::json> StoreFile::get(std::string_view key) const {
