@@ -8,28 +8,11 @@
 #include <random>
 #include <utility>
 
+#include "platform/store/unique_fd.h"
+
 namespace pelmor::store {
 namespace fs = std::filesystem;
 namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-    // Closes now, for the caller that must know whether the close succeeded: on some file systems
-    // (NFS) the data is written back only then.
-    [[nodiscard]] bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 // The temporary's name, removed when it goes out of scope unless it was renamed away.
 class TemporaryName {

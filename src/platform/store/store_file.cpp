@@ -10,19 +10,12 @@
 
 #include "core/json_reader.h"
 #include "platform/store/atomic_file.h"
+#include "platform/store/unique_fd.h"
 
 namespace pelmor::store {
 namespace {
 
 constexpr size_t MAX_PARSED_BYTES_PER_STORE_BYTE = 2;
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string read_failure(const std::filesystem::path& path, std::string_view reason) {
     return "failed to read " + path.string() + ": " + std::string(reason);
@@ -33,14 +26,14 @@ std::string read_failure(const std::filesystem::path& path, std::string_view rea
 // device such as /dev/zero would never end.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; for a regular file it changes nothing.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
         if (errno == ENOENT)
             return std::optional<std::string>();
         return fail_text(read_failure(path, std::strerror(errno)));
     }
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0)
+    if (::fstat(file.get(), &status) != 0)
         return fail_text(read_failure(path, std::strerror(errno)));
     if (!S_ISREG(status.st_mode))
         return fail_text(read_failure(path, "not a regular file"));
@@ -51,7 +44,7 @@ Result<std::optional<std::string>> read_file(const std::filesystem::path& path) 
     bytes.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
