@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/settings.h"
 #include "domains/jupiter/api.h"
 #include "domains/jupiter/net.h"
-#include "core/settings.h"
 #include "testing/scripted_transport.h"
 
 namespace pelmor::jupiter {
