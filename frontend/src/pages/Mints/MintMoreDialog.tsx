@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
@@ -45,8 +45,9 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const [amount, setAmount] = useState<NumberField>(0);
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
-  const action = useAction();
-  const busy = action.running;
+  // Mint more shows no overlay: the form stays usable and its buttons locked until the answer.
+  const minting = useChainAction();
+  const busy = minting.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
   // another, and does not synchronise again (closing did).
   const answers = useStaleGuard(mint.id);
@@ -60,35 +61,36 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || raw === null) return;
-    void action.run(() => mintMore(signerId, raw));
+    mintMore(signerId, raw);
   };
 
-  const mintMore = async (signerId: string, raw: number) => {
-    const isCurrent = answers.begin();
-    try {
-      const recipient = publicKeyOf(wallets, recipientId);
-      const answer = await withSignerSecret(signerId, (secret) =>
-        mintToExisting({
-          base58_secret: secret,
-          mint: mint.address,
-          amount: raw,
-          program,
-          ...(recipient === undefined ? {} : { recipient_owner: recipient }),
-        }),
-      );
-      broadcastRefresh(RefreshScope.MINTS);
-      notifySuccess(
-        t("successTitle"),
-        <>
-          {t("signature")}: {answer.sig_mint_to}
-          <br />
-          ATA: {answer.recipient_ata}
-        </>,
-      );
-      if (isCurrent()) onClose();
-    } catch (e) {
-      notifyError(t("errorTitle"), errorText(e));
-    }
+  const mintMore = (signerId: string, raw: number) => {
+    void minting.run(
+      async () => {
+        const isCurrent = answers.begin();
+        const recipient = publicKeyOf(wallets, recipientId);
+        const answer = await withSignerSecret(signerId, (secret) =>
+          mintToExisting({
+            base58_secret: secret,
+            mint: mint.address,
+            amount: raw,
+            program,
+            ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+          }),
+        );
+        broadcastRefresh(RefreshScope.MINTS);
+        notifySuccess(
+          t("successTitle"),
+          <>
+            {t("signature")}: {answer.sig_mint_to}
+            <br />
+            ATA: {answer.recipient_ata}
+          </>,
+        );
+        if (isCurrent()) onClose();
+      },
+      (e) => notifyError(t("errorTitle"), errorText(e)),
+    );
   };
 
   return (
