@@ -15,6 +15,7 @@ export type SyncResult = { ok: true } | { ok: false; errors: string[] };
 export type Translate = (key: string, options: { defaultValue: string }) => string;
 
 export interface FullSyncOptions {
+  /** One of `SyncScope`; any other starts nothing. */
   scope?: string;
   t?: Translate;
   silent?: boolean;

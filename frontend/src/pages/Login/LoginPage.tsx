@@ -20,7 +20,7 @@ import { FluidBackground } from "../../fluid/FluidBackground";
 import { LanguageSwitcher } from "../../i18n/LanguageSwitcher";
 import { errorText } from "../../lib/errors";
 import { notify } from "../../lib/notify";
-import { runFullSync } from "../../lib/sync";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import { newPageSession, useSession } from "../../session/SessionProvider";
 import { invoke, type Cluster } from "../../shell/commands";
 import { openFileDialog, saveFileDialog } from "../../shell/platform";
@@ -177,7 +177,7 @@ export function LoginPage() {
     }
     setSession(newPageSession());
     notice("violet", t("notifications.loginOk"));
-    void runFullSync({ scope: "all", t });
+    void runFullSync({ scope: SyncScope.ALL, t });
   };
 
   const pickDb = useCallback(async () => {

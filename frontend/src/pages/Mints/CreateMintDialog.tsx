@@ -10,7 +10,8 @@ import { errorText } from "../../lib/errors";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
-import { canCreateMint, MAX_CREATE_DECIMALS, numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
+import { canCreateMint, MAX_CREATE_DECIMALS, MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -92,7 +93,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
     return () => clearTimeout(id);
   }, []);
 
-  const raw = rawAmount(initialSupply, scale, decimals);
+  const raw = rawAmount(initialSupply, MINT_SCALES[scale], decimals);
   const decimalsShown = numberOf(decimals);
   const ready = canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId: freezeId, busy });
 

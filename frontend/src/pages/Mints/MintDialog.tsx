@@ -5,7 +5,8 @@ import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useAction } from "../../lib/action";
 import { formatCompactAmount } from "../../lib/format";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
-import { listDecimalsOf, MAX_LIST_DECIMALS, type NumberField } from "./mintAmounts";
+import type { NumberField } from "../../lib/rawAmount";
+import { listDecimalsOf, MAX_LIST_DECIMALS } from "./mintAmounts";
 
 export type MintDialogMode = "new" | "edit";
 

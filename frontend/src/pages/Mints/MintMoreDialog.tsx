@@ -10,7 +10,8 @@ import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
-import { numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
+import { MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -55,7 +56,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const decimals = mint.decimals ?? 0;
   const tokens = numberOf(amount);
   const positive = tokens !== null && tokens > 0;
-  const raw = positive ? rawAmount(amount, scale, decimals) : null;
+  const raw = positive ? rawAmount(amount, MINT_SCALES[scale], decimals) : null;
   const ready = signerId !== null && positive && !busy;
 
   const submit = (event: FormEvent) => {

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import type { WalletKind } from "../../api/wallets";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useAction } from "../../lib/action";
-import { runFullSync } from "../../lib/sync";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import type { KeyScheme, Wallet } from "../../shell/commands";
 import { detectedSchemeFor, planWalletSubmit, type DialogMode, type WalletSaveValues } from "./walletForm";
 
@@ -67,7 +67,7 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
       try {
         await onSave(plan.values);
       } finally {
-        if (plan.syncAfter) await runFullSync({ scope: "all", t });
+        if (plan.syncAfter) await runFullSync({ scope: SyncScope.ALL, t });
       }
     });
 
