@@ -1,7 +1,7 @@
 // The create form: makes a new database at a path the user picks, with the typed or generated key.
 import { ActionIcon, Button, Group, Select, Text, Tooltip } from "@mantine/core";
 import { IconCheck, IconCopy, IconDice5 } from "@tabler/icons-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createDatabase } from "../../api/session";
 import { useCopy } from "../../components/CopyButton/useCopy";
@@ -9,8 +9,8 @@ import { errorText } from "../../lib/errors";
 import type { Cluster } from "../../shell/commands";
 import { saveFileDialog } from "../../shell/platform";
 import { createDbAt } from "./dbPath";
-import { generateHexKey, keyKind, validateKey } from "./keyPolicy";
-import { KeyField, LoginCard, LoginHeading, loginNotice } from "./LoginParts";
+import { generateHexKey, keyKind } from "./keyPolicy";
+import { KeyField, LoginCard, LoginHeading, loginNotice, useKey } from "./LoginParts";
 
 const SAVE_FILTERS = [{ name: "SQLite", extensions: ["db"] }];
 export const DEFAULT_DB_NAME = "pelmor.db";
@@ -27,41 +27,27 @@ export interface CreateDatabaseFormProps {
 
 export function CreateDatabaseForm({ dbPath, loading, onCancel, onCreated }: CreateDatabaseFormProps) {
   const { t } = useTranslation("lp");
-  const [key, setKey] = useState("");
-  const [keyError, setKeyError] = useState<string | null>(null);
+  const key = useKey(loading);
   const [busy, setBusy] = useState(false);
   const [cluster, setCluster] = useState<Cluster>("devnet");
   const { copied, copy, reset: resetCopied } = useCopy();
-  const keyRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    keyRef.current?.focus();
-  }, [loading]);
-
-  const changeKey = (value: string) => {
-    setKey(value);
-    setKeyError(null);
-  };
-
   const generate = () => {
-    changeKey(generateHexKey());
+    key.change(generateHexKey());
     resetCopied();
   };
 
   const copyKey = () => {
-    const value = key.trim();
+    const value = key.value.trim();
     if (value) copy(value).catch(() => {});
   };
 
   const create = async () => {
-    const problem = validateKey(key);
-    setKeyError(problem ? t(problem) : null);
-    if (problem) return;
+    if (!key.check()) return;
     setBusy(true);
     try {
       const path = await saveFileDialog(SAVE_FILTERS, DEFAULT_DB_NAME);
       if (!path) return;
-      await createDbAt(path, () => createDatabase(key.trim(), cluster));
+      await createDbAt(path, () => createDatabase(key.value.trim(), cluster));
       onCreated(path);
       loginNotice("violet", t("db.created"));
     } catch (e) {
@@ -76,12 +62,12 @@ export function CreateDatabaseForm({ dbPath, loading, onCancel, onCreated }: Cre
     if (!busy) void create();
   };
 
-  const kind = keyKind(key);
+  const kind = keyKind(key.value);
   return (
     <LoginCard loading={loading} onSubmit={submit}>
       {/* Its choice buttons are disabled while this form is shown. */}
       <LoginHeading dbPath={dbPath} createMode onPick={NO_ACTION} onCreate={NO_ACTION} />
-      <KeyField ref={keyRef} value={key} error={keyError} onChange={changeKey} />
+      <KeyField field={key} />
       <Group justify="space-between" wrap="nowrap" gap="xs">
         <Text size="xs">
           {t("form.key.hint")} <b>{t("form.key.hintKey")}</b> {t("form.key.hintOr")} <b>{t("form.key.hintPassword")}</b>.
@@ -104,7 +90,7 @@ export function CreateDatabaseForm({ dbPath, loading, onCancel, onCreated }: Cre
           </Tooltip>
         </Group>
       </Group>
-      {key !== "" && (
+      {key.value !== "" && (
         <Text size="xs">
           {t("form.key.detected")}: <b>{t(`form.key.kind.${kind}`)}</b>
         </Text>

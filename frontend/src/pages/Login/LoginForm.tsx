@@ -1,13 +1,12 @@
 // The login form: opens the chosen database with the typed key and starts the session.
 import { Button, Text } from "@mantine/core";
-import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { useCallback, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { unsealDatabase } from "../../api/session";
 import { errorText } from "../../lib/errors";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import { newPageSession, useSession } from "../../session/SessionProvider";
-import { validateKey } from "./keyPolicy";
-import { KeyField, LoginCard, LoginHeading, loginNotice } from "./LoginParts";
+import { KeyField, LoginCard, LoginHeading, loginNotice, useKey } from "./LoginParts";
 
 export interface LoginFormProps {
   dbPath: string | null;
@@ -20,20 +19,9 @@ export interface LoginFormProps {
 export function LoginForm({ dbPath, loading, onPick, onCreate }: LoginFormProps) {
   const { t } = useTranslation("lp");
   const { setSession } = useSession();
-  const [key, setKey] = useState("");
-  const [keyError, setKeyError] = useState<string | null>(null);
+  const key = useKey(loading);
   const [inlineError, setInlineError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const keyRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    keyRef.current?.focus();
-  }, [loading]);
-
-  const changeKey = (value: string) => {
-    setKey(value);
-    setKeyError(null);
-  };
 
   const login = async () => {
     setInlineError(null);
@@ -41,12 +29,10 @@ export function LoginForm({ dbPath, loading, onPick, onCreate }: LoginFormProps)
       loginNotice("red", t("actions.selectDb"));
       return;
     }
-    const problem = validateKey(key);
-    setKeyError(problem ? t(problem) : null);
-    if (problem) return;
+    if (!key.check()) return;
     setBusy(true);
     try {
-      await unsealDatabase(key.trim());
+      await unsealDatabase(key.value.trim());
     } catch (e) {
       const text = errorText(e);
       setInlineError(text);
@@ -72,7 +58,7 @@ export function LoginForm({ dbPath, loading, onPick, onCreate }: LoginFormProps)
   return (
     <LoginCard loading={loading} onSubmit={submit}>
       <LoginHeading dbPath={dbPath} createMode={false} onPick={pick} onCreate={onCreate} />
-      <KeyField ref={keyRef} value={key} error={keyError} onChange={changeKey} />
+      <KeyField field={key} />
       <Button type="submit" fullWidth disabled={loading || !dbPath} loading={busy}>
         {dbPath ? t("actions.login") : t("actions.selectDb")}
       </Button>

@@ -1,10 +1,11 @@
 // What the login page's two forms share: the heading with the database choice, the card that
 // holds a form, and the key field.
 import { Button, Code, FocusTrap, Group, PasswordInput, Stack, Text, Title } from "@mantine/core";
-import { memo, type FormEvent, type ReactNode, type Ref } from "react";
+import { memo, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { LanguageSwitcher } from "../../i18n/LanguageSwitcher";
 import { notify } from "../../lib/notify";
+import { validateKey } from "./keyPolicy";
 import classes from "./LoginPage.module.css";
 
 /** The login page's notices carry no title. */
@@ -64,25 +65,45 @@ export function LoginCard({ loading, onSubmit, children }: { loading: boolean; o
   );
 }
 
-export interface KeyFieldProps {
-  ref: Ref<HTMLInputElement>;
-  value: string;
-  error: string | null;
-  onChange: (value: string) => void;
+/**
+ * The key a form holds: typing clears the problem shown under the field, `check` shows the key's
+ * problem and answers whether there is none. The field takes the focus when the form appears and
+ * again once the stored path has been read.
+ */
+export function useKey(loading: boolean) {
+  const { t } = useTranslation("lp");
+  const [key, setKey] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const ref = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    ref.current?.focus();
+  }, [loading]);
+
+  const change = (value: string) => {
+    setKey(value);
+    setError(null);
+  };
+  const check = (): boolean => {
+    const problem = validateKey(key);
+    setError(problem ? t(problem) : null);
+    return problem === null;
+  };
+  return { value: key, error, ref, change, check };
 }
 
-export function KeyField({ ref, value, error, onChange }: KeyFieldProps) {
+export function KeyField({ field }: { field: ReturnType<typeof useKey> }) {
   const { t } = useTranslation("lp");
   return (
     <PasswordInput
-      ref={ref}
+      ref={field.ref}
       data-autofocus
       label={t("form.key.label")}
       placeholder={t("form.key.placeholder")}
       autoComplete="off"
-      value={value}
-      error={error}
-      onChange={(e) => onChange(e.currentTarget.value)}
+      value={field.value}
+      error={field.error}
+      onChange={(e) => field.change(e.currentTarget.value)}
     />
   );
 }
