@@ -1,10 +1,11 @@
 import { NumberInput, Stack, Text, TextInput } from "@mantine/core";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, createMintOnchain } from "../../api/mints";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useChainAction, type ChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
@@ -20,8 +21,6 @@ export interface CreateMintDialogProps {
   onClose: () => void;
   onCreated: (answer: CreateMintOnchainResult) => void;
 }
-
-export const FOCUS_DELAY_MS = 100;
 
 export function stageText(stage: ProgressPayload | null): string | null {
   if (stage === null) return null;
@@ -86,12 +85,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
   const busy = creation.busy;
   // The form goes with its drawer: an answer arriving after that closes no later opening.
   const answers = useStaleGuard(null);
-  const symbolRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    const id = setTimeout(() => symbolRef.current?.focus(), FOCUS_DELAY_MS);
-    return () => clearTimeout(id);
-  }, []);
+  const symbolRef = useOpeningFocus<HTMLInputElement>();
 
   const raw = rawAmount(initialSupply, MINT_SCALES[scale], decimals);
   const decimalsShown = numberOf(decimals);
