@@ -66,76 +66,61 @@ public:
         GtkWindow* window = m_state->window;
         if (window == nullptr || m_state->closed)
             return answer.reject("window not found");
-        plugin_command(COMMANDS, call.command).handler(window, answer);
+        answer.resolve(plugin_command(COMMANDS, call.command).handler(window));
     }
 
 private:
-    using Handler = void (*)(GtkWindow* window, command::AnswerChannel& answer);
+    // Does what the command says to the window and gives its answer (null for an action).
+    using Handler = command::OrderedJson (*)(GtkWindow* window);
 
-    static void minimize(GtkWindow* window, command::AnswerChannel& answer) {
-        gtk_window_iconify(window);
-        answer.resolve(nullptr);
+    // A GTK call on the window, answered with null.
+    template <void (*Act)(GtkWindow*)>
+    static command::OrderedJson action(GtkWindow* window) {
+        Act(window);
+        return nullptr;
     }
-    static void maximize(GtkWindow* window, command::AnswerChannel& answer) {
-        gtk_window_maximize(window);
-        answer.resolve(nullptr);
-    }
-    static void toggle_maximize(GtkWindow* window, command::AnswerChannel& answer) {
+    static command::OrderedJson toggle_maximize(GtkWindow* window) {
         if (gtk_window_is_maximized(window))
             gtk_window_unmaximize(window);
         else
             gtk_window_maximize(window);
-        answer.resolve(nullptr);
+        return nullptr;
     }
-    static void close(GtkWindow* window, command::AnswerChannel& answer) {
-        gtk_window_close(window);
-        answer.resolve(nullptr);
-    }
-    static void start_dragging(GtkWindow* window, command::AnswerChannel& answer) {
+    static command::OrderedJson start_dragging(GtkWindow* window) {
         // The page asks from its mouse-down handler; the pointer is still where the press was.
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         gint x = 0, y = 0;
         gdk_device_get_position(pointer, nullptr, &x, &y);
         gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
-        answer.resolve(nullptr);
+        return nullptr;
     }
-    static void is_maximized(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(static_cast<bool>(gtk_window_is_maximized(window)));
+    static command::OrderedJson is_maximized(GtkWindow* window) { return static_cast<bool>(gtk_window_is_maximized(window)); }
+    static command::OrderedJson is_decorated(GtkWindow* window) { return static_cast<bool>(gtk_window_get_decorated(window)); }
+    static command::OrderedJson is_resizable(GtkWindow* window) { return static_cast<bool>(gtk_window_get_resizable(window)); }
+    static command::OrderedJson is_visible(GtkWindow* window) {
+        return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)));
     }
-    static void is_decorated(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(static_cast<bool>(gtk_window_get_decorated(window)));
-    }
-    static void is_resizable(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(static_cast<bool>(gtk_window_get_resizable(window)));
-    }
-    static void is_visible(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window))));
-    }
-    static void is_focused(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(static_cast<bool>(gtk_window_is_active(window)));
-    }
-    static void title(GtkWindow* window, command::AnswerChannel& answer) {
+    static command::OrderedJson is_focused(GtkWindow* window) { return static_cast<bool>(gtk_window_is_active(window)); }
+    static command::OrderedJson title(GtkWindow* window) {
         const char* title = gtk_window_get_title(window);
-        answer.resolve(std::string(title ? title : ""));
+        return std::string(title ? title : "");
     }
-    static void scale_factor(GtkWindow* window, command::AnswerChannel& answer) {
-        answer.resolve(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-    }
+    static command::OrderedJson scale_factor(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
     // Inner and outer size alike: the window has no frame of its own.
-    static void size(GtkWindow* window, command::AnswerChannel& answer) {
+    static command::OrderedJson size(GtkWindow* window) {
         gint width = 0, height = 0;
         gtk_window_get_size(window, &width, &height);
         int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-        answer.resolve(command::OrderedJson{{"width", width * scale}, {"height", height * scale}});
+        return command::OrderedJson{{"width", width * scale}, {"height", height * scale}};
     }
 
     static constexpr PluginCommand<Handler> COMMANDS[] = {
-        {"minimize", NO_PLUGIN_ARGS, minimize},
-        {"maximize", NO_PLUGIN_ARGS, maximize},
+        {"minimize", NO_PLUGIN_ARGS, action<gtk_window_iconify>},
+        {"maximize", NO_PLUGIN_ARGS, action<gtk_window_maximize>},
         {"toggle_maximize", NO_PLUGIN_ARGS, toggle_maximize},
         {"internal_toggle_maximize", NO_PLUGIN_ARGS, toggle_maximize},
-        {"close", NO_PLUGIN_ARGS, close},
+        {"close", NO_PLUGIN_ARGS, action<gtk_window_close>},
         {"start_dragging", NO_PLUGIN_ARGS, start_dragging},
         {"is_maximized", NO_PLUGIN_ARGS, is_maximized},
         {"is_decorated", NO_PLUGIN_ARGS, is_decorated},

@@ -169,26 +169,18 @@ Result<OrderedJson> set(const std::shared_ptr<Instance>&, OrderedJson& entries, 
     return OrderedJson(nullptr);
 }
 
-Result<OrderedJson> keys(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
+// keys, values and entries: one item a stored entry, in the store's order.
+template <OrderedJson (*Item)(OrderedJson::iterator entry)>
+Result<OrderedJson> list(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
     OrderedJson list = OrderedJson::array();
     for (auto it = entries.begin(); it != entries.end(); ++it)
-        list.push_back(it.key());
+        list.push_back(Item(it));
     return list;
 }
 
-Result<OrderedJson> values(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
-    OrderedJson list = OrderedJson::array();
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        list.push_back(it.value());
-    return list;
-}
-
-Result<OrderedJson> pairs(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
-    OrderedJson list = OrderedJson::array();
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        list.push_back(OrderedJson::array({it.key(), it.value()}));
-    return list;
-}
+OrderedJson key_of(OrderedJson::iterator entry) { return entry.key(); }
+OrderedJson value_of(OrderedJson::iterator entry) { return entry.value(); }
+OrderedJson pair_of(OrderedJson::iterator entry) { return OrderedJson::array({entry.key(), entry.value()}); }
 
 Result<OrderedJson> length(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
     return OrderedJson(entries.size());
@@ -222,9 +214,9 @@ constexpr PluginCommand<StoreRegistry::Handler> StoreRegistry::COMMANDS[] = {
     {"has", KEY_ARGS, on_entries<has>},
     {"delete", KEY_ARGS, on_entries<remove>},
     {"set", SET_ARGS, on_entries<set>},
-    {"keys", RID_ARGS, on_entries<keys>},
-    {"values", RID_ARGS, on_entries<values>},
-    {"entries", RID_ARGS, on_entries<pairs>},
+    {"keys", RID_ARGS, on_entries<list<key_of>>},
+    {"values", RID_ARGS, on_entries<list<value_of>>},
+    {"entries", RID_ARGS, on_entries<list<pair_of>>},
     {"length", RID_ARGS, on_entries<length>},
     {"clear", RID_ARGS, on_entries<clear>},
     {"reset", RID_ARGS, on_entries<clear>},
