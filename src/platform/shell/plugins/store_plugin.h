@@ -37,6 +37,8 @@ public:
     // The same from the page's arguments object, decoded through the table first.
     [[nodiscard]] Result<nlohmann::ordered_json> run(const std::string& command, const nlohmann::json& args);
 
+    // One store file in memory, shared by every `load` of it; the command handlers work on its
+    // entries under its mutex.
     struct Instance {
         std::mutex mutex;
         std::filesystem::path file;
