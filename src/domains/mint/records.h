@@ -18,7 +18,7 @@
 
 #include "command/invoke.h"
 #include "core/result.h"
-#include "domains/token/mint_supply.h"
+#include "domains/token/db.h"
 #include "platform/crypto/secret_string.h"
 
 namespace pelmor::mint {
@@ -65,12 +65,8 @@ struct SetMintAuthorityInput {
     std::optional<std::string> program;
 };
 
-// One entry of a mint list file.
-struct MintExportRow {
-    std::string symbol;
-    std::string address;
-    uint8_t decimals = 0;
-};
+// One entry of a mint list file; the mint list itself is the token domain's.
+using token::MintExportRow;
 
 inline constexpr uint32_t MINTS_FILE_VERSION = 1;
 
