@@ -145,6 +145,14 @@ template <typename Record, size_t N>
     return write_record(record, std::span<const Field<Record>>(description.fields));
 }
 
+// A record's reader as a check that a value reads, for the command table's record arguments:
+// json_reader::check_reads<pool::read_plan>.
+template <auto Reader>
+[[nodiscard]] Status<Error> check_reads(const nlohmann::json& value) {
+    TRY(Reader(value));
+    return {};
+}
+
 // Field readers for the plain kinds of value, and `set`, which makes a Field's reader of a
 // member pointer and a value reader:  {"mint", Presence::Required, set<&Token::mint, text>}.
 // `member` makes a whole field, reader and writer, of the same two:

@@ -140,11 +140,6 @@ Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value
     return json_reader::read_record<SeedRecoverRequest>(value, "SeedRecoverRequest", FIELDS);
 }
 
-Status<Error> check_seed_recover_request(const nlohmann::json& value) {
-    TRY(read_seed_recover_request(value));
-    return {};
-}
-
 Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
                                                                  const command::AppHandle& app,
                                                                  const ScanSettings& settings) {

@@ -146,26 +146,6 @@ Result<SetMintAuthorityInput> read_set_mint_authority_input(const json& value) {
 
 Result<MintsImportJson> read_mints_import_json(const json& value) { return record<IMPORT>(value, Context::Direct); }
 
-Status<Error> check_create_mint_input(const json& value) {
-    TRY(read_create_mint_input(value));
-    return {};
-}
-
-Status<Error> check_mint_to_existing_input(const json& value) {
-    TRY(read_mint_to_existing_input(value));
-    return {};
-}
-
-Status<Error> check_set_mint_authority_input(const json& value) {
-    TRY(read_set_mint_authority_input(value));
-    return {};
-}
-
-Status<Error> check_mints_import_json(const json& value) {
-    TRY(read_mints_import_json(value));
-    return {};
-}
-
 OrderedJson to_json(const CreateMintResult& result) { return json_reader::write_record(result, CREATE_MINT_RESULT); }
 
 OrderedJson to_json(const MintToExistingResult& result) {

@@ -105,12 +105,6 @@ struct MintOnchainInfo {
 [[nodiscard]] Result<SetMintAuthorityInput> read_set_mint_authority_input(const nlohmann::json& value);
 [[nodiscard]] Result<MintsImportJson> read_mints_import_json(const nlohmann::json& value);
 
-// The readers as the command table's record checks.
-[[nodiscard]] Status<Error> check_create_mint_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_mint_to_existing_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_set_mint_authority_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_mints_import_json(const nlohmann::json& value);
-
 // Answers: compact JSON, members in declared order, none as null, a number that is not finite as
 // null.
 [[nodiscard]] command::OrderedJson to_json(const CreateMintResult& result);

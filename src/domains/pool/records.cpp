@@ -277,16 +277,6 @@ Result<PoolExecuteFrontendInput> read_execute_input(const json& value) {
     return record<EXECUTE_INPUT>(value, Context::Direct);
 }
 
-Status<Error> check_prepare_input(const json& value) {
-    TRY(read_prepare_input(value));
-    return {};
-}
-
-Status<Error> check_execute_input(const json& value) {
-    TRY(read_execute_input(value));
-    return {};
-}
-
 // --- writers ------------------------------------------------------------------------------------
 
 OrderedJson to_json(const PoolOwner& owner) { return json_reader::write_record(owner, OWNER); }

@@ -25,8 +25,4 @@ namespace pelmor::pool {
 [[nodiscard]] Result<PoolPlan> read_plan(const nlohmann::json& value);
 [[nodiscard]] Result<PoolExecuteFrontendInput> read_execute_input(const nlohmann::json& value);
 
-// The readers as the command table's record checks.
-[[nodiscard]] Status<Error> check_prepare_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_execute_input(const nlohmann::json& value);
-
 }  // namespace pelmor::pool
