@@ -10,16 +10,12 @@
 namespace pelmor::mint {
 namespace {
 
-Result<solana::Pubkey> parse_pubkey_field(std::string_view label, std::string_view text) {
-    return solana::Pubkey::parse_labelled(label, text);
-}
-
 // Absent or the empty text gives none; anything else must parse unchanged.
 Result<std::optional<solana::Pubkey>> parse_optional_pubkey_field(std::string_view label,
                                                                   const std::optional<std::string>& text) {
     if (!text || text->empty())
         return std::optional<solana::Pubkey>();
-    return std::optional<solana::Pubkey>(TRY(parse_pubkey_field(label, *text)));
+    return std::optional<solana::Pubkey>(TRY(solana::Pubkey::parse_labelled(label, *text)));
 }
 
 Result<solana::Hash> latest_blockhash(const solana::RpcClient& client) {
@@ -98,7 +94,7 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
     if (input.amount == 0)
         return fail_text("amount must be > 0");
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
-    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", trim_unicode(input.mint)));
+    const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient_owner", input.recipient_owner)).value_or(signer.pubkey());
     const solana::Pubkey& program = solana::token_program_id(input.program);
@@ -117,7 +113,7 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
 
 Status<Error> set_mint_authority(SetMintAuthorityInput input) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
-    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", trim_unicode(input.mint)));
+    const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     solana::token::AuthorityType type;
     if (input.authority_type == "mint")
         type = solana::token::AuthorityType::MintTokens;
@@ -127,7 +123,7 @@ Status<Error> set_mint_authority(SetMintAuthorityInput input) {
         return fail_text("invalid authority_type " + shown_value(input.authority_type, Quote::Backtick));
     std::optional<solana::Pubkey> new_authority;
     if (input.new_authority && !is_blank(*input.new_authority))
-        new_authority = TRY(parse_pubkey_field("new_authority", *input.new_authority));
+        new_authority = TRY(solana::Pubkey::parse_labelled("new_authority", *input.new_authority));
     const solana::Pubkey& program = solana::token_program_id(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Hash blockhash = TRY(latest_blockhash(client));
