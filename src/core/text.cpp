@@ -5,8 +5,6 @@
 namespace pelmor {
 namespace {
 
-char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Length of the white-space character at the front of `text`, or 0 when there is none.
 size_t leading_space_length(std::string_view text) {
     const Utf8Character d = decode_utf8(text);
@@ -84,10 +82,12 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
-        c = lower_letter(c);
+        c = ascii_lower(c);
     return lower;
 }
 
@@ -95,7 +95,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lower_letter(a[i]) != lower_letter(b[i]))
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
             return false;
     }
     return true;

@@ -58,6 +58,7 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // ASCII letters folded to lower case; every other byte (UTF-8 sequences too) unchanged. The
 // process's locale plays no part.
+[[nodiscard]] char ascii_lower(char c);
 [[nodiscard]] std::string ascii_lower(std::string_view text);
 [[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 

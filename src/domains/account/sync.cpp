@@ -130,7 +130,7 @@ std::string unicode_lower(std::string_view text) {
             continue;
         }
         if (code_point < 0x80) {
-            out.push_back(static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point - 'A' + 'a' : code_point));
+            out.push_back(ascii_lower(static_cast<char>(code_point)));
         } else {
             const auto lowered = locale != static_cast<locale_t>(nullptr)
                                      ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point), locale))
