@@ -42,6 +42,7 @@ Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, Cre
     auto rent = client.get_minimum_balance_for_rent_exemption(solana::token::MINT_SIZE);
     if (!rent)
         return fail_text("rent: " + rent.error().message);
+
     std::vector<solana::Instruction> instructions = {
         solana::system::create_account(signer.pubkey(), mint.pubkey(), rent.value(), solana::token::MINT_SIZE, program),
         solana::token::initialize_mint2(program, mint.pubkey(), input.decimals, signer.pubkey(), freeze_authority),
@@ -76,7 +77,7 @@ Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, M
     const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient_owner", input.recipient_owner)).value_or(signer.pubkey());
-Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input) {
+    const solana::Pubkey& program = solana::token_program_id(input.program);
     const solana::Pubkey recipient_ata = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(signer.pubkey(), recipient_ata, recipient, mint, program),
@@ -99,7 +100,8 @@ Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthori
         return fail_text("invalid authority_type " + shown_value(input.authority_type, Quote::Backtick));
     std::optional<solana::Pubkey> new_authority;
     if (input.new_authority && !is_blank(*input.new_authority))
-Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input) {
+        new_authority = TRY(solana::Pubkey::parse_labelled("new_authority", *input.new_authority));
+    const solana::Pubkey& program = solana::token_program_id(input.program);
     const solana::Instruction instruction =
         solana::token::set_authority(program, mint, type, new_authority, signer.pubkey());
     const solana::Keypair* signers[] = {&signer};
