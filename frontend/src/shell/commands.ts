@@ -127,6 +127,13 @@ export interface TokenAccount {
 
 export type AccountFilter = "all" | "mint" | "ata";
 
+/** How many token accounts a wallet lists under each filter. */
+export interface AccountCounts {
+  all: number;
+  mint: number;
+  ata: number;
+}
+
 export interface CreatedTokenAccount {
   ata: string;
 }
@@ -278,7 +285,11 @@ export interface Commands {
   wallet_list_with_box: { args: NoArgs; answer: WalletWithBox[] };
   wallet_list_with_box_and_secret: { args: NoArgs; answer: WalletWithBox[] };
   get_sol_balance_cmd: { args: { pubkey: string }; answer: number };
-  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  /** With `offset` and `limit`, only that window of the list. */
+  get_accounts: { args: { walletId: string; filter: AccountFilter; offset?: number; limit?: number }; answer: TokenAccount[] };
+  /** The accounts of every wallet that has any, by wallet id. */
+  get_accounts_of_every_wallet: { args: NoArgs; answer: Record<string, TokenAccount[]> };
+  get_account_counts: { args: { walletId: string }; answer: AccountCounts };
   create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
@@ -437,6 +448,20 @@ const answers: { [K in CommandName]: Decoder<CommandAnswer<K>> } = {
   wallet_list_with_box_and_secret: list(walletWithBox),
   get_sol_balance_cmd: number,
   get_accounts: list(tokenAccount),
+  get_accounts_of_every_wallet: (v) => {
+    if (!isRecord(v)) throw new DecodeError("expected an object");
+    const accounts = list(tokenAccount);
+    const byWallet: Record<string, TokenAccount[]> = {};
+    for (const [walletId, rows] of Object.entries(v)) {
+      try {
+        byWallet[walletId] = accounts(rows);
+      } catch (e) {
+        throw new DecodeError(`${walletId}: ${e instanceof Error ? e.message : String(e)}`);
+      }
+    }
+    return byWallet;
+  },
+  get_account_counts: record<AccountCounts>({ all: integer, mint: integer, ata: integer }),
   create_account: record<CreatedTokenAccount>({ ata: text }),
   freeze_account: nothing,
   thaw_account: nothing,

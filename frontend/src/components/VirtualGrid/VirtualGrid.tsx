@@ -7,21 +7,27 @@
 //   <VirtualGrid items={wallets} rowHeight={340} itemKey={(w) => w.id}>
 //     {(wallet) => <WalletCard wallet={wallet} … />}
 //   </VirtualGrid>
+//
+// A list too long to read at once is given as a `source` (see lib/pagedRows) instead of `items`:
+// the grid tells it which rows it shows, and keeps the place of a row not read yet empty.
 import { useMatches } from "@mantine/core";
-import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { arraySource, type RowSource } from "../../lib/pagedRows";
 import { visibleRows, type RowWindow } from "./visibleRows";
 
 const GAP = 16; // Mantine's "md" spacing, as CardGrid uses
 // Rows drawn beyond each edge of the window, so a scroll shows cards already drawn.
 const OVERSCAN_ROWS = 2;
 
-export interface VirtualGridProps<T> {
-  items: readonly T[];
+export type VirtualGridProps<T> = (
+  | { items: readonly T[]; source?: undefined }
+  | { items?: undefined; source: RowSource<T> }
+) & {
   /** The cards' fixed height in pixels. */
   rowHeight: number;
   itemKey: (item: T) => string;
   children: (item: T) => ReactNode;
-}
+};
 
 // The nearest ancestor that scrolls, else the document.
 function scrollParentOf(element: HTMLElement): HTMLElement | null {
@@ -32,9 +38,11 @@ function scrollParentOf(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-export function VirtualGrid<T>({ items, rowHeight, itemKey, children }: VirtualGridProps<T>) {
+export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: VirtualGridProps<T>) {
   const columns = useMatches({ base: 1, sm: 2, md: 3, lg: 4 });
-  const rowCount = Math.ceil(items.length / columns);
+  const listed = useMemo(() => source ?? arraySource(items ?? []), [source, items]);
+  const total = listed.total;
+  const rowCount = Math.ceil(total / columns);
   const pitch = rowHeight + GAP;
   const host = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState<RowWindow>(() =>
@@ -71,7 +79,22 @@ export function VirtualGrid<T>({ items, rowHeight, itemKey, children }: VirtualG
 
   const first = Math.min(shown.first, rowCount);
   const last = Math.min(shown.last, rowCount);
-  const drawn = items.slice(first * columns, last * columns);
+  const firstIndex = first * columns;
+  const lastIndex = Math.min(total, last * columns);
+  useEffect(() => listed.show?.(firstIndex, lastIndex), [listed, firstIndex, lastIndex]);
+  const drawn: ReactNode[] = [];
+  for (let index = firstIndex; index < lastIndex; index++) {
+    const item = listed.itemAt(index);
+    drawn.push(
+      item === undefined ? (
+        <div key={`unread-${index}`} style={{ height: rowHeight }} />
+      ) : (
+        <div key={itemKey(item)} style={{ minWidth: 0 }}>
+          {children(item)}
+        </div>
+      ),
+    );
+  }
   const height = rowCount === 0 ? 0 : rowCount * pitch - GAP;
   return (
     <div ref={host} style={{ position: "relative", height }}>
@@ -86,11 +109,7 @@ export function VirtualGrid<T>({ items, rowHeight, itemKey, children }: VirtualG
           gap: GAP,
         }}
       >
-        {drawn.map((item) => (
-          <div key={itemKey(item)} style={{ minWidth: 0 }}>
-            {children(item)}
-          </div>
-        ))}
+        {drawn}
       </div>
     </div>
   );

@@ -19,7 +19,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { listBoxes } from "../../api/boxes";
 import {
-  getWalletTokenAccounts,
+  getTokenAccountsOfEveryWallet,
   loadMintsWithSupply,
   loadTopologySnapshot,
   saveTopologySnapshot,
@@ -63,8 +63,10 @@ async function readStoredSnapshot(): Promise<unknown> {
   }
 }
 
+// One read for every wallet: a request per wallet queued a thousand requests behind each other.
 async function accountsOfWallets(walletIds: string[]): Promise<TokenAccount[][]> {
-  return Promise.all(walletIds.map((id) => getWalletTokenAccounts(id)));
+  const byWallet = await getTokenAccountsOfEveryWallet();
+  return walletIds.map((id) => byWallet[id] ?? []);
 }
 
 export function TopologyPage() {
@@ -141,9 +143,14 @@ export function TopologyPage() {
     setView(null);
     try {
       const stored = await readStoredSnapshot();
-      const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), loadMintsWithSupply()]);
+      const [boxes, wallets, mintList, byWallet] = await Promise.all([
+        listBoxes(),
+        listWalletsWithBox(),
+        loadMintsWithSupply(),
+        getTokenAccountsOfEveryWallet(),
+      ]);
       const walletIds = wallets.map((w) => w.id);
-      const answers = await accountsOfWallets(walletIds);
+      const answers = walletIds.map((id) => byWallet[id] ?? []);
       if (!isCurrent()) return;
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
