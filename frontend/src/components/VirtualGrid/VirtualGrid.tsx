@@ -16,7 +16,8 @@ import { arraySource, type RowSource } from "../../lib/pagedRows";
 import { visibleRows, type RowWindow } from "./visibleRows";
 
 const GAP = 16; // Mantine's "md" spacing, as CardGrid uses
-// Rows drawn beyond each edge of the window, so a scroll shows cards already drawn.
+// Rows drawn beyond each edge of the window, so a scroll shows cards already drawn. They are
+// added once the first cards are on screen: each card costs its share of the first frame.
 const OVERSCAN_ROWS = 2;
 
 export type VirtualGridProps<T> = (
@@ -45,9 +46,20 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
   const rowCount = Math.ceil(total / columns);
   const pitch = rowHeight + GAP;
   const host = useRef<HTMLDivElement>(null);
-  const [shown, setShown] = useState<RowWindow>(() =>
-    visibleRows({ top: 0, viewport: window.innerHeight, pitch, rowCount, overscan: OVERSCAN_ROWS }),
-  );
+  // Nothing is drawn before the grid's place is measured (before the first paint), so no card is
+  // drawn for a guess of the window and dropped again.
+  const [shown, setShown] = useState<RowWindow | null>(null);
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(OVERSCAN_ROWS), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, []);
 
   useLayoutEffect(() => {
     const element = host.current;
@@ -61,8 +73,8 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
       const viewport = scroller === null ? window.innerHeight : scroller.clientHeight;
       // How far the grid's top lies above the top of what is seen (negative: below it).
       const top = viewportTop - element.getBoundingClientRect().top;
-      const next = visibleRows({ top, viewport, pitch, rowCount, overscan: OVERSCAN_ROWS });
-      setShown((current) => (current.first === next.first && current.last === next.last ? current : next));
+      const next = visibleRows({ top, viewport, pitch, rowCount, overscan });
+      setShown((current) => (current !== null && current.first === next.first && current.last === next.last ? current : next));
     };
     const schedule = () => {
       if (frame === 0) frame = requestAnimationFrame(measure);
@@ -75,10 +87,10 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
       target.removeEventListener("scroll", schedule);
       window.removeEventListener("resize", schedule);
     };
-  }, [pitch, rowCount]);
+  }, [pitch, rowCount, overscan]);
 
-  const first = Math.min(shown.first, rowCount);
-  const last = Math.min(shown.last, rowCount);
+  const first = Math.min(shown?.first ?? 0, rowCount);
+  const last = Math.min(shown?.last ?? 0, rowCount);
   const firstIndex = first * columns;
   const lastIndex = Math.min(total, last * columns);
   useEffect(() => listed.show?.(firstIndex, lastIndex), [listed, firstIndex, lastIndex]);
