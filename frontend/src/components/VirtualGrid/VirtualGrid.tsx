@@ -17,7 +17,7 @@ import { visibleRows, type RowWindow } from "./visibleRows";
 
 const GAP = 16; // Mantine's "md" spacing, as CardGrid uses
 // Rows drawn beyond each edge of the window, so a scroll shows cards already drawn. They are
-// added once the first cards are on screen: each card costs its share of the first frame.
+// added after the first cards are on screen, a row a frame: each card costs its share of a frame.
 const OVERSCAN_ROWS = 2;
 
 export type VirtualGridProps<T> = (
@@ -49,17 +49,19 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
   // Nothing is drawn before the grid's place is measured (before the first paint), so no card is
   // drawn for a guess of the window and dropped again.
   const [shown, setShown] = useState<RowWindow | null>(null);
+  // One more row each way per frame until OVERSCAN_ROWS, so no frame draws them all at once.
   const [overscan, setOverscan] = useState(0);
   useEffect(() => {
+    if (overscan >= OVERSCAN_ROWS) return;
     let timer = 0;
     const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => setOverscan(OVERSCAN_ROWS), 0);
+      timer = window.setTimeout(() => setOverscan(overscan + 1), 0);
     });
     return () => {
       cancelAnimationFrame(frame);
       window.clearTimeout(timer);
     };
-  }, []);
+  }, [overscan]);
 
   useLayoutEffect(() => {
     const element = host.current;
