@@ -166,30 +166,13 @@ Json poll(WebDriver& driver, const std::string& script, std::chrono::steady_cloc
     return nullptr;
 }
 
-// With PAGES_BENCH_PROFILE set, the frame gaps, the files loaded and the commands the page called
-// (those a build of the page records in `window.__benchCalls` as [name, start, end]) after each
-// choice are written to standard error.
-constexpr const char* PROFILE_START = R"JS(
-window.__benchCalls = [];
-performance.clearResourceTimings();
-return null;
-)JS";
-
-constexpr const char* PROFILE_READ = R"JS(
-const p = window.__pageProbe;
-const at = (t) => t === null ? null : Math.round(t - p.start);
-return {
-  gaps: p.gaps,
-  calls: (window.__benchCalls || []).map((c) => [c.cmd, at(c.start), at(c.end)]),
-  files: performance.getEntriesByType('resource').map((e) => [e.name.replace(/^.*\//, ''), at(e.startTime), Math.round(e.duration)]),
-};
-)JS";
+// With PAGES_BENCH_PROFILE set, the gaps between frames after each choice (when, and how long)
+// are written to standard error, to tell a page's waits from its work.
+constexpr const char* PROFILE_READ = "return window.__pageProbe.gaps;";
 
 Figures measure_page(WebDriver& driver, const Page& page) {
     const auto deadline = std::chrono::steady_clock::now() + PAGE_TIMEOUT;
     const bool profile = std::getenv("PAGES_BENCH_PROFILE") != nullptr;
-    if (profile)
-        driver.execute(PROFILE_START);
     driver.execute(std::string(FIRST_CONTENT) + CHOOSE_PAGE, Json::array({page.path, page.shown, std::chrono::milliseconds(DWELL).count()}));
     const Json probe = poll(driver, "const p = window.__pageProbe; return p && p.done ? p : null;", deadline);
     Figures figures;
@@ -203,7 +186,7 @@ Figures measure_page(WebDriver& driver, const Page& page) {
     figures.content_ms = probe["content"].get<double>();
     figures.stall_ms = probe["stall"].get<double>();
     if (profile)
-        std::fprintf(stderr, "profile %s: content %.0f ms %s\n", page.name, figures.content_ms,
+        std::fprintf(stderr, "profile %s: content %.0f ms, frame gaps [at, ms] %s\n", page.name, figures.content_ms,
                      driver.execute(PROFILE_READ).dump().c_str());
     return figures;
 }
