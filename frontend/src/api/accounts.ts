@@ -1,6 +1,6 @@
 // Token account commands for the pages: one thin function per command; failures reject with the
 // back end's text. Shared by the token accounts, transfer and topology pages.
-import { invoke, type AccountCounts, type AccountFilter, type MintWithSupply, type TokenAccount } from "../shell/commands";
+import { invoke, type AccountCounts, type AccountFilter, type TokenAccount } from "../shell/commands";
 
 export interface AccountOfWallet {
   walletId: string;
@@ -8,13 +8,13 @@ export interface AccountOfWallet {
   mint: string;
 }
 
-export function getAccounts(walletId: string, filter: AccountFilter = "all"): Promise<TokenAccount[]> {
-  return invoke("get_accounts", { walletId, filter });
-}
-
-/** The rows `offset` to `offset + limit` of the wallet's list under the filter. */
-export function getAccountsWindow(walletId: string, filter: AccountFilter, offset: number, limit: number): Promise<TokenAccount[]> {
-  return invoke("get_accounts", { walletId, filter, offset, limit });
+/** The wallet's list under the filter; with `rows`, only rows `offset` to `offset + limit` of it. */
+export function getAccounts(
+  walletId: string,
+  filter: AccountFilter = "all",
+  rows?: { offset: number; limit: number },
+): Promise<TokenAccount[]> {
+  return invoke("get_accounts", rows === undefined ? { walletId, filter } : { walletId, filter, ...rows });
 }
 
 /** How many rows each filter lists. */
@@ -41,7 +41,7 @@ export async function thawTokenAccount({ walletId, tokenAccount, mint }: Account
   await invoke("thaw_account", { walletId, tokenAccount, mint });
 }
 
-/** The mint list with the on-chain supplies. */
-export function listMintsWithSupply(): Promise<MintWithSupply[]> {
-  return invoke("mints_load_with_supply");
+/** Reads every wallet's token accounts from the chain into the local table. */
+export async function syncAllAccounts(): Promise<void> {
+  await invoke("sync_all_accounts");
 }

@@ -6,10 +6,10 @@ import { useStore } from "zustand";
 import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { LoginPage } from "../pages/Login/LoginPage";
+import { logout } from "../api/session";
 import { errorLogStore } from "../lib/errorLog";
 import { broadcastRefresh } from "../lib/refresh";
 import { useSession } from "../session/SessionProvider";
-import { invoke } from "../shell/commands";
 import { appWindow, setZoom } from "../shell/platform";
 import { useAutoUpdateCheck } from "../settings/autoUpdate";
 import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
@@ -57,9 +57,9 @@ function LoggedInFrame({
     setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
   }, [location]);
 
-  const logout = async () => {
+  const leave = async () => {
     try {
-      await invoke("logout");
+      await logout();
     } catch {
       console.warn("backend logout failed");
     }
@@ -87,7 +87,7 @@ function LoggedInFrame({
           colorScheme={inForce}
           onToggleColorScheme={toggleScheme}
           onOpenSettings={openSettings}
-          onLogout={() => void logout()}
+          onLogout={() => void leave()}
           onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
           appWindow={appWindow}
         />

@@ -2,7 +2,7 @@ import { Button, Group } from "@mantine/core";
 import { useEffect, useReducer, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
-import { getAccountCounts, getAccounts, getAccountsWindow } from "../../api/accounts";
+import { getAccountCounts, getAccounts } from "../../api/accounts";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { reportError } from "../../lib/errorLog";
@@ -75,10 +75,10 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
       // A link to one account looks for it among all the rows.
       if (accountAddress !== "") return arraySource(narrowToAccount(await getAccounts(walletId, filter), accountAddress));
       // A long list is read a page at a time as it is scrolled; a short one is all in its first page.
-      const first = await getAccountsWindow(walletId, filter, 0, PAGE_ROWS);
+      const first = await getAccounts(walletId, filter, { offset: 0, limit: PAGE_ROWS });
       if (first.length < PAGE_ROWS) return arraySource(first);
       const total = (await getAccountCounts(walletId))[filter];
-      return new PagedRows(total, first, (offset, limit) => getAccountsWindow(walletId, filter, offset, limit), redraw, loadFailed);
+      return new PagedRows(total, first, (offset, limit) => getAccounts(walletId, filter, { offset, limit }), redraw, loadFailed);
     },
     loadFailed,
     { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}` },

@@ -17,13 +17,10 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
-import {
-  getTokenAccountsOfEveryWallet,
-  loadMintsWithSupply,
-  loadTopologySnapshot,
-  saveTopologySnapshot,
-} from "../../api/topology";
+import { listMintsWithSupply } from "../../api/mints";
+import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
 import { useShellEvent } from "../../lib/events";
@@ -65,7 +62,7 @@ async function readStoredSnapshot(): Promise<unknown> {
 
 // One read for every wallet: a request per wallet queued a thousand requests behind each other.
 async function accountsOfWallets(walletIds: string[]): Promise<TokenAccount[][]> {
-  const byWallet = await getTokenAccountsOfEveryWallet();
+  const byWallet = await getAccountsOfEveryWallet();
   return walletIds.map((id) => byWallet[id] ?? []);
 }
 
@@ -146,8 +143,8 @@ export function TopologyPage() {
       const [boxes, wallets, mintList, byWallet] = await Promise.all([
         listBoxes(),
         listWalletsWithBox(),
-        loadMintsWithSupply(),
-        getTokenAccountsOfEveryWallet(),
+        listMintsWithSupply(),
+        getAccountsOfEveryWallet(),
       ]);
       const walletIds = wallets.map((w) => w.id);
       const answers = walletIds.map((id) => byWallet[id] ?? []);
