@@ -12,10 +12,9 @@ namespace pelmor::fuzz {
 class FixedAnswer final : public http::Transport {
 public:
     explicit FixedAnswer(std::string body) : m_body(std::move(body)) {}
-    Result<http::Response, HttpError> post_json(const std::string&, const std::string&) const override {
+    Result<http::Response, http::SendFailure> send(const http::Request&) const override {
         return http::Response{200, m_body};
     }
-    Result<http::Response, HttpError> get(const std::string&) const override { return http::Response{200, m_body}; }
 
 private:
     std::string m_body;

@@ -20,10 +20,7 @@ namespace {
 class ScriptedAnswers final : public pelmor::http::Transport {
 public:
     explicit ScriptedAnswers(std::vector<std::string> bodies) : m_bodies(std::move(bodies)) {}
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> post_json(const std::string&, const std::string&) const override {
-        return pelmor::http::Response{200, next()};
-    }
-    pelmor::Result<pelmor::http::Response, pelmor::HttpError> get(const std::string&) const override {
+    pelmor::Result<pelmor::http::Response, pelmor::http::SendFailure> send(const pelmor::http::Request&) const override {
         return pelmor::http::Response{200, next()};
     }
 

@@ -26,7 +26,7 @@ TEST(HttpExchange, GetSendsOnlyTheClientsDefaultsAndTheGivenHeaders) {
     server.answer_with({203, {{"Content-Type", "text/plain; charset=utf-8"}}, "fine"});
     Request request = get(server.origin() + "/a/b?x=1&y=%20");
     request.headers = {{"X-One", "1"}};
-    auto response = HttpClient::send(request);
+    auto response = HttpClient().send(request);
     ASSERT_TRUE(response.ok()) << response.error().detail;
     EXPECT_EQ(response->status, 203);
     EXPECT_EQ(response->body, "fine");
@@ -52,7 +52,7 @@ TEST(HttpExchange, PostSendsItsBodyAtOnceWithoutAskingToContinue) {
     request.method = Method::Post;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = body;
-    auto response = HttpClient::send(request);
+    auto response = HttpClient().send(request);
     ASSERT_TRUE(response.ok()) << response.error().detail;
     EXPECT_EQ(response->status, 201);
     const auto requests = server.requests();
@@ -68,20 +68,20 @@ TEST(HttpExchange, NoResponseHeadIsAFailureAndAPartialBodyIsNot) {
     const std::string url = server.origin() + "/slow?q=1";
 
     server.answer_with(ScriptedAnswer::with(Behaviour::Hold));
-    auto held = HttpClient::send(get(url, 300ms));
+    auto held = HttpClient().send(get(url, 300ms));
     ASSERT_FALSE(held.ok());
     EXPECT_EQ(held.error().kind, SendFailure::Kind::NoResponse);
     EXPECT_TRUE(held.error().timed_out);
     EXPECT_EQ(failure_text(held.error(), url), "error sending request for url (" + url + ")");
 
     server.answer_with(ScriptedAnswer::with(Behaviour::Close));
-    auto closed = HttpClient::send(get(url));
+    auto closed = HttpClient().send(get(url));
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error().kind, SendFailure::Kind::NoResponse);
     EXPECT_FALSE(closed.error().timed_out);
 
     server.answer_with({200, {{"Content-Type", "application/json"}}, "{\"partial\":", Behaviour::HeadThenHold});
-    auto partial = HttpClient::send(get(url, 300ms));
+    auto partial = HttpClient().send(get(url, 300ms));
     ASSERT_TRUE(partial.ok()) << partial.error().detail;
     EXPECT_EQ(partial->status, 200);
     EXPECT_TRUE(partial->body_error.has_value());
@@ -94,16 +94,16 @@ TEST(HttpExchange, BodiesBeyondTheBoundAreNotReadToTheirEnd) {
     server.answer_with({200, {}, std::string(100'000, 'x')});
     Request request = get(server.origin() + "/big");
     request.max_body_bytes = 1000;
-    auto response = HttpClient::send(request);
+    auto response = HttpClient().send(request);
     ASSERT_TRUE(response.ok());
     EXPECT_EQ(response->body_error, "response body larger than 1000 bytes");
     EXPECT_LE(response->body.size(), 1000u);
     request.max_body_bytes = DEFAULT_MAX_BODY_BYTES;
-    EXPECT_EQ(HttpClient::send(request)->body.size(), 100'000u);
+    EXPECT_EQ(HttpClient().send(request)->body.size(), 100'000u);
 }
 
 TEST(HttpExchange, OnlyHttpUrlsAreSentTo) {
-    auto response = HttpClient::send(get("file:///etc/passwd"));
+    auto response = HttpClient().send(get("file:///etc/passwd"));
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error().kind, SendFailure::Kind::InvalidUrl);
 }

@@ -124,7 +124,7 @@ TEST_F(OrderCommand, NoAnswerNamesTheWholeRequestUrl) {
 
     // Held past the time-out (shortened here from its 30 s).
     aggregator.server.answer_with(ScriptedAnswer::with(Behaviour::Hold));
-    auto held = request_order({"Wa11et", "In", "Out", 1000000, 50}, std::chrono::milliseconds(300));
+    auto held = request_order(http::HttpClient(), {"Wa11et", "In", "Out", 1000000, 50}, std::chrono::milliseconds(300));
     ASSERT_FALSE(held.ok());
     EXPECT_EQ(held.error().display(), "error sending request for url (" + url + ")");
 

@@ -94,13 +94,13 @@ TEST_F(QuoteCommand, NoAnswerInTimeNamesTheRequestUrl) {
         "quote http request failed: error sending request for url (" + aggregator.server.origin() + QUOTE_TARGET + ")";
     // The fake holds the request; the time-out is shortened so the test does not wait 5 s.
     aggregator.server.answer_with(ScriptedAnswer::with(Behaviour::Hold));
-    auto held = get_sol_to_usdc_quote(100000000, std::chrono::milliseconds(300));
+    auto held = get_sol_to_usdc_quote(http::HttpClient(), 100000000, std::chrono::milliseconds(300));
     ASSERT_FALSE(held.ok());
     EXPECT_EQ(held.error().message, sending_failed);
 
     // A body that stops coming counts as unreadable.
     aggregator.server.answer_with({200, {}, R"({"outAmount":)", Behaviour::HeadThenHold});
-    auto partial = get_sol_to_usdc_quote(100000000, std::chrono::milliseconds(300));
+    auto partial = get_sol_to_usdc_quote(http::HttpClient(), 100000000, std::chrono::milliseconds(300));
     ASSERT_FALSE(partial.ok());
     EXPECT_EQ(partial.error().message, "quote json parse failed: error decoding response body");
 

@@ -61,10 +61,11 @@ Result<double> parse_float_literal(std::string_view text) {
     return negative ? -value : value;
 }
 
-Result<std::optional<double>> get_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::milliseconds timeout) {
+Result<std::optional<double>> get_sol_to_usdc_quote(const http::Transport& transport, uint64_t amount_lamports,
+                                                    std::chrono::milliseconds timeout) {
     if (amount_lamports == 0)
         return fail_text("amount_lamports must be > 0");
-    const JupiterQuoteResponse quote = TRY(request_sol_to_usdc_quote(amount_lamports, timeout));
+    const JupiterQuoteResponse quote = TRY(request_sol_to_usdc_quote(transport, amount_lamports, timeout));
     if (!quote.outAmount)
         return fail_text("quote response missing outAmount");
     auto raw = parse_float_literal(*quote.outAmount);
@@ -77,7 +78,7 @@ Result<std::optional<double>> get_sol_to_usdc_quote(uint64_t amount_lamports, st
 }
 
 command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call) {
-    const std::optional<double> usdc = TRY(get_sol_to_usdc_quote(call.args.u64("amountLamports")));
+    const std::optional<double> usdc = TRY(get_sol_to_usdc_quote(http::HttpClient(), call.args.u64("amountLamports")));
     return usdc ? command::OrderedJson(*usdc) : command::OrderedJson(nullptr);
 }
 

@@ -18,8 +18,9 @@ namespace pelmor::jupiter {
 // no raw amount can be (negative, infinite, NaN, beyond 64 bits; the command answers null).
 // "amount_lamports must be > 0" for 0 (nothing is sent), "quote response missing outAmount",
 // "invalid outAmount: …", or the request's own failure text.
-[[nodiscard]] Result<std::optional<double>> get_sol_to_usdc_quote(uint64_t amount_lamports,
-                                                   std::chrono::milliseconds timeout = QUOTE_TIMEOUT);
+[[nodiscard]] Result<std::optional<double>> get_sol_to_usdc_quote(const http::Transport& transport,
+                                                                 uint64_t amount_lamports,
+                                                                 std::chrono::milliseconds timeout = QUOTE_TIMEOUT);
 
 // A decimal floating-point literal as the quote's text carries it: an optional sign, digits with
 // an optional point and exponent, or inf, infinity, nan (any case); nothing around it. Fails

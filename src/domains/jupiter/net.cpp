@@ -3,8 +3,8 @@
 #include "core/json_reader.h"
 #include "core/json_record.h"
 #include "core/settings.h"
-#include "platform/http/http_client.h"
 #include "platform/http/http_text.h"
+#include "platform/http/record_exchange.h"
 #include "platform/runtime/runtime.h"
 
 namespace pelmor::jupiter {
@@ -34,33 +34,33 @@ Result<JupiterQuoteResponse> read_jupiter_quote_response(std::string_view body) 
     return json_reader::read_record<JupiterQuoteResponse>(value, "JupiterQuoteResponse", QUOTE_FIELDS);
 }
 
-Result<JupiterQuoteResponse> request_sol_to_usdc_quote(uint64_t amount_lamports, std::chrono::milliseconds timeout) {
+Result<JupiterQuoteResponse> request_sol_to_usdc_quote(const http::Transport& transport, uint64_t amount_lamports,
+                                                       std::chrono::milliseconds timeout) {
     http::Request request;
     request.method = http::Method::Get;
     request.url = quote_url(settings::aggregator_origin(), amount_lamports);
     request.headers = {{"User-Agent", std::string(QUOTE_USER_AGENT)}};
     request.timeout = timeout;
     request.max_body_bytes = MAX_BODY_BYTES;
-    auto response = [&] {
+    auto quote = [&] {
         runtime::BlockingScope waiting;
-        return http::HttpClient::send(request);
+        return http::fetch_record(transport, request, read_jupiter_quote_response);
     }();
-    if (!response) {
-        if (response.error().kind == http::SendFailure::Kind::Setup)
-            return fail_text("failed to build http client: " + response.error().detail);
-        return fail_text("quote http request failed: " + http::failure_text(response.error(), request.url));
+    if (quote)
+        return std::move(quote).value();
+    const http::RecordFailure& failure = quote.error();
+    switch (failure.kind) {
+    case http::RecordFailure::Kind::NoResponse:
+        if (failure.send.kind == http::SendFailure::Kind::Setup)
+            return fail_text("failed to build http client: " + failure.send.detail);
+        return fail_text("quote http request failed: " + http::failure_text(failure.send, request.url));
+    case http::RecordFailure::Kind::Status:
+        return fail_text("quote api returned bad status: " + http::status_line(failure.status) +
+                         " body=" + failure.body_text);
+    case http::RecordFailure::Kind::Unreadable:
+        break;
     }
-    if (response->status < 200 || response->status > 299) {
-        return fail_text("quote api returned bad status: " + http::status_line(response->status) +
-                         " body=" + http::response_text(response.value()));
-    }
-    const std::string decode_failure = "quote json parse failed: " + std::string(http::DECODE_FAILURE_TEXT);
-    if (response->body_error)
-        return fail_text(decode_failure);
-    auto quote = read_jupiter_quote_response(response->body);
-    if (!quote)
-        return fail_text(decode_failure);
-    return std::move(quote).value();
+    return fail_text("quote json parse failed: " + std::string(http::DECODE_FAILURE_TEXT));
 }
 
 }  // namespace pelmor::jupiter

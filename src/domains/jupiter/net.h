@@ -1,6 +1,6 @@
 #pragma once
 // The aggregator's quote API over HTTP: one GET of "/swap/v1/quote" for wrapped SOL to USDC at the
-// aggregator's origin (settings::aggregator_origin), on a client of its own with a fixed
+// aggregator's origin (settings::aggregator_origin), through the caller's transport with a fixed
 // User-Agent and a time-out for the whole exchange. A task may call it: the wait on the network
 // gives the worker slot to other tasks.
 
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/http/http_client.h"
 
 namespace pelmor::jupiter {
 
@@ -34,7 +35,8 @@ struct JupiterQuoteResponse {
 // One quote request. Failure texts: "failed to build http client: …", "quote http request failed:
 // …" ("error sending request for url (URL)" when no response came in time), "quote api returned
 // bad status: STATUS body=TEXT", "quote json parse failed: error decoding response body".
-[[nodiscard]] Result<JupiterQuoteResponse> request_sol_to_usdc_quote(uint64_t amount_lamports,
+[[nodiscard]] Result<JupiterQuoteResponse> request_sol_to_usdc_quote(const http::Transport& transport,
+                                                                     uint64_t amount_lamports,
                                                                      std::chrono::milliseconds timeout);
 
 }  // namespace pelmor::jupiter

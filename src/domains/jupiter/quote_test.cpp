@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/settings.h"
 #include "domains/jupiter/api.h"
 #include "domains/jupiter/net.h"
+#include "testing/scripted_transport.h"
 
 namespace pelmor::jupiter {
 namespace {
@@ -61,6 +63,46 @@ TEST(QuoteAmount, FloatLiteralsReadLikeTheAggregatorWritesThem) {
         auto parsed = parse_float_literal(text);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().message, "invalid float literal");
+    }
+}
+
+// The quote client through a scripted transport: what it asks for, and the texts of the answers a
+// server cannot provoke (a client that cannot be set up, a transport that hands over more than the
+// bound); the loopback suite covers the rest.
+TEST(QuoteClient, AsksWithItsUserAgentTimeOutAndBoundAndNamesEachFailure) {
+    using testing::ScriptedTransport;
+    using Kind = http::SendFailure::Kind;
+    const std::string url = quote_url(settings::aggregator_origin(), 100000000);
+    const struct {
+        const char* name;
+        ScriptedTransport::Outcome outcome;
+        std::string expected;
+    } cases[] = {
+        {"a quote", http::Response{200, R"({"outAmount":"2500000"})"}, "2500000"},
+        {"no handle", fail(http::SendFailure{Kind::Setup, "could not create an HTTP handle"}),
+         "failed to build http client: could not create an HTTP handle"},
+        {"not an http URL", fail(http::SendFailure{Kind::InvalidUrl, "URL scheme is not allowed (only http and https)"}),
+         "quote http request failed: builder error for url (" + url + ")"},
+        {"no answer", fail(http::SendFailure{Kind::NoResponse, "Connection refused"}),
+         "quote http request failed: error sending request for url (" + url + ")"},
+        {"refused status", http::Response{404, "no route"}, "quote api returned bad status: 404 Not Found body=no route"},
+        {"quote beyond the bound", http::Response{200, R"({"outAmount":"1"})" + std::string(1 << 20, ' ')},
+         "quote json parse failed: error decoding response body"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTransport transport({c.outcome});
+        auto quote = request_sol_to_usdc_quote(transport, 100000000, QUOTE_TIMEOUT);
+        EXPECT_EQ(quote ? quote->outAmount.value_or("<none>") : quote.error().message, c.expected);
+        const auto requests = transport.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, http::Method::Get);
+        EXPECT_EQ(requests[0].url, url);
+        ASSERT_EQ(requests[0].headers.size(), 1u);
+        EXPECT_EQ(requests[0].headers[0].name, "User-Agent");
+        EXPECT_EQ(requests[0].headers[0].value, QUOTE_USER_AGENT);
+        EXPECT_EQ(requests[0].timeout, QUOTE_TIMEOUT);
+        EXPECT_EQ(requests[0].max_body_bytes, 1024u * 1024);
     }
 }
 

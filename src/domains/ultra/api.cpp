@@ -11,7 +11,7 @@ command::CommandResult ultra_get_order_command(const command::CommandCall& call)
     request.output_mint = call.args.text("outputMint");
     request.amount = call.args.u64("amount");
     request.slippage_bps = call.args.optional_u16("slippageBps");
-    auto order = get_order(std::move(request));
+    auto order = get_order(http::HttpClient(), std::move(request));
     if (!order)
         return command::command_error(order.error());
     return to_json(order.value());
@@ -19,7 +19,8 @@ command::CommandResult ultra_get_order_command(const command::CommandCall& call)
 
 command::CommandResult ultra_execute_order_command(const command::CommandCall& call) {
     auto response =
-        execute_order(call.args.text("walletId"), call.args.text("txBase64"), call.args.text("requestId"));
+        execute_order(http::HttpClient(), call.args.text("walletId"), call.args.text("txBase64"),
+                      call.args.text("requestId"));
     if (!response)
         return command::command_error(response.error());
     return to_json(response.value());

@@ -85,11 +85,11 @@ Status<Error> check_on_node(const solana::RpcClient& client, const solana::Versi
 
 }  // namespace
 
-Result<UltraOrderFull, UltraError> get_order(OrderRequest request) {
+Result<UltraOrderFull, UltraError> get_order(const http::Transport& aggregator, OrderRequest request) {
     request.wallet_pubkey = std::string(trim_unicode(request.wallet_pubkey));
     request.input_mint = std::string(trim_unicode(request.input_mint));
     request.output_mint = std::string(trim_unicode(request.output_mint));
-    auto order = request_order(request);
+    auto order = request_order(aggregator, request);
     if (order)
         remember_fetched_order(order.value());
     return order;
@@ -119,8 +119,8 @@ Status<UltraError> check_order_transaction(const solana::RpcClient& client,
     return {};
 }
 
-Result<UltraExecuteResponse, UltraError> execute_order(std::string_view wallet_id, std::string_view transaction_base64,
-                                                       std::string_view request_id) {
+Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator, std::string_view wallet_id,
+                                                       std::string_view transaction_base64, std::string_view request_id) {
     const std::string signed_transaction = TRY(([&]() -> Result<std::string, UltraError> {
         const solana::Keypair signer = TRY(load_signing_keypair(wallet_id));
         solana::VersionedTransaction transaction = TRY(read_order_transaction(transaction_base64, signer.pubkey()));
@@ -135,7 +135,7 @@ Result<UltraExecuteResponse, UltraError> execute_order(std::string_view wallet_i
                                          " is not a required signer of the order's transaction"));
         return crypto::base64_encode(transaction.serialize());
     })());
-    return request_execute(signed_transaction, request_id);
+    return request_execute(aggregator, signed_transaction, request_id);
 }
 
 }  // namespace pelmor::ultra

@@ -25,7 +25,7 @@ namespace pelmor::ultra {
 
 // The wallet, input mint and output mint are trimmed (Unicode white space) and otherwise sent as
 // given: no text is parsed as a key, and an amount of 0 is asked for like any other.
-[[nodiscard]] Result<UltraOrderFull, UltraError> get_order(OrderRequest request);
+[[nodiscard]] Result<UltraOrderFull, UltraError> get_order(const http::Transport& aggregator, OrderRequest request);
 
 // The order's transaction (base64 of a legacy or version 0 transaction, Unicode white space
 // around it ignored) when `signer` is one of its required signers; UltraError Sign
@@ -44,8 +44,9 @@ namespace pelmor::ultra {
 // watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
 // a transaction it cannot sign), checks the transaction against the order fetched with
 // `request_id` (Mismatch: no such order holds the transaction, or the preview refuses it), signs
-// it and posts it with `request_id`. Nothing is sent to the aggregator before the check passes.
-[[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(std::string_view wallet_id,
+// it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before the check passes.
+[[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator,
+                                                                     std::string_view wallet_id,
                                                                      std::string_view transaction_base64,
                                                                      std::string_view request_id);
 

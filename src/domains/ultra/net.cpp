@@ -1,8 +1,8 @@
 #include "domains/ultra/net.h"
 
 #include "core/settings.h"
-#include "platform/http/http_client.h"
 #include "platform/http/http_text.h"
+#include "platform/http/record_exchange.h"
 #include "platform/runtime/runtime.h"
 
 namespace pelmor::ultra {
@@ -11,36 +11,30 @@ namespace {
 // Far beyond any order or verdict; a longer body is not read to its end.
 constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
 
-HttpError decoding_error() { return HttpError{std::string(http::DECODE_FAILURE_TEXT)}; }
-
-// One exchange; the body of a success status, or the command's failure.
-Result<std::string, UltraError> exchange(const http::Request& request) {
-    auto response = [&] {
-        runtime::BlockingScope waiting;
-        return http::HttpClient::send(request);
-    }();
-    if (!response)
-        return fail(UltraError(HttpError{http::failure_text(response.error(), request.url)}));
-    if (response->status < 200 || response->status > 299) {
-        // The status itself is not reported; a body that did not come whole counts as empty.
-        return fail(UltraError::api(http::response_text(response.value())));
-    }
-    if (response->body_error)
-        return fail(UltraError(decoding_error()));
-    return std::move(response->body);
-}
-
-// The record that a success status carries, read by `read`.
+// One exchange for the record that a success status carries, read by `read`.
 template <typename Record>
-Result<Record, UltraError> exchange_for_record(http::Request request, std::chrono::milliseconds timeout,
+Result<Record, UltraError> exchange_for_record(const http::Transport& transport, http::Request request,
+                                               std::chrono::milliseconds timeout,
                                                Result<Record> (*read)(std::string_view)) {
     request.timeout = timeout;
     request.max_body_bytes = MAX_BODY_BYTES;
-    const std::string body = TRY(exchange(request));
-    auto record = read(body);
-    if (!record)
-        return fail(UltraError(decoding_error()));
-    return std::move(record).value();
+    auto record = [&] {
+        runtime::BlockingScope waiting;
+        return http::fetch_record(transport, request, read);
+    }();
+    if (record)
+        return std::move(record).value();
+    const http::RecordFailure& failure = record.error();
+    switch (failure.kind) {
+    case http::RecordFailure::Kind::NoResponse:
+        return fail(UltraError(HttpError{http::failure_text(failure.send, request.url)}));
+    case http::RecordFailure::Kind::Status:
+        // The status itself is not reported.
+        return fail(UltraError::api(failure.body_text));
+    case http::RecordFailure::Kind::Unreadable:
+        break;
+    }
+    return fail(UltraError(HttpError{std::string(http::DECODE_FAILURE_TEXT)}));
 }
 
 }  // namespace
@@ -57,14 +51,16 @@ std::string order_url(std::string_view origin, const OrderRequest& request) {
     return std::string(origin) + std::string(ULTRA_BASE_PATH) + "/order?" + http::form_query(query);
 }
 
-Result<UltraOrderFull, UltraError> request_order(const OrderRequest& order, std::chrono::milliseconds timeout) {
+Result<UltraOrderFull, UltraError> request_order(const http::Transport& transport, const OrderRequest& order,
+                                                std::chrono::milliseconds timeout) {
     http::Request request;
     request.method = http::Method::Get;
     request.url = order_url(settings::aggregator_origin(), order);
-    return exchange_for_record(std::move(request), timeout, read_ultra_order_full);
+    return exchange_for_record(transport, std::move(request), timeout, read_ultra_order_full);
 }
 
-Result<UltraExecuteResponse, UltraError> request_execute(std::string_view signed_transaction_base64,
+Result<UltraExecuteResponse, UltraError> request_execute(const http::Transport& transport,
+                                                         std::string_view signed_transaction_base64,
                                                          std::string_view request_id,
                                                          std::chrono::milliseconds timeout) {
     command::OrderedJson body = command::OrderedJson::object();
@@ -75,7 +71,7 @@ Result<UltraExecuteResponse, UltraError> request_execute(std::string_view signed
     request.url = settings::aggregator_origin() + std::string(ULTRA_BASE_PATH) + "/execute";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = body.dump(-1, ' ', /*ensure_ascii=*/false, command::OrderedJson::error_handler_t::replace);
-    return exchange_for_record(std::move(request), timeout, read_ultra_execute_response);
+    return exchange_for_record(transport, std::move(request), timeout, read_ultra_execute_response);
 }
 
 }  // namespace pelmor::ultra

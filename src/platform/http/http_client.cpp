@@ -90,30 +90,29 @@ std::string describe(CURLcode code, const char* detail) {
     return (detail != nullptr && *detail != '\0') ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
-struct DownloadState {
-    std::string body;
-    const DownloadOptions* options = nullptr;
-    bool too_large = false;
-};
-
-size_t collect_download(char* data, size_t size, size_t count, void* user) {
-    auto* state = static_cast<DownloadState*>(user);
-    const size_t bytes = size * count;
-    if (state->body.size() + bytes > state->options->max_bytes) {
-        state->too_large = true;
-        return 0;  // libcurl ends the transfer
-    }
-    state->body.append(data, bytes);
-    return bytes;
+int report_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    const auto& progress = *static_cast<const Progress*>(user);
+    if (now > 0)
+        progress(static_cast<uint64_t>(now), total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
+    return 0;
 }
 
-int report_download(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* state = static_cast<DownloadState*>(user);
-    const auto& progress = state->options->progress;
-    if (progress && now > 0)
-        progress(static_cast<uint64_t>(now),
-                 total > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(total)) : std::nullopt);
-    return 0;
+const char* scheme_list(Schemes schemes) {
+    switch (schemes) {
+    case Schemes::Https:
+        return "https";
+    case Schemes::Http:
+        return "http";
+    case Schemes::HttpOrHttps:
+        break;
+    }
+    return "http,https";
+}
+
+bool names_header(const std::vector<Header>& headers, std::string_view name) {
+    return std::ranges::any_of(headers, [&](const Header& header) {
+        return header.name.size() == name.size() && starts_with_ignoring_case(header.name, name);
+    });
 }
 
 }  // namespace
@@ -128,56 +127,81 @@ std::string size_text(size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-Result<Response, HttpError> Transport::post_json_within(const std::string& url, const std::string& body,
-                                                        size_t max_body_bytes) const {
-    auto response = post_json(url, body);
-    if (response && response->body.size() > max_body_bytes)
-        return fail(HttpError{"error sending request: " + body_too_large_text(max_body_bytes)});
+Result<Response, SendFailure> exchange(const Transport& transport, const Request& request) {
+    auto response = transport.send(request);
+    if (response && !response->body_error && response->body.size() > request.max_body_bytes) {
+        response->body.resize(request.max_body_bytes);
+        response->body_error = body_too_large_text(request.max_body_bytes);
+        response->body_too_large = true;
+    }
     return response;
 }
 
-Result<std::string, DownloadError> download(const std::string& url, const DownloadOptions& options) {
-    global_init_once();
-    CurlHandle handle(curl_easy_init());
-    if (!handle)
-        return fail(DownloadError{DownloadError::Kind::Failed, "could not create an HTTP handle"});
-    CURL* curl = handle.get();
-    const char* scheme = options.scheme == DownloadScheme::Http ? "http" : "https";
-    DownloadState state;
-    state.options = &options;
-    char error_buffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
+namespace {
+
+Result<Response, HttpError> answer_or_error(Result<Response, SendFailure> response) {
+    if (!response)
+        return fail(HttpError{"error sending request: " + response.error().detail, response.error().timed_out});
+    if (response->body_error)
+        return fail(HttpError{"error sending request: " + *response->body_error, response->body_timed_out});
+    return std::move(response).value();
+}
+
+}  // namespace
+
+Result<Response, HttpError> Transport::post_json(const std::string& url, const std::string& body,
+                                                 size_t max_body_bytes) const {
+    Request request;
+    request.method = Method::Post;
+    request.url = url;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = body;
+    request.max_body_bytes = max_body_bytes;
+    return answer_or_error(exchange(*this, request));
+}
+
+Result<Response, HttpError> Transport::get(const std::string& url) const {
+    Request request;
+    request.url = url;
+    return answer_or_error(exchange(*this, request));
+}
+
+Result<std::string, DownloadError> Transport::download(const std::string& url, const DownloadOptions& options) const {
+    Request request;
+    request.url = url;
     if (!options.user_agent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_download);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, report_download);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    const CURLcode code = curl_easy_perform(curl);
-    if (state.too_large)
+        request.headers = {{"User-Agent", options.user_agent}};
+    request.max_body_bytes = options.max_bytes;
+    request.schemes = options.scheme;
+    request.max_redirects = 5;
+    request.connect_timeout = std::chrono::seconds(30);
+    request.stall_timeout = std::chrono::seconds(60);
+    request.error_status = ErrorStatus::Fails;
+    request.progress = options.progress;
+    auto response = exchange(*this, request);
+    if (!response)
+        return fail(DownloadError{DownloadError::Kind::Failed, std::move(response.error().detail)});
+    if (response->body_too_large)
         return fail(DownloadError{DownloadError::Kind::TooLarge, {}});
-    if (code != CURLE_OK)
-        return fail(DownloadError{DownloadError::Kind::Failed, *error_buffer ? error_buffer : curl_easy_strerror(code)});
-    return std::move(state.body);
+    if (response->body_error)
+        return fail(DownloadError{DownloadError::Kind::Failed, std::move(*response->body_error)});
+    return std::move(response->body);
 }
 
 bool is_http_url(std::string_view url) {
     return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
 }
 
-Result<Response, SendFailure> HttpClient::send(const Request& request) {
+HttpClient::HttpClient(ClientOptions options) : m_options(std::move(options)) {}
+
+Result<Response, SendFailure> HttpClient::send(const Request& given) const {
     using Kind = SendFailure::Kind;
+    Request request = given;
+    if (request.timeout.count() == 0)
+        request.timeout = m_options.timeout;
+    request.max_body_bytes = std::min(request.max_body_bytes, m_options.max_body_bytes);
+    if (!m_options.user_agent.empty() && !names_header(request.headers, "User-Agent"))
+        request.headers.push_back({"User-Agent", m_options.user_agent});
     if (!is_http_url(request.url))
         return fail(SendFailure{Kind::InvalidUrl, "URL scheme is not allowed (only http and https)"});
     global_init_once();
@@ -198,7 +222,7 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
         }
     };
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme_list(request.schemes));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
@@ -208,6 +232,24 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (request.timeout.count() > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    if (request.max_redirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme_list(request.schemes));
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);
+    }
+    if (request.connect_timeout.count() > 0)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    if (request.stall_timeout.count() > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
+    }
+    if (request.error_status == ErrorStatus::Fails)
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    if (request.progress) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, report_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.progress);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     for (const Header& header : request.headers)
         add_header(header.name + ": " + header.value);
     if (request.method == Method::Post) {
@@ -228,47 +270,13 @@ Result<Response, SendFailure> HttpClient::send(const Request& request) {
         return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer), timed_out});
     response.status = head.status;
     response.content_type = std::move(head.content_type);
+    response.body_too_large = sink.too_large;
     if (sink.too_large)
         response.body_error = body_too_large_text(request.max_body_bytes);
     else if (code != CURLE_OK)
         response.body_error = describe(code, error_buffer);
     response.body_timed_out = response.body_error && timed_out;
     return response;
-}
-
-HttpClient::HttpClient(ClientOptions options) : m_options(std::move(options)) {}
-
-Result<Response, HttpError> HttpClient::send_with_options(Request request, size_t max_body_bytes) const {
-    request.timeout = m_options.timeout;
-    request.max_body_bytes = std::min(max_body_bytes, m_options.max_body_bytes);
-    if (!m_options.user_agent.empty())
-        request.headers.push_back({"User-Agent", m_options.user_agent});
-    auto response = send(request);
-    if (!response)
-        return fail(HttpError{"error sending request: " + response.error().detail, response.error().timed_out});
-    if (response->body_error)
-        return fail(HttpError{"error sending request: " + *response->body_error, response->body_timed_out});
-    return std::move(response).value();
-}
-
-Result<Response, HttpError> HttpClient::post_json(const std::string& url, const std::string& body) const {
-    return post_json_within(url, body, m_options.max_body_bytes);
-}
-
-Result<Response, HttpError> HttpClient::post_json_within(const std::string& url, const std::string& body,
-                                                         size_t max_body_bytes) const {
-    Request request;
-    request.method = Method::Post;
-    request.url = url;
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = body;
-    return send_with_options(std::move(request), max_body_bytes);
-}
-
-Result<Response, HttpError> HttpClient::get(const std::string& url) const {
-    Request request;
-    request.url = url;
-    return send_with_options(std::move(request), m_options.max_body_bytes);
 }
 
 }  // namespace pelmor::http

@@ -2,15 +2,17 @@
 // A small HTTP client over libcurl: one blocking request per call, http and https URLs only.
 // Domains and the shell reach the network only through this layer.
 //
-// `send` is the general exchange: method, headers, body, a time-out for the whole exchange and a
-// bound on the body. It tells a failure before the response head (nothing usable came back) from
-// a response whose body did not arrive whole, because callers report the two differently.
-// `post_json` and `get` are the JSON-RPC client's shorthand over it: any failure is an error whose
-// text is curl's description behind a short prefix and never includes the URL (RPC URLs often
-// carry an API key). `download` fetches a whole file for the updater (redirects, progress).
+// `Transport::send` is the one exchange: method, headers, body, a time-out for the whole exchange
+// and a bound on the body. It tells a failure before the response head (nothing usable came back)
+// from a response whose body did not arrive whole, because callers report the two differently.
+// `HttpClient` is the transport over libcurl; tests and fuzz targets script their own. Over
+// `send`, for every transport: `post_json` and `get`, the JSON-RPC client's shorthand (any
+// failure is an error whose text is curl's description behind a short prefix and never includes
+// the URL, as RPC URLs often carry an API key), and `download`, a whole file for the updater
+// (redirects, progress).
 //
-// An HttpClient is immutable after construction and safe to share between threads; each call
-// makes its own libcurl handle.
+// A transport is immutable after construction and safe to share between threads; HttpClient
+// makes a libcurl handle for each call.
 
 #include <chrono>
 #include <cstddef>
@@ -35,6 +37,15 @@ inline constexpr size_t DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
 
 enum class Method { Get, Post };
 
+// The schemes a request may use.
+enum class Schemes { HttpOrHttps, Https, Http };
+
+// Whether an HTTP error status (400 and above) is an answer like any other, or ends the exchange
+// as a failure whose text is libcurl's ("The requested URL returned error: 404").
+enum class ErrorStatus { IsAResponse, Fails };
+
+using Progress = std::function<void(uint64_t downloaded, std::optional<uint64_t> total)>;
+
 struct Header {
     std::string name;
     std::string value;
@@ -52,6 +63,20 @@ struct Request {
     // A longer body (after decompression) ends the exchange with `body_error`
     // ("response body larger than 64 MiB").
     size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES;
+
+    // What a whole-file fetch needs beyond a plain exchange (`download` sets them).
+    // The schemes the URL and every redirect may use.
+    Schemes schemes = Schemes::HttpOrHttps;
+    // Redirects followed at most; zero follows none (a redirect is then the response).
+    long max_redirects = 0;
+    // Bounds the connection alone; zero means libcurl's default.
+    std::chrono::milliseconds connect_timeout{0};
+    // Given up when less than one byte a second arrived for this long; zero means never.
+    std::chrono::seconds stall_timeout{0};
+    ErrorStatus error_status = ErrorStatus::IsAResponse;
+    // Called while the body arrives (on the calling thread): the bytes so far and the total when
+    // the server announced one. Not called before the first byte.
+    Progress progress;
 };
 
 struct Response {
@@ -67,6 +92,7 @@ struct Response {
     // `max_body_bytes`): the reason, without the URL. `body` then holds what did arrive.
     std::optional<std::string> body_error;
     bool body_timed_out = false;  // the time-out cut the body
+    bool body_too_large = false;  // the bound cut the body
 };
 
 // An exchange that produced no response head.
@@ -94,53 +120,13 @@ struct ClientOptions {
 // a bound on a body.
 [[nodiscard]] std::string size_text(size_t bytes);
 
-// The transport seam: tests and the RPC client replace it to inject answers and failures.
-class Transport {
-public:
-    virtual ~Transport() = default;
-    [[nodiscard]] virtual Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const = 0;
-    [[nodiscard]] virtual Result<Response, HttpError> get(const std::string& url) const = 0;
-    // post_json with a smaller bound on the answer's body than the transport's own, for a caller
-    // that knows how much its answer can hold. A longer body fails as one beyond the transport's
-    // bound does ("error sending request: response body larger than 1 MiB"). By default the
-    // bound is checked once the body is in; HttpClient stops reading at it.
-    [[nodiscard]] virtual Result<Response, HttpError> post_json_within(const std::string& url, const std::string& body,
-                                                                       size_t max_body_bytes) const;
-};
-
-class HttpClient final : public Transport {
-public:
-    explicit HttpClient(ClientOptions options = {});
-
-    // One exchange. Any HTTP status is a response. The client's options do not apply: the
-    // request carries its own time-out and headers.
-    [[nodiscard]] static Result<Response, SendFailure> send(const Request& request);
-
-    // POST with Content-Type application/json. Any HTTP status is a response; transport failures
-    // (refused, time-out, TLS, a URL that is not http or https, a body cut off or beyond the
-    // options' bound) are errors.
-    [[nodiscard]] Result<Response, HttpError> post_json(const std::string& url, const std::string& body) const override;
-    [[nodiscard]] Result<Response, HttpError> get(const std::string& url) const override;
-    [[nodiscard]] Result<Response, HttpError> post_json_within(const std::string& url, const std::string& body,
-                                                               size_t max_body_bytes) const override;
-
-private:
-    [[nodiscard]] Result<Response, HttpError> send_with_options(Request request, size_t max_body_bytes) const;
-
-    ClientOptions m_options;
-};
-
-// Which scheme a download may use, for the URL and every redirect.
-enum class DownloadScheme { Https, Http };
-
 struct DownloadOptions {
-    DownloadScheme scheme = DownloadScheme::Https;
+    // For the URL and every redirect.
+    Schemes scheme = Schemes::Https;
     // The body is refused (DownloadError::Kind::TooLarge) once it would grow beyond this.
     uint64_t max_bytes = 0;
     std::string user_agent;
-    // Called while the body arrives (on the calling thread): the bytes so far and the total when
-    // the server announced one. Not called before the first byte.
-    std::function<void(uint64_t downloaded, std::optional<uint64_t> total)> progress;
+    Progress progress;
 };
 
 struct DownloadError {
@@ -149,9 +135,48 @@ struct DownloadError {
     std::string text;  // for Failed: libcurl's description (an HTTP error status included)
 };
 
-// Fetches a whole file with GET: at most 5 redirects, 30 s to connect, given up when less than one
-// byte a second arrives for 60 s, an HTTP error status is a failure. Blocks the calling thread.
-[[nodiscard]] Result<std::string, DownloadError> download(const std::string& url, const DownloadOptions& options);
+// The seam of every exchange: the RPC client, the aggregator clients and the updater send
+// through one, and tests replace it to inject answers and failures.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // One exchange. Any HTTP status is a response unless the request says otherwise. A transport
+    // need not stop reading at `max_body_bytes`: the shorthands below and `exchange` hold the
+    // bound whatever the transport does.
+    [[nodiscard]] virtual Result<Response, SendFailure> send(const Request& request) const = 0;
+
+    // POST with Content-Type application/json. Any HTTP status is a response; transport failures
+    // (refused, time-out, TLS, a URL that is not http or https, a body cut off or beyond the
+    // bound) are errors: "error sending request: " + the reason ("response body larger than
+    // 1 MiB"). A caller that knows how much its answer can hold passes a smaller bound.
+    [[nodiscard]] Result<Response, HttpError> post_json(const std::string& url, const std::string& body,
+                                                        size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES) const;
+    [[nodiscard]] Result<Response, HttpError> get(const std::string& url) const;
+
+    // Fetches a whole file with GET: at most 5 redirects, 30 s to connect, given up when less
+    // than one byte a second arrives for 60 s, an HTTP error status is a failure. Blocks the
+    // calling thread.
+    [[nodiscard]] Result<std::string, DownloadError> download(const std::string& url,
+                                                              const DownloadOptions& options) const;
+};
+
+// `transport.send(request)` with the request's bound held: a body beyond `max_body_bytes` that
+// the transport handed over whole counts as cut at the bound ("response body larger than …").
+[[nodiscard]] Result<Response, SendFailure> exchange(const Transport& transport, const Request& request);
+
+class HttpClient final : public Transport {
+public:
+    explicit HttpClient(ClientOptions options = {});
+
+    // The request as given, with the options filling in what it leaves open: their time-out when
+    // it has none, their bound when it is smaller than the request's, their User-Agent when it
+    // names none.
+    [[nodiscard]] Result<Response, SendFailure> send(const Request& request) const override;
+
+private:
+    ClientOptions m_options;
+};
 
 // Whether the URL names the http or https scheme (case-insensitive, as URLs are).
 [[nodiscard]] bool is_http_url(std::string_view url);

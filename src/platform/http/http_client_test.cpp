@@ -107,7 +107,7 @@ TEST(HttpClient, BodiesEndAtTheirBoundAfterDecompression) {
         request.url = server.origin() + "/";
         request.timeout = std::chrono::seconds(60);
         request.max_body_bytes = c.bound;
-        auto response = HttpClient::send(request);
+        auto response = HttpClient().send(request);
         ASSERT_TRUE(response.ok()) << response.error().detail;
         EXPECT_EQ(response->body_error, c.error);
         EXPECT_LE(response->body.size(), c.bound);

@@ -305,7 +305,7 @@ Result<json> RpcClient::request(const std::string& method, json params, AnswerBo
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
-    auto response = m_transport->post_json_within(m_config.url, body.dump(), bound.body_bytes);
+    auto response = m_transport->post_json(m_config.url, body.dump(), bound.body_bytes);
     if (!response.ok()) {
         if (m_timed_out && response.error().timed_out)
             m_timed_out->store(true);

@@ -36,17 +36,25 @@ public:
         return m_last.at(method);
     }
 
-    Result<http::Response, HttpError> post_json(const std::string&, const std::string& body) const override {
-        const json request = json::parse(body);
+    // A handler's HttpError stands for an exchange that produced no response; post_json gives
+    // back its text as it was.
+    Result<http::Response, http::SendFailure> send(const http::Request& sent) const override {
+        const json request = json::parse(sent.body.value_or(""));
         const std::string method = request["method"];
         {
             std::lock_guard lock(m_mutex);
             m_methods.push_back(method);
             m_last[method] = request;
         }
-        return m_handlers.at(method)(request);
+        auto answer = m_handlers.at(method)(request);
+        if (!answer) {
+            std::string detail = answer.error().text;
+            if (detail.starts_with("error sending request: "))
+                detail.erase(0, std::string_view("error sending request: ").size());
+            return fail(http::SendFailure{http::SendFailure::Kind::NoResponse, detail, answer.error().timed_out});
+        }
+        return std::move(answer).value();
     }
-    Result<http::Response, HttpError> get(const std::string&) const override { return fail(HttpError{"unused"}); }
 
 private:
     std::map<std::string, Handler> m_handlers;

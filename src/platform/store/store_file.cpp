@@ -9,19 +9,13 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/unique_fd.h"
 
 namespace pelmor::store {
 namespace {
 
 constexpr size_t MAX_PARSED_BYTES_PER_STORE_BYTE = 2;
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string read_failure(const std::filesystem::path& path, std::string_view reason) {
     return "failed to read " + path.string() + ": " + std::string(reason);
@@ -32,14 +26,14 @@ std::string read_failure(const std::filesystem::path& path, std::string_view rea
 // device such as /dev/zero would never end.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; for a regular file it changes nothing.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
         if (errno == ENOENT)
             return std::optional<std::string>();
         return fail_text(read_failure(path, std::strerror(errno)));
     }
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0)
+    if (::fstat(file.get(), &status) != 0)
         return fail_text(read_failure(path, std::strerror(errno)));
     if (!S_ISREG(status.st_mode))
         return fail_text(read_failure(path, "not a regular file"));
@@ -50,7 +44,7 @@ Result<std::optional<std::string>> read_file(const std::filesystem::path& path) 
     bytes.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -63,6 +57,20 @@ Result<std::optional<std::string>> read_file(const std::filesystem::path& path) 
             return fail_text(read_failure(path, too_large));
     }
     return std::optional<std::string>(std::move(bytes));
+}
+
+std::string_view failed_step_text(WriteFailure::Step step) {
+    switch (step) {
+    case WriteFailure::Step::Create:
+        return "failed to create";
+    case WriteFailure::Step::Write:
+        return "failed to write";
+    case WriteFailure::Step::Sync:
+        return "failed to sync";
+    case WriteFailure::Step::Replace:
+        break;
+    }
+    return "failed to replace";
 }
 
 }  // namespace
@@ -91,6 +99,18 @@ Result<StoreFile> StoreFile::parse(std::string_view text, const std::filesystem:
     if (!entries->is_object())
         return fail_text(failed + "the store must hold a JSON object");
     return StoreFile(std::move(entries).value());
+}
+
+Status<Error> StoreFile::save(const std::filesystem::path& path, const nlohmann::ordered_json& entries) {
+    const std::string text = entries.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::ordered_json::error_handler_t::replace);
+    std::error_code ignored;  // a folder that cannot be made fails the create below, with its reason
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    // Only the page's settings live here: no one else need read them.
+    auto written = write_file_atomically(path, text, 0600);
+    if (written)
+        return {};
+    const WriteFailure& failure = written.error();
+    return fail_text(std::string(failed_step_text(failure.step)) + " " + failure.path.string() + ": " + failure.reason());
 }
 
 std::optional<nlohmann::json> StoreFile::get(std::string_view key) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The key-value file "store.json" in the application's data folder, which the page keeps through
 // the window shell's store plugin (the database path lives there under `db_path`). The back end
-// only reads it; the plugin will write it through this module too.
+// only reads it; the plugin reads and writes it through this module.
 //
 // The file holds one JSON object, each member a key and its value. A file that does not exist is
 // an empty store, as the plugin treats it. A StoreFile is a snapshot taken at `load`; it is a
@@ -43,6 +43,11 @@ public:
 
     // Every entry, in the file's order.
     [[nodiscard]] const nlohmann::ordered_json& entries() const { return m_entries; }
+
+    // Writes `entries` as the store file at `path` (indented by two), creating its folder, atomically
+    // (platform/store/atomic_file.h). Fails with "failed to create TEMPORARY: REASON", "failed to
+    // write …", "failed to sync …" or "failed to replace PATH: REASON".
+    [[nodiscard]] static Status<Error> save(const std::filesystem::path& path, const nlohmann::ordered_json& entries);
 
 private:
     explicit StoreFile(nlohmann::ordered_json entries) : m_entries(std::move(entries)) {}

@@ -146,5 +146,27 @@ TEST_F(StoreFileTest, RefusesWhatWouldTakeManyTimesItsSizeOnceParsed) {
     EXPECT_TRUE(settings.ok());
 }
 
+// What the plugin saves is read back in its order; a save that fails names its step and the path,
+// and leaves the store as it was.
+TEST_F(StoreFileTest, SaveWritesWhatLoadReadsOrNamesWhatFailed) {
+    const auto path = store_file_path(m_dir / "made");
+    nlohmann::ordered_json entries = {{"z", 1}, {"db_path", "/data/pelmor.db"}};
+    ASSERT_TRUE(StoreFile::save(path, entries));
+    auto store = StoreFile::load(path);
+    ASSERT_TRUE(store.ok()) << store.error().display();
+    EXPECT_EQ(store->entries(), entries);
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path / "inside");
+    auto refused = StoreFile::save(path, entries);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "failed to replace " + path.string() + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+    size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        ++names;
+    EXPECT_EQ(names, 1u);
+}
+
 }  // namespace
 }  // namespace pelmor::store

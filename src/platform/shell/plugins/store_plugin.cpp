@@ -1,12 +1,5 @@
 #include "platform/shell/plugins/store_plugin.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <random>
-
 #include "command/args.h"
 #include "platform/shell/plugins/plugins.h"
 #include "platform/store/store_file.h"
@@ -16,18 +9,6 @@ namespace fs = std::filesystem;
 using OrderedJson = nlohmann::ordered_json;
 
 namespace {
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-Failure<Error> os_failure(const std::string& what, const fs::path& path) {
-    return fail_text(what + " " + path.string() + ": " + std::strerror(errno));
-}
 
 using enum PluginArg;
 
@@ -43,46 +24,6 @@ constexpr PluginCommandSpec COMMANDS[] = {
 };
 
 }  // namespace
-
-Result<Unit> write_store_atomically(const fs::path& file, const OrderedJson& entries) {
-    std::string text = entries.dump(2, ' ', /*ensure_ascii=*/false, OrderedJson::error_handler_t::replace);
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::random_device random;
-    fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp-" + std::to_string(random()));
-    {
-        Fd out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-        if (out.fd < 0)
-            return os_failure("failed to create", temporary);
-        size_t written = 0;
-        while (written < text.size()) {
-            ssize_t n = ::write(out.fd, text.data() + written, text.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                auto failure = os_failure("failed to write", temporary);
-                ::unlink(temporary.c_str());
-                return failure;
-            }
-            written += static_cast<size_t>(n);
-        }
-        if (::fsync(out.fd) != 0) {
-            auto failure = os_failure("failed to sync", temporary);
-            ::unlink(temporary.c_str());
-            return failure;
-        }
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        auto failure = os_failure("failed to replace", file);
-        ::unlink(temporary.c_str());
-        return failure;
-    }
-    // The rename itself is durable only once the folder is synced.
-    Fd dir{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        (void)::fsync(dir.fd);
-    return Unit{};
-}
 
 Result<fs::path> StoreRegistry::store_path(const std::string& command, const PluginArgs& args) const {
     std::string name = args.optional_text("path").value_or(std::string(store::STORE_FILE_NAME));
@@ -194,7 +135,7 @@ Result<OrderedJson> StoreRegistry::run(const std::string& command, const PluginA
         return OrderedJson(nullptr);
     }
     if (command == "save") {
-        (void)TRY(write_store_atomically(instance->file, entries));
+        TRY(store::StoreFile::save(instance->file, entries));
         return OrderedJson(nullptr);
     }
     return fail_text(command::command_not_found("plugin:store|" + command));

@@ -3,8 +3,8 @@
 // `load` of that file, and the page's resource ids for them. The back end reads the same file
 // through platform/store (StoreFile), so what the page saves is what `read_db_path` sees.
 //
-// Saving is atomic: a temporary file beside the store, fsync, rename, fsync of the folder. A
-// reader therefore sees the old or the new file, never a torn one. Thread-safe.
+// Saving writes the file through platform/store (StoreFile::save), atomically: a reader sees the
+// old or the new file, never a torn one. Thread-safe.
 
 #include <cstdint>
 #include <filesystem>
@@ -51,8 +51,5 @@ private:
     std::map<uint64_t, std::filesystem::path> m_resources;
     uint64_t m_next_rid = 1;
 };
-
-// Writes `entries` to `file` atomically (see above).
-[[nodiscard]] Result<Unit> write_store_atomically(const std::filesystem::path& file, const nlohmann::ordered_json& entries);
 
 }  // namespace pelmor::shell

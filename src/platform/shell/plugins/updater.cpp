@@ -1,19 +1,15 @@
 #include "platform/shell/plugins/updater.h"
 
-#include <fcntl.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/http/http_client.h"
 #include "platform/shell/context.h"
 #include "platform/shell/plugins/minisign.h"
+#include "platform/store/atomic_file.h"
 
 namespace pelmor::shell::updater {
 namespace fs = std::filesystem;
@@ -43,6 +39,16 @@ Result<SemanticVersion> parse_version(std::string_view text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V'))
         text.remove_prefix(1);
     return parse_semantic_version(text);
+}
+
+// Replaces the executable whole, so that a crash leaves the old program or the new one.
+Result<Unit> install_executable(const fs::path& executable, std::string_view package) {
+    if (executable.empty())
+        return fail_text("cannot install the update: the program's path is unknown");
+    auto written = store::write_file_atomically(executable, package, 0755);
+    if (!written)
+        return fail_text("cannot install the update: " + written.error().reason());
+    return Unit{};
 }
 
 }  // namespace
@@ -122,38 +128,7 @@ Result<Unit> download_and_install(const Offer& offer, const std::string& public_
     std::string package = TRY(fetch(offer.url, progress));
     (void)TRY(minisign::verify(key, offer.signature,
                                std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size())));
-
-    // Beside the executable, so the rename stays on one file system and is atomic.
-    if (executable.empty())
-        return fail_text("cannot install the update: the program's path is unknown");
-    std::random_device random;
-    fs::path temporary = executable.parent_path() / ("." + executable.filename().string() + ".update-" +
-                                                     std::to_string(random()));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    if (fd < 0)
-        return fail_text("cannot install the update: " + std::string(std::strerror(errno)));
-    size_t written = 0;
-    bool ok = true;
-    while (written < package.size()) {
-        ssize_t n = ::write(fd, package.data() + written, package.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    std::string reason = ok ? "" : std::strerror(errno);
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), executable.c_str()) != 0) {
-        if (ok)
-            reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return fail_text("cannot install the update: " + reason);
-    }
-    return Unit{};
+    return install_executable(executable, package);
 }
 
 Fetch http_fetch(uint64_t max_bytes) {
@@ -161,11 +136,11 @@ Fetch http_fetch(uint64_t max_bytes) {
         (void)TRY(check_transport(url));
         http::DownloadOptions options;
         // check_transport let plain http through only for the test builds' loopback address.
-        options.scheme = url.starts_with("http://127.0.0.1") ? http::DownloadScheme::Http : http::DownloadScheme::Https;
+        options.scheme = url.starts_with("http://127.0.0.1") ? http::Schemes::Http : http::Schemes::Https;
         options.max_bytes = max_bytes;
         options.user_agent = "pelmor-updater";
         options.progress = progress;
-        auto body = http::download(url, options);
+        auto body = http::HttpClient().download(url, options);
         if (!body && body.error().kind == http::DownloadError::Kind::TooLarge)
             return fail_text("download too large: " + url);
         if (!body)

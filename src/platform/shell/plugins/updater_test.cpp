@@ -212,6 +212,14 @@ TEST_F(UpdaterInstall, AVerifiedPackageReplacesTheExecutableAndNothingElseIsWrit
         {});
     EXPECT_FALSE(refused.ok());
     EXPECT_FALSE(fetched);
+
+    // A verified package that cannot take the executable's place leaves no file behind.
+    fs::remove(m_executable);
+    fs::create_directories(m_executable / "inside");
+    auto blocked = updater::download_and_install(offer, signer.public_key_config(), m_executable, fetch, {});
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_EQ(blocked.error().message, "cannot install the update: Is a directory");
+    EXPECT_EQ(files_in_dir(), 1u);
 }
 
 // A loopback server that answers every request with `body`.
