@@ -29,8 +29,20 @@ Result<Args::Value> decode_key_scheme(const nlohmann::json& value) {
     return Args::Value{std::move(text)};
 }
 
-Result<Args::Value> decode_value(const ArgSpec& spec, const nlohmann::json& value) {
+bool is_optional(ArgType type) {
+    return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
+           type == ArgType::OptionalKeyScheme;
+}
+
+// One argument from its member (nullptr when absent); the failure is the REASON.
+Result<Args::Value> decode_value(std::string_view command, const ArgSpec& spec, const nlohmann::json* member) {
     using namespace json_reader;
+    if (member == nullptr) {
+        if (is_optional(spec.type))
+            return Args::Value{};
+        return fail_text(missing_key_reason(command, spec.key));
+    }
+    const nlohmann::json& value = *member;
     switch (spec.type) {
     case ArgType::Text:
         return Args::Value{TRY(read_string(value))};
@@ -64,11 +76,6 @@ Result<Args::Value> decode_value(const ArgSpec& spec, const nlohmann::json& valu
     return fail_text("unknown argument type");
 }
 
-bool is_optional(ArgType type) {
-    return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
-           type == ArgType::OptionalKeyScheme;
-}
-
 }  // namespace
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
@@ -77,37 +84,30 @@ std::string argument_error(std::string_view command, std::string_view key, std::
     return text;
 }
 
-std::string missing_key_error(std::string_view command, std::string_view key) {
+std::string missing_key_reason(std::string_view command, std::string_view key) {
     std::string reason = "command ";
     reason.append(command).append(" missing required key ").append(key);
-    return argument_error(command, key, reason);
+    return reason;
+}
+
+std::string missing_key_error(std::string_view command, std::string_view key) {
+    return argument_error(command, key, missing_key_reason(command, key));
 }
 
 std::string command_not_found(std::string_view name) { return "command " + shown_value(name) + " not found"; }
 
+const nlohmann::json* argument_member(const nlohmann::json& arguments, std::string_view key) {
+    if (!arguments.is_object())
+        return nullptr;
+    auto it = arguments.find(key);
+    return it == arguments.end() ? nullptr : &*it;
+}
+
 Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,
                                 const nlohmann::json& arguments) {
-    Args args;
-    for (const ArgSpec& spec : specs) {
-        const nlohmann::json* member = nullptr;
-        if (arguments.is_object()) {
-            auto it = arguments.find(spec.key);
-            if (it != arguments.end())
-                member = &*it;
-        }
-        if (member == nullptr) {
-            if (is_optional(spec.type)) {
-                args.add(spec.key, Args::Value{});
-                continue;
-            }
-            return fail(Error(missing_key_error(command, spec.key)));
-        }
-        auto decoded = decode_value(spec, *member);
-        if (!decoded)
-            return fail(Error(argument_error(command, spec.key, decoded.error().display())));
-        args.add(spec.key, std::move(decoded).value());
-    }
-    return args;
+    return decode_in_order(command, specs, arguments, [command](const ArgSpec& spec, const nlohmann::json* member) {
+        return decode_value(command, spec, member);
+    });
 }
 
 void wipe_json_strings(nlohmann::json& value) {
@@ -173,6 +173,15 @@ std::optional<uint16_t> Args::optional_u16(std::string_view key) const {
         return static_cast<uint16_t>(*number);
     return std::nullopt;
 }
+
+std::optional<uint64_t> Args::optional_u64(std::string_view key) const {
+    const Value& value = find(key);
+    if (const auto* number = std::get_if<uint64_t>(&value))
+        return *number;
+    return std::nullopt;
+}
+
+bool Args::flag(std::string_view key) const { return std::get<bool>(find(key)); }
 
 const nlohmann::json& Args::json(std::string_view key) const { return std::get<nlohmann::json>(find(key)); }
 

@@ -5,6 +5,9 @@
 // reads them in that order and stops at the first that is missing or does not decode, with the
 // shell's argument error: "invalid args `KEY` for command `NAME`: REASON", REASON being
 // "command NAME missing required key KEY" for a missing key and the JSON reader's text otherwise.
+//
+// The shell's plugin calls (platform/shell/plugins/plugin_args.h) decode through the same loop
+// (decode_in_order), into the same Args, with the same JSON readers; only their words differ.
 
 #include <cstdint>
 #include <optional>
@@ -47,7 +50,7 @@ struct ArgSpec {
 // for an undeclared key or the wrong type is a programming error (asserts).
 class Args {
 public:
-    using Value = std::variant<std::monostate, std::string, uint64_t, double, nlohmann::json>;
+    using Value = std::variant<std::monostate, std::string, uint64_t, double, nlohmann::json, bool>;
 
     [[nodiscard]] const std::string& text(std::string_view key) const;
     [[nodiscard]] std::optional<std::string> optional_text(std::string_view key) const;
@@ -56,6 +59,8 @@ public:
     [[nodiscard]] double f64(std::string_view key) const;
     [[nodiscard]] std::optional<uint32_t> optional_u32(std::string_view key) const;
     [[nodiscard]] std::optional<uint16_t> optional_u16(std::string_view key) const;
+    [[nodiscard]] std::optional<uint64_t> optional_u64(std::string_view key) const;
+    [[nodiscard]] bool flag(std::string_view key) const;
     [[nodiscard]] const nlohmann::json& json(std::string_view key) const;
     // The key-scheme text, or none when absent or null.
     [[nodiscard]] std::optional<std::string> key_scheme(std::string_view key) const;
@@ -76,10 +81,32 @@ void wipe_json_strings(nlohmann::json& value);
 // The shell's argument error texts.
 [[nodiscard]] std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
 [[nodiscard]] std::string missing_key_error(std::string_view command, std::string_view key);
+// The REASON of a missing key: "command NAME missing required key KEY".
+[[nodiscard]] std::string missing_key_reason(std::string_view command, std::string_view key);
 
 // "command NAME not found": the answer to a name that no command (or plugin command) takes. The
 // name is the caller's text and is shown by the rule of every error text (core/text.h).
 [[nodiscard]] std::string command_not_found(std::string_view name);
+
+// The member `key` of the arguments object; nullptr when it is absent or the arguments are not
+// an object.
+[[nodiscard]] const nlohmann::json* argument_member(const nlohmann::json& arguments, std::string_view key);
+
+// The one loop of the command and plugin decoders: each declared key in table order, its member
+// (nullptr when absent) turned into a value by `read(spec, member)` or into the REASON of the
+// argument error, which ends the loop. Members no spec declares are ignored.
+template <typename Spec, typename Read>
+[[nodiscard]] Result<Args, Error> decode_in_order(std::string_view command, std::span<const Spec> specs,
+                                                  const nlohmann::json& arguments, Read&& read) {
+    Args args;
+    for (const Spec& spec : specs) {
+        Result<Args::Value> value = read(spec, argument_member(arguments, spec.key));
+        if (!value)
+            return fail(Error(argument_error(command, spec.key, value.error().display())));
+        args.add(spec.key, std::move(value).value());
+    }
+    return args;
+}
 
 // Decodes `arguments` (the invoke's object) by `specs`; the failure is the argument error text.
 [[nodiscard]] Result<Args, Error> decode_args(std::string_view command, std::span<const ArgSpec> specs,

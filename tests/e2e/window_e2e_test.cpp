@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "page_helpers.h"
+#include "testing/loopback_server.h"
 #include "webdriver.h"
 
 namespace pelmor::testing {
@@ -164,6 +166,114 @@ TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["lang"], "de");
     EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
+}
+
+// Call ids start again at 1 with every page load. A balance asked by the page before a reload
+// is answered after it, while the new page waits for balances under the same ids: the old
+// answers are dropped, and every call of the new page gets its own answer.
+TEST_F(WindowE2E, AnAnswerToThePageBeforeAReloadNeverReachesTheNewPage) {
+    // Public keys that differ in their last byte only: 31 zero bytes and then `n` (1 to 57).
+    static constexpr std::string_view BASE58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+    const auto key = [](int n) { return std::string(31, '1') + BASE58[n]; };
+    const std::string old_key = key(1);
+    constexpr int OLD_CALLS = 80;  // ids 1 to 80, more than the new page's start-up and its calls
+    constexpr int NEW_CALLS = 20;
+
+    // A node that holds each balance until the test lets the old or the new ones go, and then
+    // answers 1 lamport for the old key and 1000 × n for key n.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool old_open = false;
+        bool new_open = false;
+        int old_answered = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto open = [gate](bool Gate::*which) {
+        std::lock_guard lock(gate->mutex);
+        (*gate).*which = true;
+        gate->opened.notify_all();
+    };
+    auto node = std::make_unique<testing::LoopbackServer>();
+    node->answer_by([gate, old_key](const testing::RecordedRequest& request) {
+        Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+        Json result = nullptr;
+        if (body.value("method", "") == "getBalance") {
+            const std::string pubkey = body["params"][0].get<std::string>();
+            const bool old = pubkey == old_key;
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return old ? gate->old_open : gate->new_open; });
+            if (old)
+                ++gate->old_answered;
+            const int lamports = old ? 1 : 1000 * static_cast<int>(BASE58.find(pubkey.back()));
+            result = {{"context", {{"slot", 1}}}, {"value", lamports}};
+        }
+        return testing::ScriptedAnswer::json(200, Json{{"jsonrpc", "2.0"}, {"id", body.value("id", Json())}, {"result", result}}.dump());
+    });
+    // Whatever happens below, no request stays held when the node goes.
+    struct OpenAtEnd {
+        std::function<void()> open_all;
+        ~OpenAtEnd() { open_all(); }
+    } open_at_end{[&] { open(&Gate::old_open); open(&Gate::new_open); }};
+    const auto balance_requests = [&](bool old) {
+        int count = 0;
+        for (const auto& request : node->requests())
+            count += request.body.find(old_key) != std::string::npos ? old : !old;
+        return count;
+    };
+    const auto wait_for = [](const std::function<bool()>& done) {
+        for (int spin = 0; spin < 3000 && !done(); ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    ASSERT_EQ(invoke("set_rpc_url_cmd", {{"url", node->origin() + "/devnet"}}), Json({{"ok", nullptr}}));
+
+    // The old page asks under ids 1 to OLD_CALLS, as its bridge would have numbered them.
+    s_driver->execute(R"JS(
+const [count, pubkey] = arguments;
+for (let id = 1; id <= count; ++id)
+  window.webkit.messageHandlers.pelmor.postMessage(
+    { id, body: JSON.stringify({ cmd: 'get_sol_balance_cmd', args: { pubkey } }) });
+return null;
+)JS", Json::array({OLD_CALLS, old_key}));
+    ASSERT_TRUE(wait_for([&] { return balance_requests(true) == OLD_CALLS; })) << balance_requests(true);
+
+    s_driver->navigate("pelmor://localhost/");
+    wait_for_page();
+    s_driver->execute(R"JS(
+const keys = arguments[0];
+window.__e2eBalances = [];
+keys.forEach((pubkey, i) => window.__PELMOR_BRIDGE__.invoke('get_sol_balance_cmd', { pubkey }).then(
+  (value) => window.__e2eBalances.push({ i, value }), (error) => window.__e2eBalances.push({ i, error })));
+return null;
+)JS", Json::array({[&] {
+        Json keys = Json::array();
+        for (int i = 0; i < NEW_CALLS; ++i)
+            keys.push_back(key(i + 2));
+        return keys;
+    }()}));
+    ASSERT_TRUE(wait_for([&] { return balance_requests(false) == NEW_CALLS; })) << balance_requests(false);
+
+    // The old answers first, all of them on their way back before the new ones are let go.
+    open(&Gate::old_open);
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard lock(gate->mutex);
+        return gate->old_answered == OLD_CALLS;
+    }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    open(&Gate::new_open);
+
+    Json balances = s_driver->wait_until(
+        "return window.__e2eBalances.length === arguments[0] ? window.__e2eBalances : false;", std::chrono::seconds(30),
+        Json::array({NEW_CALLS}));
+    ASSERT_TRUE(balances.is_array()) << balances;
+    for (const Json& balance : balances) {
+        SCOPED_TRACE(balance.dump());
+        const int n = balance["i"].get<int>() + 2;
+        ASSERT_TRUE(balance.contains("value"));
+        EXPECT_DOUBLE_EQ(balance["value"].get<double>(), 1000.0 * n / 1e9);
+    }
+    EXPECT_EQ(invoke("set_rpc_url_cmd", {{"url", "http://127.0.0.1:9/devnet"}}), Json({{"ok", nullptr}}));
 }
 
 TEST_F(WindowE2E, TheStoreThePageSavesIsTheOneTheBackEndReads) {

@@ -1,6 +1,6 @@
 // Token account commands for the pages: one thin function per command; failures reject with the
 // back end's text. Shared by the token accounts, transfer and topology pages.
-import { invoke, type AccountFilter, type MintWithSupply, type TokenAccount } from "../shell/commands";
+import { invoke, type AccountFilter, type TokenAccount } from "../shell/commands";
 
 export interface AccountOfWallet {
   walletId: string;
@@ -26,7 +26,7 @@ export async function thawTokenAccount({ walletId, tokenAccount, mint }: Account
   await invoke("thaw_account", { walletId, tokenAccount, mint });
 }
 
-/** The mint list with the on-chain supplies. */
-export function listMintsWithSupply(): Promise<MintWithSupply[]> {
-  return invoke("mints_load_with_supply");
+/** Reads every wallet's token accounts from the chain into the local table. */
+export async function syncAllAccounts(): Promise<void> {
+  await invoke("sync_all_accounts");
 }

@@ -1,6 +1,5 @@
-// Box commands for the pages: one thin function per command. Failures reject with the back end's
-// text, except `readSeedPhrase`, which rejects with an Error carrying that text.
-import { withErrorMessage } from "../lib/errors";
+// Box commands for the pages: one thin function per command; failures reject with the back end's
+// text.
 import { invoke, type Box } from "../shell/commands";
 
 export function listBoxes(): Promise<Box[]> {
@@ -21,6 +20,6 @@ export async function deleteBox(id: string): Promise<void> {
 
 /** The box's phrase, answered only when `password` opens the database; trimmed as the login trims. */
 export async function readSeedPhrase(boxId: string, password: string): Promise<{ seedPhrase: string }> {
-  const answer = await withErrorMessage(invoke("wallet_box_seed_phrase", { id: boxId, password: password.trim() }));
+  const answer = await invoke("wallet_box_seed_phrase", { id: boxId, password: password.trim() });
   return { seedPhrase: answer.seed_phrase };
 }

@@ -1,16 +1,19 @@
 // Mint commands for the pages: one thin function per command; failures reject with the back
-// end's text. The mint list functions are shared by the mints page and its on-chain dialogs.
+// end's text. Shared by the mints, token accounts and topology pages.
 import {
   invoke,
   type CreateMintOnchainInput,
   type MintsImportPayload,
+  type MintWithSupply,
   type MintToExistingInput,
   type MintValues,
   type SetMintAuthorityInput,
 } from "../shell/commands";
 
-/** The mint list with the on-chain supplies: the one the accounts' dialogs read too. */
-export { listMintsWithSupply as loadMints } from "./accounts";
+/** The mint list, each mint with its raw on-chain supply. */
+export function listMintsWithSupply(): Promise<MintWithSupply[]> {
+  return invoke("mints_load_with_supply");
+}
 
 export async function createMint({ symbol, address, decimals }: MintValues): Promise<void> {
   await invoke("mint_create", { symbol, address, decimals });
@@ -22,10 +25,6 @@ export async function updateMint(id: string, { symbol, address, decimals }: Mint
 
 export async function deleteMint(id: string): Promise<void> {
   await invoke("mint_delete", { id });
-}
-
-export async function syncAccountsCommand(): Promise<void> {
-  await invoke("sync_all_accounts");
 }
 
 export function createMintOnchain(input: CreateMintOnchainInput) {

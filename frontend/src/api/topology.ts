@@ -1,7 +1,6 @@
-// Topology commands: the stored snapshot and the reads of one graph load. Accounts and mints are
-// read with the accounts' own functions.
+// Topology commands: the stored snapshot. The graph's boxes, wallets, accounts and mints are read
+// with their own domains' functions.
 import { invoke } from "../shell/commands";
-import { getAccounts } from "./accounts";
 
 /** Stores the topology view's snapshot; null clears it so the view lays its graph out afresh. */
 export async function saveTopologySnapshot(snapshot: unknown): Promise<void> {
@@ -12,9 +11,3 @@ export async function saveTopologySnapshot(snapshot: unknown): Promise<void> {
 export function loadTopologySnapshot(): Promise<unknown> {
   return invoke("load_topology_config");
 }
-
-/** Every token account of a wallet, whatever its mint. */
-export const getWalletTokenAccounts = (walletId: string) => getAccounts(walletId, "all");
-
-/** The mint list, each mint with its raw on-chain supply. */
-export { listMintsWithSupply as loadMintsWithSupply } from "./accounts";

@@ -57,3 +57,8 @@ export function listWalletsWithSecret(): Promise<WalletWithBox[]> {
 export function getSolBalance(pubkey: string): Promise<number> {
   return invoke("get_sol_balance_cmd", { pubkey });
 }
+
+/** Reads every wallet's SOL balance from the chain into the local table. */
+export async function syncAllSolBalances(): Promise<void> {
+  await invoke("wallet_sync_all_sol_balances");
+}

@@ -5,11 +5,11 @@ import { AppShell, useComputedColorScheme } from "@mantine/core";
 import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
+import { logout } from "../api/session";
 import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { errorLogStore } from "../lib/errorLog";
 import { useSession } from "../session/SessionProvider";
-import { invoke } from "../shell/commands";
 import { appWindow } from "../shell/platform";
 import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
 import { AppRoutes } from "./AppRoutes";
@@ -53,9 +53,9 @@ export function LoggedInFrame({
     setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
   }, [location]);
 
-  const logout = async () => {
+  const leave = async () => {
     try {
-      await invoke("logout");
+      await logout();
     } catch {
       console.warn("backend logout failed");
     }
@@ -83,7 +83,7 @@ export function LoggedInFrame({
           colorScheme={inForce}
           onToggleColorScheme={toggleScheme}
           onOpenSettings={openSettings}
-          onLogout={() => void logout()}
+          onLogout={() => void leave()}
           onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
           appWindow={appWindow}
         />

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
+import { getRpcStatus } from "../api/session";
 import { errorText } from "../lib/errors";
-import { invoke, type RpcStatus } from "../shell/commands";
+import type { RpcStatus } from "../shell/commands";
 
 export const RPC_POLL_MS = 15_000;
 
@@ -15,7 +16,7 @@ export function useRpcStatus(active: boolean, intervalMs = RPC_POLL_MS): RpcStat
     }
     let alive = true;
     const poll = () => {
-      invoke("rpc_status_cmd").then(
+      getRpcStatus().then(
         (answer) => {
           if (alive) setStatus(answer);
         },

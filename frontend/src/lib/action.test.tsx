@@ -1,7 +1,11 @@
-import { act, renderHook } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { notifications } from "@mantine/notifications";
+import { act, renderHook, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
-import { useAction } from "./action";
+import { installFakeBridge } from "../test/fakeBridge";
+import { TestProviders } from "../test/render";
+import { EVENT_STAGES_ONLY, useAction, useChainAction, type OwnStages } from "./action";
+import { STILL_PROCESSING_MS } from "./stillProcessing";
 
 describe("useAction", () => {
   it("runs one work at a time: a start while one runs is dropped, even before the next render", async () => {
@@ -40,5 +44,93 @@ describe("useAction", () => {
     let ran = false;
     await act(() => result.current.run(async () => void (ran = true)));
     expect(ran).toBe(true);
+  });
+});
+
+describe("useChainAction", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  // [own stages, how the work ends, the stage while it runs, the stage after it]
+  const rows: [string, OwnStages, "answers" | "fails", string | null, string | null][] = [
+    ["freeze: starting, then cleared", { start: "starting", end: "cleared" }, "answers", "starting", null],
+    ["freeze failed: cleared as well", { start: "starting", end: "cleared" }, "fails", "starting", null],
+    ["mint creation: done", { start: "starting", end: "outcome" }, "answers", "starting", "done"],
+    ["mint creation failed: error", { start: "starting", end: "outcome" }, "fails", "starting", "error"],
+    ["account creation: the command's last stage stays", EVENT_STAGES_ONLY, "answers", null, "logging"],
+  ];
+  it.each(rows)("%s", async (_name, stages, ending, during, after) => {
+    const fake = installFakeBridge();
+    const { result } = renderHook(() => useChainAction({ progress: "account-create-progress", stages }), { wrapper: TestProviders });
+    await act(async () => {});
+    act(() => fake.emit("account-create-progress", "old"));
+    const answer = deferred<void>();
+    const failures: unknown[] = [];
+    let run: Promise<void> = Promise.resolve();
+    act(() => {
+      run = result.current.run(() => answer.promise, (e) => failures.push(e));
+    });
+    expect(result.current).toMatchObject({ busy: true, overlay: true, stage: during });
+    act(() => fake.emit("account-create-progress", "logging"));
+    await act(async () => {
+      if (ending === "answers") answer.resolve();
+      else answer.reject("send: blockhash not found");
+      await run;
+    });
+    // A failure reaches the presenter, never the caller; the lock is free again either way.
+    expect(failures).toEqual(ending === "fails" ? ["send: blockhash not found"] : []);
+    expect(result.current).toMatchObject({ busy: false, overlay: false, stage: after });
+  });
+
+  it("drops a second start while one runs, even before the next render", async () => {
+    const { result } = renderHook(() => useChainAction(), { wrapper: TestProviders });
+    const answer = deferred<void>();
+    const started: string[] = [];
+    let first: Promise<void> = Promise.resolve();
+    act(() => {
+      first = result.current.run(async () => {
+        started.push("first");
+        await answer.promise;
+      }, () => {});
+      void result.current.run(async () => void started.push("second"), () => {});
+    });
+    await act(async () => {
+      answer.resolve();
+      await first;
+    });
+    expect(started).toEqual(["first"]);
+  });
+
+  it.each([
+    ["lifted", false],
+    ["kept", true],
+  ] as const)("after 30 s raises the notice; the overlay is %s, the lock stays until the answer", async (overlay, shown) => {
+    vi.useFakeTimers();
+    notifications.clean();
+    const { result } = renderHook(
+      () => useChainAction({ stillProcessing: { title: "Transfer still processing", message: "slow", overlay } }),
+      { wrapper: TestProviders },
+    );
+    const answer = deferred<void>();
+    let run: Promise<void> = Promise.resolve();
+    act(() => {
+      run = result.current.run(() => answer.promise, () => {});
+    });
+    act(() => {
+      vi.advanceTimersByTime(STILL_PROCESSING_MS - 1);
+    });
+    expect(result.current.overlay).toBe(true);
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(result.current).toMatchObject({ busy: true, overlay: shown });
+    vi.useRealTimers();
+    expect(await screen.findByText("Transfer still processing")).toBeVisible();
+    await act(async () => {
+      answer.resolve();
+      await run;
+    });
+    expect(result.current).toMatchObject({ busy: false, overlay: false });
   });
 });

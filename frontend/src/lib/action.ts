@@ -1,12 +1,25 @@
-// One back-end action at a time per dialog or page. While an action waits for its answer the
-// buttons that start actions are disabled, and any further start is dropped: a second click, Enter
-// or Space on a button that kept the focus, a form submitted again from one of its fields. The
-// lock is taken synchronously, so even two key presses handled before the next render start one
-// call.
+// Back-end actions started from a page or dialog.
+//
+// `useAction` is the lock: one action at a time per dialog or page. While an action waits for its
+// answer the buttons that start actions are disabled, and any further start is dropped: a second
+// click, Enter or Space on a button that kept the focus, a form submitted again from one of its
+// fields. The lock is taken synchronously, so even two key presses handled before the next
+// render start one call.
 //
 //   const action = useAction();
 //   <Button loading={action.running} onClick={() => void action.run(() => deleteBox(id))}>
+//
+// `useChainAction` is the same lock for a command that works on the chain, with what such a command
+// shows while it runs: the busy overlay, the command's stage, the 30 s still-processing notice,
+// and a failure shown by the caller's presenter. The pages differ only in the options.
+//
+//   const freeze = useChainAction({ progress: "account-freeze-progress", stages: { start: "starting", end: "cleared" } });
+//   void freeze.run(() => freezeTokenAccount(target), (e) => reportError(title, e));
+//   <BusyOverlay visible={freeze.overlay} />
 import { useCallback, useRef, useState } from "react";
+import type { Events } from "../shell/commands";
+import { useProgressEvent, type ProgressEventName } from "./progress";
+import { useStillProcessing } from "./stillProcessing";
 
 export interface Action {
   /** True from a start until its work has settled: disable the action buttons with it. */
@@ -30,4 +43,102 @@ export function useAction(): Action {
     }
   }, []);
   return { running, run };
+}
+
+/**
+ * The stages a chain action sets itself beside its command's events: `start` when the work starts
+ * (null clears the last one), and at the end none ("cleared"), "done" or "error" ("outcome"), or
+ * the last one as it stands ("kept").
+ */
+export interface OwnStages {
+  start: "starting" | null;
+  end: "cleared" | "outcome" | "kept";
+}
+
+/** The page sets no stage of its own: the last event's payload stands until the next work. */
+export const EVENT_STAGES_ONLY: OwnStages = { start: null, end: "kept" };
+
+/** The 30 s notice's texts, and whether the overlay is taken away with it so the page can be used. */
+export interface StillProcessingNotice {
+  title: string;
+  message: string;
+  overlay: "lifted" | "kept";
+}
+
+export interface ChainActionOptions<E extends ProgressEventName> {
+  /** The command's progress event; its last payload is the action's stage. */
+  progress?: E;
+  /** Whether the event is followed now (a dialog follows it while open). */
+  following?: boolean;
+  stages?: OwnStages;
+  /** Waits one animation frame after showing the overlay, so it is drawn before the command runs. */
+  drawOverlayFirst?: boolean;
+  /** Without it no timer runs. */
+  stillProcessing?: StillProcessingNotice;
+}
+
+export interface ChainAction<S> {
+  /** The lock is held: disable the inputs and buttons of the action. */
+  busy: boolean;
+  /** Show the busy overlay. */
+  overlay: boolean;
+  /** The command's last stage, or the one the action set. */
+  stage: S | null;
+  setStage: (stage: S | null) => void;
+  /**
+   * Runs `work` unless this action's earlier work still runs; a failure of `work` goes to
+   * `presentFailure` (never to the caller).
+   */
+  run: (work: () => Promise<void>, presentFailure: (error: unknown) => void) => Promise<void>;
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+export function useChainAction<E extends ProgressEventName = never>({
+  progress,
+  following = true,
+  stages = EVENT_STAGES_ONLY,
+  drawOverlayFirst = false,
+  stillProcessing,
+}: ChainActionOptions<E> = {}): ChainAction<Events[E]> {
+  const lock = useAction();
+  const [overlay, setOverlay] = useState(false);
+  const [stage, setStage] = useProgressEvent(progress ?? null, following);
+  const startTimer = useStillProcessing();
+  const { run: runLocked } = lock;
+  const { start, end } = stages;
+  const notice = stillProcessing;
+  const noticeTitle = notice?.title;
+  const noticeMessage = notice?.message;
+  const lifts = notice?.overlay === "lifted";
+
+  const run = useCallback(
+    (work: () => Promise<void>, presentFailure: (error: unknown) => void) =>
+      runLocked(async () => {
+        setOverlay(true);
+        // The page's own stage texts share the type of the command's text stages.
+        setStage(start as Events[E] | null);
+        let stopTimer = () => {};
+        try {
+          if (drawOverlayFirst) await nextFrame();
+          if (noticeTitle !== undefined && noticeMessage !== undefined) {
+            stopTimer = startTimer(noticeTitle, noticeMessage, lifts ? () => setOverlay(false) : undefined);
+          }
+          try {
+            await work();
+            if (end === "outcome") setStage("done" as Events[E]);
+          } catch (error) {
+            presentFailure(error);
+            if (end === "outcome") setStage("error" as Events[E]);
+          }
+        } finally {
+          stopTimer();
+          setOverlay(false);
+          if (end === "cleared") setStage(null);
+        }
+      }),
+    [runLocked, setStage, start, end, drawOverlayFirst, noticeTitle, noticeMessage, lifts, startTimer],
+  );
+
+  return { busy: lock.running, overlay, stage, setStage, run };
 }

@@ -1,6 +1,6 @@
 import i18n from "i18next";
 import { notifyError } from "./notify";
-import { messageOf } from "./errors";
+import { errorText } from "./errors";
 import { createStore } from "./store";
 
 export interface ErrorRecord {
@@ -26,7 +26,7 @@ export const errorLogStore = createStore<ErrorLogState>((set) => ({
 
 /** Shows the generic red notice and keeps the failure itself for the error drawer. */
 export function reportError(title: string, error: unknown, details?: string): void {
-  const message = messageOf(error);
+  const message = errorText(error);
   notifyError(title, i18n.t("toast.message", { ns: "err" }));
   errorLogStore.getState().setError(title, message, details);
 }

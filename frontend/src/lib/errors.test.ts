@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { errorMessageOf, errorText, messageOf, withErrorMessage } from "./errors";
+import { errorText } from "./errors";
 
 describe("errorText", () => {
   const cyclic: Record<string, unknown> = { a: 1 };
@@ -7,8 +7,11 @@ describe("errorText", () => {
 
   it.each([
     ["a text", "boom", "boom"],
+    ["an empty text", "", ""],
     ["an object with a text message", { message: "x" }, "x"],
     ["an Error", new Error("bad"), "bad"],
+    // A page that must show something for it says so itself (the recovery's "Unknown error").
+    ["an Error without a message", new Error(""), ""],
     ["an object whose message is a number", { message: 42 }, '{"message":42}'],
     ["a plain object", { code: 7 }, '{"code":7}'],
     ["null", null, "null"],
@@ -16,35 +19,5 @@ describe("errorText", () => {
     ["a cyclic object", cyclic, "[object Object]"],
   ])("%s", (_name, reason, want) => {
     expect(errorText(reason)).toBe(want);
-  });
-});
-
-describe("messageOf", () => {
-  it("takes an Error's message and any other value's plain form", () => {
-    expect(messageOf(new Error("e"))).toBe("e");
-    expect(messageOf("Unseal failure: migration error: file is not a database")).toBe(
-      "Unseal failure: migration error: file is not a database",
-    );
-    expect(messageOf({ message: "m" })).toBe("[object Object]");
-  });
-});
-
-describe("errorMessageOf", () => {
-  it.each([
-    ["a text", "invalid mnemonic: x", "invalid mnemonic: x"],
-    ["an empty text", "", ""],
-    ["an Error", new Error("boom"), "boom"],
-    ["an Error without a message", new Error(""), ""],
-    ["an object with a text message", { message: "m" }, "m"],
-    ["an object whose message is a number", { message: 1 }, "Unknown error"],
-    ["null", null, "Unknown error"],
-    ["a number", 7, "Unknown error"],
-  ])("%s", (_name, reason, want) => {
-    expect(errorMessageOf(reason)).toBe(want);
-  });
-
-  it("becomes the message of the Error a command function rejects with", async () => {
-    await expect(withErrorMessage(Promise.reject("no wallets found"))).rejects.toThrow(new Error("no wallets found"));
-    await expect(withErrorMessage(Promise.resolve(3))).resolves.toBe(3);
   });
 });

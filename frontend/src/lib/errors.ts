@@ -1,4 +1,7 @@
-/** One text for any rejection reason: the back end rejects with plain texts, the shell with values. */
+/**
+ * The one text for a rejection reason. The back end and the shell reject with plain texts; the
+ * page's own code rejects with Errors; anything else (never sent today) is shown as JSON.
+ */
 export function errorText(reason: unknown): string {
   if (typeof reason === "string") return reason;
   if (typeof reason === "object" && reason !== null && "message" in reason) {
@@ -12,32 +15,4 @@ export function errorText(reason: unknown): string {
     // cyclic or otherwise unserialisable: fall through to the plain form
   }
   return String(reason);
-}
-
-/** The message of an Error, else the reason's plain string form. */
-export function messageOf(reason: unknown): string {
-  return reason instanceof Error ? reason.message : String(reason);
-}
-
-/**
- * The text that command functions put into the Error they reject with: a text as it is, an
- * Error's non-empty message, an object's text `message`, else "Unknown error".
- */
-export function errorMessageOf(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error && reason.message !== "") return reason.message;
-  if (typeof reason === "object" && reason !== null && "message" in reason) {
-    const message = (reason as { message: unknown }).message;
-    if (typeof message === "string") return message;
-  }
-  return "Unknown error";
-}
-
-/** Rejects with an Error carrying `errorMessageOf` of whatever `work` rejects with. */
-export async function withErrorMessage<T>(work: Promise<T>): Promise<T> {
-  try {
-    return await work;
-  } catch (e) {
-    throw new Error(errorMessageOf(e), { cause: e });
-  }
 }

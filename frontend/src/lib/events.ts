@@ -5,13 +5,13 @@
 // It subscribes while the component is mounted and `enabled`, hands every payload to the latest
 // `handler` (a new handler on each render does not resubscribe), and ends the subscription when
 // the component goes away or `event`/`enabled` change, also one that the shell confirms only
-// afterwards, so a component never holds two. Payloads of the wrong shape never arrive (the typed
+// afterwards, so a component never holds two. A null event follows nothing. Payloads of the wrong shape never arrive (the typed
 // `listen` of shell/commands drops them).
 import { useEffect, useLayoutEffect, useRef } from "react";
 import { listen, type EventName, type Events } from "../shell/commands";
 
 export function useShellEvent<E extends EventName>(
-  event: E,
+  event: E | null,
   handler: (payload: Events[E]) => void,
   enabled = true,
 ): void {
@@ -21,7 +21,7 @@ export function useShellEvent<E extends EventName>(
   });
 
   useEffect(() => {
-    if (!enabled) return;
+    if (!enabled || event === null) return;
     let alive = true;
     let stop: (() => void) | null = null;
     listen(event, (payload) => {

@@ -1,6 +1,6 @@
 // The list of a list page, and the dialog that creates or edits one of its records.
 //
-//   const { items: boxes, reload } = useListLoader(listBoxes, (e) => notifyError(t("loadError"), messageOf(e)));
+//   const { items: boxes, reload } = useListLoader(listBoxes, (e) => notifyError(t("loadError"), errorText(e)));
 //   useRefreshListener(RefreshScope.BOXES, () => void reload());
 //   const dialog = useEntityDialog<"new" | "edit", Box>("new");
 //   <BoxDialog opened={dialog.opened} mode={dialog.mode} box={dialog.entity} openKey={dialog.openKey} … />

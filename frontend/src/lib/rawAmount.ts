@@ -1,5 +1,9 @@
 // Amounts typed in whole units (SOL, tokens) as raw integers (lamports, smallest token units).
 //
+// Two rules, each where its command wants it: the transfers and the quote cut the typed digits
+// (`toRawUnits`); the on-chain mint commands take the product rounded half up in double precision
+// (`rawAmount`), as they always have.
+//
 // Multiplying the number by 10^decimals in floating point lands just below the whole value for
 // many ordinary inputs (0.000000029 × 10^9 is 28.999999999999996), so flooring that product would
 // take a unit off what the user typed. The digits of the number's shortest text are exactly what
@@ -36,4 +40,31 @@ export function solToLamports(amountSol: number): number | null {
 /** A raw balance in whole units. */
 export function uiAmountOf(raw: number, decimals: number): number {
   return raw / 10 ** decimals;
+}
+
+/** A number field's value: a number, or its text as typed ("" while the field is empty). */
+export type NumberField = number | string;
+
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)$/;
+
+/**
+ * The number a field shows: a text as typed counts as well ("007", "1.50", "2."), so the value
+ * sent is the value shown; null while it is empty or not a number.
+ */
+export function numberOf(value: NumberField | null | undefined): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value !== "string") return null;
+  const text = value.trim();
+  return DECIMAL.test(text) ? Number(text) : null;
+}
+
+/**
+ * Amount × multiplier × 10^decimals, rounded half up, in double precision as the mint commands
+ * take it; null while the amount or the decimals are not numbers or the decimals are negative.
+ */
+export function rawAmount(amountField: NumberField, multiplier: number, decimalsField: NumberField): number | null {
+  const amount = numberOf(amountField);
+  const decimals = numberOf(decimalsField);
+  if (amount === null || decimals === null || decimals < 0) return null;
+  return Math.round(amount * multiplier * 10 ** decimals);
 }

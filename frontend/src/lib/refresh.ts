@@ -1,7 +1,7 @@
 // The refresh broadcast: after a change a page asks the pages shown (its own included) to reload.
 //
 //   broadcastRefresh(RefreshScope.MINTS);                 // sender
-//   useRefreshListener(RefreshScope.MINTS, loadMints);    // a page: reloads on "mints" and "all"
+//   useRefreshListener(RefreshScope.MINTS, reload);       // a page: reloads on "mints" and "all"
 import { emit } from "../shell/commands";
 import { useShellEvent } from "./events";
 

@@ -5,7 +5,8 @@ export const STILL_PROCESSING_MS = 30_000;
 
 /**
  * A timer per long chain operation: if the operation has not answered after 30 s a yellow
- * notice says it is still running. `start` answers the function that cancels the timer.
+ * notice says it is still running. `start` answers the function that cancels the timer. Pages
+ * get it through their chain action (lib/action), which starts and cancels it around the work.
  */
 export function useStillProcessing(delayMs = STILL_PROCESSING_MS) {
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());

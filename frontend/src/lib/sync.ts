@@ -1,4 +1,5 @@
-import { invoke } from "../shell/commands";
+import { syncAllAccounts } from "../api/accounts";
+import { syncAllSolBalances } from "../api/wallets";
 import { errorText } from "./errors";
 import { notifyError, notifySuccess } from "./notify";
 
@@ -14,6 +15,7 @@ export type SyncResult = { ok: true } | { ok: false; errors: string[] };
 export type Translate = (key: string, options: { defaultValue: string }) => string;
 
 export interface FullSyncOptions {
+  /** One of `SyncScope`; any other starts nothing. */
   scope?: string;
   t?: Translate;
   silent?: boolean;
@@ -27,10 +29,10 @@ export async function runFullSync({
 }: FullSyncOptions = {}): Promise<SyncResult> {
   const started: Promise<unknown>[] = [];
   if (scope === SyncScope.WALLET || scope === SyncScope.ALL) {
-    started.push(invoke("wallet_sync_all_sol_balances"));
+    started.push(syncAllSolBalances());
   }
   if (scope === SyncScope.ACCOUNT || scope === SyncScope.ALL) {
-    started.push(invoke("sync_all_accounts"));
+    started.push(syncAllAccounts());
   }
   if (started.length === 0) return { ok: true };
 

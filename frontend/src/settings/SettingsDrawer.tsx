@@ -1,7 +1,7 @@
 import { Alert, Badge, Button, Code, Drawer, Group, Stack, Tabs, Text, Title } from "@mantine/core";
 import type { TFunction } from "i18next";
 import { useEffect, useRef, useState } from "react";
-import { runFullSync } from "../lib/sync";
+import { SyncScope, runFullSync } from "../lib/sync";
 import type { UpdateInfo } from "../shell/commands";
 import { getVersion, updater } from "../shell/platform";
 import { isNotConfigured } from "./autoUpdate";
@@ -51,7 +51,7 @@ function SyncTab({ t }: { t: TFunction<"app"> }) {
     setSuccess("");
     setError("");
     setRunning(true);
-    const result = await runFullSync({ scope: "all" });
+    const result = await runFullSync({ scope: SyncScope.ALL });
     busy.current = false;
     if (!alive.current) return;
     if (result.ok) setSuccess(t("settings.sync.success"));

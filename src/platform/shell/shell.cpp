@@ -98,10 +98,10 @@ void Shell::on_request(BridgeRequest request) {
     if (!grants || !key)
         return answer->reject(acl_refusal(request.cmd));
     Plugin* plugin = find_plugin(key->module);
-    const PluginCommandSpec* spec = plugin ? find_plugin_command(plugin->commands(), key->command) : nullptr;
-    if (spec == nullptr)
+    auto arguments = plugin ? plugin->arguments(key->command) : std::nullopt;
+    if (!arguments)
         return answer->reject(command::command_not_found(request.cmd));
-    auto args = decode_plugin_args(key->command, spec->args, request.args);
+    auto args = decode_plugin_args(key->command, *arguments, request.args);
     if (!args)
         return answer->reject(args.error().message);
     PluginCall call{key->command, std::move(args).value(), std::move(request.args),

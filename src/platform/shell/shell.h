@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,20 +37,22 @@ struct PluginCall {
     command::AppHandle app;
 };
 
-// The commands under "plugin:NAME|…".
+// The commands under "plugin:NAME|…". Each plugin keeps one table of its commands
+// (plugin_args.h): `arguments` and `invoke` both read it.
 class Plugin {
 public:
     virtual ~Plugin() = default;
     [[nodiscard]] virtual std::string_view name() const = 0;
-    // The plugin's commands and their arguments. The shell answers any other command with
-    // "command plugin:NAME|COMMAND not found" and arguments that do not decode with the argument
-    // text, so `invoke` sees only calls its table declares.
-    [[nodiscard]] virtual std::span<const PluginCommandSpec> commands() const = 0;
+    // The arguments of the plugin's command of that name, or none when its table has no such
+    // command. The shell answers a name without an entry with "command plugin:NAME|COMMAND not
+    // found" and arguments that do not decode with the argument text, so `invoke` sees only
+    // calls its table declares.
+    [[nodiscard]] virtual std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const = 0;
     // Called once on the main thread before the window opens, with the finished context.
     virtual void setup(const ApplicationContext& context) { (void)context; }
-    // Called on the GTK main thread inside the shell's fence: an exception rejects the call. The
-    // answer may come later from any thread; work moved to another thread fences itself with
-    // run_fenced.
+    // Runs the handler of the call's entry. Called on the GTK main thread inside the shell's
+    // fence: an exception rejects the call. The answer may come later from any thread; work
+    // moved to another thread fences itself with run_fenced.
     virtual void invoke(PluginCall call) = 0;
 };
 

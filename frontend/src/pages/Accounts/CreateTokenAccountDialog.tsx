@@ -1,13 +1,13 @@
 import { Button, Group, Select, Stack, Text } from "@mantine/core";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { createTokenAccount, listMintsWithSupply } from "../../api/accounts";
+import { createTokenAccount } from "../../api/accounts";
+import { listMintsWithSupply } from "../../api/mints";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { notifySuccess } from "../../lib/notify";
-import { useProgressEvent } from "../../lib/progress";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 
@@ -36,8 +36,6 @@ export function mintChoices(mints: { symbol: string; address: string }[]): MintC
   });
 }
 
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-
 /**
  * Creates the wallet's associated account for a mint of the mint list. Mounted with the page, so
  * a creation still running when the dialog is closed keeps its overlay and still reports.
@@ -47,12 +45,10 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
   const { t } = useTranslation(["ccd", "lp"]);
   const [choices, setChoices] = useState<MintChoice[]>([]);
   const [mint, setMint] = useState<string | null>(null);
-  const action = useAction();
-  const busy = action.running;
-  const [overlay, setOverlay] = useState(false);
   // A late answer closes the drawer only when it was not closed (and perhaps opened again) since.
   const openings = useStaleGuard(opened);
-  const [stage, setStage] = useProgressEvent("account-create-progress", opened);
+  const creation = useChainAction({ progress: "account-create-progress", following: opened, drawOverlayFirst: true });
+  const { busy, stage, setStage } = creation;
   const mintField = useRef<HTMLInputElement>(null);
   const mintAnswers = useStaleGuard(opened);
   const loadFailedTitle = useRef("");
@@ -78,23 +74,18 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
     return () => clearTimeout(focus);
   }, [opened, mintAnswers, setStage]);
 
-  const create = async (mint: string) => {
-    const isCurrent = openings.begin();
-    setOverlay(true);
-    setStage(null);
-    try {
-      await nextFrame();
-      const { ata } = await createTokenAccount({ walletId, mint });
-      notifySuccess(t("notifications.created"), ata);
-      await runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: ["ccd", "lp"] }) });
-      if (isCurrent()) onClose();
-      onCreated();
-    } catch (e) {
-      reportError(t("errors.createAccount"), e);
-    } finally {
-      setOverlay(false);
-    }
-  };
+  const create = (mint: string) =>
+    creation.run(
+      async () => {
+        const isCurrent = openings.begin();
+        const { ata } = await createTokenAccount({ walletId, mint });
+        notifySuccess(t("notifications.created"), ata);
+        await runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: ["ccd", "lp"] }) });
+        if (isCurrent()) onClose();
+        onCreated();
+      },
+      (e) => reportError(t("errors.createAccount"), e),
+    );
 
   return (
     <>
@@ -114,7 +105,7 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
           <Group justify="flex-end">
             <Button
               onClick={() => {
-                if (walletId !== "" && mint !== null) void action.run(() => create(mint));
+                if (walletId !== "" && mint !== null) void create(mint);
               }}
               disabled={mint === null || busy}
               loading={busy}
@@ -125,7 +116,7 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
         </Stack>
       </EntityDrawer>
       <BusyOverlay
-        visible={overlay}
+        visible={creation.overlay}
         label={t("title")}
         caption={typeof stage === "string" ? stage : null}
         ringSize={140}

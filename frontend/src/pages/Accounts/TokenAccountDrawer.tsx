@@ -1,18 +1,16 @@
 import { Badge, Button, Divider, Group, Stack, Text, TextInput, Tooltip } from "@mantine/core";
-import { useState, type FormEvent } from "react";
+import { type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { freezeTokenAccount, thawTokenAccount } from "../../api/accounts";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import { notifySuccess } from "../../lib/notify";
-import { useProgressEvent } from "../../lib/progress";
 import { useStaleGuard } from "../../lib/staleGuard";
-import { useStillProcessing } from "../../lib/stillProcessing";
 import type { TokenAccount } from "../../shell/commands";
 
 export interface TokenAccountDrawerProps {
@@ -30,38 +28,33 @@ export interface TokenAccountDrawerProps {
  */
 export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: TokenAccountDrawerProps) {
   const { t } = useTranslation("acd");
-  const action = useAction();
-  const busy = action.running;
-  const [overlay, setOverlay] = useState(false);
   // A late answer closes the drawer only while it still shows the account it was for.
   const answers = useStaleGuard(account?.address ?? null);
-  const [stage, setStage] = useProgressEvent("account-freeze-progress");
-  const stillProcessing = useStillProcessing();
+  const freeze = useChainAction({
+    progress: "account-freeze-progress",
+    stages: { start: "starting", end: "cleared" },
+    stillProcessing: { title: t("processingTitle"), message: t("processingMessage"), overlay: "lifted" },
+  });
+  const { busy, stage } = freeze;
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
-    if (account !== null) void action.run(() => toggleFreeze(account));
+    if (account !== null) toggleFreeze(account);
   };
 
-  const toggleFreeze = async (account: TokenAccount) => {
-    const isCurrent = answers.begin();
+  const toggleFreeze = (account: TokenAccount) => {
     const thaw = account.is_frozen;
-    setOverlay(true);
-    setStage("starting");
-    const cancel = stillProcessing(t("processingTitle"), t("processingMessage"), () => setOverlay(false));
-    try {
-      const target = { walletId, tokenAccount: account.address, mint: account.mint };
-      await (thaw ? thawTokenAccount(target) : freezeTokenAccount(target));
-      notifySuccess(t(thaw ? "unfrozenTitle" : "frozenTitle"), account.token_symbol);
-      onChanged();
-      if (isCurrent()) onClose();
-    } catch (error) {
-      reportError(t(thaw ? "unfreezeFailed" : "freezeFailed"), error);
-    } finally {
-      cancel();
-      setOverlay(false);
-      setStage(null);
-    }
+    void freeze.run(
+      async () => {
+        const isCurrent = answers.begin();
+        const target = { walletId, tokenAccount: account.address, mint: account.mint };
+        await (thaw ? thawTokenAccount(target) : freezeTokenAccount(target));
+        notifySuccess(t(thaw ? "unfrozenTitle" : "frozenTitle"), account.token_symbol);
+        onChanged();
+        if (isCurrent()) onClose();
+      },
+      (error) => reportError(t(thaw ? "unfreezeFailed" : "freezeFailed"), error),
+    );
   };
 
   const stageText = typeof stage === "string" ? stage : null;
@@ -110,7 +103,7 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
           </form>
         )}
       </EntityDrawer>
-      <BusyOverlay visible={overlay} label={t("drawerTitle")} />
+      <BusyOverlay visible={freeze.overlay} label={t("drawerTitle")} />
     </>
   );
 }

@@ -1,7 +1,8 @@
 import { Button, Group, Stack, Textarea, TextInput } from "@mantine/core";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useAction } from "../../lib/action";
 import type { Box } from "../../shell/commands";
 
@@ -34,19 +35,12 @@ export function BoxDialog({ opened, mode, box, openKey, onClose, onSave, onDelet
   );
 }
 
-export const FOCUS_DELAY_MS = 100;
-
 function BoxForm({ mode, box, onSave, onDelete }: Pick<BoxDialogProps, "mode" | "box" | "onSave" | "onDelete">) {
   const { t } = useTranslation("bd");
   const [title, setTitle] = useState(box?.title ?? "");
   const [description, setDescription] = useState(box?.description ?? "");
   const deletion = useAction();
-  const titleRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    const id = setTimeout(() => titleRef.current?.focus(), FOCUS_DELAY_MS);
-    return () => clearTimeout(id);
-  }, []);
+  const titleRef = useOpeningFocus<HTMLInputElement>();
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

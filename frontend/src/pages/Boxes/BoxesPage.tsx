@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { createBox, deleteBox, listBoxes, saveBox } from "../../api/boxes";
 import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
-import { messageOf } from "../../lib/errors";
+import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -26,7 +26,7 @@ export function BoxesPage() {
   const navigate = useNavigate();
   const { items: boxes, reload: load } = useListLoader(listBoxes, (e) => {
     console.error("Failed to load boxes", e);
-    notifyError(t("notifications.loadError.title"), messageOf(e));
+    notifyError(t("notifications.loadError.title"), errorText(e));
   });
   useRefreshListener(RefreshScope.BOXES, () => void load());
   const dialog = useEntityDialog<BoxDialogMode, Box>("new");
@@ -43,7 +43,7 @@ export function BoxesPage() {
           notifySuccess(t("notifications.saveSuccess.title"), t("notifications.saveSuccess.message"));
           void load();
         },
-        (e: unknown) => notifyError(t("notifications.saveError.title"), messageOf(e)),
+        (e: unknown) => notifyError(t("notifications.saveError.title"), errorText(e)),
       );
     } else {
       createBox(title, description).then(
@@ -51,7 +51,7 @@ export function BoxesPage() {
           notifySuccess(t("notifications.insertSuccess.title"), t("notifications.insertSuccess.message"));
           void load();
         },
-        (e: unknown) => notifyError(t("notifications.insertError.title"), messageOf(e)),
+        (e: unknown) => notifyError(t("notifications.insertError.title"), errorText(e)),
       );
     }
   };
@@ -65,7 +65,7 @@ export function BoxesPage() {
       notifySuccess(t("notifications.deleteSuccess.title"), t("notifications.deleteSuccess.message"));
       void load();
     } catch (e) {
-      notifyError(t("notifications.deleteError.title"), messageOf(e));
+      notifyError(t("notifications.deleteError.title"), errorText(e));
     } finally {
       dialog.close();
       nprogress.complete();

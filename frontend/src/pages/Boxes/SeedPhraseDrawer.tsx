@@ -5,7 +5,7 @@ import { readSeedPhrase } from "../../api/boxes";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useAction } from "../../lib/action";
-import { messageOf } from "../../lib/errors";
+import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SeedWordsTable } from "./SeedWordsTable";
 
@@ -47,7 +47,7 @@ function SeedPhraseView({ boxId }: { boxId: string }) {
       const { seedPhrase } = await readSeedPhrase(boxId, password);
       if (isCurrent()) setPhrase(seedPhrase);
     } catch (e) {
-      if (isCurrent()) setError(messageOf(e));
+      if (isCurrent()) setError(errorText(e));
     } finally {
       if (isCurrent()) setLoading(false);
     }

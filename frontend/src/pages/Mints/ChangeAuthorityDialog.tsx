@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { setMintAuthority } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -41,8 +41,8 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
   const [type, setType] = useState<AuthorityType>("mint");
   const [program, setProgram] = useState<TokenProgramChoice>("classic");
   const [newAuthority, setNewAuthority] = useState("");
-  const action = useAction();
-  const busy = action.running;
+  const change = useChainAction();
+  const busy = change.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since.
   const answers = useStaleGuard(mint.id);
   const ready = mint.address !== "" && signerId !== null;
@@ -50,27 +50,28 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || signerId === null) return;
-    void action.run(() => change(signerId));
+    changeAuthority(signerId);
   };
 
-  const change = async (signerId: string) => {
-    const isCurrent = answers.begin();
+  const changeAuthority = (signerId: string) => {
     const trimmed = newAuthority.trim();
-    try {
-      await withSignerSecret(signerId, (secret) =>
-        setMintAuthority({
-          base58_secret: secret,
-          mint: mint.address,
-          authority_type: type,
-          new_authority: trimmed === "" ? null : trimmed,
-          program,
-        }),
-      );
-      notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
-      if (isCurrent()) onClose();
-    } catch (e) {
-      notifyError(t("errorTitle"), errorText(e));
-    }
+    void change.run(
+      async () => {
+        const isCurrent = answers.begin();
+        await withSignerSecret(signerId, (secret) =>
+          setMintAuthority({
+            base58_secret: secret,
+            mint: mint.address,
+            authority_type: type,
+            new_authority: trimmed === "" ? null : trimmed,
+            program,
+          }),
+        );
+        notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
+        if (isCurrent()) onClose();
+      },
+      (e) => notifyError(t("errorTitle"), errorText(e)),
+    );
   };
 
   return (

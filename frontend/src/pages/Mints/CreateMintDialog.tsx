@@ -1,18 +1,18 @@
 import { NumberInput, Stack, Text, TextInput } from "@mantine/core";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, createMintOnchain } from "../../api/mints";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
+import { useChainAction, type ChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
-import { useProgressEvent } from "../../lib/progress";
 import { useStaleGuard } from "../../lib/staleGuard";
-import { useStillProcessing } from "../../lib/stillProcessing";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
-import { canCreateMint, MAX_CREATE_DECIMALS, numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
+import { canCreateMint, MAX_CREATE_DECIMALS, MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -22,14 +22,10 @@ export interface CreateMintDialogProps {
   onCreated: (answer: CreateMintOnchainResult) => void;
 }
 
-export const FOCUS_DELAY_MS = 100;
-
 export function stageText(stage: ProgressPayload | null): string | null {
   if (stage === null) return null;
   return typeof stage === "string" ? stage : JSON.stringify(stage);
 }
-
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 /**
  * Creates a new mint on chain with its initial supply and records it in the mint list. Stays
@@ -38,14 +34,17 @@ const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() 
  */
 export function CreateMintDialog({ opened, onClose, onCreated }: CreateMintDialogProps) {
   const { t } = useTranslation("cmd");
-  const [stage, setStage] = useProgressEvent("mint-create-progress");
-  const [overlay, setOverlay] = useState(false);
-  const startTimer = useStillProcessing();
+  // The overlay stays for the whole creation, also after the still-processing notice.
+  const creation = useChainAction({
+    progress: "mint-create-progress",
+    stages: { start: "starting", end: "outcome" },
+    drawOverlayFirst: true,
+    stillProcessing: { title: t("notifications.stillProcessing.title"), message: t("notifications.stillProcessing.message"), overlay: "kept" },
+  });
+  const { overlay, stage, setStage } = creation;
 
   useEffect(() => {
-    if (!opened) return;
-    setStage(null);
-    setOverlay(false);
+    if (opened) setStage(null);
   }, [opened, setStage]);
 
   return (
@@ -56,14 +55,7 @@ export function CreateMintDialog({ opened, onClose, onCreated }: CreateMintDialo
         onClose={onClose}
         title={<DrawerTitle>{t("title")}</DrawerTitle>}
       >
-        <CreateMintForm
-          stage={overlay ? null : stageText(stage)}
-          setStage={setStage}
-          setOverlay={setOverlay}
-          startTimer={() => startTimer(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"))}
-          onClose={onClose}
-          onCreated={onCreated}
-        />
+        <CreateMintForm stage={overlay ? null : stageText(stage)} creation={creation} onClose={onClose} onCreated={onCreated} />
       </EntityDrawer>
       <BusyOverlay visible={overlay} label={t("title")} detail={stageText(stage)} />
     </>
@@ -73,14 +65,13 @@ export function CreateMintDialog({ opened, onClose, onCreated }: CreateMintDialo
 interface CreateMintFormProps {
   /** The stage line's text; null hides the line. */
   stage: string | null;
-  setStage: (stage: ProgressPayload | null) => void;
-  setOverlay: (shown: boolean) => void;
-  startTimer: () => () => void;
+  /** The dialog's: the creation outlives the form when the drawer is closed meanwhile. */
+  creation: ChainAction<ProgressPayload>;
   onClose: () => void;
   onCreated: (answer: CreateMintOnchainResult) => void;
 }
 
-function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCreated }: CreateMintFormProps) {
+function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormProps) {
   const { t } = useTranslation("cmd");
   const wallets = useWalletList();
   const [symbol, setSymbol] = useState("");
@@ -91,38 +82,28 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
   const [freezeId, setFreezeId] = useState<string | null>(null);
-  const action = useAction();
-  const busy = action.running;
+  const busy = creation.busy;
   // The form goes with its drawer: an answer arriving after that closes no later opening.
   const answers = useStaleGuard(null);
-  const symbolRef = useRef<HTMLInputElement>(null);
+  const symbolRef = useOpeningFocus<HTMLInputElement>();
 
-  useEffect(() => {
-    const id = setTimeout(() => symbolRef.current?.focus(), FOCUS_DELAY_MS);
-    return () => clearTimeout(id);
-  }, []);
-
-  const raw = rawAmount(initialSupply, scale, decimals);
+  const raw = rawAmount(initialSupply, MINT_SCALES[scale], decimals);
   const decimalsShown = numberOf(decimals);
   const ready = canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId: freezeId, busy });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || signerId === null || raw === null || decimalsShown === null) return;
-    void action.run(() => create(signerId, raw, decimalsShown));
+    create(signerId, raw, decimalsShown);
   };
 
-  const create = async (signerId: string, raw: number, decimals: number) => {
-    const isCurrent = answers.begin();
-    setOverlay(true);
-    setStage("starting");
-    await nextFrame();
-    const stopTimer = startTimer();
-    try {
-      let answer: CreateMintOnchainResult;
-      try {
+  const create = (signerId: string, raw: number, decimals: number) => {
+    // The chain step's failure is the creation's; the mint list's insert only warns.
+    void creation.run(
+      async () => {
+        const isCurrent = answers.begin();
         const recipient = publicKeyOf(wallets, recipientId);
-        answer = await withSignerSecret(signerId, (secret) =>
+        const answer = await withSignerSecret(signerId, (secret) =>
           createMintOnchain({
             base58_secret: secret,
             decimals,
@@ -132,24 +113,17 @@ function CreateMintForm({ stage, setStage, setOverlay, startTimer, onClose, onCr
             ...(recipient === undefined ? {} : { recipient_owner: recipient }),
           }),
         );
-      } catch (e) {
-        notifyError(t("notifications.mintCreateFailed.title"), errorText(e));
-        setStage("error");
-        return;
-      }
-      try {
-        await createMint({ symbol: symbol.trim(), address: answer.mint, decimals });
-      } catch (e) {
-        notify({ color: "orange", title: t("notifications.dbInsertFailed.title"), message: errorText(e) });
-      }
-      notifySuccess(t("notifications.mintCreated.title"), t("notifications.mintCreated.message", { mint: answer.mint }));
-      setStage("done");
-      onCreated(answer);
-      if (isCurrent()) onClose();
-    } finally {
-      stopTimer();
-      setOverlay(false);
-    }
+        try {
+          await createMint({ symbol: symbol.trim(), address: answer.mint, decimals });
+        } catch (e) {
+          notify({ color: "orange", title: t("notifications.dbInsertFailed.title"), message: errorText(e) });
+        }
+        notifySuccess(t("notifications.mintCreated.title"), t("notifications.mintCreated.message", { mint: answer.mint }));
+        onCreated(answer);
+        if (isCurrent()) onClose();
+      },
+      (e) => notifyError(t("notifications.mintCreateFailed.title"), errorText(e)),
+    );
   };
 
   return (

@@ -1,11 +1,13 @@
 import { Button, Group, NumberInput, Stack, Text, TextInput } from "@mantine/core";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useAction } from "../../lib/action";
 import { formatCompactAmount } from "../../lib/format";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
-import { listDecimalsOf, MAX_LIST_DECIMALS, type NumberField } from "./mintAmounts";
+import type { NumberField } from "../../lib/rawAmount";
+import { listDecimalsOf, MAX_LIST_DECIMALS } from "./mintAmounts";
 
 export type MintDialogMode = "new" | "edit";
 
@@ -21,7 +23,6 @@ export interface MintDialogProps {
   onDelete?: () => Promise<void>;
 }
 
-export const FOCUS_DELAY_MS = 100;
 const DEFAULT_DECIMALS = 6;
 
 /** Adds a mint to the list by hand, or renames or deletes a listed one. */
@@ -41,12 +42,7 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
   const [address, setAddress] = useState(editing ? (mint?.address ?? "") : "");
   const [decimals, setDecimals] = useState<NumberField>(editing ? (mint?.decimals ?? DEFAULT_DECIMALS) : DEFAULT_DECIMALS);
   const deletion = useAction();
-  const symbolRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    const id = setTimeout(() => symbolRef.current?.focus(), FOCUS_DELAY_MS);
-    return () => clearTimeout(id);
-  }, []);
+  const symbolRef = useOpeningFocus<HTMLInputElement>();
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

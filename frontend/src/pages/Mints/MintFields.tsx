@@ -7,7 +7,8 @@ import { listWalletsWithBox } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { useTranslation } from "react-i18next";
 import type { TokenProgramChoice, WalletWithBox } from "../../shell/commands";
-import { scaleOf, SCALE_KEYS, walletChoices, type MintScale, type NumberField } from "./mintAmounts";
+import type { NumberField } from "../../lib/rawAmount";
+import { scaleOf, SCALE_KEYS, walletChoices, type MintScale } from "./mintAmounts";
 
 /** The wallets, read once when the dialog body mounts (at each opening); none when that fails. */
 export function useWalletList(): WalletWithBox[] {

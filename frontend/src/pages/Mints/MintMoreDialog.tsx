@@ -3,14 +3,15 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
-import { numberOf, publicKeyOf, rawAmount, type MintScale, type NumberField } from "./mintAmounts";
+import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
+import { MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -45,8 +46,9 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const [amount, setAmount] = useState<NumberField>(0);
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
-  const action = useAction();
-  const busy = action.running;
+  // Mint more shows no overlay: the form stays usable and its buttons locked until the answer.
+  const minting = useChainAction();
+  const busy = minting.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
   // another, and does not synchronise again (closing did).
   const answers = useStaleGuard(mint.id);
@@ -54,41 +56,42 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const decimals = mint.decimals ?? 0;
   const tokens = numberOf(amount);
   const positive = tokens !== null && tokens > 0;
-  const raw = positive ? rawAmount(amount, scale, decimals) : null;
+  const raw = positive ? rawAmount(amount, MINT_SCALES[scale], decimals) : null;
   const ready = signerId !== null && positive && !busy;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || raw === null) return;
-    void action.run(() => mintMore(signerId, raw));
+    mintMore(signerId, raw);
   };
 
-  const mintMore = async (signerId: string, raw: number) => {
-    const isCurrent = answers.begin();
-    try {
-      const recipient = publicKeyOf(wallets, recipientId);
-      const answer = await withSignerSecret(signerId, (secret) =>
-        mintToExisting({
-          base58_secret: secret,
-          mint: mint.address,
-          amount: raw,
-          program,
-          ...(recipient === undefined ? {} : { recipient_owner: recipient }),
-        }),
-      );
-      broadcastRefresh(RefreshScope.MINTS);
-      notifySuccess(
-        t("successTitle"),
-        <>
-          {t("signature")}: {answer.sig_mint_to}
-          <br />
-          ATA: {answer.recipient_ata}
-        </>,
-      );
-      if (isCurrent()) onClose();
-    } catch (e) {
-      notifyError(t("errorTitle"), errorText(e));
-    }
+  const mintMore = (signerId: string, raw: number) => {
+    void minting.run(
+      async () => {
+        const isCurrent = answers.begin();
+        const recipient = publicKeyOf(wallets, recipientId);
+        const answer = await withSignerSecret(signerId, (secret) =>
+          mintToExisting({
+            base58_secret: secret,
+            mint: mint.address,
+            amount: raw,
+            program,
+            ...(recipient === undefined ? {} : { recipient_owner: recipient }),
+          }),
+        );
+        broadcastRefresh(RefreshScope.MINTS);
+        notifySuccess(
+          t("successTitle"),
+          <>
+            {t("signature")}: {answer.sig_mint_to}
+            <br />
+            ATA: {answer.recipient_ata}
+          </>,
+        );
+        if (isCurrent()) onClose();
+      },
+      (e) => notifyError(t("errorTitle"), errorText(e)),
+    );
   };
 
   return (

@@ -2,11 +2,12 @@ import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { createMint, deleteMint, loadMints, syncAccountsCommand, updateMint } from "../../api/mints";
+import { syncAllAccounts } from "../../api/accounts";
+import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
-import { messageOf } from "../../lib/errors";
+import { errorText } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -26,7 +27,7 @@ export function MintsPage() {
   // The card, dialog and file namespaces load with the page's, so opening them never waits.
   const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
   const { t: tFile } = useTranslation("ime");
-  const mints = useMintList((e) => notifyError(t("loadErrorTitle"), messageOf(e)), i18n.language);
+  const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
@@ -37,9 +38,9 @@ export function MintsPage() {
   // Reports its own failure and never fails its caller.
   const syncAccounts = async () => {
     try {
-      await syncAccountsCommand();
+      await syncAllAccounts();
     } catch (e) {
-      notifyError(t("syncErrorTitle", { defaultValue: "Sync failed" }), messageOf(e));
+      notifyError(t("syncErrorTitle", { defaultValue: "Sync failed" }), errorText(e));
     }
   };
 
@@ -55,7 +56,7 @@ export function MintsPage() {
             notifySuccess(t("saveSuccessTitle"), t("saveSuccessMessage"));
             void mints.reload();
           },
-          (e: unknown) => notifyError(t("saveErrorTitle"), messageOf(e)),
+          (e: unknown) => notifyError(t("saveErrorTitle"), errorText(e)),
         )
         .finally(() => nprogress.complete());
     } else {
@@ -64,7 +65,7 @@ export function MintsPage() {
           notifySuccess(t("createSuccessTitle"), t("createSuccessMessage"));
           void mints.reload();
         },
-        (e: unknown) => notifyError(t("createErrorTitle"), messageOf(e)),
+        (e: unknown) => notifyError(t("createErrorTitle"), errorText(e)),
       );
     }
   };
@@ -79,7 +80,7 @@ export function MintsPage() {
       dialog.close(/*forget=*/ true);
       void mints.reload();
     } catch (e) {
-      notifyError(t("deleteErrorTitle"), messageOf(e));
+      notifyError(t("deleteErrorTitle"), errorText(e));
     } finally {
       nprogress.complete();
     }
@@ -158,7 +159,7 @@ export function MintsPage() {
  * loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
  */
 function useMintList(onError: (error: unknown) => void, language: string) {
-  const list = useListLoader(loadMints, onError, { keepOnError: true, reloadOn: language });
+  const list = useListLoader(listMintsWithSupply, onError, { keepOnError: true, reloadOn: language });
   const { reload } = list;
   useRefreshListener(RefreshScope.MINTS, () => void reload());
   return list;

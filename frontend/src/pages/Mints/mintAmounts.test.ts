@@ -1,30 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { formatCompactAmount } from "../../lib/format";
-import { canCreateMint, rawAmount, scaleOf, walletChoices, type CreateMintFields, type MintScale, type NumberField } from "./mintAmounts";
+import { canCreateMint, scaleOf, walletChoices, type CreateMintFields } from "./mintAmounts";
 
-describe("rawAmount", () => {
-  const cases: [NumberField, MintScale, NumberField, number | null, string][] = [
-    // tokens, scale, decimals -> raw, compact preview
-    [1.5, "k", 6, 1_500_000_000, "1k500"],
-    [1.5, "k", 0, 1_500, "1k500"],
-    [0, "unit", 6, 0, "0.000000"],
-    [2, "m", 9, 2_000_000_000_000_000, "2M"],
-    [3, "b", 2, 300_000_000_000, "3B"],
-    // Products that land just below a whole number in binary still give it.
-    [0.29, "unit", 2, 29, "0.29"],
-    [1.005, "unit", 3, 1005, "1.005"],
-    // Halves round upwards.
-    [0.5, "unit", 0, 1, "1"],
-    [2.5, "unit", 0, 3, "3"],
-    ["", "unit", 6, null, ""],
-    [5, "unit", "", null, ""],
-    [5, "unit", -1, null, ""],
-  ];
-  it.each(cases)("%s × %s with %s decimals is %s", (amount, scale, decimals, raw, preview) => {
-    expect(rawAmount(amount, scale, decimals)).toBe(raw);
-    if (raw !== null) expect(formatCompactAmount(raw, decimals as number, "en-US")).toBe(preview);
-  });
-
+describe("scaleOf", () => {
   it("takes a cleared or unknown scale as single tokens", () => {
     expect([scaleOf(null), scaleOf(""), scaleOf("toString"), scaleOf("m")]).toEqual(["unit", "unit", "unit", "m"]);
   });

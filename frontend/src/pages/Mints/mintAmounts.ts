@@ -1,26 +1,11 @@
-// What the on-chain mint dialogs compute from their fields: the raw amount sent to the chain, the
-// wallet choices, and whether the create button may be pressed.
+// What the mint dialogs compute from their fields: the amount's scale, the decimals, the wallet
+// choices, and whether the create button may be pressed. The raw amount is `rawAmount`'s.
+import { numberOf, type NumberField } from "../../lib/rawAmount";
 import type { WalletWithBox } from "../../shell/commands";
 
 export const MINT_SCALES = { unit: 1, k: 1_000, m: 1_000_000, b: 1_000_000_000 } as const;
 export type MintScale = keyof typeof MINT_SCALES;
 export const SCALE_KEYS = Object.keys(MINT_SCALES) as MintScale[];
-
-/** A number field's value: a number, or its text as typed ("" while the field is empty). */
-export type NumberField = number | string;
-
-const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)$/;
-
-/**
- * The number a field shows: a text as typed counts as well ("007", "1.50", "2."), so the value
- * sent is the value shown; null while it is empty or not a number.
- */
-export function numberOf(value: NumberField | null | undefined): number | null {
-  if (typeof value === "number") return Number.isFinite(value) ? value : null;
-  if (typeof value !== "string") return null;
-  const text = value.trim();
-  return DECIMAL.test(text) ? Number(text) : null;
-}
 
 /** A cleared scale choice (or anything unknown) counts as single tokens. */
 export function scaleOf(value: string | null | undefined): MintScale {
@@ -34,17 +19,6 @@ export const MAX_LIST_DECIMALS = 18;
 export function listDecimalsOf(value: NumberField): number | null {
   const decimals = numberOf(value);
   return decimals !== null && Number.isInteger(decimals) && decimals >= 0 && decimals <= MAX_LIST_DECIMALS ? decimals : null;
-}
-
-/**
- * Tokens × scale × 10^decimals, rounded half up, in double precision as the chain commands take
- * it; null while the amount or the decimals are not numbers or the decimals are negative.
- */
-export function rawAmount(amountField: NumberField, scale: MintScale, decimalsField: NumberField): number | null {
-  const amount = numberOf(amountField);
-  const decimals = numberOf(decimalsField);
-  if (amount === null || decimals === null || decimals < 0) return null;
-  return Math.round(amount * MINT_SCALES[scale] * 10 ** decimals);
 }
 
 export interface WalletChoiceGroup {

@@ -80,7 +80,7 @@ export async function exportMints(t?: Translate): Promise<ExportOutcome> {
     notifySuccess(translateOr(t, "export.successTitle", "Export"), translateOr(t, "export.successMessage", "Export created"));
     return { ok: true, json };
   } catch (e) {
-    reportError(translateOr(t, "export.errorTitle", "Export failed"), errorText(e));
+    reportError(translateOr(t, "export.errorTitle", "Export failed"), e);
     return { ok: false };
   }
 }
@@ -101,7 +101,7 @@ export async function importMints(text: string, t?: Translate): Promise<ImportOu
     );
     return inserted > 0 ? { ok: true } : { ok: false, errors };
   } catch (e) {
-    reportError(translateOr(t, "import.errorTitle", "Import failed"), errorText(e));
+    reportError(translateOr(t, "import.errorTitle", "Import failed"), e);
     return { ok: false, errors: [errorText(e)] };
   }
 }
@@ -120,7 +120,7 @@ export async function runExport(t?: Translate): Promise<void> {
     await writeTextFile(path, exported.json);
     notifySuccess(translateOr(t, "export.savedTitle", "Export saved"), path);
   } catch (e) {
-    reportError(translateOr(t, "export.errorTitle", "Export failed"), errorText(e));
+    reportError(translateOr(t, "export.errorTitle", "Export failed"), e);
   }
 }
 
@@ -132,7 +132,7 @@ export async function runImport(reload: () => void, t?: Translate): Promise<void
     if (!path) return;
     text = await readTextFile(path);
   } catch (e) {
-    reportError(translateOr(t, "import.errorTitle", "Import failed"), errorText(e));
+    reportError(translateOr(t, "import.errorTitle", "Import failed"), e);
     return;
   }
   const outcome = await importMints(text, t);

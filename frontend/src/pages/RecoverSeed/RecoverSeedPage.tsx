@@ -5,10 +5,9 @@ import { useNavigate } from "react-router";
 import { importBoxFromSeed } from "../../api/recovery";
 import { saveTopologySnapshot } from "../../api/topology";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
-import { useAction } from "../../lib/action";
-import { messageOf } from "../../lib/errors";
-import { useShellEvent } from "../../lib/events";
-import { runFullSync } from "../../lib/sync";
+import { useChainAction } from "../../lib/action";
+import { errorText } from "../../lib/errors";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import type { SeedImportResult } from "../../shell/commands";
 import { canStartImport } from "./recoverInputs";
 
@@ -28,41 +27,37 @@ export function RecoverSeedPage() {
   const [seedPhrase, setSeedPhrase] = useState("");
   const [result, setResult] = useState<SeedImportResult | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const recovery = useAction();
-  const busy = recovery.running;
-  const [progress, setProgress] = useState<{ current: number; max: number } | null>(null);
+  // The scan's counter: the last "seed-import-progress" of this import.
+  const recovery = useChainAction({ progress: "seed-import-progress" });
+  const busy = recovery.busy;
+  const counter = recovery.stage;
 
-  useShellEvent("seed-import-progress", ({ current_acct, max_accounts }) =>
-    setProgress({ current: current_acct + 1, max: max_accounts }),
-  );
-
-  const runImport = async () => {
-    setError(null);
-    setProgress(null);
-    let answer: SeedImportResult | null = null;
-    try {
-      answer = await importBoxFromSeed({ title, description, seedPhrase });
-    } catch (e) {
-      setError(messageOf(e) || t("errors.unknown"));
-      setResult(null);
-    }
-    if (answer !== null) {
-      // The new wallets change the graph and the balances: the topology view lays out afresh
-      // and the local tables catch up with the chain before the result is shown.
-      try {
-        await saveTopologySnapshot(null);
-      } catch (e) {
-        console.error("failed to clear topology snapshot", e);
-      }
-      await runFullSync({ scope: "all", t });
-      setResult(answer);
-      setError(null);
-    }
+  const showResult = (answer: SeedImportResult | null, error: string | null) => {
+    setResult(answer);
+    setError(error);
     setStep(RESULT_STEP);
   };
 
+  const runImport = () =>
+    recovery.run(
+      async () => {
+        setError(null);
+        const answer = await importBoxFromSeed({ title, description, seedPhrase });
+        // The new wallets change the graph and the balances: the topology view lays out afresh
+        // and the local tables catch up with the chain before the result is shown.
+        try {
+          await saveTopologySnapshot(null);
+        } catch (e) {
+          console.error("failed to clear topology snapshot", e);
+        }
+        await runFullSync({ scope: SyncScope.ALL, t });
+        showResult(answer, null);
+      },
+      (e) => showResult(null, errorText(e) || t("errors.unknown")),
+    );
+
   const next = () => {
-    if (step === 0) void recovery.run(runImport);
+    if (step === 0) void runImport();
     else if (step === RESULT_STEP) setStep(COMPLETED_STEP);
   };
 
@@ -157,7 +152,7 @@ export function RecoverSeedPage() {
           </Button>
         </Group>
       )}
-      <BusyOverlay visible={busy} label={t("title")} detail={progress && `${progress.current} / ${progress.max}`} />
+      <BusyOverlay visible={recovery.overlay} label={t("title")} detail={counter && `${counter.current_acct + 1} / ${counter.max_accounts}`} />
     </Box>
   );
 }

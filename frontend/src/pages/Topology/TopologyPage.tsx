@@ -17,13 +17,10 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { getAccounts } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
-import {
-  getWalletTokenAccounts,
-  loadMintsWithSupply,
-  loadTopologySnapshot,
-  saveTopologySnapshot,
-} from "../../api/topology";
+import { listMintsWithSupply } from "../../api/mints";
+import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
 import { useShellEvent } from "../../lib/events";
@@ -64,7 +61,7 @@ async function readStoredSnapshot(): Promise<unknown> {
 }
 
 async function accountsOfWallets(walletIds: string[]): Promise<TokenAccount[][]> {
-  return Promise.all(walletIds.map((id) => getWalletTokenAccounts(id)));
+  return Promise.all(walletIds.map((id) => getAccounts(id, "all")));
 }
 
 export function TopologyPage() {
@@ -141,7 +138,7 @@ export function TopologyPage() {
     setView(null);
     try {
       const stored = await readStoredSnapshot();
-      const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), loadMintsWithSupply()]);
+      const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), listMintsWithSupply()]);
       const walletIds = wallets.map((w) => w.id);
       const answers = await accountsOfWallets(walletIds);
       if (!isCurrent()) return;

@@ -5,14 +5,15 @@ import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
 import { listWalletsWithBox, listWalletsWithSecret } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
-import { errorMessageOf } from "../../lib/errors";
+import { useChainAction } from "../../lib/action";
+import { errorText } from "../../lib/errors";
 import { formatNumber } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { WalletWithBox } from "../../shell/commands";
-import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
+import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
 import { checkSolTransfer, isSolanaAddress, parseAmount, solAmountWhileTyping, solReceiverWhileTyping } from "./transferChecks";
 
 /** A fixed rate: the estimate in euro is only a rough guide beside the quote in USDC. */
@@ -66,7 +67,10 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
   useEffect(() => {
     if (senderWalletId !== null && payers.some((w) => w.id === senderWalletId)) setPayerId(senderWalletId);
   }, [payers, senderWalletId]);
-  const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
+  // The overlay goes after 30 s so the user can move on; the inputs stay locked until the answer.
+  const { busy, overlay, run } = useChainAction({
+    stillProcessing: { title: t("notifications.stillProcessing.title"), message: t("notifications.stillProcessing.message"), overlay: "lifted" },
+  });
 
   const payer = payers.find((w) => w.id === payerId) ?? null;
   const payerKey = payer?.public_key ?? null;
@@ -91,17 +95,16 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
       return;
     }
     const senderWalletId = payer!.id;
-    void run(async () => {
-      try {
+    void run(
+      async () => {
         const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: parseAmount(amount), note });
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
         await runFullSync({ scope: SyncScope.WALLET, t });
         payerBalance.reread();
         if (receiverKey !== null) receiverBalance.reread();
-      } catch (e) {
-        notifyError(t("notifications.failed.title"), errorMessageOf(e));
-      }
-    });
+      },
+      (e) => notifyError(t("notifications.failed.title"), errorText(e)),
+    );
   };
 
   return (

@@ -5,7 +5,8 @@ import { getAccounts } from "../../api/accounts";
 import { transferTokens } from "../../api/transfers";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
-import { errorMessageOf } from "../../lib/errors";
+import { useChainAction } from "../../lib/action";
+import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -13,7 +14,7 @@ import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync, type Translate } from "../../lib/sync";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
-import { Panel, ReceiverInputs, showFailure, useReceiver, useTransferRun, walletOptions } from "./transferParts";
+import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
 import { checkTokenTransfer, parseAmount, tokenReceiverWhileTyping } from "./transferChecks";
 
 /** An account's option: its symbol, or the first six characters of its mint. */
@@ -73,7 +74,10 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
     t(key, { ...options, ns: "lp" }),
   );
   const receiver = useReceiver(receivers, tokenReceiverWhileTyping);
-  const { busy, overlay, run } = useTransferRun(t("notifications.stillProcessing.title"), t("notifications.stillProcessing.message"));
+  // The overlay goes after 30 s so the user can move on; the inputs stay locked until the answer.
+  const { busy, overlay, run } = useChainAction({
+    stillProcessing: { title: t("notifications.stillProcessing.title"), message: t("notifications.stillProcessing.message"), overlay: "lifted" },
+  });
 
   const account = accounts.find((a) => a.address === chosen) ?? null;
   // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
@@ -98,14 +102,13 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
       decimals: from.decimals,
       recipient_pubkey: receiver.address.trim(),
     };
-    void run(async () => {
-      try {
+    void run(
+      async () => {
         const signature = await transferTokens(input);
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
-      } catch (e) {
-        notifyError(t("notifications.failed.title"), errorMessageOf(e));
-      }
-    });
+      },
+      (e) => notifyError(t("notifications.failed.title"), errorText(e)),
+    );
   };
 
   return (

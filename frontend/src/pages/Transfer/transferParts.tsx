@@ -1,10 +1,8 @@
 // What the two tabs of the transfer page share: wallet choices grouped by box, the bordered panel,
-// the "Transfer error" modal and the busy time of one transfer with its 30-second notice.
+// the "Transfer error" modal and the receiver's inputs.
 import { Select, Paper, Stack, Text, TextInput, Title } from "@mantine/core";
 import { modals } from "@mantine/modals";
-import { useCallback, useState, type ReactNode } from "react";
-import { useAction } from "../../lib/action";
-import { useStillProcessing } from "../../lib/stillProcessing";
+import { useState, type ReactNode } from "react";
 import type { WalletWithBox } from "../../shell/commands";
 import type { Failure } from "./transferChecks";
 
@@ -48,33 +46,6 @@ export function openTransferError(title: string, message: string): void {
       </Text>
     ),
   });
-}
-
-/**
- * The busy time of one transfer: inputs disabled and the overlay shown until `work` ends, and no
- * second transfer starts meanwhile; after 30 s a yellow notice says it still runs and the overlay
- * goes, so the user can move on.
- */
-export function useTransferRun(stillTitle: string, stillMessage: string) {
-  const action = useAction();
-  const [overlay, setOverlay] = useState(false);
-  const stillProcessing = useStillProcessing();
-  const { run: runOnce } = action;
-  const run = useCallback(
-    (work: () => Promise<void>) =>
-      runOnce(async () => {
-        setOverlay(true);
-        const cancel = stillProcessing(stillTitle, stillMessage, () => setOverlay(false));
-        try {
-          await work();
-        } finally {
-          cancel();
-          setOverlay(false);
-        }
-      }),
-    [runOnce, stillProcessing, stillTitle, stillMessage],
-  );
-  return { busy: action.running, overlay, run };
 }
 
 /**

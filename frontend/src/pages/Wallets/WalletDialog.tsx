@@ -1,10 +1,11 @@
 import { Button, Group, Radio, Select, Stack, Textarea, TextInput } from "@mantine/core";
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { WalletKind } from "../../api/wallets";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useAction } from "../../lib/action";
-import { runFullSync } from "../../lib/sync";
+import { SyncScope, runFullSync } from "../../lib/sync";
 import type { KeyScheme, Wallet } from "../../shell/commands";
 import { detectedSchemeFor, planWalletSubmit, type DialogMode, type WalletSaveValues } from "./walletForm";
 
@@ -33,8 +34,6 @@ export function WalletDialog({ opened, mode, wallet, openKey, onClose, onSave, o
   );
 }
 
-export const FOCUS_DELAY_MS = 100;
-
 function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, "mode" | "wallet" | "onSave" | "onDelete">) {
   const { t } = useTranslation("wd");
   const [title, setTitle] = useState(wallet?.title ?? "");
@@ -46,12 +45,7 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
   const [detected, setDetected] = useState<KeyScheme | null>(null);
   // Saving and deleting share one lock: neither starts while the other waits for its answer.
   const action = useAction();
-  const titleRef = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    const id = setTimeout(() => titleRef.current?.focus(), FOCUS_DELAY_MS);
-    return () => clearTimeout(id);
-  }, []);
+  const titleRef = useOpeningFocus<HTMLInputElement>();
 
   // A detected scheme is also the chosen one, so switching back to "derived" shows it.
   const redetect = (nextKind: WalletKind, nextPublicKey: string, nextSecret: string) => {
@@ -67,7 +61,7 @@ function WalletForm({ mode, wallet, onSave, onDelete }: Pick<WalletDialogProps, 
       try {
         await onSave(plan.values);
       } finally {
-        if (plan.syncAfter) await runFullSync({ scope: "all", t });
+        if (plan.syncAfter) await runFullSync({ scope: SyncScope.ALL, t });
       }
     });
 

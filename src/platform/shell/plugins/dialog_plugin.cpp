@@ -22,8 +22,10 @@ constexpr PluginArgSpec OPEN_ARGS[] = {
     {"directory", OptionalFlag}, {"filters", FileFilters}};
 constexpr PluginArgSpec SAVE_ARGS[] = {{"title", OptionalText}, {"defaultPath", OptionalText}, {"filters", FileFilters}};
 constexpr PluginArgSpec MESSAGE_ARGS[] = {{"title", OptionalText}, {"message", Text}, {"kind", OptionalText}};
-constexpr PluginCommandSpec COMMANDS[] = {
-    {"open", OPEN_ARGS}, {"save", SAVE_ARGS}, {"message", MESSAGE_ARGS}, {"ask", MESSAGE_ARGS}, {"confirm", MESSAGE_ARGS}};
+
+enum class FileDialog { Open, Save };
+// The buttons of a message box; the message box alone answers null, the others a boolean.
+enum class MessageButtons { Ok, YesNo, OkCancel };
 
 void free_path_list(GSList* paths) { g_slist_free_full(paths, g_free); }
 
@@ -97,8 +99,8 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     }
 }
 
-void open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& scope) {
-    const bool save = call.command == "save";
+void open_file_dialog(PluginCall& call, const std::shared_ptr<FsScope>& scope, FileDialog kind) {
+    const bool save = kind == FileDialog::Save;
     const std::optional<std::string> title = call.args.optional_text("title");
     const std::optional<std::string> default_path = call.args.optional_text("defaultPath");
     const bool multiple = !save && call.args.flag("multiple");
@@ -167,11 +169,11 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void open_message_dialog(PluginCall& call) {
-    const std::optional<std::string>& title = call.args.optional_text("title");
+void open_message_dialog(PluginCall& call, MessageButtons choice) {
+    const std::optional<std::string> title = call.args.optional_text("title");
     const std::string& message = call.args.text("message");
-    const std::optional<std::string>& kind = call.args.optional_text("kind");
-    const bool asks = call.command == "ask" || call.command == "confirm";
+    const std::optional<std::string> kind = call.args.optional_text("kind");
+    const bool asks = choice != MessageButtons::Ok;
 
 #ifdef PELMOR_TEST_HOOKS
     if (asks) {
@@ -192,8 +194,9 @@ void open_message_dialog(PluginCall& call) {
         type = GTK_MESSAGE_ERROR;
     else if (asks)
         type = GTK_MESSAGE_QUESTION;
-    GtkButtonsType buttons = call.command == "ask" ? GTK_BUTTONS_YES_NO
-                                                   : (call.command == "confirm" ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK);
+    GtkButtonsType buttons = choice == MessageButtons::YesNo
+                                 ? GTK_BUTTONS_YES_NO
+                                 : (choice == MessageButtons::OkCancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK);
     // "%s" keeps a page's text from being read as a format.
     GtkWidget* dialog = gtk_message_dialog_new(main_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
                                                buttons, "%s", message.c_str());
@@ -208,16 +211,33 @@ class DialogPlugin final : public Plugin {
 public:
     explicit DialogPlugin(std::shared_ptr<FsScope> scope) : m_scope(std::move(scope)) {}
     std::string_view name() const override { return "dialog"; }
-    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
-
-    void invoke(PluginCall call) override {
-        if (call.command == "open" || call.command == "save")
-            open_file_dialog(call, m_scope);
-        else  // message, ask, confirm
-            open_message_dialog(call);
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return plugin_arguments(COMMANDS, command);
     }
 
+    void invoke(PluginCall call) override { plugin_command(COMMANDS, call.command).handler(call, m_scope); }
+
 private:
+    using Handler = void (*)(PluginCall& call, const std::shared_ptr<FsScope>& scope);
+
+    static void open(PluginCall& call, const std::shared_ptr<FsScope>& scope) {
+        open_file_dialog(call, scope, FileDialog::Open);
+    }
+    static void save(PluginCall& call, const std::shared_ptr<FsScope>& scope) {
+        open_file_dialog(call, scope, FileDialog::Save);
+    }
+    static void message(PluginCall& call, const std::shared_ptr<FsScope>&) { open_message_dialog(call, MessageButtons::Ok); }
+    static void ask(PluginCall& call, const std::shared_ptr<FsScope>&) { open_message_dialog(call, MessageButtons::YesNo); }
+    static void confirm(PluginCall& call, const std::shared_ptr<FsScope>&) {
+        open_message_dialog(call, MessageButtons::OkCancel);
+    }
+
+    static constexpr PluginCommand<Handler> COMMANDS[] = {{"open", OPEN_ARGS, open},
+                                                          {"save", SAVE_ARGS, save},
+                                                          {"message", MESSAGE_ARGS, message},
+                                                          {"ask", MESSAGE_ARGS, ask},
+                                                          {"confirm", MESSAGE_ARGS, confirm}};
+    static_assert(distinct_names(COMMANDS));
     std::shared_ptr<FsScope> m_scope;
 };
 

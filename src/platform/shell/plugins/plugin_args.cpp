@@ -1,8 +1,6 @@
 #include "platform/shell/plugins/plugin_args.h"
 
-#include <cassert>
-
-#include "command/args.h"
+#include "core/json_reader.h"
 #include "platform/shell/bridge.h"
 
 namespace pelmor::shell {
@@ -11,10 +9,6 @@ namespace {
 constexpr std::string_view FILTERS_REASON = "expected an array of {name, extensions}";
 constexpr std::string_view EVENT_NAME_REASON =
     "an event name has only alphanumeric characters, `-`, `/`, `:` and `_`";
-
-std::string missing_reason(std::string_view command, std::string_view key) {
-    return "command " + std::string(command) + " missing required key " + std::string(key);
-}
 
 // Reads a file-filter list; the reason of the first entry that does not read.
 Result<std::vector<FileFilter>> read_filters(const nlohmann::json& value) {
@@ -41,72 +35,68 @@ Result<std::vector<FileFilter>> read_filters(const nlohmann::json& value) {
     return filters;
 }
 
+// The shell's words for a value the JSON reader refused: what it expected, not what it found.
+template <typename T>
+Result<T> expected(Result<T> read, std::string_view kind) {
+    if (!read)
+        return fail_text("expected " + std::string(kind));
+    return read;
+}
+
 // Reads one argument (`member` is null when the key is absent); the failure is the REASON.
-Result<PluginArgs::Value> read_arg(std::string_view command, const PluginArgSpec& spec, const nlohmann::json* member) {
-    PluginArgs::Value value;
-    value.key = spec.key;
-    value.type = spec.type;
+Result<command::Args::Value> read_arg(std::string_view command, const PluginArgSpec& spec, const nlohmann::json* member) {
+    using Value = command::Args::Value;
+    using namespace json_reader;
     const bool given = member != nullptr && !member->is_null();
     switch (spec.type) {
     case PluginArg::Text:
         if (member == nullptr)
-            return fail_text(missing_reason(command, spec.key));
-        if (!member->is_string())
-            return fail_text("expected a string");
-        value.text = member->get<std::string>();
-        break;
+            return fail_text(command::missing_key_reason(command, spec.key));
+        return Value{TRY(expected(read_string(*member), "a string"))};
     case PluginArg::OptionalText:
-        if (given && !member->is_string())
-            return fail_text("expected a string");
-        if (given)
-            value.optional_text = member->get<std::string>();
-        break;
+        if (!given)
+            return Value{};
+        return Value{TRY(expected(read_string(*member), "a string"))};
     case PluginArg::OptionalFlag:
-        if (given && !member->is_boolean())
-            return fail_text("expected a boolean");
-        value.flag = given && member->get<bool>();
-        break;
+        if (!given)
+            return Value{false};
+        return Value{TRY(expected(read_bool(*member), "a boolean"))};
     case PluginArg::Number:
-        if (member == nullptr || !member->is_number())
+        // Unlike a missing text, a missing number is told as a wrong kind.
+        if (member == nullptr)
             return fail_text("expected a number");
-        value.number = member->get<double>();
-        break;
+        return Value{TRY(expected(read_f64(*member), "a number"))};
     case PluginArg::EventName:
         if (member == nullptr || !member->is_string() || !is_valid_event_name(member->get_ref<const std::string&>()))
             return fail_text(std::string(EVENT_NAME_REASON));
-        value.text = member->get<std::string>();
-        break;
+        return Value{member->get<std::string>()};
     case PluginArg::AnyJson:
         if (member == nullptr)
-            return fail_text(missing_reason(command, spec.key));
-        value.json = *member;
-        break;
+            return fail_text(command::missing_key_reason(command, spec.key));
+        return Value{*member};
     case PluginArg::OptionalJson:
-        value.json = member == nullptr ? nlohmann::json(nullptr) : *member;
-        break;
+        return Value{member == nullptr ? nlohmann::json(nullptr) : *member};
     case PluginArg::ResourceId:
-        if (given && !member->is_number_unsigned() && !(member->is_number_integer() && member->get<int64_t>() >= 0))
-            return fail_text("expected a resource id");
-        if (given)
-            value.resource_id = member->get<uint64_t>();  // checked non-negative
-        break;
-    case PluginArg::Bytes:
+        if (!given)
+            return Value{};
+        return Value{TRY(expected(read_unsigned(*member, 64), "a resource id"))};
+    case PluginArg::Bytes: {
         if (member == nullptr)
-            return fail_text(missing_reason(command, spec.key));
+            return fail_text(command::missing_key_reason(command, spec.key));
         if (!member->is_array())
             return fail_text("expected an array of bytes");
-        for (const auto& byte : *member) {
-            if (!byte.is_number_integer() || byte.get<int64_t>() < 0 || byte.get<int64_t>() > 255)
-                return fail_text("expected an array of bytes");
-            value.text.push_back(static_cast<char>(byte.get<int64_t>()));
-        }
-        break;
-    case PluginArg::FileFilters:
-        if (given)
-            value.filters = TRY(read_filters(*member));
-        break;
+        std::string bytes;
+        for (const auto& byte : *member)
+            bytes.push_back(static_cast<char>(TRY(expected(read_unsigned(byte, 8), "an array of bytes"))));
+        return Value{std::move(bytes)};
     }
-    return value;
+    case PluginArg::FileFilters:
+        if (!given)
+            return Value{nlohmann::json::array()};
+        (void)TRY(read_filters(*member));
+        return Value{*member};
+    }
+    return fail_text("unknown argument kind");
 }
 
 }  // namespace
@@ -118,68 +108,19 @@ Failure<Error> invalid_plugin_arg(std::string_view command, std::string_view key
 
 Result<PluginArgs> decode_plugin_args(std::string_view command, std::span<const PluginArgSpec> specs,
                                       const nlohmann::json& arguments) {
-    PluginArgs args;
-    for (const PluginArgSpec& spec : specs) {
-        const nlohmann::json* member = nullptr;
-        if (arguments.is_object()) {
-            auto found = arguments.find(spec.key);
-            if (found != arguments.end())
-                member = &*found;
-        }
-        auto value = read_arg(command, spec, member);
-        if (!value)
-            return invalid_plugin_arg(command, spec.key, value.error().message);
-        args.add(std::move(value).value());
-    }
-    return args;
+    auto args = command::decode_in_order(command, specs, arguments,
+                                         [command](const PluginArgSpec& spec, const nlohmann::json* member) {
+                                             return read_arg(command, spec, member);
+                                         });
+    if (!args)
+        return fail(std::move(args).error());
+    return PluginArgs(std::move(args).value());
 }
 
-const PluginCommandSpec* find_plugin_command(std::span<const PluginCommandSpec> commands, std::string_view name) {
-    for (const PluginCommandSpec& command : commands)
-        if (command.name == name)
-            return &command;
-    return nullptr;
-}
-
-const PluginArgs::Value& PluginArgs::find(std::string_view key, PluginArg type) const {
-    for (const Value& value : m_values)
-        if (value.key == key && value.type == type)
-            return value;
-    assert(false && "plugin argument not declared with this kind");
-    static const Value s_none;
-    return s_none;
-}
-
-const std::string& PluginArgs::text(std::string_view key) const {
-    for (const Value& value : m_values)
-        if (value.key == key && (value.type == PluginArg::Text || value.type == PluginArg::EventName))
-            return value.text;
-    return find(key, PluginArg::Text).text;
-}
-
-const std::optional<std::string>& PluginArgs::optional_text(std::string_view key) const {
-    return find(key, PluginArg::OptionalText).optional_text;
-}
-
-bool PluginArgs::flag(std::string_view key) const { return find(key, PluginArg::OptionalFlag).flag; }
-
-double PluginArgs::number(std::string_view key) const { return find(key, PluginArg::Number).number; }
-
-const nlohmann::json& PluginArgs::json(std::string_view key) const {
-    for (const Value& value : m_values)
-        if (value.key == key && (value.type == PluginArg::AnyJson || value.type == PluginArg::OptionalJson))
-            return value.json;
-    return find(key, PluginArg::AnyJson).json;
-}
-
-std::optional<uint64_t> PluginArgs::resource_id(std::string_view key) const {
-    return find(key, PluginArg::ResourceId).resource_id;
-}
-
-const std::string& PluginArgs::bytes(std::string_view key) const { return find(key, PluginArg::Bytes).text; }
-
-const std::vector<FileFilter>& PluginArgs::filters(std::string_view key) const {
-    return find(key, PluginArg::FileFilters).filters;
+std::vector<FileFilter> PluginArgs::filters(std::string_view key) const {
+    // Checked by the decoder, so this read cannot fail.
+    auto filters = read_filters(json(key));
+    return filters ? std::move(filters).value() : std::vector<FileFilter>{};
 }
 
 }  // namespace pelmor::shell

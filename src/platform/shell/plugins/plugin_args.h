@@ -1,24 +1,34 @@
 #pragma once
-// Declared plugin-command arguments and their one decoder, the shell's counterpart of the
-// commands' ArgSpec table.
+// Plugin commands: each plugin's one table from a command's name to its arguments and its
+// handler, and the decoder of those arguments.
 //
-// Each plugin lists its commands with their arguments (PluginCommandSpec). Before a plugin sees a
-// call, the shell looks the command up in that list ("command plugin:NAME|COMMAND not found") and
-// decodes the arguments object in the declared order; the first argument that is missing or of
-// the wrong kind fails the call with the shell's argument text
-// "invalid args `KEY` for command `COMMAND`: REASON". Other members are ignored. Nothing is read
-// by throwing: the accessors hand out only values the decoder has checked, and asking for a key
+// Each plugin lists its commands in a table of PluginCommand entries. Before a plugin sees a
+// call, the shell looks the command up in that table ("command plugin:NAME|COMMAND not found")
+// and decodes the arguments object in the declared order; the first argument that is missing or
+// of the wrong kind fails the call with the shell's argument text
+// "invalid args `KEY` for command `COMMAND`: REASON". Other members are ignored. The plugin then
+// runs the handler of the same entry: a name is matched once, so a listed name always reaches
+// its own handler, and an entry without a handler does not compile.
+//
+// The decoder is the commands' one (command/args.h): the same loop, the same JSON readers and
+// the same Args. Only the words of a refusal are the shell's own ("expected a string" where a
+// command quotes what it found), as the page has always been answered. Nothing is read by
+// throwing: the accessors hand out only values the decoder has checked, and asking for a key
 // that was not declared with that kind is a programming error (asserts).
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "command/args.h"
 #include "core/result.h"
 
 namespace pelmor::shell {
@@ -41,47 +51,77 @@ struct PluginArgSpec {
     PluginArg type;
 };
 
-struct PluginCommandSpec {
-    std::string_view name;
-    std::span<const PluginArgSpec> args;
-};
-
 // No arguments read (members the page sends anyway are ignored).
 inline constexpr std::span<const PluginArgSpec> NO_PLUGIN_ARGS{};
+
+// One entry of a plugin's table. `Handler` is the plugin's own kind of handler (a member
+// function, or a function of the state its work needs off the main thread). The constructor is
+// consteval: an entry with a null handler, or without one, does not compile.
+template <typename Handler>
+struct PluginCommand {
+    std::string_view name;
+    std::span<const PluginArgSpec> args;
+    Handler handler;
+
+    consteval PluginCommand(std::string_view name, std::span<const PluginArgSpec> args, Handler handler)
+        : name(name), args(args), handler(handler) {
+        if (handler == nullptr)
+            throw "a plugin command needs its handler";
+    }
+};
+
+// True when no name appears twice in a table: a second entry of a name would never be reached.
+// Each table asserts it at compile time.
+template <typename Table>
+consteval bool distinct_names(const Table& table) {
+    for (auto first = std::begin(table); first != std::end(table); ++first)
+        for (auto second = std::next(first); second != std::end(table); ++second)
+            if (first->name == second->name)
+                return false;
+    return true;
+}
+
+// The table's entry of that name, or nullptr.
+template <typename Table>
+[[nodiscard]] constexpr auto find_plugin_command(const Table& table, std::string_view name) -> decltype(&*std::begin(table)) {
+    for (const auto& command : table)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+// The arguments of the table's command of that name, or none (Plugin::arguments).
+template <typename Table>
+[[nodiscard]] std::optional<std::span<const PluginArgSpec>> plugin_arguments(const Table& table, std::string_view name) {
+    if (const auto* command = find_plugin_command(table, name))
+        return command->args;
+    return std::nullopt;
+}
+
+// The entry a call runs. The shell looked the name up in the same table before it decoded the
+// arguments, so a miss is a programming error: it throws, and the shell's fence rejects the
+// call with it instead of answering something else.
+template <typename Table>
+[[nodiscard]] const auto& plugin_command(const Table& table, std::string_view name) {
+    if (const auto* command = find_plugin_command(table, name))
+        return *command;
+    throw std::logic_error("plugin command " + std::string(name) + " is not in its plugin's table");
+}
 
 struct FileFilter {
     std::string name;
     std::vector<std::string> extensions;
 };
 
-class PluginArgs {
+// The decoded arguments of one plugin call: a text for Text, EventName and Bytes (the bytes as
+// they are), `optional_text`, `flag`, `f64` for a Number, `optional_u64` for a ResourceId, `json`
+// for AnyJson and OptionalJson, and `filters` for FileFilters.
+class PluginArgs : public command::Args {
 public:
-    [[nodiscard]] const std::string& text(std::string_view key) const;  // Text, EventName
-    [[nodiscard]] const std::optional<std::string>& optional_text(std::string_view key) const;
-    [[nodiscard]] bool flag(std::string_view key) const;
-    [[nodiscard]] double number(std::string_view key) const;
-    [[nodiscard]] const nlohmann::json& json(std::string_view key) const;  // AnyJson, OptionalJson
-    [[nodiscard]] std::optional<uint64_t> resource_id(std::string_view key) const;
-    [[nodiscard]] const std::string& bytes(std::string_view key) const;
-    [[nodiscard]] const std::vector<FileFilter>& filters(std::string_view key) const;
+    PluginArgs() = default;
+    explicit PluginArgs(command::Args args) : command::Args(std::move(args)) {}
 
-    // One decoded argument; which members are set depends on its kind.
-    struct Value {
-        std::string_view key;
-        PluginArg type = PluginArg::Text;
-        std::string text;
-        std::optional<std::string> optional_text;
-        bool flag = false;
-        double number = 0;
-        nlohmann::json json;
-        std::optional<uint64_t> resource_id;
-        std::vector<FileFilter> filters;
-    };
-    void add(Value value) { m_values.push_back(std::move(value)); }
-
-private:
-    [[nodiscard]] const Value& find(std::string_view key, PluginArg type) const;
-    std::vector<Value> m_values;
+    [[nodiscard]] std::vector<FileFilter> filters(std::string_view key) const;
 };
 
 // The shell's argument error text.
@@ -90,9 +130,5 @@ private:
 // Decodes `arguments` (the call's object) by `specs`.
 [[nodiscard]] Result<PluginArgs> decode_plugin_args(std::string_view command, std::span<const PluginArgSpec> specs,
                                                     const nlohmann::json& arguments);
-
-// The command of that name in a plugin's list, or nullptr.
-[[nodiscard]] const PluginCommandSpec* find_plugin_command(std::span<const PluginCommandSpec> commands,
-                                                           std::string_view name);
 
 }  // namespace pelmor::shell

@@ -16,16 +16,10 @@ constexpr PluginArgSpec PATH_ARGS[] = {{"path", OptionalText}};
 constexpr PluginArgSpec RID_ARGS[] = {{"rid", ResourceId}};
 constexpr PluginArgSpec KEY_ARGS[] = {{"rid", ResourceId}, {"key", Text}};
 constexpr PluginArgSpec SET_ARGS[] = {{"rid", ResourceId}, {"key", Text}, {"value", AnyJson}};
-constexpr PluginCommandSpec COMMANDS[] = {
-    {"load", PATH_ARGS},  {"get_store", PATH_ARGS}, {"get", KEY_ARGS},      {"has", KEY_ARGS},
-    {"delete", KEY_ARGS}, {"set", SET_ARGS},        {"keys", RID_ARGS},     {"values", RID_ARGS},
-    {"entries", RID_ARGS}, {"length", RID_ARGS},    {"clear", RID_ARGS},    {"reset", RID_ARGS},
-    {"reload", RID_ARGS}, {"save", RID_ARGS},
-};
 
 }  // namespace
 
-Result<fs::path> StoreRegistry::store_path(const std::string& command, const PluginArgs& args) const {
+Result<fs::path> StoreRegistry::store_path(std::string_view command, const PluginArgs& args) const {
     std::string name = args.optional_text("path").value_or(std::string(store::STORE_FILE_NAME));
     // Stores are files of the data folder only: the page names a file, never a place.
     bool plain = !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
@@ -50,7 +44,7 @@ Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::open(const fs::p
 }
 
 Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::instance_for(const PluginArgs& args) {
-    std::optional<uint64_t> rid = args.resource_id("rid");
+    std::optional<uint64_t> rid = args.optional_u64("rid");
     if (!rid)
         return open(m_data_dir / store::STORE_FILE_NAME);
     fs::path file;
@@ -64,81 +58,131 @@ Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::instance_for(con
     return open(file);
 }
 
-std::span<const PluginCommandSpec> StoreRegistry::commands() { return COMMANDS; }
+uint64_t StoreRegistry::add_resource(const fs::path& file) {
+    std::lock_guard lock(m_mutex);
+    uint64_t rid = m_next_rid++;
+    m_resources[rid] = file;
+    return rid;
+}
+
+Result<OrderedJson> StoreRegistry::load(StoreRegistry& registry, std::string_view command, const PluginArgs& args) {
+    fs::path file = TRY(registry.store_path(command, args));
+    (void)TRY(registry.open(file));
+    return OrderedJson(registry.add_resource(file));
+}
+
+Result<OrderedJson> StoreRegistry::get_store(StoreRegistry& registry, std::string_view command, const PluginArgs& args) {
+    fs::path file = TRY(registry.store_path(command, args));
+    {
+        std::lock_guard lock(registry.m_mutex);
+        if (!registry.m_by_file.contains(file))
+            return OrderedJson(nullptr);
+    }
+    return OrderedJson(registry.add_resource(file));
+}
+
+template <StoreRegistry::EntriesHandler Body>
+Result<OrderedJson> StoreRegistry::on_entries(StoreRegistry& registry, std::string_view, const PluginArgs& args) {
+    std::shared_ptr<Instance> instance = TRY(registry.instance_for(args));
+    std::lock_guard lock(instance->mutex);
+    return Body(instance, instance->entries, args);
+}
+
+namespace {
+
+using Instance = StoreRegistry::Instance;
+
+Result<OrderedJson> get(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs& args) {
+    auto found = entries.find(args.text("key"));
+    return found == entries.end() ? OrderedJson(nullptr) : *found;
+}
+
+Result<OrderedJson> has(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs& args) {
+    return OrderedJson(entries.contains(args.text("key")));
+}
+
+Result<OrderedJson> remove(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs& args) {
+    return OrderedJson(entries.erase(args.text("key")) > 0);
+}
+
+Result<OrderedJson> set(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs& args) {
+    entries[args.text("key")] = OrderedJson(args.json("value"));
+    return OrderedJson(nullptr);
+}
+
+// keys, values and entries: one item a stored entry, in the store's order.
+template <OrderedJson (*Item)(OrderedJson::iterator entry)>
+Result<OrderedJson> list(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
+    OrderedJson list = OrderedJson::array();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        list.push_back(Item(it));
+    return list;
+}
+
+OrderedJson key_of(OrderedJson::iterator entry) { return entry.key(); }
+OrderedJson value_of(OrderedJson::iterator entry) { return entry.value(); }
+OrderedJson pair_of(OrderedJson::iterator entry) { return OrderedJson::array({entry.key(), entry.value()}); }
+
+Result<OrderedJson> length(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
+    return OrderedJson(entries.size());
+}
+
+// clear and reset: a store has no defaults to go back to.
+Result<OrderedJson> clear(const std::shared_ptr<Instance>&, OrderedJson& entries, const PluginArgs&) {
+    entries = OrderedJson::object();
+    return OrderedJson(nullptr);
+}
+
+Result<OrderedJson> reload(const std::shared_ptr<Instance>& instance, OrderedJson& entries, const PluginArgs&) {
+    auto loaded = store::StoreFile::load(instance->file);
+    if (!loaded)
+        return fail_text(loaded.error().display());
+    entries = loaded->entries();
+    return OrderedJson(nullptr);
+}
+
+Result<OrderedJson> save(const std::shared_ptr<Instance>& instance, OrderedJson& entries, const PluginArgs&) {
+    TRY(store::StoreFile::save(instance->file, entries));
+    return OrderedJson(nullptr);
+}
+
+}  // namespace
+
+constexpr PluginCommand<StoreRegistry::Handler> StoreRegistry::COMMANDS[] = {
+    {"load", PATH_ARGS, load},
+    {"get_store", PATH_ARGS, get_store},
+    {"get", KEY_ARGS, on_entries<get>},
+    {"has", KEY_ARGS, on_entries<has>},
+    {"delete", KEY_ARGS, on_entries<remove>},
+    {"set", SET_ARGS, on_entries<set>},
+    {"keys", RID_ARGS, on_entries<list<key_of>>},
+    {"values", RID_ARGS, on_entries<list<value_of>>},
+    {"entries", RID_ARGS, on_entries<list<pair_of>>},
+    {"length", RID_ARGS, on_entries<length>},
+    {"clear", RID_ARGS, on_entries<clear>},
+    {"reset", RID_ARGS, on_entries<clear>},
+    {"reload", RID_ARGS, on_entries<reload>},
+    {"save", RID_ARGS, on_entries<save>},
+};
+
+std::optional<std::span<const PluginArgSpec>> StoreRegistry::arguments(std::string_view command) {
+    static_assert(distinct_names(COMMANDS));
+    return plugin_arguments(COMMANDS, command);
+}
 
 Result<OrderedJson> StoreRegistry::run(const std::string& command, const nlohmann::json& args) {
-    const PluginCommandSpec* spec = find_plugin_command(COMMANDS, command);
-    if (spec == nullptr)
+    auto arguments = StoreRegistry::arguments(command);
+    if (!arguments)
         return fail_text(command::command_not_found("plugin:store|" + command));
-    PluginArgs decoded = TRY(decode_plugin_args(command, spec->args, args));
+    PluginArgs decoded = TRY(decode_plugin_args(command, *arguments, args));
     return run(command, decoded);
 }
 
 Result<OrderedJson> StoreRegistry::run(const std::string& command, const PluginArgs& args) {
-    if (command == "load" || command == "get_store") {
-        fs::path file = TRY(store_path(command, args));
-        if (command == "get_store") {
-            std::lock_guard lock(m_mutex);
-            if (!m_by_file.contains(file))
-                return OrderedJson(nullptr);
-        } else {
-            (void)TRY(open(file));
-        }
-        std::lock_guard lock(m_mutex);
-        uint64_t rid = m_next_rid++;
-        m_resources[rid] = file;
-        return OrderedJson(rid);
-    }
-
-    std::shared_ptr<Instance> instance = TRY(instance_for(args));
-    std::lock_guard lock(instance->mutex);
-    OrderedJson& entries = instance->entries;
-    if (command == "get" || command == "has" || command == "set" || command == "delete") {
-        const std::string& key = args.text("key");
-        auto found = entries.find(key);
-        if (command == "get")
-            return found == entries.end() ? OrderedJson(nullptr) : *found;
-        if (command == "has")
-            return OrderedJson(found != entries.end());
-        if (command == "delete") {
-            bool existed = found != entries.end();
-            if (existed)
-                entries.erase(found);
-            return OrderedJson(existed);
-        }
-        entries[key] = OrderedJson(args.json("value"));
-        return OrderedJson(nullptr);
-    }
-    if (command == "keys" || command == "values" || command == "entries") {
-        OrderedJson list = OrderedJson::array();
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (command == "keys")
-                list.push_back(it.key());
-            else if (command == "values")
-                list.push_back(it.value());
-            else
-                list.push_back(OrderedJson::array({it.key(), it.value()}));
-        }
-        return list;
-    }
-    if (command == "length")
-        return OrderedJson(entries.size());
-    if (command == "clear" || command == "reset") {
-        entries = OrderedJson::object();
-        return OrderedJson(nullptr);
-    }
-    if (command == "reload") {
-        auto loaded = store::StoreFile::load(instance->file);
-        if (!loaded)
-            return fail_text(loaded.error().display());
-        entries = loaded->entries();
-        return OrderedJson(nullptr);
-    }
-    if (command == "save") {
-        TRY(store::StoreFile::save(instance->file, entries));
-        return OrderedJson(nullptr);
-    }
-    return fail_text(command::command_not_found("plugin:store|" + command));
+    const auto* entry = find_plugin_command(COMMANDS, command);
+    if (entry == nullptr)
+        return fail_text(command::command_not_found("plugin:store|" + command));
+    return entry->handler(*this, command, args);
 }
 
 namespace {
@@ -147,7 +191,9 @@ class StorePlugin final : public Plugin {
 public:
     explicit StorePlugin(fs::path data_dir) : m_registry(std::make_shared<StoreRegistry>(std::move(data_dir))) {}
     std::string_view name() const override { return "store"; }
-    std::span<const PluginCommandSpec> commands() const override { return StoreRegistry::commands(); }
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return StoreRegistry::arguments(command);
+    }
     // On the main thread, in the order the page invoked: a `save` never overtakes the `set`
     // before it. Store files are small, so this costs the window nothing noticeable.
     void invoke(PluginCall call) override {

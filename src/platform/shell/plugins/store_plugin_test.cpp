@@ -97,5 +97,48 @@ TEST_F(StorePluginTest, ReloadReadsTheFileAgain) {
     EXPECT_EQ(run(registry, "get", {{"rid", rid}, {"key", "b"}}), 2);
 }
 
+// Each name of the store's table reaches its own handler, in the order the page calls them, and
+// a name the table does not have is refused rather than answered by another command.
+TEST_F(StorePluginTest, EveryCommandOfTheTableAnswersForItself) {
+    using Ordered = nlohmann::ordered_json;
+    StoreRegistry registry(m_dir);
+    EXPECT_EQ(run(registry, "get_store", {{"path", "other.json"}}), nullptr);
+    auto rid = run(registry, "load", {{"path", "other.json"}});
+    EXPECT_TRUE(run(registry, "get_store", {{"path", "other.json"}}).is_number_unsigned());
+    const Json store = {{"rid", rid}};
+    const struct {
+        const char* command;
+        Json args;
+        Ordered answer;
+    } steps[] = {
+        {"set", {{"rid", rid}, {"key", "b"}, {"value", 2}}, nullptr},
+        {"set", {{"rid", rid}, {"key", "a"}, {"value", "one"}}, nullptr},
+        {"has", {{"rid", rid}, {"key", "a"}}, true},
+        {"has", {{"rid", rid}, {"key", "c"}}, false},
+        {"get", {{"rid", rid}, {"key", "b"}}, 2},
+        {"keys", store, Ordered::array({"b", "a"})},
+        {"values", store, Ordered::array({2, "one"})},
+        {"entries", store, Ordered::array({Ordered::array({"b", 2}), Ordered::array({"a", "one"})})},
+        {"length", store, 2},
+        {"delete", {{"rid", rid}, {"key", "b"}}, true},
+        {"length", store, 1},
+        {"clear", store, nullptr},
+        {"length", store, 0},
+        {"set", {{"rid", rid}, {"key", "a"}, {"value", 1}}, nullptr},
+        {"reset", store, nullptr},
+        {"keys", store, Ordered::array()},
+        {"save", store, nullptr},
+        {"reload", store, nullptr},
+        {"length", store, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.command) + " " + step.args.dump());
+        EXPECT_EQ(run(registry, step.command, step.args), step.answer);
+    }
+    auto unknown = registry.run("values_of", store);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().message, "command plugin:store|values_of not found");
+}
+
 }  // namespace
 }  // namespace pelmor::shell

@@ -76,64 +76,75 @@ class FsPlugin final : public Plugin {
 public:
     explicit FsPlugin(std::shared_ptr<FsScope> scope) : m_scope(std::move(scope)) {}
     std::string_view name() const override { return "fs"; }
-    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return plugin_arguments(COMMANDS, command);
+    }
 
     void invoke(PluginCall call) override {
+        Handler handler = plugin_command(COMMANDS, call.command).handler;
         // File work stays off the GTK main thread, and fences itself there.
-        runtime::Runtime::shared().spawn_blocking([scope = m_scope, call = std::move(call)]() mutable {
-            run_fenced(*call.answer, [&] { answer_with(*call.answer, run(*scope, call)); });
+        runtime::Runtime::shared().spawn_blocking([scope = m_scope, handler, call = std::move(call)]() mutable {
+            run_fenced(*call.answer, [&] { answer_with(*call.answer, run(*scope, handler, call)); });
         });
     }
 
-    static Result<OrderedJson> run(const FsScope& scope, const PluginCall& call) {
-        const std::string& command = call.command;
+private:
+    // A command's work on the path the scope allowed.
+    using Handler = Result<OrderedJson> (*)(const fs::path& path, const PluginCall& call);
+
+    static Result<OrderedJson> run(const FsScope& scope, Handler handler, const PluginCall& call) {
         fs::path path = TRY(scope.check(call.args.text("path"), call.scope.allow, call.scope.deny));
-        if (command == "read_text_file")
-            return OrderedJson(TRY(read_whole_file(path)));
-        if (command == "read_file") {
-            std::string bytes = TRY(read_whole_file(path));
-            OrderedJson list = OrderedJson::array();
-            for (unsigned char byte : bytes)
-                list.push_back(byte);
-            return list;
-        }
-        const std::string& bytes = command == "write_text_file" ? call.args.text("contents") : call.args.bytes("contents");
-        (void)TRY(write_whole_file(path, bytes));
+        return handler(path, call);
+    }
+
+    static Result<OrderedJson> read_text_file(const fs::path& path, const PluginCall&) {
+        return OrderedJson(TRY(read_whole_file(path)));
+    }
+    static Result<OrderedJson> read_file(const fs::path& path, const PluginCall&) {
+        std::string bytes = TRY(read_whole_file(path));
+        OrderedJson list = OrderedJson::array();
+        for (unsigned char byte : bytes)
+            list.push_back(byte);
+        return list;
+    }
+    // Text and bytes alike: the decoder hands both out as the bytes to write.
+    static Result<OrderedJson> write_file(const fs::path& path, const PluginCall& call) {
+        (void)TRY(write_whole_file(path, call.args.text("contents")));
         return OrderedJson(nullptr);
     }
 
-private:
     static constexpr PluginArgSpec READ_ARGS[] = {{"path", Text}};
     static constexpr PluginArgSpec WRITE_TEXT_ARGS[] = {{"path", Text}, {"contents", Text}};
     static constexpr PluginArgSpec WRITE_BYTES_ARGS[] = {{"path", Text}, {"contents", Bytes}};
-    static constexpr PluginCommandSpec COMMANDS[] = {{"read_text_file", READ_ARGS},
-                                                     {"read_file", READ_ARGS},
-                                                     {"write_text_file", WRITE_TEXT_ARGS},
-                                                     {"write_file", WRITE_BYTES_ARGS}};
+    static constexpr PluginCommand<Handler> COMMANDS[] = {{"read_text_file", READ_ARGS, read_text_file},
+                                                          {"read_file", READ_ARGS, read_file},
+                                                          {"write_text_file", WRITE_TEXT_ARGS, write_file},
+                                                          {"write_file", WRITE_BYTES_ARGS, write_file}};
+    static_assert(distinct_names(COMMANDS));
     std::shared_ptr<FsScope> m_scope;
 };
 
 class OpenerPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "opener"; }
-    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return plugin_arguments(COMMANDS, command);
+    }
 
-    void invoke(PluginCall call) override { answer_with(*call.answer, run(call)); }
+    void invoke(PluginCall call) override { answer_with(*call.answer, plugin_command(COMMANDS, call.command).handler(call)); }
 
 private:
-    static constexpr PluginArgSpec URL_ARGS[] = {{"url", Text}};
-    static constexpr PluginArgSpec PATH_ARGS[] = {{"path", Text}};
-    static constexpr PluginCommandSpec COMMANDS[] = {{"open_url", URL_ARGS}, {"reveal_item_in_dir", PATH_ARGS}};
+    using Handler = Result<OrderedJson> (*)(const PluginCall& call);
 
-    static Result<OrderedJson> run(const PluginCall& call) {
-        if (call.command == "open_url") {
-            const std::string& url = call.args.text("url");
-            if (!url_allowed(url, call.scope))
-                return fail_text("Not allowed to open url " + url);
-            (void)TRY(launch(url));
-            return OrderedJson(nullptr);
-        }
-        // reveal_item_in_dir
+    static Result<OrderedJson> open_url(const PluginCall& call) {
+        const std::string& url = call.args.text("url");
+        if (!url_allowed(url, call.scope))
+            return fail_text("Not allowed to open url " + url);
+        (void)TRY(launch(url));
+        return OrderedJson(nullptr);
+    }
+
+    static Result<OrderedJson> reveal_item_in_dir(const PluginCall& call) {
         const std::string& path = call.args.text("path");
         if (!fs::path(path).is_absolute())
             return invalid_plugin_arg(call.command, "path", "expected an absolute path");
@@ -143,6 +154,12 @@ private:
         (void)TRY(launch(uri.get()));
         return OrderedJson(nullptr);
     }
+
+    static constexpr PluginArgSpec URL_ARGS[] = {{"url", Text}};
+    static constexpr PluginArgSpec PATH_ARGS[] = {{"path", Text}};
+    static constexpr PluginCommand<Handler> COMMANDS[] = {{"open_url", URL_ARGS, open_url},
+                                                          {"reveal_item_in_dir", PATH_ARGS, reveal_item_in_dir}};
+    static_assert(distinct_names(COMMANDS));
 
     static bool url_allowed(const std::string& url, const Scope& scope) {
         auto pattern_of = [](const nlohmann::json& value) -> std::optional<std::string> {
@@ -182,26 +199,31 @@ private:
 class ProcessPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "process"; }
-    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return plugin_arguments(COMMANDS, command);
+    }
 
-    void invoke(PluginCall call) override {
-        // restart
+    void invoke(PluginCall call) override { plugin_command(COMMANDS, call.command).handler(*call.answer); }
+
+private:
+    using Handler = void (*)(command::AnswerChannel& answer);
+
+    static void restart(command::AnswerChannel& answer) {
         // The path recorded at start: after an update /proc/self/exe names the replaced file.
         const fs::path& executable = executable_path();
         std::vector<std::string> arguments = command_line();
         if (executable.empty() || arguments.empty())
-            return call.answer->reject("cannot restart: the program's path is unknown");
+            return answer.reject("cannot restart: the program's path is unknown");
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
         std::fflush(stderr);
         ::execv(executable.c_str(), argv.data());
-        call.answer->reject(std::string("cannot restart: ") + std::strerror(errno));
+        answer.reject(std::string("cannot restart: ") + std::strerror(errno));
     }
 
-private:
-    static constexpr PluginCommandSpec COMMANDS[] = {{"restart", NO_PLUGIN_ARGS}};
+    static constexpr PluginCommand<Handler> COMMANDS[] = {{"restart", NO_PLUGIN_ARGS, restart}};
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ struct UpdaterState {
 class UpdaterPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "updater"; }
-    std::span<const PluginCommandSpec> commands() const override { return COMMANDS; }
+    std::optional<std::span<const PluginArgSpec>> arguments(std::string_view command) const override {
+        return plugin_arguments(COMMANDS, command);
+    }
 
     void setup(const ApplicationContext& context) override {
         std::lock_guard lock(m_state->mutex);
@@ -46,19 +48,15 @@ public:
     }
 
     void invoke(PluginCall call) override {
+        Handler handler = plugin_command(COMMANDS, call.command).handler;
         // Network work stays off the GTK main thread, and fences itself there.
-        runtime::Runtime::shared().spawn_blocking([state = m_state, call = std::move(call)] {
-            run_fenced(*call.answer, [&] {
-                if (call.command == "check")
-                    check(*state, call);
-                else  // download_and_install
-                    install(*state, call);
-            });
+        runtime::Runtime::shared().spawn_blocking([state = m_state, handler, call = std::move(call)] {
+            run_fenced(*call.answer, [&] { handler(*state, call); });
         });
     }
 
 private:
-    static constexpr PluginCommandSpec COMMANDS[] = {{"check", NO_PLUGIN_ARGS}, {"download_and_install", NO_PLUGIN_ARGS}};
+    using Handler = void (*)(UpdaterState& state, const PluginCall& call);
 
     static void check(UpdaterState& state, const PluginCall& call) {
         std::string endpoint, current, public_key;
@@ -115,6 +113,9 @@ private:
         call.answer->resolve(nullptr);
     }
 
+    static constexpr PluginCommand<Handler> COMMANDS[] = {{"check", NO_PLUGIN_ARGS, check},
+                                                          {"download_and_install", NO_PLUGIN_ARGS, install}};
+    static_assert(distinct_names(COMMANDS));
     std::shared_ptr<UpdaterState> m_state = std::make_shared<UpdaterState>();
 };
 

@@ -1,0 +1,68 @@
+// The transaction log and the topology view's stored snapshot.
+import { anything, bool, list, nothing, numberOrNull, record, text, textOrNull } from "../decode";
+import type { AnswerDecoders, NoArgs } from "./contract";
+
+/** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
+export interface TransactionRecord {
+  tx_id: string;
+  watched_address: string;
+  mint: string | null;
+  symbol: string | null;
+  network: string | null;
+  direction: string | null;
+  status: string | null;
+  amount: number | null;
+  network_fee: number | null;
+  provider_fee: number | null;
+  native_fee_symbol: string | null;
+  token_decimals: number | null;
+  from_address: string | null;
+  to_address: string | null;
+  timestamp: number | null;
+  created_at: number | null;
+  slot: number | null;
+  confirmations: number | null;
+  block_height: number | null;
+  internal: boolean;
+  raw_data: string | null;
+  note: string | null;
+  cluster: string | null;
+}
+
+export interface ReportCommands {
+  list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
+  save_topology_config: { args: { topology: unknown }; answer: null };
+  load_topology_config: { args: NoArgs; answer: unknown };
+}
+
+const transactionRecord = record<TransactionRecord>({
+  tx_id: text,
+  watched_address: text,
+  mint: textOrNull,
+  symbol: textOrNull,
+  network: textOrNull,
+  direction: textOrNull,
+  status: textOrNull,
+  amount: numberOrNull,
+  network_fee: numberOrNull,
+  provider_fee: numberOrNull,
+  native_fee_symbol: textOrNull,
+  token_decimals: numberOrNull,
+  from_address: textOrNull,
+  to_address: textOrNull,
+  timestamp: numberOrNull,
+  created_at: numberOrNull,
+  slot: numberOrNull,
+  confirmations: numberOrNull,
+  block_height: numberOrNull,
+  internal: bool,
+  raw_data: textOrNull,
+  note: textOrNull,
+  cluster: textOrNull,
+});
+
+export const reportAnswers: AnswerDecoders<ReportCommands> = {
+  list_transactions: list(transactionRecord),
+  save_topology_config: nothing,
+  load_topology_config: anything,
+};
