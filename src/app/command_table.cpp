@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/dispatch.h"
+#include "core/json_record.h"
 #include "domains/account/api.h"
 #include "domains/account/inputs.h"
 #include "domains/auth/api.h"
@@ -53,17 +54,17 @@ constexpr ArgSpec TITLE_DESCRIPTION[] = {{"title", Text}, {"description", Text}}
 constexpr ArgSpec ID_TITLE_DESCRIPTION[] = {{"id", Text}, {"title", Text}, {"description", Text}};
 constexpr ArgSpec ID[] = {{"id", Text}};
 constexpr ArgSpec ID_PASSWORD[] = {{"id", Text}, {"password", Text}};
-constexpr ArgSpec SEED_RECOVER[] = {{"payload", Record, box::check_seed_recover_request}};
+constexpr ArgSpec SEED_RECOVER[] = {{"payload", Record, json_reader::check_reads<box::read_seed_recover_request>}};
 constexpr ArgSpec WALLET_CREATE[] = {
     {"boxId", Text}, {"title", Text}, {"description", Text}, {"keyScheme", OptionalKeyScheme}};
 constexpr ArgSpec WALLET_IMPORT[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
 constexpr ArgSpec WATCH_ONLY[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
 constexpr ArgSpec BOX_ID[] = {{"boxId", Text}};
 constexpr ArgSpec GET_ACCOUNTS[] = {{"walletId", Text}, {"filter", OptionalText}};
-constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, account::check_create_ata_input}};
-constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, account::check_token_transfer_input}};
-constexpr ArgSpec POOL_PREPARE_INPUT[] = {{"input", Record, pool::check_prepare_input}};
-constexpr ArgSpec POOL_EXECUTE_INPUT[] = {{"input", Record, pool::check_execute_input}};
+constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_create_ata_input>}};
+constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_token_transfer_input>}};
+constexpr ArgSpec POOL_PREPARE_INPUT[] = {{"input", Record, json_reader::check_reads<pool::read_prepare_input>}};
+constexpr ArgSpec POOL_EXECUTE_INPUT[] = {{"input", Record, json_reader::check_reads<pool::read_execute_input>}};
 constexpr ArgSpec FREEZE_THAW[] = {{"walletId", Text}, {"tokenAccount", Text}, {"mint", Text}};
 constexpr ArgSpec TRANSFER_SOL[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
@@ -72,10 +73,10 @@ constexpr ArgSpec LIST_TRANSACTIONS[] = {{"limit", OptionalU32}, {"offset", Opti
 constexpr ArgSpec MINT_CREATE[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_UPDATE[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_ADDRESS[] = {{"mintAddress", Text}};
-constexpr ArgSpec MINT_IMPORT[] = {{"payload", Record, mint::check_mints_import_json}};
-constexpr ArgSpec CREATE_MINT_INPUT[] = {{"input", Record, mint::check_create_mint_input}};
-constexpr ArgSpec MINT_MORE_INPUT[] = {{"input", Record, mint::check_mint_to_existing_input}};
-constexpr ArgSpec MINT_AUTHORITY_INPUT[] = {{"input", Record, mint::check_set_mint_authority_input}};
+constexpr ArgSpec MINT_IMPORT[] = {{"payload", Record, json_reader::check_reads<mint::read_mints_import_json>}};
+constexpr ArgSpec CREATE_MINT_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_create_mint_input>}};
+constexpr ArgSpec MINT_MORE_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_mint_to_existing_input>}};
+constexpr ArgSpec MINT_AUTHORITY_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_set_mint_authority_input>}};
 constexpr ArgSpec ULTRA_ORDER[] = {{"walletPubkey", Text}, {"inputMint", Text},       {"outputMint", Text},
                                    {"amount", U64},        {"slippageBps", OptionalU16}};
 constexpr ArgSpec ULTRA_EXECUTE[] = {{"walletId", Text}, {"txBase64", Text}, {"requestId", Text}};

@@ -1,9 +1,117 @@
 #include "core/json_reader.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
+#include "core/json_record.h"
+
 namespace pelmor::json_reader {
+
+// A record of every kind of member a description reads and writes; `to_json` beside it, where
+// the writer of a record holding it looks for it.
+enum class Colour { Red, DeepBlue };
+inline constexpr WireNames<Colour, 2> COLOUR_NAMES{{"red", "deep_blue"}};
+
+struct Inner {
+    std::string name;
+    std::optional<bool> flag;
+    friend bool operator==(const Inner&, const Inner&) = default;
+};
+
+struct Outer {
+    std::string text;
+    uint8_t small = 0;
+    uint64_t large = 0;
+    double ratio = 0;
+    std::optional<double> maybe;
+    Colour colour = Colour::Red;
+    Inner inner;
+    std::vector<Inner> list;
+    std::optional<std::string> note;
+    friend bool operator==(const Outer&, const Outer&) = default;
+};
+
+OrderedJson to_json(const Inner& inner);
+
 namespace {
+
+using enum Presence;
+using namespace fields;
+
+constexpr RecordDescription<Inner, 2> INNER{"Inner",
+                                            {
+                                                member<&Inner::name, text>("name", Required),
+                                                member<&Inner::flag, optional<boolean>>("flag", Optional),
+                                            }};
+
+constexpr RecordDescription<Outer, 9> OUTER{
+    "Outer",
+    {
+        member<&Outer::text, text>("text", Required),
+        member<&Outer::small, unsigned_int<uint8_t>>("small", Required),
+        member<&Outer::large, unsigned_int<uint64_t>>("large", Required),
+        member<&Outer::ratio, f64>("ratio", Required),
+        member<&Outer::maybe, optional<f64>>("maybe", Optional),
+        named_member<&Outer::colour, COLOUR_NAMES>("colour", Required),
+        member<&Outer::inner, record<INNER>>("inner", Required),
+        member<&Outer::list, sequence<record<INNER>>>("list", Defaulted),
+        member<&Outer::note, optional<text>>("note", Optional),
+    }};
+
+}  // namespace
+
+OrderedJson to_json(const Inner& inner) { return write_record(inner, INNER); }
+
+namespace {
+
+// One description gives the reader and the writer: every kind of member written in declared
+// order with its number form, and read back to the same record.
+TEST(RecordDescription, WritesEveryKindInDeclaredOrderAndReadsItBack) {
+    struct Case {
+        const char* name;
+        Outer record;
+        std::string text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"defaults", Outer{}, R"({"text":"","small":0,"large":0,"ratio":0.0,"maybe":null,"colour":"red",)"
+                              R"("inner":{"name":"","flag":null},"list":[],"note":null})"},
+        {"every member given",
+         Outer{"é\"", 255, UINT64_MAX, 1.5, 1e-9, Colour::DeepBlue, {"a", true}, {{"b", false}, {"c", {}}}, "n"},
+         R"({"text":"é\"","small":255,"large":18446744073709551615,"ratio":1.5,"maybe":1e-09,)"
+         R"("colour":"deep_blue","inner":{"name":"a","flag":true},)"
+         R"("list":[{"name":"b","flag":false},{"name":"c","flag":null}],"note":"n"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string written = write_record(c.record, OUTER).dump();
+        EXPECT_EQ(written, c.text);
+        auto back = fields::record<OUTER>(nlohmann::json::parse(written), Context::Direct);
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(back.value(), c.record);
+    }
+
+    // A float without a JSON number is written as null: optional, it comes back absent; required,
+    // it no longer reads.
+    Outer odd;
+    odd.maybe = nan;
+    odd.ratio = std::numeric_limits<double>::infinity();
+    const nlohmann::json written = nlohmann::json::parse(write_record(odd, OUTER).dump());
+    EXPECT_TRUE(written["maybe"].is_null());
+    EXPECT_TRUE(written["ratio"].is_null());
+    auto back = fields::record<OUTER>(written, Context::Direct);
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error().display(), "invalid type: null, expected f64");
+
+    // The wire names are the reader's too, with its list of the expected ones.
+    nlohmann::json other = nlohmann::json::parse(write_record(Outer{}, OUTER).dump());
+    other["colour"] = "blue";
+    back = fields::record<OUTER>(other, Context::Direct);
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error().display(), "unknown variant `blue`, expected `red` or `deep_blue`");
+}
 
 std::string nested(int levels, char open, char close) {
     return std::string(static_cast<size_t>(levels), open) + std::string(static_cast<size_t>(levels), close);

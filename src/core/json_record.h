@@ -1,6 +1,8 @@
 #pragma once
-// Strict readers of records and unit enumerations from an already parsed JSON value, with the
-// reader's own error texts (see json_reader.h).
+// Records described once: a table of fields, each with its name, its presence, its reader and
+// (for records that are also written) its writer. The strict reader of a record and of a unit
+// enumeration from an already parsed JSON value, with the reader's own error texts (see
+// json_reader.h), and the writer of a record from the same table.
 //
 // A record reads from an object or from an array:
 // - Object: members are examined in the object's key order (ascending bytes, as a parsed object
@@ -14,13 +16,20 @@
 //   length COUNT, expected N elements in sequence".
 // - Anything else: "invalid type: FOUND, expected struct NAME".
 //
+// Writing gives every field of the table in declared order: a none value as null, a float that
+// is not finite as null, an enumeration by its wire name, a nested record by the `to_json` of its
+// own namespace.
+//
 // Pure functions; safe from any thread.
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,12 +49,44 @@ enum class Presence {
     Defaulted,  // missing from an object or at the end of an array: the record's default
 };
 
+using OrderedJson = nlohmann::ordered_json;
+
 template <typename Record>
 struct Field {
     std::string_view name;
     Presence presence;
-    Status<Error> (*read)(Record& record, const nlohmann::json& value, Context context);
+    // None for a field that is only written.
+    Status<Error> (*read)(Record& record, const nlohmann::json& value, Context context) = nullptr;
+    // None for a field that is only read.
+    OrderedJson (*write)(const Record& record) = nullptr;
 };
+
+// A record's name (as the reader's errors give it) and its fields, for records read as members
+// of other records.
+template <typename Record, size_t N>
+struct RecordDescription {
+    using RecordType = Record;
+    std::string_view name;
+    std::array<Field<Record>, N> fields;
+};
+
+// The wire names of a unit enumeration, in the order of its enumerators: one table for the
+// reader and the writer.
+template <typename Enum, size_t N>
+struct WireNames {
+    using EnumType = Enum;
+    std::array<std::string_view, N> names;
+    [[nodiscard]] constexpr std::string_view operator[](Enum value) const { return names[static_cast<size_t>(value)]; }
+};
+
+// A unit enumeration given as its variant name, or as an object with that name as its only key
+// and null as its value ({} too when buffered). Answers the variant's index in `names`.
+// `expected` is the unknown-variant error's list ("one of `a`, `b`, `c`" or "`a` or `b`").
+[[nodiscard]] Result<size_t> read_unit_variant(const nlohmann::json& value, std::span<const std::string_view> names,
+                                               std::string_view expected, Context context = Context::Direct);
+
+// The unknown-variant list of `names` as the reader words it.
+[[nodiscard]] std::string expected_variants(std::span<const std::string_view> names);
 
 template <typename Record>
 [[nodiscard]] Result<Record> read_record(const nlohmann::json& value, std::string_view struct_name,
@@ -88,8 +129,34 @@ template <typename Record>
     return fail(invalid_type(value, "struct " + std::string(struct_name)));
 }
 
+// Every field that has a writer, in declared order, as one object.
+template <typename Record>
+[[nodiscard]] OrderedJson write_record(const Record& record, std::span<const Field<Record>> fields) {
+    OrderedJson out = OrderedJson::object();
+    for (const Field<Record>& field : fields) {
+        if (field.write != nullptr)
+            out[std::string(field.name)] = field.write(record);
+    }
+    return out;
+}
+
+template <typename Record, size_t N>
+[[nodiscard]] OrderedJson write_record(const Record& record, const RecordDescription<Record, N>& description) {
+    return write_record(record, std::span<const Field<Record>>(description.fields));
+}
+
+// A record's reader as a check that a value reads, for the command table's record arguments:
+// json_reader::check_reads<pool::read_plan>.
+template <auto Reader>
+[[nodiscard]] Status<Error> check_reads(const nlohmann::json& value) {
+    TRY(Reader(value));
+    return {};
+}
+
 // Field readers for the plain kinds of value, and `set`, which makes a Field's reader of a
 // member pointer and a value reader:  {"mint", Presence::Required, set<&Token::mint, text>}.
+// `member` makes a whole field, reader and writer, of the same two:
+// member<&Token::mint, text>("mint", Presence::Required).
 namespace fields {
 
 [[nodiscard]] inline Result<std::string> text(const nlohmann::json& value, Context) { return read_string(value); }
@@ -125,6 +192,14 @@ template <auto Reader>
     return items;
 }
 
+// A record as its description reads it (a member of another record).
+template <const auto& Description>
+[[nodiscard]] auto record(const nlohmann::json& value, Context context)
+    -> Result<typename std::remove_cvref_t<decltype(Description)>::RecordType> {
+    using R = typename std::remove_cvref_t<decltype(Description)>::RecordType;
+    return read_record<R>(value, Description.name, Description.fields, context);
+}
+
 template <typename Record, typename T>
 Record record_of(T Record::*);
 
@@ -134,15 +209,73 @@ Status<Error> set(decltype(record_of(Member))& record, const nlohmann::json& val
     return {};
 }
 
+template <typename T>
+inline constexpr bool is_optional = false;
+template <typename T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+template <typename T>
+inline constexpr bool is_vector = false;
+template <typename T>
+inline constexpr bool is_vector<std::vector<T>> = true;
+
+// A value as written: text, boolean and integers as they are, a float that is not finite as null
+// (JSON has no number for it), none as null, a list element by element, and any other type (a
+// nested record) by the `to_json` of its own namespace.
+template <typename T>
+[[nodiscard]] OrderedJson write_value(const T& value) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_integral_v<T>) {
+        return value;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+    } else if constexpr (is_optional<T>) {
+        return value ? write_value(*value) : OrderedJson(nullptr);
+    } else if constexpr (is_vector<T>) {
+        OrderedJson list = OrderedJson::array();
+        for (const auto& element : value)
+            list.push_back(write_value(element));
+        return list;
+    } else {
+        return to_json(value);
+    }
+}
+
+template <auto Member>
+OrderedJson get(const decltype(record_of(Member))& record) {
+    return write_value(record.*Member);
+}
+
+template <auto Member, auto Reader>
+[[nodiscard]] constexpr Field<decltype(record_of(Member))> member(std::string_view name, Presence presence) {
+    return {name, presence, set<Member, Reader>, get<Member>};
+}
+
+// A field that is written and never read (an answer's member).
+template <auto Member>
+[[nodiscard]] constexpr Field<decltype(record_of(Member))> written(std::string_view name) {
+    return {name, Presence::Optional, nullptr, get<Member>};
+}
+
+// A unit enumeration by its wire names (see read_unit_variant).
+template <const auto& Names>
+[[nodiscard]] auto variant(const nlohmann::json& value, Context context)
+    -> Result<typename std::remove_cvref_t<decltype(Names)>::EnumType> {
+    using Enum = typename std::remove_cvref_t<decltype(Names)>::EnumType;
+    static const std::string expected = expected_variants(Names.names);
+    return static_cast<Enum>(TRY(read_unit_variant(value, Names.names, expected, context)));
+}
+
+template <auto Member, const auto& Names>
+OrderedJson get_name(const decltype(record_of(Member))& record) {
+    return Names[record.*Member];
+}
+
+// A field holding a unit enumeration, read and written by its wire names.
+template <auto Member, const auto& Names>
+[[nodiscard]] constexpr Field<decltype(record_of(Member))> named_member(std::string_view name, Presence presence) {
+    return {name, presence, set<Member, variant<Names>>, get_name<Member, Names>};
+}
+
 }  // namespace fields
 
-// A unit enumeration given as its variant name, or as an object with that name as its only key
-// and null as its value ({} too when buffered). Answers the variant's index in `names`.
-// `expected` is the unknown-variant error's list ("one of `a`, `b`, `c`" or "`a` or `b`").
-[[nodiscard]] Result<size_t> read_unit_variant(const nlohmann::json& value, std::span<const std::string_view> names,
-                                               std::string_view expected, Context context = Context::Direct);
-
-// The unknown-variant list of `names` as the reader words it.
-[[nodiscard]] std::string expected_variants(std::span<const std::string_view> names);
 
 }  // namespace pelmor::json_reader

@@ -5,21 +5,32 @@
 namespace pelmor {
 namespace {
 
+// Length of the white-space character at the front of `text`, or 0 when there is none.
+size_t leading_space_length(std::string_view text) {
+    const Utf8Character d = decode_utf8(text);
+    return d.length != 0 && is_white_space(d.code_point) ? d.length : 0;
+}
+
+// Length of the white-space character at the end of `text`, or 0 when there is none.
+size_t trailing_space_length(std::string_view text) {
+    // White space is at most three bytes long in UTF-8; try each possible start.
+    for (size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+        std::string_view tail = text.substr(text.size() - length);
+        if (leading_space_length(tail) == length)
+            return length;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
 
-// One UTF-8 character at the front of `text`: its code point and length, or length 0 when the
-// bytes there are not a valid sequence (overlong forms, surrogates and values past U+10FFFF are
-// not). Every reader of characters in this file decodes through it, so they agree on validity.
-struct Decoded {
-    char32_t code_point = 0;
-    size_t length = 0;
-};
-
-Decoded decode_one(std::string_view text) {
+Utf8Character decode_utf8(std::string_view text) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     if (text.empty())
         return {};
@@ -53,29 +64,47 @@ Decoded decode_one(std::string_view text) {
     return {c, length};
 }
 
-// Length of the white-space character at the front of `text`, or 0 when there is none.
-size_t leading_space_length(std::string_view text) {
-    const Decoded d = decode_one(text);
-    return d.length != 0 && is_white_space(d.code_point) ? d.length : 0;
-}
-
-// Length of the white-space character at the end of `text`, or 0 when there is none.
-size_t trailing_space_length(std::string_view text) {
-    // White space is at most three bytes long in UTF-8; try each possible start.
-    for (size_t length = 1; length <= 3 && length <= text.size(); ++length) {
-        std::string_view tail = text.substr(text.size() - length);
-        if (leading_space_length(tail) == length)
-            return length;
+void append_utf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
     }
-    return 0;
 }
 
-}  // namespace
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = ascii_lower(c);
+    return lower;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    }
+    return true;
+}
 
 size_t count_characters(std::string_view text) {
     size_t count = 0;
     while (!text.empty()) {
-        const size_t length = decode_one(text).length;
+        const size_t length = decode_utf8(text).length;
         text.remove_prefix(length == 0 ? 1 : length);
         ++count;
     }
@@ -105,7 +134,7 @@ std::string cut_peer_text(std::string_view text) {
     for (size_t characters = 0; kept < text.size(); ++characters) {
         if (characters == PEER_TEXT_CHARACTERS)
             return std::string(text.substr(0, kept)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
-        const size_t length = decode_one(text.substr(kept)).length;
+        const size_t length = decode_utf8(text.substr(kept)).length;
         kept += length == 0 ? 1 : length;
     }
     return std::string(text);

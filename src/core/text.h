@@ -1,5 +1,6 @@
 #pragma once
-// Small text helpers shared by every domain.
+// Small text helpers shared by every domain: the one UTF-8 decoder and White_Space set, ASCII
+// case folding, and how error texts show values. Pure functions; safe from any thread.
 
 #include <cstddef>
 #include <string>
@@ -38,9 +39,31 @@ inline constexpr size_t PEER_TEXT_CHARACTERS = 512;
 
 [[nodiscard]] std::string cut_peer_text(std::string_view text);
 
-// Removes leading and trailing characters of the Unicode White_Space set (U+0009-000D, U+0020,
-// U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000) from UTF-8 text.
-// Bytes that are not valid UTF-8 are never trimmed.
+// One UTF-8 character at the front of `text`: its code point and length in bytes, or length 0
+// when the bytes there are no valid sequence (an empty text, a lone continuation byte, a cut
+// sequence, overlong forms, surrogates, values past U+10FFFF). Every reader of characters
+// decodes through it, so they agree on what a character is.
+struct Utf8Character {
+    char32_t code_point = 0;
+    size_t length = 0;
+};
+[[nodiscard]] Utf8Character decode_utf8(std::string_view text);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
+// The Unicode White_Space set (U+0009-000D, U+0020, U+0085, U+00A0, U+1680, U+2000-200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000); not U+200B or U+FEFF.
+[[nodiscard]] bool is_white_space(char32_t code_point);
+
+// ASCII letters folded to lower case; every other byte (UTF-8 sequences too) unchanged. The
+// process's locale plays no part.
+[[nodiscard]] char ascii_lower(char c);
+[[nodiscard]] std::string ascii_lower(std::string_view text);
+[[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// Removes leading and trailing White_Space characters (is_white_space) from UTF-8 text. Bytes
+// that are not valid UTF-8 (decode_utf8) are never trimmed.
 [[nodiscard]] std::string_view trim_unicode(std::string_view text);
 
 // True when the text holds nothing but White_Space characters (or nothing at all).

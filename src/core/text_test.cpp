@@ -29,6 +29,75 @@ TEST(TrimUnicode, RemovesTheWhiteSpaceSetOnly) {
     }
 }
 
+// The one decoder every reader of characters uses (trim, counting, cutting, lower-casing, the
+// word split of seed phrases): valid sequences of each length, and every invalid form as length 0.
+TEST(DecodeUtf8, AcceptsScalarValuesOnlyAndEncodesThemBack) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        char32_t code_point;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"ASCII", "a", U'a', 1},
+        {"two bytes", "\xC3\xA9", 0xE9, 2},
+        {"three bytes", "\xE2\x82\xAC", 0x20AC, 3},
+        {"four bytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"the last scalar value", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+        {"lone continuation byte", "\x80", 0, 0},
+        {"overlong space, two bytes", "\xC0\xA0", 0, 0},
+        {"overlong, three bytes", "\xE0\x80\xA0", 0, 0},
+        {"overlong, four bytes", "\xF0\x80\x80\xA0", 0, 0},
+        {"surrogate", "\xED\xA0\x80", 0, 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"cut short", "\xE2\x82", 0, 0},
+        {"no continuation", "\xC3(", 0, 0},
+        {"lead byte FF", "\xFF", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Utf8Character decoded = decode_utf8(c.bytes + "tail");
+        EXPECT_EQ(decoded.length, c.length);
+        if (c.length == 0)
+            continue;
+        EXPECT_EQ(decoded.code_point, c.code_point);
+        std::string encoded;
+        append_utf8(encoded, decoded.code_point);
+        EXPECT_EQ(encoded, c.bytes);
+    }
+    EXPECT_EQ(decode_utf8("").length, 0u);
+    for (char32_t space : {U'\t', U' ', char32_t{0x85}, char32_t{0xA0}, char32_t{0x1680}, char32_t{0x200A},
+                           char32_t{0x2028}, char32_t{0x3000}})
+        EXPECT_TRUE(is_white_space(space)) << static_cast<uint32_t>(space);
+    for (char32_t other : {U'a', char32_t{0x200B}, char32_t{0xFEFF}, char32_t{0x180E}})
+        EXPECT_FALSE(is_white_space(other)) << static_cast<uint32_t>(other);
+}
+
+// ASCII letters only, whatever the process's locale: the other bytes of UTF-8 text stay.
+TEST(AsciiCase, FoldsAsciiLettersOnly) {
+    EXPECT_EQ(ascii_lower("Content-LENGTH \xC3\x89" "clair [Z@]"), "content-length \xC3\x89" "clair [z@]");
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Content-Length", "content-length", true},
+        {"INFINITY", "infinity", true},
+        {"WSol", "wsol", true},
+        {"", "", true},
+        {"sol", "sol ", false},
+        {"\xC3\x89", "\xC3\xA9", false},  // É and é are not ASCII
+        {"[", "{", false},                  // 0x5B and 0x7B differ by the case bit but are no letters
+        {"@", "`", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal);
+        EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal);
+    }
+}
+
 TEST(ShownValue, ValuesLongerThanAPublicKeyAreShownByTheirLength) {
     const std::string e_acute = "\xC3\xA9";
     auto repeat = [](const std::string& text, size_t times) {

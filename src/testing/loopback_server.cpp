@@ -10,17 +10,13 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "core/text.h"
+
 namespace pelmor::testing {
 namespace {
 
 constexpr int POLL_MS = 20;
 constexpr size_t MAX_REQUEST_BYTES = 1 << 20;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -45,7 +41,7 @@ bool send_all(int socket, std::string_view data) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (equals_ignoring_case(key, name))
+        if (equals_ignoring_ascii_case(key, name))
             return value;
     return std::nullopt;
 }
@@ -145,7 +141,7 @@ void LoopbackServer::serve(int socket) {
             const size_t colon = line.find(':');
             if (colon != std::string_view::npos) {
                 request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
-                if (equals_ignoring_case(request.headers.back().first, "Content-Length"))
+                if (equals_ignoring_ascii_case(request.headers.back().first, "Content-Length"))
                     content_length = std::stoul(request.headers.back().second);
             }
             head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);

@@ -29,8 +29,8 @@ Pubkey must_parse(const std::string& text) {
     return key.value();
 }
 
-pool::TokenProgramKind kind_of(const std::string& text) {
-    return text == "token2022" ? pool::TokenProgramKind::token2022 : pool::TokenProgramKind::classic;
+pool::TokenProgram kind_of(const std::string& text) {
+    return text == "token2022" ? pool::TokenProgram::Token2022 : pool::TokenProgram::Classic;
 }
 
 std::string hex(const std::vector<uint8_t>& bytes) {

@@ -38,14 +38,4 @@ Result<TokenTransferInput> read_token_transfer_input(const json& value) {
     return read_record<TokenTransferInput>(value, "TokenTransferInput", TOKEN_TRANSFER_FIELDS);
 }
 
-Status<Error> check_create_ata_input(const json& value) {
-    TRY(read_create_ata_input(value));
-    return {};
-}
-
-Status<Error> check_token_transfer_input(const json& value) {
-    TRY(read_token_transfer_input(value));
-    return {};
-}
-
 }  // namespace pelmor::account

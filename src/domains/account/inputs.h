@@ -41,8 +41,4 @@ struct TokenTransferInput {
 [[nodiscard]] Result<CreateAtaFrontendInput> read_create_ata_input(const nlohmann::json& value);
 [[nodiscard]] Result<TokenTransferInput> read_token_transfer_input(const nlohmann::json& value);
 
-// The readers as the command table's record checks.
-[[nodiscard]] Status<Error> check_create_ata_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_token_transfer_input(const nlohmann::json& value);
-
 }  // namespace pelmor::account

@@ -76,7 +76,7 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaReques
         // The caller's choice stands in only when it made one; otherwise the lookup's error holds.
         if (!request.program)
             return std::move(program).take_failure();
-        program = solana::token_program_id(solana::token_program_from_text(*request.program));
+        program = solana::token_program_id(request.program);
     }
     const solana::Pubkey ata = solana::associated_token::address(owner, mint, program.value());
     const solana::Instruction instruction =

@@ -19,64 +19,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view TOKEN_2022_PROGRAM_TEXT = "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb";
-
 // A locale whose character classes know all of Unicode, independent of the process's locale.
 locale_t unicode_ctype() {
     static const locale_t s_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return s_locale;
-}
-
-// Decodes one UTF-8 sequence at `i`; answers 0 length for a byte that starts none.
-size_t decode_utf8(std::string_view text, size_t i, char32_t& code_point) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code_point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code_point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code_point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code_point = (code_point << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < MIN[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-void encode_utf8(char32_t code_point, std::string& out) {
-    if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    }
 }
 
 // "amount": an optional "+" and decimal digits only, up to 18446744073709551615; else 0.
@@ -95,13 +41,6 @@ uint64_t parse_raw_amount(std::string_view text) {
         value = value * 10 + digit;
     }
     return value;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 const json* member(const json& object, std::string_view key) {
@@ -165,7 +104,7 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     if (const json* state_value = member(*info, "state"); state_value != nullptr && state_value->is_string())
         state = state_value->get<std::string>();
     row.is_frozen = equals_ignoring_ascii_case(state, "frozen");
-    row.program = account.program_owner == TOKEN_2022_PROGRAM_TEXT ? "2022" : "classic";
+    row.program = account.program_owner == solana::TOKEN_2022_PROGRAM_ADDRESS ? "2022" : "classic";
 
     if (auto listed = mints.find(unicode_lower(row.mint)); listed != mints.end()) {
         row.token_symbol = listed->second.symbol;
@@ -184,20 +123,19 @@ std::string unicode_lower(std::string_view text) {
     out.reserve(text.size());
     const locale_t locale = unicode_ctype();
     for (size_t i = 0; i < text.size();) {
-        char32_t code_point = 0;
-        const size_t length = decode_utf8(text, i, code_point);
+        const auto [code_point, length] = decode_utf8(text.substr(i));
         if (length == 0) {
             out.push_back(text[i]);
             ++i;
             continue;
         }
         if (code_point < 0x80) {
-            out.push_back(static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point - 'A' + 'a' : code_point));
+            out.push_back(ascii_lower(static_cast<char>(code_point)));
         } else {
             const auto lowered = locale != static_cast<locale_t>(nullptr)
                                      ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point), locale))
                                      : code_point;
-            encode_utf8(lowered, out);
+            append_utf8(out, lowered);
         }
         i += length;
     }

@@ -32,7 +32,7 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTra
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", input.mint));
     const solana::Pubkey recipient = TRY(parse_pubkey_field("recipient_pubkey", input.recipient_pubkey));
     const solana::Pubkey source = TRY(parse_pubkey_field("from_token_account", input.from_token_account));
-    const solana::Pubkey program = solana::token_program_id(solana::token_program_from_text(input.program.value_or("")));
+    const solana::Pubkey program = solana::token_program_id(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Pubkey destination = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {

@@ -19,15 +19,6 @@ constexpr std::string_view DB_PATH_KEY = "db_path";
 // The engine's message when the first read of a file fails because the key does not fit.
 constexpr const char* WRONG_KEY_MESSAGE = "file is not a database";
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // The steps both commands share up to a migrated connection. Each failure is the step's text,
 // without the "Unseal failure: " the commands put in front.
 Result<std::unique_ptr<Connection>> open_and_migrate(const EncryptedDatabase& database, Connection::OpenMode mode) {

@@ -62,7 +62,7 @@ Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedR
         TRY(db::insert_box_vault(connection, crypto::uuid_v4_text(), box_id, trim_unicode(request.seed_phrase.view())));
         size_t n = 1;
         for (const RecoveredWallet& wallet : wallets) {
-            const wallet::WalletRecord record{wallet.id, box_id, wallet.public_key, wallet::WalletKeyScheme::solana_ed25519,
+            const wallet::WalletRecord record{wallet.id, box_id, wallet.public_key, wallet::WalletKeyScheme::SolanaEd25519,
                                               "Recovered " + std::to_string(n++), ""};
             TRY(wallet::db::insert_wallet(connection, record));
             TRY(wallet::db::insert_wallet_vault(connection, crypto::uuid_v4_text(), wallet.id, wallet.derivation_path,
@@ -138,11 +138,6 @@ SeedRecoverRequest SeedRecoverRequest::clone() const {
 
 Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value) {
     return json_reader::read_record<SeedRecoverRequest>(value, "SeedRecoverRequest", FIELDS);
-}
-
-Status<Error> check_seed_recover_request(const nlohmann::json& value) {
-    TRY(read_seed_recover_request(value));
-    return {};
 }
 
 Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,

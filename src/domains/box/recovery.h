@@ -46,7 +46,6 @@ struct SeedRecoverRequest {
 // in declared order. Failures are the JSON reader's texts.
 [[nodiscard]] Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value);
 // The same reading as an argument check for the command table.
-[[nodiscard]] Status<Error> check_seed_recover_request(const nlohmann::json& value);
 
 struct RecoveredWallet {
     std::string id;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/crypto/hash.h"
 #include "platform/crypto/unicode.h"
 
@@ -18,30 +19,11 @@ constexpr std::array<std::string_view, BIP39_WORD_COUNT> ENGLISH = {
 constexpr std::string_view INVALID_MNEMONIC = "invalid mnemonic: ";
 constexpr uint32_t PBKDF2_ROUNDS = 2048;
 
-// Unicode White_Space; NFKD has already turned most of the spaces into U+0020.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Decodes the UTF-8 sequence at `pos` when it is a white-space character; gives its length, or 0
-// for anything else (including invalid UTF-8, which then belongs to a word).
+// The length of the White_Space character at `pos`, or 0 for anything else. NFKD has already
+// turned most of the spaces into U+0020, and its output is valid UTF-8.
 size_t white_space_length(std::string_view text, size_t pos) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    if (lead < 0x80)
-        return is_white_space(lead) ? 1 : 0;
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || pos + length > text.size())
-        return 0;
-    char32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(pos + i) & 0x3F);
-    }
-    return is_white_space(code) ? length : 0;
+    const Utf8Character character = decode_utf8(text.substr(pos));
+    return character.length != 0 && is_white_space(character.code_point) ? character.length : 0;
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {

@@ -10,17 +10,12 @@
 #include <string>
 
 #include "core/raw_amount.h"
+#include "core/text.h"
 
 namespace pelmor::jupiter {
 namespace {
 
 constexpr double USDC_SCALE = 1'000'000.0;
-
-bool equals_ignoring_case(std::string_view text, std::string_view word) {
-    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
 
 // Infinity or zero for a literal beyond the range of a double. strtod reads by the process's
 // locale (the window's may use a decimal comma), so it runs under the C locale.
@@ -42,9 +37,9 @@ Result<double> parse_float_literal(std::string_view text) {
         body.remove_prefix(1);
     }
     double value = 0;
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
         value = std::numeric_limits<double>::infinity();
-    } else if (equals_ignoring_case(body, "nan")) {
+    } else if (equals_ignoring_ascii_case(body, "nan")) {
         value = std::numeric_limits<double>::quiet_NaN();
     } else {
         // from_chars also takes a second sign and "nan(...)"; a literal starts with a digit or

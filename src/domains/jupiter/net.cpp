@@ -6,6 +6,7 @@
 #include "platform/http/http_text.h"
 #include "platform/http/record_exchange.h"
 #include "platform/runtime/runtime.h"
+#include "platform/solana/instruction.h"
 
 namespace pelmor::jupiter {
 namespace {
@@ -24,7 +25,7 @@ constexpr json_reader::Field<JupiterQuoteResponse> QUOTE_FIELDS[] = {
 }  // namespace
 
 std::string quote_url(std::string_view origin, uint64_t amount_lamports) {
-    return std::string(origin) + "/swap/v1/quote?inputMint=" + std::string(WRAPPED_SOL_MINT) +
+    return std::string(origin) + "/swap/v1/quote?inputMint=" + std::string(solana::NATIVE_MINT_ADDRESS) +
            "&outputMint=" + std::string(USDC_MINT) + "&amount=" + std::to_string(amount_lamports) +
            "&slippageBps=50&restrictIntermediateTokens=true";
 }

@@ -15,7 +15,6 @@
 
 namespace pelmor::jupiter {
 
-inline constexpr std::string_view WRAPPED_SOL_MINT = "So11111111111111111111111111111111111111112";
 inline constexpr std::string_view USDC_MINT = "EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v";
 inline constexpr std::string_view QUOTE_USER_AGENT = "pelmor-quote-client";
 inline constexpr std::chrono::milliseconds QUOTE_TIMEOUT{5'000};

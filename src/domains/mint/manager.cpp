@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "domains/config/db.h"
-#include "domains/mint/db.h"
+#include "domains/token/db.h"
 #include "domains/token/mint_supply.h"
 #include "platform/crypto/uuid.h"
 #include "platform/sqlite/exclusive_transaction.h"
@@ -25,19 +25,19 @@ WalletError mint_not_found() { return WalletError::wallet_not_found("mint not fo
 Result<std::string, WalletError> create_mint_entry(sqlite::Connection& connection, std::string_view symbol,
                                                    std::string_view address, uint8_t decimals) {
     std::string id = crypto::uuid_v4_text();
-    TRY(db::insert_mint(connection, id, symbol, address, decimals));
+    TRY(token::db::insert_mint(connection, id, symbol, address, decimals));
     return id;
 }
 
 Status<WalletError> update_mint_entry(sqlite::Connection& connection, std::string_view id, std::string_view symbol,
                                       std::string_view address, uint8_t decimals) {
-    if (TRY(db::update_mint(connection, id, symbol, address, decimals)) == 0)
+    if (TRY(token::db::update_mint(connection, id, symbol, address, decimals)) == 0)
         return fail(mint_not_found());
     return {};
 }
 
 Status<WalletError> delete_mint_entry(sqlite::Connection& connection, std::string_view id) {
-    if (TRY(db::delete_mint(connection, id)) == 0)
+    if (TRY(token::db::delete_mint(connection, id)) == 0)
         return fail(mint_not_found());
     return {};
 }
@@ -55,7 +55,7 @@ Result<std::string, WalletError> load_db_cluster(sqlite::Connection& connection)
 Result<std::string, WalletError> export_mints_json(sqlite::Connection& connection, int64_t exported_at) {
     MintsExportJson file;
     file.cluster = TRY(load_db_cluster(connection));
-    file.mints = TRY(db::list_export_rows(connection));
+    file.mints = TRY(token::db::list_export_rows(connection));
     file.exported_at = exported_at;
     return export_text(file);
 }
@@ -110,7 +110,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
                     continue;
                 }
                 // A failed look-up stops the import; the rows added before it are committed.
-                auto symbol_taken = db::symbol_exists(connection, row.symbol);
+                auto symbol_taken = token::db::symbol_exists(connection, row.symbol);
                 if (!symbol_taken) {
                     stopped = std::move(symbol_taken).error();
                     break;
@@ -119,7 +119,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
                     skip("mint symbol already exists: " + shown_value(row.symbol));
                     continue;
                 }
-                auto address_taken = db::address_exists(connection, row.address);
+                auto address_taken = token::db::address_exists(connection, row.address);
                 if (!address_taken) {
                     stopped = std::move(address_taken).error();
                     break;
@@ -129,7 +129,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
                     continue;
                 }
                 auto inserted =
-                    db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
+                    token::db::insert_mint(connection, crypto::uuid_v4_text(), row.symbol, row.address, row.decimals);
                 if (!inserted) {
                     // After a failure such as a full disk the engine has rolled the transaction
                     // back: going on would write the next rows one commit each, outside it.

@@ -240,16 +240,5 @@ TEST_F(MintInputTest, ArgumentTextsAreWipedAfterTheCommand) {
     EXPECT_EQ(invoke.args["input"]["base58_secret"].get<std::string>(), std::string(m_secret.size(), '\0'));
 }
 
-TEST(MintToInstruction, LayoutOfTheTokenPrograms) {
-    const Keypair mint = Keypair::generate(), destination = Keypair::generate(), authority = Keypair::generate();
-    const auto ix = mint_to_ix(solana::token_2022_program_id(), mint.pubkey(), destination.pubkey(), authority.pubkey(),
-                               0x0102030405060708ULL);
-    EXPECT_EQ(ix.program_id, solana::token_2022_program_id());
-    EXPECT_EQ(ix.data, (std::vector<uint8_t>{7, 8, 7, 6, 5, 4, 3, 2, 1}));
-    EXPECT_EQ(ix.accounts, (std::vector<solana::AccountMeta>{solana::AccountMeta::writable(mint.pubkey()),
-                                                             solana::AccountMeta::writable(destination.pubkey()),
-                                                             solana::AccountMeta::readonly_signer(authority.pubkey())}));
-}
-
 }  // namespace
 }  // namespace pelmor::mint

@@ -1,5 +1,7 @@
 // The mint list through its commands and the mint list file: entries as received, the export's
 // text, the import's refusals and per-row reasons.
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -391,6 +393,33 @@ TEST_F(MintListTest, PayloadsThatDoNotDecodeAreArgumentErrors) {
     EXPECT_EQ(call("mint_import_json", {{"payload", json::array({1, "devnet", {{"S", "s", 1}}})}}).text,
               R"({"inserted":1,"skipped":0,"errors":[]})");
     EXPECT_TRUE(entries().size() == 1);
+}
+
+// The answers of the mint commands, text for text: members in declared order, none as null, a
+// number that is not finite as null, integers without a fraction.
+TEST(MintAnswers, WrittenInDeclaredOrderWithTheirNumberForms) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<command::OrderedJson, std::string> cases[] = {
+        {to_json(CreateMintResult{"s", std::nullopt, "m", std::nullopt, "p"}),
+         R"({"sig_create":"s","sig_mint_to":null,"mint":"m","recipient_ata":null,"program":"p"})"},
+        {to_json(CreateMintResult{"s", "s", "m", "a", "p"}),
+         R"({"sig_create":"s","sig_mint_to":"s","mint":"m","recipient_ata":"a","program":"p"})"},
+        {to_json(MintToExistingResult{"s", "a"}), R"({"sig_mint_to":"s","recipient_ata":"a"})"},
+        {to_json(MintsImportResult{2, 1, {"e\"1"}}), R"({"inserted":2,"skipped":1,"errors":["e\"1"]})"},
+        {to_json(MintOnchainInfo{"m", "1000", 3, 1.0}), R"({"mint":"m","supply_raw":"1000","decimals":3,"ui_amount":1.0})"},
+        {to_json(MintOnchainInfo{"m", "x", 0, std::nullopt}), R"({"mint":"m","supply_raw":"x","decimals":0,"ui_amount":null})"},
+        {to_json(MintOnchainInfo{"m", "x", 0, infinity}), R"({"mint":"m","supply_raw":"x","decimals":0,"ui_amount":null})"},
+        {to_json(std::vector<token::MintWithSupply>{}), "[]"},
+        {to_json(std::vector<token::MintWithSupply>{{"i", "S", "A", 6, 5e20}, {"j", "T", "B", 255, std::nullopt},
+                                                    {"k", "U", "C", 0, -infinity}}),
+         R"([{"id":"i","symbol":"S","address":"A","decimals":6,"supply":5e+20},)"
+         R"({"id":"j","symbol":"T","address":"B","decimals":255,"supply":null},)"
+         R"({"id":"k","symbol":"U","address":"C","decimals":0,"supply":null}])"},
+    };
+    for (const auto& [written, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(written.dump(), expected);
+    }
 }
 
 TEST(MintOnchainInfo, SupplyTextsAndTheirTokenUnits) {

@@ -10,16 +10,12 @@
 namespace pelmor::mint {
 namespace {
 
-Result<solana::Pubkey> parse_pubkey_field(std::string_view label, std::string_view text) {
-    return solana::Pubkey::parse_labelled(label, text);
-}
-
 // Absent or the empty text gives none; anything else must parse unchanged.
 Result<std::optional<solana::Pubkey>> parse_optional_pubkey_field(std::string_view label,
                                                                   const std::optional<std::string>& text) {
     if (!text || text->empty())
         return std::optional<solana::Pubkey>();
-    return std::optional<solana::Pubkey>(TRY(parse_pubkey_field(label, *text)));
+    return std::optional<solana::Pubkey>(TRY(solana::Pubkey::parse_labelled(label, *text)));
 }
 
 Result<solana::Hash> latest_blockhash(const solana::RpcClient& client) {
@@ -43,11 +39,6 @@ Result<solana::Signature> sign_and_send(const solana::RpcClient& client,
     return signature.value();
 }
 
-// The token program the input's text chooses ("2022" or anything else).
-const solana::Pubkey& token_program_of(const std::optional<std::string>& program) {
-    return solana::token_program_id(solana::token_program_from_text(program.value_or("")));
-}
-
 }  // namespace
 
 Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret) {
@@ -57,17 +48,12 @@ Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret
     return std::move(keypair).value();
 }
 
-solana::Instruction mint_to_ix(const solana::Pubkey& token_program, const solana::Pubkey& mint,
-                               const solana::Pubkey& destination, const solana::Pubkey& authority, uint64_t amount) {
-    return solana::token::mint_to(token_program, mint, destination, authority, amount);
-}
-
 Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
     const solana::Keypair mint = solana::Keypair::generate();
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient", input.recipient_owner)).value_or(signer.pubkey());
-    const solana::Pubkey& program = token_program_of(input.program);
+    const solana::Pubkey& program = solana::token_program_id(input.program);
     const std::optional<solana::Pubkey> freeze_authority =
         TRY(parse_optional_pubkey_field("freeze_authority", input.freeze_authority));
     const solana::RpcClient client = session::session_rpc_client();
@@ -87,7 +73,7 @@ Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
         recipient_ata = solana::associated_token::address(recipient, mint.pubkey(), program);
         instructions.push_back(
             solana::associated_token::create_idempotent(signer.pubkey(), *recipient_ata, recipient, mint.pubkey(), program));
-        instructions.push_back(mint_to_ix(program, mint.pubkey(), *recipient_ata, signer.pubkey(), *input.initial_supply));
+        instructions.push_back(solana::token::mint_to(program, mint.pubkey(), *recipient_ata, signer.pubkey(), *input.initial_supply));
     }
     const solana::Keypair* signers[] = {&signer, &mint};
     const std::string signature = TRY(sign_and_send(client, instructions, signers, blockhash)).to_base58();
@@ -108,17 +94,17 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
     if (input.amount == 0)
         return fail_text("amount must be > 0");
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
-    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", trim_unicode(input.mint)));
+    const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient_owner", input.recipient_owner)).value_or(signer.pubkey());
-    const solana::Pubkey& program = token_program_of(input.program);
+    const solana::Pubkey& program = solana::token_program_id(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Hash blockhash = TRY(latest_blockhash(client));
 
     const solana::Pubkey recipient_ata = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(signer.pubkey(), recipient_ata, recipient, mint, program),
-        mint_to_ix(program, mint, recipient_ata, signer.pubkey(), input.amount),
+        solana::token::mint_to(program, mint, recipient_ata, signer.pubkey(), input.amount),
     };
     const solana::Keypair* signers[] = {&signer};
     const solana::Signature signature = TRY(sign_and_send(client, instructions, signers, blockhash));
@@ -127,7 +113,7 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
 
 Status<Error> set_mint_authority(SetMintAuthorityInput input) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
-    const solana::Pubkey mint = TRY(parse_pubkey_field("mint", trim_unicode(input.mint)));
+    const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     solana::token::AuthorityType type;
     if (input.authority_type == "mint")
         type = solana::token::AuthorityType::MintTokens;
@@ -137,8 +123,8 @@ Status<Error> set_mint_authority(SetMintAuthorityInput input) {
         return fail_text("invalid authority_type " + shown_value(input.authority_type, Quote::Backtick));
     std::optional<solana::Pubkey> new_authority;
     if (input.new_authority && !is_blank(*input.new_authority))
-        new_authority = TRY(parse_pubkey_field("new_authority", *input.new_authority));
-    const solana::Pubkey& program = token_program_of(input.program);
+        new_authority = TRY(solana::Pubkey::parse_labelled("new_authority", *input.new_authority));
+    const solana::Pubkey& program = solana::token_program_id(input.program);
     const solana::RpcClient client = session::session_rpc_client();
     const solana::Hash blockhash = TRY(latest_blockhash(client));
 

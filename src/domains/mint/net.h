@@ -27,12 +27,6 @@ namespace pelmor::mint {
 // base58 Solana keypair: REASON", REASON never repeating the text.
 [[nodiscard]] Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret);
 
-// MintTo of the token program: mint and destination writable, the authority signs; data 7 and
-// the amount as u64 little-endian.
-[[nodiscard]] solana::Instruction mint_to_ix(const solana::Pubkey& token_program, const solana::Pubkey& mint,
-                                             const solana::Pubkey& destination, const solana::Pubkey& authority,
-                                             uint64_t amount);
-
 // A created mint and the owner (base58) whose associated account received the initial supply.
 struct CreatedMint {
     CreateMintResult result;

@@ -1,7 +1,5 @@
 #include "domains/mint/records.h"
 
-#include <cmath>
-
 #include "core/json_record.h"
 
 namespace pelmor::mint {
@@ -9,7 +7,7 @@ namespace {
 
 using command::OrderedJson;
 using json_reader::Context;
-using json_reader::Field;
+using json_reader::RecordDescription;
 using nlohmann::json;
 using enum json_reader::Presence;
 using namespace json_reader::fields;
@@ -25,136 +23,149 @@ Status<Error> read_secret(Record& record, const json& value, Context) {
     return {};
 }
 
-constexpr Field<CreateMintInput> CREATE_MINT_FIELDS[] = {
-    {"base58_secret", Required, read_secret<CreateMintInput>},
-    {"decimals", Required, set<&CreateMintInput::decimals, unsigned_int<uint8_t>>},
-    {"initial_supply", Optional, set<&CreateMintInput::initial_supply, optional<unsigned_int<uint64_t>>>},
-    {"program", Optional, set<&CreateMintInput::program, optional<text>>},
-    {"recipient_owner", Optional, set<&CreateMintInput::recipient_owner, optional<text>>},
-    {"freeze_authority", Optional, set<&CreateMintInput::freeze_authority, optional<text>>},
-};
+using C = CreateMintInput;
+constexpr RecordDescription<C, 6> CREATE_MINT{
+    "CreateMintInput",
+    {{
+        {"base58_secret", Required, read_secret<C>},
+        member<&C::decimals, unsigned_int<uint8_t>>("decimals", Required),
+        member<&C::initial_supply, optional<unsigned_int<uint64_t>>>("initial_supply", Optional),
+        member<&C::program, optional<text>>("program", Optional),
+        member<&C::recipient_owner, optional<text>>("recipient_owner", Optional),
+        member<&C::freeze_authority, optional<text>>("freeze_authority", Optional),
+    }}};
 
-constexpr Field<MintToExistingInput> MINT_TO_EXISTING_FIELDS[] = {
-    {"base58_secret", Required, read_secret<MintToExistingInput>},
-    {"mint", Required, set<&MintToExistingInput::mint, text>},
-    {"amount", Required, set<&MintToExistingInput::amount, unsigned_int<uint64_t>>},
-    {"program", Optional, set<&MintToExistingInput::program, optional<text>>},
-    {"recipient_owner", Optional, set<&MintToExistingInput::recipient_owner, optional<text>>},
-};
+using M = MintToExistingInput;
+constexpr RecordDescription<M, 5> MINT_TO_EXISTING{"MintToExistingInput",
+                                                   {{
+                                                       {"base58_secret", Required, read_secret<M>},
+                                                       member<&M::mint, text>("mint", Required),
+                                                       member<&M::amount, unsigned_int<uint64_t>>("amount", Required),
+                                                       member<&M::program, optional<text>>("program", Optional),
+                                                       member<&M::recipient_owner, optional<text>>("recipient_owner",
+                                                                                                   Optional),
+                                                   }}};
 
-constexpr Field<SetMintAuthorityInput> SET_MINT_AUTHORITY_FIELDS[] = {
-    {"base58_secret", Required, read_secret<SetMintAuthorityInput>},
-    {"mint", Required, set<&SetMintAuthorityInput::mint, text>},
-    {"authority_type", Required, set<&SetMintAuthorityInput::authority_type, text>},
-    {"new_authority", Optional, set<&SetMintAuthorityInput::new_authority, optional<text>>},
-    {"program", Optional, set<&SetMintAuthorityInput::program, optional<text>>},
-};
+using A = SetMintAuthorityInput;
+constexpr RecordDescription<A, 5> SET_MINT_AUTHORITY{
+    "SetMintAuthorityInput",
+    {{
+        {"base58_secret", Required, read_secret<A>},
+        member<&A::mint, text>("mint", Required),
+        member<&A::authority_type, text>("authority_type", Required),
+        member<&A::new_authority, optional<text>>("new_authority", Optional),
+        member<&A::program, optional<text>>("program", Optional),
+    }}};
 
-constexpr Field<MintExportRow> EXPORT_ROW_FIELDS[] = {
-    {"symbol", Required, set<&MintExportRow::symbol, text>},
-    {"address", Required, set<&MintExportRow::address, text>},
-    {"decimals", Required, set<&MintExportRow::decimals, unsigned_int<uint8_t>>},
-};
+// One row of the mint list file: read by the import and written by the export.
+constexpr RecordDescription<MintExportRow, 3> EXPORT_ROW{
+    "MintExportRow",
+    {
+        member<&MintExportRow::symbol, text>("symbol", Required),
+        member<&MintExportRow::address, text>("address", Required),
+        member<&MintExportRow::decimals, unsigned_int<uint8_t>>("decimals", Required),
+    }};
 
-Result<MintExportRow> export_row(const json& value, Context context) {
-    return json_reader::read_record<MintExportRow>(value, "MintExportRow", EXPORT_ROW_FIELDS, context);
+// Read only: the export writes the file from MintsExportJson.
+using I = MintsImportJson;
+constexpr RecordDescription<I, 3> IMPORT{"MintsImportJson",
+                                         {{
+                                             {"version", Required, set<&I::version, unsigned_int<uint32_t>>},
+                                             {"cluster", Required, set<&I::cluster, text>},
+                                             {"mints", Required, set<&I::mints, sequence<record<EXPORT_ROW>>>},
+                                         }}};
+
+OrderedJson export_rows(const MintsExportJson& file) {
+    OrderedJson rows = OrderedJson::array();
+    for (const MintExportRow& row : file.mints)
+        rows.push_back(json_reader::write_record(row, EXPORT_ROW));
+    return rows;
 }
 
-constexpr Field<MintsImportJson> IMPORT_FIELDS[] = {
-    {"version", Required, set<&MintsImportJson::version, unsigned_int<uint32_t>>},
-    {"cluster", Required, set<&MintsImportJson::cluster, text>},
-    {"mints", Required, set<&MintsImportJson::mints, sequence<export_row>>},
-};
+constexpr RecordDescription<MintsExportJson, 4> EXPORT{"MintsExportJson",
+                                                        {{
+                                                            written<&MintsExportJson::version>("version"),
+                                                            written<&MintsExportJson::cluster>("cluster"),
+                                                            written<&MintsExportJson::exported_at>("exported_at"),
+                                                            {"mints", Optional, nullptr, export_rows},
+                                                        }}};
 
-OrderedJson optional_text(const std::optional<std::string>& text) { return text ? OrderedJson(*text) : OrderedJson(); }
+using R = CreateMintResult;
+constexpr RecordDescription<R, 5> CREATE_MINT_RESULT{"CreateMintResult",
+                                                     {
+                                                         written<&R::sig_create>("sig_create"),
+                                                         written<&R::sig_mint_to>("sig_mint_to"),
+                                                         written<&R::mint>("mint"),
+                                                         written<&R::recipient_ata>("recipient_ata"),
+                                                         written<&R::program>("program"),
+                                                     }};
 
-OrderedJson finite_number(const std::optional<double>& number) {
-    if (!number || !std::isfinite(*number))
-        return nullptr;
-    return *number;
-}
+constexpr RecordDescription<MintToExistingResult, 2> MINT_TO_EXISTING_RESULT{
+    "MintToExistingResult",
+    {
+        written<&MintToExistingResult::sig_mint_to>("sig_mint_to"),
+        written<&MintToExistingResult::recipient_ata>("recipient_ata"),
+    }};
+
+constexpr RecordDescription<MintsImportResult, 3> IMPORT_RESULT{"MintsImportResult",
+                                                                {
+                                                                    written<&MintsImportResult::inserted>("inserted"),
+                                                                    written<&MintsImportResult::skipped>("skipped"),
+                                                                    written<&MintsImportResult::errors>("errors"),
+                                                                }};
+
+constexpr RecordDescription<MintOnchainInfo, 4> ONCHAIN_INFO{"MintOnchainInfo",
+                                                             {
+                                                                 written<&MintOnchainInfo::mint>("mint"),
+                                                                 written<&MintOnchainInfo::supply_raw>("supply_raw"),
+                                                                 written<&MintOnchainInfo::decimals>("decimals"),
+                                                                 written<&MintOnchainInfo::ui_amount>("ui_amount"),
+                                                             }};
+
+using W = token::MintWithSupply;
+constexpr RecordDescription<W, 5> MINT_WITH_SUPPLY{"MintWithSupply",
+                                                   {
+                                                       written<&W::id>("id"),
+                                                       written<&W::symbol>("symbol"),
+                                                       written<&W::address>("address"),
+                                                       written<&W::decimals>("decimals"),
+                                                       written<&W::supply>("supply"),
+                                                   }};
 
 }  // namespace
 
-Result<CreateMintInput> read_create_mint_input(const json& value) {
-    return json_reader::read_record<CreateMintInput>(value, "CreateMintInput", CREATE_MINT_FIELDS);
-}
+Result<CreateMintInput> read_create_mint_input(const json& value) { return record<CREATE_MINT>(value, Context::Direct); }
 
 Result<MintToExistingInput> read_mint_to_existing_input(const json& value) {
-    return json_reader::read_record<MintToExistingInput>(value, "MintToExistingInput", MINT_TO_EXISTING_FIELDS);
+    return record<MINT_TO_EXISTING>(value, Context::Direct);
 }
 
 Result<SetMintAuthorityInput> read_set_mint_authority_input(const json& value) {
-    return json_reader::read_record<SetMintAuthorityInput>(value, "SetMintAuthorityInput", SET_MINT_AUTHORITY_FIELDS);
+    return record<SET_MINT_AUTHORITY>(value, Context::Direct);
 }
 
-Result<MintsImportJson> read_mints_import_json(const json& value) {
-    return json_reader::read_record<MintsImportJson>(value, "MintsImportJson", IMPORT_FIELDS);
-}
+Result<MintsImportJson> read_mints_import_json(const json& value) { return record<IMPORT>(value, Context::Direct); }
 
-Status<Error> check_create_mint_input(const json& value) {
-    TRY(read_create_mint_input(value));
-    return {};
-}
-
-Status<Error> check_mint_to_existing_input(const json& value) {
-    TRY(read_mint_to_existing_input(value));
-    return {};
-}
-
-Status<Error> check_set_mint_authority_input(const json& value) {
-    TRY(read_set_mint_authority_input(value));
-    return {};
-}
-
-Status<Error> check_mints_import_json(const json& value) {
-    TRY(read_mints_import_json(value));
-    return {};
-}
-
-OrderedJson to_json(const CreateMintResult& result) {
-    return OrderedJson{{"sig_create", result.sig_create},
-                       {"sig_mint_to", optional_text(result.sig_mint_to)},
-                       {"mint", result.mint},
-                       {"recipient_ata", optional_text(result.recipient_ata)},
-                       {"program", result.program}};
-}
+OrderedJson to_json(const CreateMintResult& result) { return json_reader::write_record(result, CREATE_MINT_RESULT); }
 
 OrderedJson to_json(const MintToExistingResult& result) {
-    return OrderedJson{{"sig_mint_to", result.sig_mint_to}, {"recipient_ata", result.recipient_ata}};
+    return json_reader::write_record(result, MINT_TO_EXISTING_RESULT);
 }
 
-OrderedJson to_json(const MintsImportResult& result) {
-    return OrderedJson{{"inserted", result.inserted}, {"skipped", result.skipped}, {"errors", result.errors}};
-}
+OrderedJson to_json(const MintsImportResult& result) { return json_reader::write_record(result, IMPORT_RESULT); }
 
-OrderedJson to_json(const MintOnchainInfo& info) {
-    return OrderedJson{{"mint", info.mint},
-                       {"supply_raw", info.supply_raw},
-                       {"decimals", info.decimals},
-                       {"ui_amount", finite_number(info.ui_amount)}};
-}
+OrderedJson to_json(const MintOnchainInfo& info) { return json_reader::write_record(info, ONCHAIN_INFO); }
 
 OrderedJson to_json(const std::vector<token::MintWithSupply>& mints) {
     OrderedJson array = OrderedJson::array();
     for (const auto& mint : mints)
-        array.push_back(OrderedJson{{"id", mint.id},
-                                    {"symbol", mint.symbol},
-                                    {"address", mint.address},
-                                    {"decimals", mint.decimals},
-                                    {"supply", finite_number(mint.supply)}});
+        array.push_back(json_reader::write_record(mint, MINT_WITH_SUPPLY));
     return array;
 }
 
 std::string export_text(const MintsExportJson& file) {
-    OrderedJson rows = OrderedJson::array();
-    for (const auto& row : file.mints)
-        rows.push_back(OrderedJson{{"symbol", row.symbol}, {"address", row.address}, {"decimals", row.decimals}});
-    const OrderedJson document{{"version", file.version},
-                               {"cluster", file.cluster},
-                               {"exported_at", file.exported_at},
-                               {"mints", std::move(rows)}};
-    return document.dump(2, ' ', /*ensure_ascii=*/false, OrderedJson::error_handler_t::replace);
+    return json_reader::write_record(file, EXPORT)
+        .dump(2, ' ', /*ensure_ascii=*/false, OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace pelmor::mint

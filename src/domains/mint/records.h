@@ -18,7 +18,7 @@
 
 #include "command/invoke.h"
 #include "core/result.h"
-#include "domains/token/mint_supply.h"
+#include "domains/token/db.h"
 #include "platform/crypto/secret_string.h"
 
 namespace pelmor::mint {
@@ -65,12 +65,8 @@ struct SetMintAuthorityInput {
     std::optional<std::string> program;
 };
 
-// One entry of a mint list file.
-struct MintExportRow {
-    std::string symbol;
-    std::string address;
-    uint8_t decimals = 0;
-};
+// One entry of a mint list file; the mint list itself is the token domain's.
+using token::MintExportRow;
 
 inline constexpr uint32_t MINTS_FILE_VERSION = 1;
 
@@ -108,12 +104,6 @@ struct MintOnchainInfo {
 [[nodiscard]] Result<MintToExistingInput> read_mint_to_existing_input(const nlohmann::json& value);
 [[nodiscard]] Result<SetMintAuthorityInput> read_set_mint_authority_input(const nlohmann::json& value);
 [[nodiscard]] Result<MintsImportJson> read_mints_import_json(const nlohmann::json& value);
-
-// The readers as the command table's record checks.
-[[nodiscard]] Status<Error> check_create_mint_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_mint_to_existing_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_set_mint_authority_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_mints_import_json(const nlohmann::json& value);
 
 // Answers: compact JSON, members in declared order, none as null, a number that is not finite as
 // null.

@@ -11,25 +11,17 @@
 namespace pelmor::pool {
 namespace {
 
-constexpr std::string_view WRAPPED_SOL_MINT = "So11111111111111111111111111111111111111112";
-
-bool equals_ascii_case_insensitive(std::string_view text, std::string_view lower) {
-    return std::ranges::equal(text, lower, [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 PoolModel model_of(PoolProvider provider) {
     switch (provider) {
-    case PoolProvider::raydium_cpmm:
-        return PoolModel::cpmm;
-    case PoolProvider::orca_whirlpool:
-    case PoolProvider::raydium_clmm:
-        return PoolModel::clmm;
-    case PoolProvider::meteora_dlmm:
-        return PoolModel::dlmm;
+    case PoolProvider::RaydiumCpmm:
+        return PoolModel::Cpmm;
+    case PoolProvider::OrcaWhirlpool:
+    case PoolProvider::RaydiumClmm:
+        return PoolModel::Clmm;
+    case PoolProvider::MeteoraDlmm:
+        return PoolModel::Dlmm;
     }
-    return PoolModel::cpmm;
+    return PoolModel::Cpmm;
 }
 
 // The lamports to wrap: the raw amount of the native side (the larger one when both are), taken
@@ -60,11 +52,11 @@ Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {
 }  // namespace
 
 bool is_native_sol(const PoolToken& token) {
-    if (token.mint == WRAPPED_SOL_MINT || token.mint == "SOL")
+    if (token.mint == solana::NATIVE_MINT_ADDRESS || token.mint == "SOL")
         return true;
     if (!token.symbol)
         return false;
-    return equals_ascii_case_insensitive(*token.symbol, "wsol") || equals_ascii_case_insensitive(*token.symbol, "sol");
+    return equals_ignoring_ascii_case(*token.symbol, "wsol") || equals_ignoring_ascii_case(*token.symbol, "sol");
 }
 
 PoolPlan build_pool_plan(const PoolPrepareFrontendInput& input, std::string_view owner_pubkey) {
@@ -84,7 +76,7 @@ PoolPlan build_pool_plan(const PoolPrepareFrontendInput& input, std::string_view
     intent.safety = input.safety;
     intent.tuning = input.tuning;
 
-    plan.plan_id = std::string(provider_type_name(intent.provider)) + ":" + std::string(model_name(intent.model)) +
+    plan.plan_id = std::string(provider_type_name(intent.provider)) + ":" + std::string(MODEL_NAMES[intent.model]) +
                    ":" + std::string(owner_pubkey) + ":" + std::to_string(std::max<int64_t>(0, unix_seconds));
 
     const std::string owner(owner_pubkey);
@@ -117,9 +109,9 @@ bool is_plan_owner_wallet(std::string_view wallet_id, const PoolPlan& plan) {
 Result<PoolExecuteResult, PoolError> execute_pool_plan(const command::AppHandle& app, std::string_view wallet_id,
                                                        PoolPlan plan) {
     solana::Keypair signer = TRY(signing_keypair(wallet_id));
-    if (plan.intent.provider == PoolProvider::raydium_cpmm)
+    if (plan.intent.provider == PoolProvider::RaydiumCpmm)
         return execute_raydium_cpmm(app, std::move(signer), std::move(plan));
-    return fail(PoolError::internal("pool provider " + std::string(provider_name(plan.intent.provider)) +
+    return fail(PoolError::internal("pool provider " + std::string(PROVIDER_NAMES[plan.intent.provider]) +
                                     " not implemented yet"));
 }
 

@@ -12,16 +12,16 @@ namespace {
 constexpr const char* OWNER = "7xKXtg2CW87d97TXJSDpbD5jBkheTqA83TZRuJosgAsU";
 constexpr const char* SPL_MINT = "EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v";
 
-PoolToken spl_token() { return PoolToken{SPL_MINT, 6, TokenProgramKind::classic, "USDC"}; }
+PoolToken spl_token() { return PoolToken{SPL_MINT, 6, TokenProgram::Classic, "USDC"}; }
 PoolToken sol_token(const char* mint = "SOL", std::optional<std::string> symbol = std::nullopt) {
-    return PoolToken{mint, 9, TokenProgramKind::classic, std::move(symbol)};
+    return PoolToken{mint, 9, TokenProgram::Classic, std::move(symbol)};
 }
 
 PoolPrepareFrontendInput input(PoolToken a, uint64_t raw_a, PoolToken b, uint64_t raw_b, bool create, bool wrap,
                                std::optional<double> price = std::nullopt) {
     PoolPrepareFrontendInput in;
     in.wallet_id = "w1";
-    in.provider = PoolProvider::raydium_cpmm;
+    in.provider = PoolProvider::RaydiumCpmm;
     in.pair = PoolPair{std::move(a), std::move(b)};
     in.amount_a = PoolAmount{1.0, raw_a};
     in.amount_b = PoolAmount{2.0, raw_b};
@@ -95,26 +95,26 @@ TEST(PoolPlanning, StepsCarryTheIntentAndLeaveChainValuesEmpty) {
     const PoolPlan plan = build_pool_plan(in, OWNER, 1700000000);
     EXPECT_EQ(plan.plan_id, std::string("RaydiumCpmm:cpmm:") + OWNER + ":1700000000");
     EXPECT_EQ(plan.intent.owner, (PoolOwner{"w1", OWNER}));
-    EXPECT_EQ(plan.intent.model, PoolModel::cpmm);
+    EXPECT_EQ(plan.intent.model, PoolModel::Cpmm);
     EXPECT_EQ(plan.intent.initial_price, 150.0);
     EXPECT_FALSE(plan.normalized_initial_price);
     EXPECT_EQ(plan.estimated_costs, (PoolEstimatedCosts{0, 0}));
 
     EXPECT_EQ(std::get<EnsureAtaStep>(plan.steps[0]), (EnsureAtaStep{OWNER, in.pair.a, std::nullopt, std::nullopt}));
     EXPECT_EQ(std::get<EnsureAtaStep>(plan.steps[1]), (EnsureAtaStep{OWNER, in.pair.b, std::nullopt, std::nullopt}));
-    EXPECT_EQ(std::get<CreatePoolStep>(plan.steps[3]), (CreatePoolStep{PoolProvider::raydium_cpmm, in.pair, {}, {}, {}, {}}));
-    EXPECT_EQ(std::get<InitPoolStep>(plan.steps[4]), (InitPoolStep{PoolProvider::raydium_cpmm, "", 150.0, {}, {}}));
+    EXPECT_EQ(std::get<CreatePoolStep>(plan.steps[3]), (CreatePoolStep{PoolProvider::RaydiumCpmm, in.pair, {}, {}, {}, {}}));
+    EXPECT_EQ(std::get<InitPoolStep>(plan.steps[4]), (InitPoolStep{PoolProvider::RaydiumCpmm, "", 150.0, {}, {}}));
     EXPECT_EQ(std::get<SeedLiquidityStep>(plan.steps[5]),
-              (SeedLiquidityStep{PoolProvider::raydium_cpmm, "", OWNER, in.amount_a, in.amount_b, {}, {}, {}}));
+              (SeedLiquidityStep{PoolProvider::RaydiumCpmm, "", OWNER, in.amount_a, in.amount_b, {}, {}, {}}));
     EXPECT_EQ(std::get<CleanupWsolStep>(plan.steps[6]), (CleanupWsolStep{OWNER, ""}));
 
     // Every provider plans; the model and the id's first parts follow it.
     PoolPrepareFrontendInput dlmm = in;
-    dlmm.provider = PoolProvider::meteora_dlmm;
+    dlmm.provider = PoolProvider::MeteoraDlmm;
     const PoolPlan other = build_pool_plan(dlmm, OWNER, -5);
-    EXPECT_EQ(other.intent.model, PoolModel::dlmm);
+    EXPECT_EQ(other.intent.model, PoolModel::Dlmm);
     EXPECT_EQ(other.plan_id, std::string("MeteoraDlmm:dlmm:") + OWNER + ":0");
-    EXPECT_EQ(std::get<CreatePoolStep>(other.steps[3]).provider, PoolProvider::meteora_dlmm);
+    EXPECT_EQ(std::get<CreatePoolStep>(other.steps[3]).provider, PoolProvider::MeteoraDlmm);
 }
 
 TEST(PoolPlanning, NativeSolIsTheWrappedMintTheTextSolOrASolSymbol) {
@@ -136,7 +136,7 @@ TEST(PoolPlanning, NativeSolIsTheWrappedMintTheTextSolOrASolSymbol) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mint) + " / " + c.symbol.value_or("none"));
-        EXPECT_EQ(is_native_sol(PoolToken{c.mint, 9, TokenProgramKind::classic, c.symbol}), c.native);
+        EXPECT_EQ(is_native_sol(PoolToken{c.mint, 9, TokenProgram::Classic, c.symbol}), c.native);
     }
 }
 

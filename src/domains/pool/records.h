@@ -2,9 +2,10 @@
 // The pool records: what a pool creation is meant to achieve (the intent), the plan made for it
 // (its steps and cost estimate), and the execution's answer; with their JSON writers.
 //
-// Plain values, copied and never shared. The writers emit every member in declared order (a
-// none value as null, a float that is not finite as null) and cannot fail. The readers live in
-// records_reader.h.
+// Plain values, copied and never shared. Each record is described once (records.cpp), and its
+// reader (records_reader.h) and writer work from that description. The writers emit every
+// member in declared order (a none value as null, a float that is not finite as null) and cannot
+// fail.
 
 #include <cstdint>
 #include <optional>
@@ -14,19 +15,23 @@
 #include <vector>
 
 #include "command/invoke.h"
+#include "core/json_record.h"
+#include "platform/solana/instruction.h"
 
 namespace pelmor::pool {
 
 using command::OrderedJson;
+using solana::TokenProgram;
 
-enum class PoolProvider { raydium_cpmm, orca_whirlpool, raydium_clmm, meteora_dlmm };
-enum class PoolModel { cpmm, clmm, dlmm };
-enum class TokenProgramKind { classic, token2022 };
+enum class PoolProvider { RaydiumCpmm, OrcaWhirlpool, RaydiumClmm, MeteoraDlmm };
+enum class PoolModel { Cpmm, Clmm, Dlmm };
 
-// The variant names, as written and read ("raydium_cpmm", "cpmm", "token2022" ...).
-[[nodiscard]] std::string_view provider_name(PoolProvider provider);
-[[nodiscard]] std::string_view model_name(PoolModel model);
-[[nodiscard]] std::string_view program_kind_name(TokenProgramKind kind);
+// The variant names, as written and read.
+inline constexpr json_reader::WireNames<PoolProvider, 4> PROVIDER_NAMES{
+    {"raydium_cpmm", "orca_whirlpool", "raydium_clmm", "meteora_dlmm"}};
+inline constexpr json_reader::WireNames<PoolModel, 3> MODEL_NAMES{{"cpmm", "clmm", "dlmm"}};
+inline constexpr json_reader::WireNames<TokenProgram, 2> PROGRAM_NAMES{{"classic", "token2022"}};
+
 // The provider's type name ("RaydiumCpmm", "OrcaWhirlpool" ...), used in plan ids and errors.
 [[nodiscard]] std::string_view provider_type_name(PoolProvider provider);
 
@@ -39,7 +44,7 @@ struct PoolOwner {
 struct PoolToken {
     std::string mint;  // base58, or "SOL" for native SOL
     uint8_t decimals = 0;
-    TokenProgramKind program = TokenProgramKind::classic;
+    TokenProgram program = TokenProgram::Classic;
     std::optional<std::string> symbol;
     friend bool operator==(const PoolToken&, const PoolToken&) = default;
 };
@@ -73,7 +78,7 @@ struct PoolTxTuning {
 // The `input` of `pool_prepare` (member `walletId` in camelCase).
 struct PoolPrepareFrontendInput {
     std::string wallet_id;
-    PoolProvider provider = PoolProvider::raydium_cpmm;
+    PoolProvider provider = PoolProvider::RaydiumCpmm;
     PoolPair pair;
     PoolAmount amount_a;
     PoolAmount amount_b;
@@ -84,8 +89,8 @@ struct PoolPrepareFrontendInput {
 
 struct PoolIntent {
     PoolOwner owner;
-    PoolProvider provider = PoolProvider::raydium_cpmm;
-    PoolModel model = PoolModel::cpmm;
+    PoolProvider provider = PoolProvider::RaydiumCpmm;
+    PoolModel model = PoolModel::Cpmm;
     PoolPair pair;
     PoolAmount amount_a;
     PoolAmount amount_b;
@@ -118,7 +123,7 @@ struct WrapSolStep {
 };
 
 struct CreatePoolStep {
-    PoolProvider provider = PoolProvider::raydium_cpmm;
+    PoolProvider provider = PoolProvider::RaydiumCpmm;
     PoolPair pair;
     std::optional<std::string> pool_address;
     std::optional<std::string> vault_a;
@@ -128,7 +133,7 @@ struct CreatePoolStep {
 };
 
 struct InitPoolStep {
-    PoolProvider provider = PoolProvider::raydium_cpmm;
+    PoolProvider provider = PoolProvider::RaydiumCpmm;
     std::string pool_address;
     double initial_price = 0;
     std::optional<uint16_t> fee_tier;
@@ -137,7 +142,7 @@ struct InitPoolStep {
 };
 
 struct SeedLiquidityStep {
-    PoolProvider provider = PoolProvider::raydium_cpmm;
+    PoolProvider provider = PoolProvider::RaydiumCpmm;
     std::string pool_address;
     std::string owner;
     PoolAmount amount_a;
@@ -188,7 +193,15 @@ struct PoolExecuteResult {
     friend bool operator==(const PoolExecuteResult&, const PoolExecuteResult&) = default;
 };
 
+[[nodiscard]] OrderedJson to_json(const PoolOwner& owner);
+[[nodiscard]] OrderedJson to_json(const PoolToken& token);
+[[nodiscard]] OrderedJson to_json(const PoolPair& pair);
+[[nodiscard]] OrderedJson to_json(const PoolAmount& amount);
+[[nodiscard]] OrderedJson to_json(const PoolSafety& safety);
+[[nodiscard]] OrderedJson to_json(const PoolTxTuning& tuning);
 [[nodiscard]] OrderedJson to_json(const PoolIntent& intent);
+[[nodiscard]] OrderedJson to_json(const PoolEstimatedCosts& costs);
+// The step's `kind` first, then the members of its record.
 [[nodiscard]] OrderedJson to_json(const PoolStep& step);
 [[nodiscard]] OrderedJson to_json(const PoolPlan& plan);
 [[nodiscard]] OrderedJson to_json(const PoolExecuteResult& result);

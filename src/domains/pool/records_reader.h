@@ -9,7 +9,8 @@
 // too long says "N elements in sequence", and a variant's object form may hold {}). The first
 // failure ends the read with the reader's text ("missing field `steps`", "invalid length 4,
 // expected struct PoolPlan with 5 elements", "unknown variant `x`, expected one of ..."), which
-// the command table turns into the shell's argument error. Pure functions; any thread.
+// the command table turns into the shell's argument error. They read from the records'
+// descriptions in records.cpp, which the writers use too. Pure functions; any thread.
 
 #include <nlohmann/json.hpp>
 
@@ -23,9 +24,5 @@ namespace pelmor::pool {
 [[nodiscard]] Result<PoolStep> read_step(const nlohmann::json& value);
 [[nodiscard]] Result<PoolPlan> read_plan(const nlohmann::json& value);
 [[nodiscard]] Result<PoolExecuteFrontendInput> read_execute_input(const nlohmann::json& value);
-
-// The readers as the command table's record checks.
-[[nodiscard]] Status<Error> check_prepare_input(const nlohmann::json& value);
-[[nodiscard]] Status<Error> check_execute_input(const nlohmann::json& value);
 
 }  // namespace pelmor::pool

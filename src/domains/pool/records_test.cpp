@@ -319,10 +319,10 @@ TEST(PoolRecords, PlansReadBackToThemselves) {
     plan.normalized_initial_price = 0.1;
     plan.estimated_costs = {std::numeric_limits<uint64_t>::max(), 5000};
     plan.steps.push_back(EnsureAtaStep{OWNER, plan.intent.pair.b, USDC, false});
-    plan.steps.push_back(CreatePoolStep{PoolProvider::meteora_dlmm, plan.intent.pair, "p", "va", "vb", "lp"});
-    plan.steps.push_back(InitPoolStep{PoolProvider::orca_whirlpool, "p", 1e-9, 30, 65535});
-    plan.steps.push_back(SeedLiquidityStep{PoolProvider::raydium_clmm, "p", OWNER, {1.5, 1}, {2.5, 2}, 3, 4, 5});
-    plan.intent.pair.a.program = TokenProgramKind::token2022;
+    plan.steps.push_back(CreatePoolStep{PoolProvider::MeteoraDlmm, plan.intent.pair, "p", "va", "vb", "lp"});
+    plan.steps.push_back(InitPoolStep{PoolProvider::OrcaWhirlpool, "p", 1e-9, 30, 65535});
+    plan.steps.push_back(SeedLiquidityStep{PoolProvider::RaydiumClmm, "p", OWNER, {1.5, 1}, {2.5, 2}, 3, 4, 5});
+    plan.intent.pair.a.program = TokenProgram::Token2022;
     plan.intent.pair.a.symbol = std::nullopt;
     auto back = read_plan(json::parse(to_json(plan).dump()));
     ASSERT_TRUE(back) << back.error().display();

@@ -12,85 +12,38 @@ using command::OrderedJson;
 using json_reader::Context;
 using json_reader::Field;
 using json_reader::Presence;
+using json_reader::RecordDescription;
 using nlohmann::json;
 using namespace json_reader::fields;
 
-// --- writing ------------------------------------------------------------------------------------
-
-OrderedJson value_json(const std::string& value) { return value; }
-OrderedJson value_json(double value) { return value; }  // a value that is not finite is written as null
-OrderedJson value_json(uint16_t value) { return value; }
-OrderedJson value_json(uint64_t value) { return value; }
-OrderedJson value_json(int64_t value) { return value; }
-OrderedJson value_json(bool value) { return value; }
-OrderedJson value_json(const UltraSwapInfo& value) { return to_json(value); }
-OrderedJson value_json(const UltraPlatformFee& value) { return to_json(value); }
-OrderedJson value_json(const std::vector<UltraRoutePlan>& steps) {
-    OrderedJson list = OrderedJson::array();
-    for (const auto& step : steps)
-        list.push_back(to_json(step));
-    return list;
-}
-template <typename T>
-OrderedJson value_json(const std::optional<T>& value) {
-    return value ? value_json(*value) : OrderedJson(nullptr);
-}
-
-// --- one table per record: each member read as optional and written under its name --------------
-
 // Every member of the order's records may be absent, from an object or from the end of an array.
-template <typename Record>
-struct Member {
-    Field<Record> field;
-    void (*write)(const Record& record, std::string_view name, OrderedJson& out);
-};
-
-template <auto Pointer>
-void write_member(const decltype(record_of(Pointer))& record, std::string_view name, OrderedJson& out) {
-    out[std::string(name)] = value_json(record.*Pointer);
-}
-
 template <auto Pointer, auto Reader>
-constexpr Member<decltype(record_of(Pointer))> member(std::string_view name) {
-    return {{name, Presence::Defaulted, set<Pointer, optional<Reader>>}, write_member<Pointer>};
-}
-
-template <typename Record, size_t N>
-constexpr std::array<Field<Record>, N> fields_of(const std::array<Member<Record>, N>& members) {
-    std::array<Field<Record>, N> fields{};
-    for (size_t i = 0; i < N; ++i)
-        fields[i] = members[i].field;
-    return fields;
-}
-
-template <typename Record, size_t N>
-OrderedJson write_record(const Record& record, const std::array<Member<Record>, N>& members) {
-    OrderedJson out = OrderedJson::object();
-    for (const auto& entry : members)
-        entry.write(record, entry.field.name, out);
-    return out;
+constexpr auto absent_or(std::string_view name) {
+    return member<Pointer, optional<Reader>>(name, Presence::Defaulted);
 }
 
 Result<int64_t> signed_int(const json& value, Context) { return json_reader::read_i64(value); }
 
-constexpr std::array SWAP_INFO_MEMBERS = {
-    member<&UltraSwapInfo::ammKey, text>("ammKey"),         member<&UltraSwapInfo::label, text>("label"),
-    member<&UltraSwapInfo::inputMint, text>("inputMint"),   member<&UltraSwapInfo::outputMint, text>("outputMint"),
-    member<&UltraSwapInfo::inAmount, text>("inAmount"),     member<&UltraSwapInfo::outAmount, text>("outAmount"),
-    member<&UltraSwapInfo::feeAmount, text>("feeAmount"),   member<&UltraSwapInfo::feeMint, text>("feeMint"),
-};
-constexpr auto SWAP_INFO_FIELDS = fields_of(SWAP_INFO_MEMBERS);
+using S = UltraSwapInfo;
+constexpr RecordDescription<S, 8> SWAP_INFO{"UltraSwapInfo",
+                                            {
+                                                absent_or<&S::ammKey, text>("ammKey"),
+                                                absent_or<&S::label, text>("label"),
+                                                absent_or<&S::inputMint, text>("inputMint"),
+                                                absent_or<&S::outputMint, text>("outputMint"),
+                                                absent_or<&S::inAmount, text>("inAmount"),
+                                                absent_or<&S::outAmount, text>("outAmount"),
+                                                absent_or<&S::feeAmount, text>("feeAmount"),
+                                                absent_or<&S::feeMint, text>("feeMint"),
+                                            }};
 
-Result<UltraSwapInfo> swap_info(const json& value, Context context) {
-    return json_reader::read_record<UltraSwapInfo>(value, "UltraSwapInfo", SWAP_INFO_FIELDS, context);
-}
-
-constexpr std::array ROUTE_PLAN_MEMBERS = {
-    member<&UltraRoutePlan::swapInfo, swap_info>("swapInfo"),
-    member<&UltraRoutePlan::percent, unsigned_int<uint64_t>>("percent"),
-    member<&UltraRoutePlan::bps, unsigned_int<uint64_t>>("bps"),
-};
-constexpr auto ROUTE_PLAN_FIELDS = fields_of(ROUTE_PLAN_MEMBERS);
+using R = UltraRoutePlan;
+constexpr RecordDescription<R, 3> ROUTE_PLAN{"UltraRoutePlan",
+                                             {
+                                                 absent_or<&R::swapInfo, record<SWAP_INFO>>("swapInfo"),
+                                                 absent_or<&R::percent, unsigned_int<uint64_t>>("percent"),
+                                                 absent_or<&R::bps, unsigned_int<uint64_t>>("bps"),
+                                             }};
 
 // A list of steps; a null step is no step (it fails like any other value that is not a record).
 Result<std::vector<UltraRoutePlan>> route_plan(const json& value, Context context) {
@@ -98,92 +51,84 @@ Result<std::vector<UltraRoutePlan>> route_plan(const json& value, Context contex
         return fail(json_reader::invalid_type(value, "a sequence"));
     std::vector<UltraRoutePlan> steps;
     for (const auto& element : value)
-        steps.push_back(TRY(json_reader::read_record<UltraRoutePlan>(element, "UltraRoutePlan", ROUTE_PLAN_FIELDS,
-                                                                     context)));
+        steps.push_back(TRY(record<ROUTE_PLAN>(element, context)));
     return steps;
 }
 
-constexpr std::array PLATFORM_FEE_MEMBERS = {
-    member<&UltraPlatformFee::amount, text>("amount"),
-    member<&UltraPlatformFee::feeBps, unsigned_int<uint64_t>>("feeBps"),
-};
-constexpr auto PLATFORM_FEE_FIELDS = fields_of(PLATFORM_FEE_MEMBERS);
-
-Result<UltraPlatformFee> platform_fee(const json& value, Context context) {
-    return json_reader::read_record<UltraPlatformFee>(value, "UltraPlatformFee", PLATFORM_FEE_FIELDS, context);
-}
+using F = UltraPlatformFee;
+constexpr RecordDescription<F, 2> PLATFORM_FEE{"UltraPlatformFee",
+                                               {
+                                                   absent_or<&F::amount, text>("amount"),
+                                                   absent_or<&F::feeBps, unsigned_int<uint64_t>>("feeBps"),
+                                               }};
 
 using O = UltraOrderFull;
-constexpr std::array ORDER_MEMBERS = {
-    member<&O::mode, text>("mode"),
-    member<&O::inputMint, text>("inputMint"),
-    member<&O::outputMint, text>("outputMint"),
-    member<&O::inAmount, text>("inAmount"),
-    member<&O::outAmount, text>("outAmount"),
-    member<&O::inUsdValue, f64>("inUsdValue"),
-    member<&O::outUsdValue, f64>("outUsdValue"),
-    member<&O::priceImpact, f64>("priceImpact"),
-    member<&O::swapUsdValue, f64>("swapUsdValue"),
-    member<&O::otherAmountThreshold, text>("otherAmountThreshold"),
-    member<&O::swapMode, text>("swapMode"),
-    member<&O::slippageBps, unsigned_int<uint16_t>>("slippageBps"),
-    member<&O::priceImpactPct, text>("priceImpactPct"),
-    member<&O::routePlan, route_plan>("routePlan"),
-    member<&O::feeMint, text>("feeMint"),
-    member<&O::feeBps, unsigned_int<uint64_t>>("feeBps"),
-    member<&O::platformFee, platform_fee>("platformFee"),
-    member<&O::signatureFeeLamports, unsigned_int<uint64_t>>("signatureFeeLamports"),
-    member<&O::signatureFeePayer, text>("signatureFeePayer"),
-    member<&O::prioritizationFeeLamports, unsigned_int<uint64_t>>("prioritizationFeeLamports"),
-    member<&O::prioritizationFeePayer, text>("prioritizationFeePayer"),
-    member<&O::rentFeeLamports, unsigned_int<uint64_t>>("rentFeeLamports"),
-    member<&O::rentFeePayer, text>("rentFeePayer"),
-    member<&O::swapType, text>("swapType"),
-    member<&O::router, text>("router"),
-    member<&O::transaction, text>("transaction"),
-    member<&O::gasless, boolean>("gasless"),
-    member<&O::requestId, text>("requestId"),
-    member<&O::totalTime, unsigned_int<uint64_t>>("totalTime"),
-    member<&O::taker, text>("taker"),
-    member<&O::quoteId, text>("quoteId"),
-    member<&O::maker, text>("maker"),
-    member<&O::expireAt, text>("expireAt"),
-    member<&O::errorCode, signed_int>("errorCode"),
-    member<&O::errorMessage, text>("errorMessage"),
-};
-constexpr auto ORDER_FIELDS = fields_of(ORDER_MEMBERS);
+constexpr RecordDescription<O, 35> ORDER{"UltraOrderFull", {
+    absent_or<&O::mode, text>("mode"),
+    absent_or<&O::inputMint, text>("inputMint"),
+    absent_or<&O::outputMint, text>("outputMint"),
+    absent_or<&O::inAmount, text>("inAmount"),
+    absent_or<&O::outAmount, text>("outAmount"),
+    absent_or<&O::inUsdValue, f64>("inUsdValue"),
+    absent_or<&O::outUsdValue, f64>("outUsdValue"),
+    absent_or<&O::priceImpact, f64>("priceImpact"),
+    absent_or<&O::swapUsdValue, f64>("swapUsdValue"),
+    absent_or<&O::otherAmountThreshold, text>("otherAmountThreshold"),
+    absent_or<&O::swapMode, text>("swapMode"),
+    absent_or<&O::slippageBps, unsigned_int<uint16_t>>("slippageBps"),
+    absent_or<&O::priceImpactPct, text>("priceImpactPct"),
+    absent_or<&O::routePlan, route_plan>("routePlan"),
+    absent_or<&O::feeMint, text>("feeMint"),
+    absent_or<&O::feeBps, unsigned_int<uint64_t>>("feeBps"),
+    absent_or<&O::platformFee, record<PLATFORM_FEE>>("platformFee"),
+    absent_or<&O::signatureFeeLamports, unsigned_int<uint64_t>>("signatureFeeLamports"),
+    absent_or<&O::signatureFeePayer, text>("signatureFeePayer"),
+    absent_or<&O::prioritizationFeeLamports, unsigned_int<uint64_t>>("prioritizationFeeLamports"),
+    absent_or<&O::prioritizationFeePayer, text>("prioritizationFeePayer"),
+    absent_or<&O::rentFeeLamports, unsigned_int<uint64_t>>("rentFeeLamports"),
+    absent_or<&O::rentFeePayer, text>("rentFeePayer"),
+    absent_or<&O::swapType, text>("swapType"),
+    absent_or<&O::router, text>("router"),
+    absent_or<&O::transaction, text>("transaction"),
+    absent_or<&O::gasless, boolean>("gasless"),
+    absent_or<&O::requestId, text>("requestId"),
+    absent_or<&O::totalTime, unsigned_int<uint64_t>>("totalTime"),
+    absent_or<&O::taker, text>("taker"),
+    absent_or<&O::quoteId, text>("quoteId"),
+    absent_or<&O::maker, text>("maker"),
+    absent_or<&O::expireAt, text>("expireAt"),
+    absent_or<&O::errorCode, signed_int>("errorCode"),
+    absent_or<&O::errorMessage, text>("errorMessage"),
+}};
+
 
 // The verdict's status must be there; its array form holds all three values.
 using E = UltraExecuteResponse;
-constexpr Field<E> EXECUTE_RESPONSE_FIELDS[] = {
-    {"status", Presence::Required, set<&E::status, text>},
-    {"signature", Presence::Optional, set<&E::signature, optional<text>>},
-    {"error", Presence::Optional, set<&E::error, optional<text>>},
-};
+constexpr RecordDescription<E, 3> EXECUTE_RESPONSE{"UltraExecuteResponse",
+                                                   {
+                                                       member<&E::status, text>("status", Presence::Required),
+                                                       member<&E::signature, optional<text>>("signature", Presence::Optional),
+                                                       member<&E::error, optional<text>>("error", Presence::Optional),
+                                                   }};
 
 }  // namespace
 
 Result<UltraOrderFull> read_ultra_order_full(std::string_view body) {
     const json value = TRY(json_reader::parse_strict(body));
-    return json_reader::read_record<UltraOrderFull>(value, "UltraOrderFull", ORDER_FIELDS);
+    return record<ORDER>(value, Context::Direct);
 }
 
 Result<UltraExecuteResponse> read_ultra_execute_response(std::string_view body) {
     const json value = TRY(json_reader::parse_strict(body));
-    return json_reader::read_record<UltraExecuteResponse>(value, "UltraExecuteResponse", EXECUTE_RESPONSE_FIELDS);
+    return record<EXECUTE_RESPONSE>(value, Context::Direct);
 }
 
-OrderedJson to_json(const UltraOrderFull& order) { return write_record(order, ORDER_MEMBERS); }
-OrderedJson to_json(const UltraRoutePlan& step) { return write_record(step, ROUTE_PLAN_MEMBERS); }
-OrderedJson to_json(const UltraSwapInfo& info) { return write_record(info, SWAP_INFO_MEMBERS); }
-OrderedJson to_json(const UltraPlatformFee& fee) { return write_record(fee, PLATFORM_FEE_MEMBERS); }
-
+OrderedJson to_json(const UltraOrderFull& order) { return json_reader::write_record(order, ORDER); }
+OrderedJson to_json(const UltraRoutePlan& step) { return json_reader::write_record(step, ROUTE_PLAN); }
+OrderedJson to_json(const UltraSwapInfo& info) { return json_reader::write_record(info, SWAP_INFO); }
+OrderedJson to_json(const UltraPlatformFee& fee) { return json_reader::write_record(fee, PLATFORM_FEE); }
 OrderedJson to_json(const UltraExecuteResponse& response) {
-    OrderedJson out = OrderedJson::object();
-    out["status"] = response.status;
-    out["signature"] = value_json(response.signature);
-    out["error"] = value_json(response.error);
-    return out;
+    return json_reader::write_record(response, EXECUTE_RESPONSE);
 }
 
 }  // namespace pelmor::ultra

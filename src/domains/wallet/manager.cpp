@@ -18,7 +18,7 @@ constexpr uint64_t MAX_ACCOUNT_INDEX = 0xFFFFFFFFull;
 
 std::string derivation_path_for(WalletKeyScheme scheme, uint64_t index) {
     std::string number = std::to_string(index);
-    if (scheme == WalletKeyScheme::evm_secp256k1)
+    if (scheme == WalletKeyScheme::EvmSecp256k1)
         return "m/44'/60'/0'/0/" + number;
     return "m/44'/501'/" + number + "'/0'";
 }
@@ -29,7 +29,7 @@ Result<crypto::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::stri
         return fail(WalletError::internal("account index " + std::to_string(index) +
                                           " is out of range (must be below 2147483648)"));
     }
-    auto derived = scheme == WalletKeyScheme::evm_secp256k1
+    auto derived = scheme == WalletKeyScheme::EvmSecp256k1
                        ? crypto::derive_evm_key(phrase, static_cast<uint32_t>(index))
                        : crypto::derive_solana_keypair(phrase, static_cast<uint32_t>(index));
     if (!derived)
@@ -91,7 +91,7 @@ Result<WalletRecord, WalletError> import_wallet_with_secret(sqlite::Connection& 
     std::string vault_id = crypto::uuid_v4_text();
     record.box_id = std::string(box_id);
     record.public_key = crypto::base58_encode(public_key);
-    record.key_scheme = WalletKeyScheme::solana_ed25519;
+    record.key_scheme = WalletKeyScheme::SolanaEd25519;
     record.title = std::string(title);
     record.description = std::string(description);
     TRY(db::insert_wallet_with_vault(connection, record, vault_id, "imported", secret_text));
@@ -109,7 +109,7 @@ Result<WalletRecord, WalletError> create_watch_only_wallet(sqlite::Connection& c
         return fail(WalletError::internal("invalid public key: " + parsed.error().display()));
 
     WalletRecord record{crypto::uuid_v4_text(),  std::string(box_id),  parsed->to_base58(),
-                        WalletKeyScheme::solana_ed25519, std::string(title), std::string(description)};
+                        WalletKeyScheme::SolanaEd25519, std::string(title), std::string(description)};
     TRY(db::insert_wallet(connection, record));
     return record;
 }

@@ -4,28 +4,22 @@
 
 namespace pelmor::wallet {
 
-std::string_view key_scheme_text(WalletKeyScheme scheme) {
-    switch (scheme) {
-    case WalletKeyScheme::solana_ed25519: return "solana_ed25519";
-    case WalletKeyScheme::evm_secp256k1: return "evm_secp256k1";
-    }
-    return "solana_ed25519";
-}
+std::string_view key_scheme_text(WalletKeyScheme scheme) { return KEY_SCHEME_NAMES[static_cast<size_t>(scheme)]; }
 
 Result<WalletKeyScheme, WalletError> read_key_scheme(std::string_view stored) {
     std::string_view stripped = trim_unicode(stored);
-    if (stripped == "solana_ed25519")
-        return WalletKeyScheme::solana_ed25519;
-    if (stripped == "evm_secp256k1")
-        return WalletKeyScheme::evm_secp256k1;
+    for (size_t i = 0; i < KEY_SCHEME_NAMES.size(); ++i) {
+        if (stripped == KEY_SCHEME_NAMES[i])
+            return static_cast<WalletKeyScheme>(i);
+    }
     return fail(WalletError::internal("invalid key_scheme " + shown_value(stripped, Quote::Single) +
                                       ", expected solana_ed25519|evm_secp256k1"));
 }
 
 WalletKeyScheme key_scheme_of_argument(const std::optional<std::string>& argument) {
-    if (argument && *argument == "evm_secp256k1")
-        return WalletKeyScheme::evm_secp256k1;
-    return WalletKeyScheme::solana_ed25519;
+    if (argument && *argument == key_scheme_text(WalletKeyScheme::EvmSecp256k1))
+        return WalletKeyScheme::EvmSecp256k1;
+    return WalletKeyScheme::SolanaEd25519;
 }
 
 }  // namespace pelmor::wallet

@@ -2,6 +2,7 @@
 // The wallet records: the key scheme, the two records that carry wallets to the page (neither
 // holds key material) and the vault record, the only one that does.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +13,11 @@
 
 namespace pelmor::wallet {
 
-enum class WalletKeyScheme { solana_ed25519, evm_secp256k1 };
+enum class WalletKeyScheme { SolanaEd25519, EvmSecp256k1 };
 
-// "solana_ed25519" or "evm_secp256k1": the same text in the column, the records and the argument.
+// The same text in the column, the records and the argument.
+inline constexpr std::array<std::string_view, 2> KEY_SCHEME_NAMES = {"solana_ed25519", "evm_secp256k1"};
+
 [[nodiscard]] std::string_view key_scheme_text(WalletKeyScheme scheme);
 
 // The reading of a stored `key_scheme` text: Unicode white space stripped at both ends, then an
@@ -30,7 +33,7 @@ struct WalletRecord {
     std::string id;
     std::string box_id;
     std::string public_key;
-    WalletKeyScheme key_scheme = WalletKeyScheme::solana_ed25519;
+    WalletKeyScheme key_scheme = WalletKeyScheme::SolanaEd25519;
     std::string title;
     std::string description;
 };
@@ -42,7 +45,7 @@ struct WalletWithBox {
     std::string box_title;
     std::string title;
     std::string public_key;
-    WalletKeyScheme key_scheme = WalletKeyScheme::solana_ed25519;
+    WalletKeyScheme key_scheme = WalletKeyScheme::SolanaEd25519;
 };
 
 // The keys of one wallet as stored. For a Solana wallet `secret_key` is the base58 text of the

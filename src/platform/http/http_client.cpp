@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/text.h"
+
 namespace pelmor::http {
 namespace {
 
@@ -26,10 +28,7 @@ void global_init_once() {
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim_ascii(std::string_view text) {

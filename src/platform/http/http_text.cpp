@@ -89,12 +89,6 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The charset parameter of a media type ("text/plain; charset=\"latin1\""), or empty.
 std::string charset_of(std::string_view content_type) {
     size_t start = content_type.find(';');
@@ -102,7 +96,7 @@ std::string charset_of(std::string_view content_type) {
         const size_t end = content_type.find(';', start + 1);
         std::string_view parameter = content_type.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
         const size_t equals = parameter.find('=');
-        if (equals != std::string_view::npos && equals_ignoring_case(trim_blanks(parameter.substr(0, equals)), "charset")) {
+        if (equals != std::string_view::npos && equals_ignoring_ascii_case(trim_blanks(parameter.substr(0, equals)), "charset")) {
             std::string_view value = trim_blanks(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "core/text.h"
+
 namespace pelmor::shell {
 
 const EmbeddedEntry* EmbeddedFileTable::find(std::string_view key) const {
@@ -91,9 +93,8 @@ bool looks_like_html(std::span<const uint8_t> content) {
         i = 3;
     while (i < content.size() && std::isspace(content[i]))
         ++i;
-    std::string head;
-    for (size_t j = i; j < content.size() && head.size() < 14; ++j)
-        head += static_cast<char>(std::tolower(content[j]));
+    const std::string head = ascii_lower(std::string_view(reinterpret_cast<const char*>(content.data()) + i,
+                                                          std::min<size_t>(content.size() - i, 14)));
     return head.starts_with("<!doctype html") || head.starts_with("<html");
 }
 
@@ -108,8 +109,7 @@ std::string_view extension_of(std::string_view key) {
 }  // namespace
 
 std::string content_type_for(std::string_view key, std::span<const uint8_t> content) {
-    std::string extension(extension_of(key));
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string extension = ascii_lower(extension_of(key));
     if (extension == "svg")
         return "image/svg+xml";
     if (starts_with_bytes(content, std::string_view("\0asm", 4)))

@@ -45,11 +45,11 @@ const Pubkey& system_program_id() {
     return s_id;
 }
 const Pubkey& spl_token_program_id() {
-    static const Pubkey s_id = parse_constant("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
+    static const Pubkey s_id = parse_constant(SPL_TOKEN_PROGRAM_ADDRESS);
     return s_id;
 }
 const Pubkey& token_2022_program_id() {
-    static const Pubkey s_id = parse_constant("TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
+    static const Pubkey s_id = parse_constant(TOKEN_2022_PROGRAM_ADDRESS);
     return s_id;
 }
 const Pubkey& associated_token_program_id() {
@@ -61,7 +61,7 @@ const Pubkey& rent_sysvar_id() {
     return s_id;
 }
 const Pubkey& native_mint_id() {
-    static const Pubkey s_id = parse_constant("So11111111111111111111111111111111111111112");
+    static const Pubkey s_id = parse_constant(NATIVE_MINT_ADDRESS);
     return s_id;
 }
 
@@ -71,6 +71,10 @@ const Pubkey& token_program_id(TokenProgram program) {
 
 TokenProgram token_program_from_text(std::string_view text) {
     return text == "2022" ? TokenProgram::Token2022 : TokenProgram::Classic;
+}
+
+const Pubkey& token_program_id(const std::optional<std::string>& choice) {
+    return token_program_id(token_program_from_text(choice.value_or("")));
 }
 
 namespace system {

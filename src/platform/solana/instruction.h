@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +34,19 @@ struct Instruction {
     friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
+// Well-known addresses as text, for the places that compare or send addresses as text (a node's
+// answer, an aggregator's query, a plan's mint); the functions below give the same as keys.
+inline constexpr std::string_view SPL_TOKEN_PROGRAM_ADDRESS = "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA";
+inline constexpr std::string_view TOKEN_2022_PROGRAM_ADDRESS = "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb";
+inline constexpr std::string_view NATIVE_MINT_ADDRESS = "So11111111111111111111111111111111111111112";  // wrapped SOL
+
 // Well-known program ids.
 [[nodiscard]] const Pubkey& system_program_id();              // 11111111111111111111111111111111
-[[nodiscard]] const Pubkey& spl_token_program_id();           // Tokenkeg...
-[[nodiscard]] const Pubkey& token_2022_program_id();          // Tokenz...
+[[nodiscard]] const Pubkey& spl_token_program_id();           // SPL_TOKEN_PROGRAM_ADDRESS
+[[nodiscard]] const Pubkey& token_2022_program_id();          // TOKEN_2022_PROGRAM_ADDRESS
 [[nodiscard]] const Pubkey& associated_token_program_id();    // ATokenGP...
 [[nodiscard]] const Pubkey& rent_sysvar_id();                 // SysvarRent111...
-[[nodiscard]] const Pubkey& native_mint_id();                 // So111...112 (wrapped SOL)
+[[nodiscard]] const Pubkey& native_mint_id();                 // NATIVE_MINT_ADDRESS (wrapped SOL)
 
 // The two token programs; Token-2022 shares the classic program's instruction layouts.
 enum class TokenProgram { Classic, Token2022 };
@@ -48,6 +55,8 @@ enum class TokenProgram { Classic, Token2022 };
 // The program choice as the application stores and takes it: exactly "2022" selects Token-2022,
 // any other text the classic program.
 [[nodiscard]] TokenProgram token_program_from_text(std::string_view text);
+// The program of such a choice; no choice is the classic program.
+[[nodiscard]] const Pubkey& token_program_id(const std::optional<std::string>& choice);
 
 namespace system {
 

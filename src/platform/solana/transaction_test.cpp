@@ -132,14 +132,31 @@ TEST(Instructions, LayoutsByteForByte) {
     EXPECT_EQ(create.accounts, expected);
 }
 
+TEST(Instructions, MintToLayoutOfTheTokenPrograms) {
+    const Pubkey mint = keypair_from_byte(1).pubkey(), destination = keypair_from_byte(2).pubkey(),
+                 authority = keypair_from_byte(3).pubkey();
+    const auto ix = token::mint_to(token_2022_program_id(), mint, destination, authority, 0x0102030405060708ULL);
+    EXPECT_EQ(ix.program_id, token_2022_program_id());
+    EXPECT_EQ(ix.data, (std::vector<uint8_t>{7, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(ix.accounts, (std::vector<AccountMeta>{AccountMeta::writable(mint), AccountMeta::writable(destination),
+                                                     AccountMeta::readonly_signer(authority)}));
+}
+
 TEST(TokenProgram, ChoiceByTextIdsAndTheirAccounts) {
     EXPECT_EQ(token_program_id(TokenProgram::Classic).to_base58(), "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
     EXPECT_EQ(token_program_id(TokenProgram::Token2022).to_base58(), "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
     EXPECT_EQ(token_program_from_text("2022"), TokenProgram::Token2022);
+    EXPECT_EQ(token_program_id(std::optional<std::string>("2022")), token_2022_program_id());
+    EXPECT_EQ(token_program_id(std::optional<std::string>()), spl_token_program_id());
     for (const char* other : {" 2022", "2022 ", "classic", "", "Token2022"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(token_program_from_text(other), TokenProgram::Classic);
+        EXPECT_EQ(token_program_id(std::optional<std::string>(other)), spl_token_program_id());
     }
+    // The texts and the keys of the well-known addresses are one.
+    EXPECT_EQ(spl_token_program_id().to_base58(), SPL_TOKEN_PROGRAM_ADDRESS);
+    EXPECT_EQ(token_2022_program_id().to_base58(), TOKEN_2022_PROGRAM_ADDRESS);
+    EXPECT_EQ(native_mint_id().to_base58(), NATIVE_MINT_ADDRESS);
 
     const auto owner = Pubkey::parse("9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj").value();
     const Pubkey& classic_program = token_program_id(TokenProgram::Classic);

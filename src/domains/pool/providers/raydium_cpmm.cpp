@@ -14,13 +14,11 @@ namespace {
 
 using solana::Pubkey;
 
-constexpr std::string_view WRAPPED_SOL_MINT = "So11111111111111111111111111111111111111112";
-
 // Planning accepts "SOL" as a token's mint for native SOL (it wraps that side); on chain the pool
 // and the owner's accounts hold the wrapped-SOL mint, so that is what the text stands for here.
 // The comparison is exact, as planning's is: any other text is parsed as a key and keeps its error.
 Result<Pubkey, PoolError> parse_labeled_mint(std::string_view text, std::string_view label) {
-    return parse_labeled_pubkey(text == "SOL" ? WRAPPED_SOL_MINT : text, label);
+    return parse_labeled_pubkey(text == "SOL" ? solana::NATIVE_MINT_ADDRESS : text, label);
 }
 
 // The last step seen of each kind that takes effect after the walk.
@@ -82,7 +80,7 @@ Status<PoolError> ensure_ata(const command::AppHandle& app, const solana::RpcCli
     emit_pool_progress(app, "ensure_ata", "Ensuring ATA");
     const Pubkey owner = TRY(parse_labeled_pubkey(step.owner, "ensure_ata.owner"));
     const Pubkey mint = TRY(parse_labeled_mint(step.token.mint, "ensure_ata.mint"));
-    const Pubkey& program = token_program_of(step.token.program);
+    const Pubkey& program = solana::token_program_id(step.token.program);
     const Pubkey ata = solana::associated_token::address(owner, mint, program);
     if (step.exists == true)
         return {};
@@ -100,7 +98,7 @@ Status<PoolError> wrap_sol(const command::AppHandle& app, const Pubkey& signer, 
     if (step.lamports == 0)
         return {};
     const Pubkey owner = TRY(parse_labeled_pubkey(step.owner, "wrap_sol.owner"));
-    const Pubkey wsol_mint = TRY(parse_labeled_pubkey(WRAPPED_SOL_MINT, "wrap_sol.wsol_mint"));
+    const Pubkey& wsol_mint = solana::native_mint_id();
     const Pubkey& program = solana::spl_token_program_id();
     const Pubkey account = solana::associated_token::address(owner, wsol_mint, program);
     emit_pool_progress(app, "wrap_sol",
@@ -161,7 +159,7 @@ Result<solana::Instruction, PoolError> cleanup_instruction(const command::AppHan
     if (!is_blank(step.wsol_ata)) {
         account = TRY(parse_labeled_pubkey(step.wsol_ata, "cleanup_wsol.wsol_ata"));
     } else {
-        const Pubkey wsol_mint = TRY(parse_labeled_pubkey(WRAPPED_SOL_MINT, "cleanup_wsol.wsol_mint"));
+        const Pubkey& wsol_mint = solana::native_mint_id();
         account = solana::associated_token::address(owner, wsol_mint, solana::spl_token_program_id());
     }
     return close_wsol_account_ix(signer.to_base58(), account.to_base58(), solana::spl_token_program_id().to_base58());
@@ -178,7 +176,7 @@ void emit_pool_progress(const command::AppHandle& app, std::string_view stage, s
 
 Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app, solana::Keypair signer,
                                                           PoolPlan plan) {
-    if (plan.intent.provider != PoolProvider::raydium_cpmm)
+    if (plan.intent.provider != PoolProvider::RaydiumCpmm)
         return fail(PoolError::internal("raydium_cpmm executor called with provider " +
                                         std::string(provider_type_name(plan.intent.provider))));
     emit_pool_progress(app, "start", "Raydium CPMM execute started");

@@ -46,10 +46,6 @@ Result<Pubkey, PoolError> parse_labeled_pubkey(std::string_view text, std::strin
     return key.value();
 }
 
-const Pubkey& token_program_of(TokenProgramKind kind) {
-    return kind == TokenProgramKind::token2022 ? solana::token_2022_program_id() : solana::spl_token_program_id();
-}
-
 Pubkey cpmm_amm_config_address(const Pubkey& program_id, uint16_t index) {
     const uint8_t index_be[] = {static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index & 0xff)};
     // Two short constant seeds always give an address.
@@ -75,8 +71,8 @@ Result<CpmmInitialize, PoolError> build_cpmm_initialize(const CpmmAccounts& acco
     const bool a_first = a.mint.bytes <= b.mint.bytes;
     const CpmmDeposit& token_0 = a_first ? a : b;
     const CpmmDeposit& token_1 = a_first ? b : a;
-    const Pubkey& program_0 = token_program_of(token_0.program);
-    const Pubkey& program_1 = token_program_of(token_1.program);
+    const Pubkey& program_0 = solana::token_program_id(token_0.program);
+    const Pubkey& program_1 = solana::token_program_id(token_1.program);
     const Pubkey& lp_program = solana::spl_token_program_id();
 
     const CpmmPoolAddresses pda =
@@ -140,7 +136,7 @@ Result<solana::Instruction, PoolError> close_wsol_account_ix(std::string_view ow
     if (!is_blank(account)) {
         account_key = TRY(parse_labeled_pubkey(account, "wsol.ata"));
     } else {
-        const Pubkey wsol_mint = TRY(parse_labeled_pubkey(solana::native_mint_id().to_base58(), "wsol.mint"));
+        const Pubkey& wsol_mint = solana::native_mint_id();
         account_key = solana::associated_token::address(owner_key, wsol_mint, program);
     }
     return solana::token::close_account(program, account_key, owner_key, owner_key);

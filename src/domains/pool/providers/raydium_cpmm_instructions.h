@@ -39,7 +39,7 @@ struct CpmmPoolAddresses {
 // One side of the first deposit.
 struct CpmmDeposit {
     solana::Pubkey mint;
-    TokenProgramKind program = TokenProgramKind::classic;
+    TokenProgram program = TokenProgram::Classic;
     uint64_t amount = 0;  // base units
 };
 
@@ -53,9 +53,6 @@ struct CpmmInitialize {
 [[nodiscard]] std::array<uint8_t, 8> anchor_discriminator();
 
 [[nodiscard]] Result<solana::Pubkey, PoolError> parse_labeled_pubkey(std::string_view text, std::string_view label);
-
-// The SPL Token program or Token-2022.
-[[nodiscard]] const solana::Pubkey& token_program_of(TokenProgramKind kind);
 
 // The configuration account of `index` under the pool program: seeds "amm_config" and the index
 // as a big-endian uint16_t.

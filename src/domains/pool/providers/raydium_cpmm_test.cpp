@@ -58,8 +58,8 @@ TEST(RaydiumCpmm, InitializeOrdersTokensByMintBytes) {
     const Pubkey creator = Keypair::generate().pubkey();
     const Pubkey owner = Keypair::generate().pubkey();
     // Token a has the greater mint: token b comes first, with its own program and amount.
-    const CpmmDeposit a{filled(0x90), TokenProgramKind::token2022, 0x0102030405060708};
-    const CpmmDeposit b{filled(0x10), TokenProgramKind::classic, 42};
+    const CpmmDeposit a{filled(0x90), TokenProgram::Token2022, 0x0102030405060708};
+    const CpmmDeposit b{filled(0x10), TokenProgram::Classic, 42};
     const CpmmInitialize built = build_cpmm_initialize(accounts, creator, owner, a, b).value();
     const solana::Instruction& ix = built.instruction;
 
@@ -105,7 +105,7 @@ TEST(RaydiumCpmm, InitializeOrdersTokensByMintBytes) {
 
     // Swapping the sides gives the same pool; equal mints keep a first.
     EXPECT_EQ(build_cpmm_initialize(accounts, creator, owner, b, a)->instruction, ix);
-    const CpmmDeposit same{a.mint, TokenProgramKind::classic, 7};
+    const CpmmDeposit same{a.mint, TokenProgram::Classic, 7};
     const auto same_data = build_cpmm_initialize(accounts, creator, owner, same, a)->instruction.data;
     EXPECT_EQ(std::vector<uint8_t>(same_data.begin() + 8, same_data.begin() + 16), testing::hex("0700000000000000"));
 }
@@ -167,8 +167,8 @@ protected:
     PoolPlan plan_for(const Pubkey& owner) const {
         PoolPrepareFrontendInput input;
         input.wallet_id = "w1";
-        input.pair = PoolPair{PoolToken{"SOL", 9, TokenProgramKind::classic, std::nullopt},
-                              PoolToken{filled(0x42).to_base58(), 6, TokenProgramKind::classic, "TOK"}};
+        input.pair = PoolPair{PoolToken{"SOL", 9, TokenProgram::Classic, std::nullopt},
+                              PoolToken{filled(0x42).to_base58(), 6, TokenProgram::Classic, "TOK"}};
         input.amount_a = {1.0, 1000};
         input.amount_b = {1.0, 2000};
         input.safety = {50, true, true};
@@ -195,12 +195,12 @@ TEST_F(RaydiumCpmmRefusal, PlansThatCannotRunAreRefusedBeforeAnyRequest) {
     };
     const std::vector<std::string> started = {"pool-progress:start"};
     const Case cases[] = {
-        {"another provider", [](PoolPlan& p) { p.intent.provider = PoolProvider::orca_whirlpool; },
+        {"another provider", [](PoolPlan& p) { p.intent.provider = PoolProvider::OrcaWhirlpool; },
          "Internal error: raydium_cpmm executor called with provider OrcaWhirlpool", {}},
         {"two init_pool steps",
          [](PoolPlan& p) {
-             p.steps.push_back(InitPoolStep{PoolProvider::raydium_cpmm, "", 1.0, {}, {}});
-             p.steps.push_back(InitPoolStep{PoolProvider::raydium_cpmm, "", 2.0, {}, {}});
+             p.steps.push_back(InitPoolStep{PoolProvider::RaydiumCpmm, "", 1.0, {}, {}});
+             p.steps.push_back(InitPoolStep{PoolProvider::RaydiumCpmm, "", 2.0, {}, {}});
          },
          blocked + "init_pool", started},
         {"owner that does not parse", [](PoolPlan& p) { p.intent.owner.pubkey = "  bad!  "; },
