@@ -64,10 +64,25 @@ int64_t log_amount(double scaled) {
 }  // namespace
 
 command::CommandResult get_accounts_command(const command::CommandCall& call) {
-    auto rows = get_accounts(call.args.text("walletId"), call.args.optional_text("filter"));
+    const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
+    auto rows = get_accounts(call.args.text("walletId"), call.args.optional_text("filter"), window);
     if (!rows)
         return command::command_error(rows.error());
     return to_json(rows.value());
+}
+
+command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall&) {
+    auto wallets = get_accounts_of_every_wallet();
+    if (!wallets)
+        return command::command_error(wallets.error());
+    return to_json(wallets.value());
+}
+
+command::CommandResult get_account_counts_command(const command::CommandCall& call) {
+    auto counts = get_account_counts(call.args.text("walletId"));
+    if (!counts)
+        return command::command_error(counts.error());
+    return to_json(counts.value());
 }
 
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
