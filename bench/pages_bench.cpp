@@ -11,11 +11,16 @@
 // after that content (the longest stretch in which the window answered no input).
 //
 //   pelmor_pages_bench APP INVOKE [WALLETS...]  the application (a build with WebDriver
-//                                               automation) and the command driver
+//                                               automation) and the command driver; "large"
+//                                               among the sizes adds the long lists below
 //   ... --also OTHER_APP LABEL                   also measures another build first, on a copy of
 //                                               the same records, as "BENCH LABEL_page_..."
 //
-// Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines. Runs on
+// The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
+// on chain, for the token accounts page of that wallet and the mints page.
+//
+// Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines (and
+// "BENCH page_token_accounts_50000_accounts", "BENCH page_mints_10000_mints" for the long lists). Runs on
 // the virtual X server it is started under; the clusters point at the local test chain
 // (PELMOR_TEST_CHAIN_URL, else a chain of its own), everything else at a closed loopback port.
 #include <unistd.h>
@@ -56,6 +61,10 @@ constexpr size_t ACCOUNTS_PER_WALLET = 5;
 constexpr size_t WALLETS_PER_MINT = 5;
 constexpr size_t LOG_ROWS_PER_WALLET = 20;
 constexpr uint64_t MINT_RENT = 1'461'600;
+constexpr size_t LARGE_ACCOUNTS = 50'000;
+constexpr size_t LARGE_MINTS = 10'000;
+// Of the large wallet's accounts, those beyond this many hold mints of no list (the "ATA" filter).
+constexpr size_t LARGE_LISTED_ACCOUNTS = 40'000;
 // How long the user looks at a page before choosing the next; stalls are counted until then.
 constexpr auto DWELL = 1500ms;
 // A page that shows nothing by then is reported at this bound.
@@ -106,12 +115,13 @@ const FIRST_CONTENT = {
 constexpr const char* CHOOSE_PAGE = R"JS(
 const [path, kind, dwellMs] = arguments;
 const shown = FIRST_CONTENT[kind];
-const probe = { start: performance.now(), content: null, stall: 0, done: false };
+const probe = { start: performance.now(), content: null, stall: 0, done: false, gaps: [] };
 window.__pageProbe = probe;
 let last = probe.start;
 const frame = (now) => {
   const t = performance.now();
   probe.stall = Math.max(probe.stall, t - last);
+  if (t - last > 50) probe.gaps.push([Math.round(last - probe.start), Math.round(t - last)]);
   last = t;
   if (probe.content === null) {
     let seen = false;
@@ -156,8 +166,13 @@ Json poll(WebDriver& driver, const std::string& script, std::chrono::steady_cloc
     return nullptr;
 }
 
+// With PAGES_BENCH_PROFILE set, the gaps between frames after each choice (when, and how long)
+// are written to standard error, to tell a page's waits from its work.
+constexpr const char* PROFILE_READ = "return window.__pageProbe.gaps;";
+
 Figures measure_page(WebDriver& driver, const Page& page) {
     const auto deadline = std::chrono::steady_clock::now() + PAGE_TIMEOUT;
+    const bool profile = std::getenv("PAGES_BENCH_PROFILE") != nullptr;
     driver.execute(std::string(FIRST_CONTENT) + CHOOSE_PAGE, Json::array({page.path, page.shown, std::chrono::milliseconds(DWELL).count()}));
     const Json probe = poll(driver, "const p = window.__pageProbe; return p && p.done ? p : null;", deadline);
     Figures figures;
@@ -170,6 +185,9 @@ Figures measure_page(WebDriver& driver, const Page& page) {
     }
     figures.content_ms = probe["content"].get<double>();
     figures.stall_ms = probe["stall"].get<double>();
+    if (profile)
+        std::fprintf(stderr, "profile %s: content %.0f ms, frame gaps [at, ms] %s\n", page.name, figures.content_ms,
+                     driver.execute(PROFILE_READ).dump().c_str());
     return figures;
 }
 
@@ -334,6 +352,68 @@ Records seed(const std::filesystem::path& data, const std::string& url, size_t w
     return records;
 }
 
+// One box of one wallet holding LARGE_ACCOUNTS token accounts, and LARGE_MINTS listed mints on
+// chain; the rows are written into the encrypted file as `seed` writes its token accounts.
+Records seed_large(const std::filesystem::path& data, const std::string& url) {
+    std::filesystem::create_directories(data);
+    const std::filesystem::path db = data / "pelmor.db";
+    std::ofstream(data / "store.json") << Json{{"db_path", db.string()}}.dump();
+    const Json init = command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}});
+    InvokeRun run = run_pelmor_invoke({init.dump()}, "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "'");
+    if (run.lines.empty() || !run.lines.back().contains("ok"))
+        throw std::runtime_error("the database was not created");
+
+    Records records;
+    const auto made = invoke_all(data, url,
+                                 {command("wallet_box_create", {{"title", BOX_TITLE}, {"description", ""}})});
+    records.box_id = made[0]["id"];
+    invoke_all(data, url, {command("wallet_create_watch_only", {{"boxId", records.box_id},
+                                                                {"title", wallet_title(0)},
+                                                                {"description", "Kept for the bench"},
+                                                                {"publicKey", solana::Keypair::generate().pubkey().to_base58()}})});
+    const auto listed = invoke_all(data, url, {command("wallet_list_for_box", {{"boxId", records.box_id}})})[0];
+    records.first_wallet_id = listed[0]["id"];
+    records.first_wallet_title = listed[0]["title"];
+
+    const solana::Keypair authority = solana::Keypair::generate();
+    std::vector<solana::Pubkey> mints;
+    for (size_t i = 0; i < LARGE_MINTS; ++i) {
+        mints.push_back(solana::Keypair::generate().pubkey());
+        set_mint_account(url, mints.back(), authority.pubkey(), static_cast<uint8_t>(i % 10));
+    }
+
+    const std::string key(PASSWORD);
+    auto connection = sqlite::Connection::open_encrypted(
+        db, sqlite::Connection::OpenMode::ReadWriteExisting,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    if (!connection)
+        throw std::runtime_error("the database did not open for the rows");
+    sqlite::Connection& rows = *connection.value();
+    if (!rows.execute("BEGIN"))
+        throw std::runtime_error("no transaction for the rows");
+    for (size_t i = 0; i < LARGE_MINTS; ++i) {
+        char symbol[32];
+        std::snprintf(symbol, sizeof symbol, "BL%05zu", i + 1);
+        if (!rows.execute("INSERT INTO mints (id, symbol, address, decimals) VALUES (?1, ?2, ?3, ?4)",
+                          {"bench-mint-" + std::to_string(i), std::string(symbol), mints[i].to_base58(),
+                           static_cast<int64_t>(i % 10)}))
+            throw std::runtime_error("a mint row was not written");
+    }
+    for (size_t a = 0; a < LARGE_ACCOUNTS; ++a) {
+        const std::string mint = a < LARGE_LISTED_ACCOUNTS ? mints[a % LARGE_MINTS].to_base58()
+                                                           : solana::Keypair::generate().pubkey().to_base58();
+        if (!rows.execute("INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
+                          "is_frozen, origin) VALUES (?1, ?2, ?3, ?4, 'classic', ?5, ?6, 0, 'transfer-sync')",
+                          {"bench-" + std::to_string(a), records.first_wallet_id,
+                           solana::Keypair::generate().pubkey().to_base58(), mint, static_cast<int64_t>(1000 * (a % 7 + 1)),
+                           static_cast<int64_t>(a % 10)}))
+            throw std::runtime_error("a token account row was not written");
+    }
+    if (!rows.execute("COMMIT"))
+        throw std::runtime_error("the rows were not committed");
+    return records;
+}
+
 std::string encode(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
@@ -353,22 +433,41 @@ struct App {
     std::string label;  // "" for the application under test, else a prefix of its figures
 };
 
-// Logs in on the window of `app` over the data folder `data` and chooses every page in turn.
-void measure_pages(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records,
-                   size_t wallets) {
+// The pages of a database of `wallets` wallets, each with the name of its figures.
+std::vector<std::pair<Page, std::string>> wallet_pages(const Records& records, size_t wallets) {
+    const std::string size = std::to_string(wallets) + "_wallets";
+    return {
+        {{"wallets", "/boxes/" + encode(records.box_id) + "/wallets?title=" + encode(BOX_TITLE), "card"}, "wallets_" + size},
+        {{"token_accounts",
+          "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
+              "/accounts?title=" + encode(records.first_wallet_title),
+          "card"},
+         "token_accounts_" + size},
+        {{"mints", "/mints", "card"}, "mints_" + size},
+        {{"topology", "/topology", "node"}, "topology_" + size},
+        {{"reports_table", "/reports/transactions/ag", "row"}, "reports_table_" + size},
+        {{"analytics", "/reports/transactions/perspective", "analytics"}, "analytics_" + size},
+    };
+}
+
+// The pages of the long lists.
+std::vector<std::pair<Page, std::string>> large_pages(const Records& records) {
+    return {
+        {{"token_accounts",
+          "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
+              "/accounts?title=" + encode(records.first_wallet_title),
+          "card"},
+         "token_accounts_" + std::to_string(LARGE_ACCOUNTS) + "_accounts"},
+        {{"mints", "/mints", "card"}, "mints_" + std::to_string(LARGE_MINTS) + "_mints"},
+    };
+}
+
+// Logs in on the window of `app` over the data folder `data` and chooses every page in turn,
+// printing the figures of each as "BENCH <label>page_<name>".
+void measure_pages(const App& app, const std::filesystem::path& data, const std::string& url,
+                   const std::vector<std::pair<Page, std::string>>& pages) {
     page::set_program_environment(data);
     ::setenv("PELMOR_RPC_DEVNET", url.c_str(), 1);
-    const std::vector<Page> pages = {
-        {"wallets", "/boxes/" + encode(records.box_id) + "/wallets?title=" + encode(BOX_TITLE), "card"},
-        {"token_accounts",
-         "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
-             "/accounts?title=" + encode(records.first_wallet_title),
-         "card"},
-        {"mints", "/mints", "card"},
-        {"topology", "/topology", "node"},
-        {"reports_table", "/reports/transactions/ag", "row"},
-        {"analytics", "/reports/transactions/perspective", "analytics"},
-    };
     WebDriver driver;
     driver.start(app.path);
     page::wait_for_page(driver);
@@ -378,29 +477,30 @@ void measure_pages(const App& app, const std::filesystem::path& data, const std:
     driver.click(page::button("Login"));
     driver.find(page::button("Logout"), 60s);
     std::this_thread::sleep_for(2s);
-    for (const Page& page : pages) {
+    for (const auto& [page, name] : pages) {
         const Figures figures = measure_page(driver, page);
         if (figures.timed_out)
-            std::fprintf(stderr, "pages: %s at %zu wallets showed nothing within %lld s\n", page.name, wallets,
+            std::fprintf(stderr, "pages: %s showed nothing within %lld s\n", name.c_str(),
                          static_cast<long long>(PAGE_TIMEOUT.count()));
-        std::printf("BENCH %spage_%s_%zu_wallets %.0f ms\n", app.label.c_str(), page.name, wallets, figures.content_ms);
-        std::printf("BENCH %spage_%s_%zu_wallets_longest_stall %.0f ms\n", app.label.c_str(), page.name, wallets,
-                    figures.stall_ms);
+        std::printf("BENCH %spage_%s %.0f ms\n", app.label.c_str(), name.c_str(), figures.content_ms);
+        std::printf("BENCH %spage_%s_longest_stall %.0f ms\n", app.label.c_str(), name.c_str(), figures.stall_ms);
         std::fflush(stdout);
     }
 }
 
-// Seeds one database of `wallets` wallets and measures every application on a copy of it each,
-// so each sees the records as seeded (the topology view stores its arrangement at a first visit).
+// Seeds one database (`wallets` wallets, or the long lists for 0) and measures every application
+// on a copy of it each, so each sees the records as seeded (the topology view stores its
+// arrangement at a first visit).
 void run_size(const std::vector<App>& apps, const std::string& url, size_t wallets) {
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("pelmor-pages-bench-" + std::to_string(::getpid()) + "-" + std::to_string(wallets));
+    const std::string name = wallets == 0 ? "large" : std::to_string(wallets);
+    const auto base = std::filesystem::temp_directory_path() / ("pelmor-pages-bench-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(base);
     const auto seeded = base / "seeded";
     const auto seeding = std::chrono::steady_clock::now();
-    const Records records = seed(seeded, url, wallets);
-    std::fprintf(stderr, "pages: %zu wallets seeded in %.1f s\n", wallets,
+    const Records records = wallets == 0 ? seed_large(seeded, url) : seed(seeded, url, wallets);
+    std::fprintf(stderr, "pages: %s seeded in %.1f s\n", name.c_str(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count());
+    const auto pages = wallets == 0 ? large_pages(records) : wallet_pages(records, wallets);
     for (size_t i = 0; i < apps.size(); ++i) {
         const auto data = base / ("run-" + std::to_string(i));
         std::filesystem::create_directories(data);
@@ -408,7 +508,7 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
             if (file.path().filename().string().starts_with("pelmor.db"))
                 std::filesystem::copy_file(file.path(), data / file.path().filename());
         std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
-        measure_pages(apps[i], data, url, records, wallets);
+        measure_pages(apps[i], data, url, pages);
     }
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
@@ -418,7 +518,7 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [WALLETS...]\n");
+        std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [WALLETS... | large]\n");
         return 2;
     }
     ::setenv("PELMOR_INVOKE", argv[2], 1);
@@ -428,6 +528,8 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--also" && i + 2 < argc) {
             apps.insert(apps.begin(), App{argv[i + 1], std::string(argv[i + 2]) + "_"});
             i += 2;
+        } else if (std::string(argv[i]) == "large") {
+            sizes.push_back(0);
         } else {
             sizes.push_back(std::stoul(argv[i]));
         }

@@ -8,6 +8,9 @@
 #   - the floor: a minimal WebKitGTK 4.1 program (bench/webkit_floor.cpp) showing about:blank,
 #     with the application's platform choices, until its first frame after the page drew;
 #   - the same minimal program with WebKit's and GTK's defaults, for what those choices save.
+# PELMOR_BENCH_BEFORE may name another build of the application (an earlier commit's, say): it is
+# started in the same runs and reported as shell_before_*, so that a change is measured against
+# what it replaces under the same load.
 # Times count from the kernel's start of the process; each figure is the least of the runs (the
 # run the machine's other load disturbed least). Memory is read 1.5 s after that frame from
 # /proc/PID/smaps_rollup of the program (ui), its WebKitWebProcess (web) and its
@@ -20,8 +23,11 @@ build_dir="${BUILD_DIR:-build}"
 app="$build_dir/pelmor"
 floor="$build_dir/bench/pelmor_webkit_floor"
 runs="${PELMOR_BENCH_RUNS:-5}"
+before="${PELMOR_BENCH_BEFORE:-}"
+keys=(app floor defaults)
+[[ -z "$before" ]] || keys+=(before)
 first_screen='form input[type=password]'
-for program in "$app" "$floor"; do
+for program in "$app" "$floor" ${before:+"$before"}; do
   [[ -x "$program" ]] || { echo "shell_startup: $program was not built" >&2; exit 1; }
 done
 for tool in xvfb-run dbus-run-session; do
@@ -92,6 +98,7 @@ for ((r = 0; r < runs; r++)); do
   results[floor]+="$(run_once "$floor")"$'\n'
   results[defaults]+="$(run_once "$floor" --defaults)"$'\n'
   results[app]+="$(run_once "$app")"$'\n'
+  [[ -z "$before" ]] || results[before]+="$(run_once "$before")"$'\n'
 done
 
 # Column $2 of the runs of $1: the least (times) or the median (memory).
@@ -100,22 +107,25 @@ median() { grep -v '^$' <<<"${results[$1]}" | awk -v c="$2" '{print $c}' | sort 
            awk '{a[NR]=$1} END{if (NR) print a[int((NR+1)/2)]}'; }
 mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k / 1024}'; }
 
-for key in app floor defaults; do
+for key in "${keys[@]}"; do
   [[ -n "$(least "$key" 1)" ]] || { echo "shell_startup: $key reported no measurement" >&2; exit 1; }
 done
 
-declare -A name=([app]=shell [floor]=webkit_floor [defaults]=webkit_floor_defaults)
+declare -A name=([app]=shell [floor]=webkit_floor [defaults]=webkit_floor_defaults [before]=shell_before)
 declare -A paint=()
-for key in app floor defaults; do
+for key in "${keys[@]}"; do
   paint[$key]="$(least "$key" 1)"
   echo "BENCH ${name[$key]}_first_paint ${paint[$key]} ms"
 done
-awk -v a="${paint[app]}" -v f="${paint[floor]}" \
-  'BEGIN{printf "BENCH shell_first_paint_vs_floor %.2f x (%.1f vs %.1f ms, gap %.1f ms)\n", a / f, a, f, a - f}'
+for key in app before; do
+  [[ -n "${paint[$key]:-}" ]] || continue
+  awk -v n="${name[$key]}" -v a="${paint[$key]}" -v f="${paint[floor]}" \
+    'BEGIN{printf "BENCH %s_first_paint_vs_floor %.2f x (%.1f vs %.1f ms, gap %.1f ms)\n", n, a / f, a, f, a - f}'
+done
 
 # Memory columns: ui 2-4, web 5-7, network 8-10, other 11-13 (rss, pss, private).
 declare -A total=()
-for key in app floor defaults; do
+for key in "${keys[@]}"; do
   for measure in rss pss private; do
     case "$measure" in rss) o=0 ;; pss) o=1 ;; private) o=2 ;; esac
     ui="$(median "$key" $((2 + o)))"; web="$(median "$key" $((5 + o)))"
@@ -128,6 +138,8 @@ for key in app floor defaults; do
   done
 done
 for measure in rss pss private; do
+  [[ -z "$before" ]] || awk -v a="${total[before.$measure]}" -v f="${total[floor.$measure]}" -v m="$measure" \
+    'BEGIN{printf "BENCH shell_before_memory_%s_vs_floor %.2f x (%.1f vs %.1f MiB, gap %.1f MiB)\n", m, a / f, a / 1024, f / 1024, (a - f) / 1024}'
   awk -v a="${total[app.$measure]}" -v f="${total[floor.$measure]}" -v m="$measure" \
     'BEGIN{printf "BENCH shell_memory_%s_vs_floor %.2f x (%.1f vs %.1f MiB, gap %.1f MiB)\n", m, a / f, a / 1024, f / 1024, (a - f) / 1024}'
 done

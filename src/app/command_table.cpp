@@ -58,7 +58,9 @@ constexpr ArgSpec WALLET_CREATE[] = {
 constexpr ArgSpec WALLET_IMPORT[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
 constexpr ArgSpec WATCH_ONLY[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
 constexpr ArgSpec BOX_ID[] = {{"boxId", Text}};
-constexpr ArgSpec GET_ACCOUNTS[] = {{"walletId", Text}, {"filter", OptionalText}};
+constexpr ArgSpec GET_ACCOUNTS[] = {
+    {"walletId", Text}, {"filter", OptionalText}, {"offset", OptionalU32}, {"limit", OptionalU32}};
+constexpr ArgSpec WALLET_ID[] = {{"walletId", Text}};
 constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_create_ata_input>}};
 constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_token_transfer_input>}};
 constexpr ArgSpec POOL_PREPARE_INPUT[] = {{"input", Record, json_reader::check_reads<pool::read_prepare_input>}};
@@ -111,6 +113,8 @@ const std::array COMMANDS = {
     CommandDef{"wallet_sync_all_sol_balances", Task, NO_ARGS, wallet::wallet_sync_all_sol_balances_command},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, GET_ACCOUNTS, account::get_accounts_command},
+    CommandDef{"get_accounts_of_every_wallet", Task, NO_ARGS, account::get_accounts_of_every_wallet_command},
+    CommandDef{"get_account_counts", Task, WALLET_ID, account::get_account_counts_command},
     CommandDef{"create_account", Task, CREATE_ACCOUNT_INPUT, account::create_account_command},
     CommandDef{"freeze_account", Task, FREEZE_THAW, account::freeze_account_command},
     CommandDef{"thaw_account", Task, FREEZE_THAW, account::thaw_account_command},

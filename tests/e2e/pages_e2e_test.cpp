@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "page_helpers.h"
 #include "platform/crypto/random.h"
 #include "platform/solana/keypair.h"
+#include "platform/sqlite/connection.h"
 #include "test_chain.h"
 #include "webdriver.h"
 #include "window_suite.h"
@@ -319,7 +321,8 @@ return o && /\d+ \/ 60/.test(o.innerText) ? o.innerText.trim() : null;
 
 // A box of a thousand wallets: the page shows its first cards at once, draws only the cards in
 // the window (so it reads only their balances), answers while it reads them, and a scroll to the
-// end brings the last wallet.
+// end brings the last wallet. The first wallet's 250 token accounts are read a window at a time:
+// the first cards at once, the last ones when a scroll reaches them.
 TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) {
     constexpr int WALLETS = 1000;
     const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
@@ -371,6 +374,39 @@ TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) 
     EXPECT_FALSE(shown(first));
     wait_for_card_text(last, "0.000000000");
     page::save_screenshot(driver(), "pages-10-thousand-wallets");
+
+    // Token accounts are rows a synchronization writes; a wallet with this many is written here.
+    constexpr int ACCOUNTS = 250;
+    const std::string first_id = run.lines[1]["ok"].front()["id"];
+    {
+        const std::string key(PASSWORD);
+        auto connection = sqlite::Connection::open_encrypted(
+            s_data_dir / "pelmor.db", sqlite::Connection::OpenMode::ReadWriteExisting,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+        ASSERT_TRUE(connection.ok());
+        for (int i = 0; i < ACCOUNTS; ++i) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%04d", i);
+            // Unlisted mints: each card is titled by its mint, and the list is in mint order.
+            ASSERT_TRUE(connection.value()
+                            ->execute("INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, "
+                                      "decimals, is_frozen, origin) VALUES (?1, ?2, ?3, ?4, 'classic', 1, 0, 0, 'transfer-sync')",
+                                      {std::string("many-") + number, first_id, std::string("Ata") + number,
+                                       std::string("Mint") + number})
+                            .ok());
+        }
+    }
+    driver().execute("window.scrollTo(0, 0); return null;");
+    driver().find(card(first), 20s);
+    driver().click(in_card(first, "Accounts"));
+    driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (" + first + ")']", 20s);
+    driver().find(card("Ata0000"), 20s);
+    EXPECT_LT(drawn(), 100);
+    EXPECT_FALSE(shown("Ata0249"));
+    driver().execute("window.scrollTo(0, document.documentElement.scrollHeight); return null;");
+    driver().find(card("Ata0249"), 20s);
+    EXPECT_LT(drawn(), 100);
+    EXPECT_FALSE(shown("Ata0000"));
 }
 
 }  // namespace

@@ -191,10 +191,16 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
 
     // Picks the option at `option_xpath` of the choice field at `field_xpath`. Every choice of a
     // page keeps its options in the page, hidden while closed: the option is looked for in the
-    // list this field controls.
+    // list this field controls. That list is named by its id, read once: a path that reaches it
+    // through the field (`//*[@id=(FIELD/@aria-controls)]`) has the field's path evaluated again
+    // for every element of the page, which held the window for seconds at each request.
     static void choose(const std::string& field_xpath, const std::string& option_xpath) {
         driver().click(field_xpath);
-        const std::string listed = "//*[@id=(" + field_xpath + "/@aria-controls)]" + option_xpath;
+        const std::string list = driver().wait_until(R"JS(
+const field = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
+return field && field.getAttribute('aria-controls');
+)JS", 10s, Json::array({field_xpath})).get<std::string>();
+        const std::string listed = "//*[@id=" + Json(list).dump() + "]" + option_xpath;
         page::wait_until_still(driver(), listed);
         driver().click(listed);
     }

@@ -1,6 +1,6 @@
 // Token account commands for the pages: one thin function per command; failures reject with the
 // back end's text. Shared by the token accounts, transfer and topology pages.
-import { invoke, type AccountFilter, type TokenAccount } from "../shell/commands";
+import { invoke, type AccountCounts, type AccountFilter, type TokenAccount } from "../shell/commands";
 
 export interface AccountOfWallet {
   walletId: string;
@@ -8,8 +8,23 @@ export interface AccountOfWallet {
   mint: string;
 }
 
-export function getAccounts(walletId: string, filter: AccountFilter = "all"): Promise<TokenAccount[]> {
-  return invoke("get_accounts", { walletId, filter });
+/** The wallet's list under the filter; with `rows`, only rows `offset` to `offset + limit` of it. */
+export function getAccounts(
+  walletId: string,
+  filter: AccountFilter = "all",
+  rows?: { offset: number; limit: number },
+): Promise<TokenAccount[]> {
+  return invoke("get_accounts", rows === undefined ? { walletId, filter } : { walletId, filter, ...rows });
+}
+
+/** How many rows each filter lists. */
+export function getAccountCounts(walletId: string): Promise<AccountCounts> {
+  return invoke("get_account_counts", { walletId });
+}
+
+/** The token accounts of every wallet in one read; a wallet without any is absent. */
+export function getAccountsOfEveryWallet(): Promise<Record<string, TokenAccount[]>> {
+  return invoke("get_accounts_of_every_wallet");
 }
 
 /** Creates the wallet's associated account for the mint; the back end picks the token program. */

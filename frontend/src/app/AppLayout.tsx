@@ -1,115 +1,25 @@
-import { AppShell, useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
-import { lazy, Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
+import { lazy, Suspense, use, useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
-import { useStore } from "zustand";
-import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { LoginPage } from "../pages/Login/LoginPage";
-import { logout } from "../api/session";
-import { errorLogStore } from "../lib/errorLog";
 import { broadcastRefresh } from "../lib/refresh";
 import { useSession } from "../session/SessionProvider";
-import { appWindow, setZoom } from "../shell/platform";
+import { setZoom } from "../shell/platform";
 import { useAutoUpdateCheck } from "../settings/autoUpdate";
-import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
-import { AppRoutes } from "./AppRoutes";
-import type { HotkeyAction } from "./hotkeys";
-import { MENU_BUTTON_ID } from "./MainMenu";
-import { DEFAULT_ZOOM_INDEX, parseZoomIndex, scopeFromPath, ZOOM_LEVELS, ZOOM_OPTIONS } from "./routes";
-import { StatusBar } from "./StatusBar";
-import { startWindowDrag } from "./TitlePill";
+import { afterNextPaint, loadedFrame, loadFrame } from "./frameLoader";
+import { MENU_BUTTON_ID, type HotkeyAction } from "./hotkeys";
+import type { LoggedInFrame as Frame } from "./LoggedInFrame";
+import { DEFAULT_ZOOM_INDEX, scopeFromPath, ZOOM_LEVELS } from "./routes";
 import { useAppHotkeys } from "./useAppHotkeys";
-import { useRpcStatus } from "./useRpcStatus";
 
-function historyIndex(): number {
-  const state: unknown = window.history.state;
-  if (typeof state === "object" && state !== null && "idx" in state) {
-    const idx = (state as { idx: unknown }).idx;
-    if (typeof idx === "number") return idx;
-  }
-  return 0;
-}
+type FrameProps = Parameters<typeof Frame>[0];
 
-function LoggedInFrame({
-  zoomIndex,
-  onZoomIndex,
-  openSettings,
-  toggleScheme,
-}: {
-  zoomIndex: number;
-  onZoomIndex: (i: number) => void;
-  openSettings: () => void;
-  toggleScheme: () => void;
-}) {
-  const { setSession } = useSession();
-  const navigate = useNavigate();
-  const location = useLocation();
-  const inForce = useComputedColorScheme("light");
-  const appError = useStore(errorLogStore, (s) => s.current);
-  const clearError = useStore(errorLogStore, (s) => s.clearError);
-  const [errorOpen, setErrorOpen] = useState(false);
-  const [nav, setNav] = useState({ back: false, forward: false });
-  const rpcStatus = useRpcStatus(true);
-
-  useEffect(() => {
-    const idx = historyIndex();
-    setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
-  }, [location]);
-
-  const leave = async () => {
-    try {
-      await logout();
-    } catch {
-      console.warn("backend logout failed");
-    }
-    navigate("/login");
-    setSession(null);
-  };
-
-  return (
-    <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
-      <AppShell.Header>
-        <AppHeader
-          canGoBack={nav.back}
-          canGoForward={nav.forward}
-          zoomIndex={zoomIndex}
-          zoomOptions={ZOOM_OPTIONS}
-          onBack={() => navigate(-1)}
-          onForward={() => navigate(1)}
-          onZoomChange={(value) => {
-            const i = parseZoomIndex(value);
-            if (i !== null) onZoomIndex(i);
-          }}
-          scopeFromPath={scopeFromPath}
-          appError={appError}
-          onOpenErrorDrawer={() => setErrorOpen(true)}
-          colorScheme={inForce}
-          onToggleColorScheme={toggleScheme}
-          onOpenSettings={openSettings}
-          onLogout={() => void leave()}
-          onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
-          appWindow={appWindow}
-        />
-      </AppShell.Header>
-      <AppShell.Main>
-        <Suspense fallback={<PageLoader />}>
-          <AppRoutes />
-        </Suspense>
-      </AppShell.Main>
-      <AppShell.Footer>
-        <StatusBar rpcStatus={rpcStatus} />
-      </AppShell.Footer>
-      <ErrorLogDrawer
-        opened={errorOpen && appError !== null}
-        error={appError}
-        onClose={() => {
-          setErrorOpen(false);
-          clearError();
-        }}
-      />
-    </AppShell>
-  );
+// Drawn from the loaded module at once; before that, waits for it inside the caller's boundary.
+function LoggedIn(props: FrameProps) {
+  const { LoggedInFrame } = loadedFrame() ?? use(loadFrame());
+  return <LoggedInFrame {...props} />;
 }
 
 const SettingsDrawer = lazy(() => import("../settings/SettingsDrawer").then((m) => ({ default: m.SettingsDrawer })));
@@ -141,6 +51,12 @@ export function AppLayout() {
   useEffect(() => {
     setZoom(ZOOM_LEVELS[zoomIndex]! / 100).catch(() => console.warn("zoom set failed"));
   }, [zoomIndex]);
+
+  // The frame and its pages are loaded while the login form is on screen, once it has been drawn.
+  useEffect(() => {
+    if (isAuthenticated || loadedFrame() !== null) return;
+    return afterNextPaint(() => void loadFrame().catch(() => console.warn("the pages' script failed to load")));
+  }, [isAuthenticated]);
 
   // Both toggles judge by the scheme in force, so the first press always changes the look.
   const toggleScheme = useCallback(() => setColorScheme(inForce === "dark" ? "light" : "dark"), [inForce, setColorScheme]);
@@ -178,12 +94,9 @@ export function AppLayout() {
   return (
     <Suspense fallback={null}>
       {isAuthenticated ? (
-        <LoggedInFrame
-          zoomIndex={zoomIndex}
-          onZoomIndex={setZoomIndex}
-          openSettings={openSettings}
-          toggleScheme={toggleScheme}
-        />
+        <Suspense fallback={<PageLoader />}>
+          <LoggedIn zoomIndex={zoomIndex} onZoomIndex={setZoomIndex} openSettings={openSettings} toggleScheme={toggleScheme} />
+        </Suspense>
       ) : (
         <LoginPage />
       )}

@@ -15,8 +15,7 @@ import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
-
-export const MENU_BUTTON_ID = "main-nav-menu-button";
+import { MENU_BUTTON_ID } from "./hotkeys";
 
 export function ShortcutHint({ keys }: { keys: string }) {
   return (

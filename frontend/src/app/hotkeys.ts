@@ -2,6 +2,9 @@ import { isFormFieldTarget, type KeyLike } from "../lib/pageHotkey";
 
 export type { KeyLike };
 
+// The main menu's button, which the menu hotkey focuses and opens.
+export const MENU_BUTTON_ID = "main-nav-menu-button";
+
 export type HotkeyAction =
   | { kind: "menu" }
   | { kind: "go"; path: string }

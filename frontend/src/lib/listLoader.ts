@@ -14,6 +14,9 @@ export interface ListLoaderOptions {
   keepOnError?: boolean;
 }
 
+// The list a failure leaves without `keepOnError`; never changed, so one serves every page.
+const NO_ITEMS: never[] = [];
+
 /**
  * Loads at mount, on `reload()` and on a change of `reloadOn`: null until the first answer, then
  * the latest answer. A failure goes to `onError` and leaves an empty list, so the page can still
@@ -25,7 +28,19 @@ export function useListLoader<T>(
   onError: (error: unknown) => void,
   { reloadOn, keepOnError = false }: ListLoaderOptions = {},
 ) {
-  const [items, setItems] = useState<T[] | null>(null);
+  return useLoader<T[]>(fetch, onError, { reloadOn, failed: keepOnError ? undefined : NO_ITEMS });
+}
+
+/**
+ * `useListLoader` for any value (a list read a page at a time): a failure leaves `failed` when
+ * given, else what was shown.
+ */
+export function useLoader<V>(
+  fetch: () => Promise<V>,
+  onError: (error: unknown) => void,
+  { reloadOn, failed }: { reloadOn?: unknown; failed?: V } = {},
+) {
+  const [items, setItems] = useState<V | null>(null);
   const answers = useStaleGuard(null);
   const latest = useRef({ fetch, onError });
   useLayoutEffect(() => {
@@ -35,14 +50,14 @@ export function useListLoader<T>(
   const reload = useCallback(async () => {
     const isCurrent = answers.begin();
     try {
-      const list = await latest.current.fetch();
-      if (isCurrent()) setItems(list);
+      const value = await latest.current.fetch();
+      if (isCurrent()) setItems(() => value);
     } catch (e) {
       if (!isCurrent()) return;
       latest.current.onError(e);
-      if (!keepOnError) setItems([]);
+      if (failed !== undefined) setItems(() => failed);
     }
-  }, [answers, keepOnError]);
+  }, [answers, failed]);
 
   useEffect(() => {
     void reload();

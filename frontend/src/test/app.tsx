@@ -2,9 +2,14 @@ import { notifications } from "@mantine/notifications";
 import { render } from "@testing-library/react";
 import { MemoryRouter, useLocation } from "react-router";
 import { AppLayout } from "../app/AppLayout";
+import { loadFrame } from "../app/frameLoader";
 import { newPageSession } from "../session/SessionProvider";
 import { installFakeBridge, type Handler } from "./fakeBridge";
 import { TestProviders } from "./render";
+
+// The window loads the logged-in frame while the login form is shown; here it is there from the
+// start, so a test's time-outs count its own work, not loading every page's module.
+await loadFrame();
 
 export const STORE_RID = 7;
 export const HEX_KEY = "0123456789abcdef".repeat(4);

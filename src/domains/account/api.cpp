@@ -26,7 +26,16 @@ command::OrderedJson signature_answer(const std::string& signature) {
 }  // namespace
 
 command::CommandResult get_accounts_command(const command::CommandCall& call) {
-    return to_json(TRY(get_accounts(call.args.text("walletId"), call.args.optional_text("filter"))));
+    const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
+    return to_json(TRY(get_accounts(call.args.text("walletId"), call.args.optional_text("filter"), window)));
+}
+
+command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall&) {
+    return to_json(TRY(get_accounts_of_every_wallet()));
+}
+
+command::CommandResult get_account_counts_command(const command::CommandCall& call) {
+    return to_json(TRY(get_account_counts(call.args.text("walletId"))));
 }
 
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {

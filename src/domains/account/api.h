@@ -1,7 +1,12 @@
 #pragma once
 // The token-account commands as the command table calls them.
 //
-// `get_accounts` (walletId, filter): the wallet's token accounts as a JSON array.
+// `get_accounts` (walletId, filter, offset, limit): the wallet's token accounts as a JSON array;
+//     with `offset` and `limit`, only that window of the list (a page of a long list).
+// `get_accounts_of_every_wallet`: {"<wallet id>": [accounts as get_accounts lists them], ...} for
+//     every wallet that has token accounts, in one read.
+// `get_account_counts` (walletId): {"all": n, "mint": n, "ata": n}, the lengths of the wallet's
+//     lists under each filter.
 // `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or
 // "N of M wallets could not be synchronized: " and the first failure when wallets failed.
 // `create_account` (input): the wallet's associated token account for a mint, created on chain
@@ -20,6 +25,8 @@
 namespace pelmor::account {
 
 [[nodiscard]] command::CommandResult get_accounts_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult get_account_counts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult create_account_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult freeze_account_command(const command::CommandCall& call);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/sqlite/exclusive_transaction.h"
 
@@ -15,6 +16,28 @@ constexpr std::string_view LIST_ACCOUNTS_BASE =
     "JOIN wallets w ON a.wallet_id = w.id "
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.wallet_id = ?1";
+
+// The listing's order. Rows of one symbol follow their address (unique within a wallet), so the
+// order is total and a window read by offset never meets a row twice or misses one.
+constexpr std::string_view LIST_ACCOUNTS_ORDER = " ORDER BY LOWER(token_symbol), a.ata_address";
+
+// The same rows for every wallet at once, grouped by wallet, each group in the listing's order.
+constexpr std::string_view LIST_ALL_ACCOUNTS =
+    "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
+    "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program, "
+    "a.wallet_id "
+    "FROM accounts a "
+    "JOIN wallets w ON a.wallet_id = w.id "
+    "LEFT JOIN mints m ON a.mint_address = m.address "
+    "ORDER BY a.wallet_id, LOWER(token_symbol), a.ata_address;";
+
+// The listing's rows counted: all, and those whose mint is listed.
+constexpr std::string_view COUNT_ACCOUNTS =
+    "SELECT COUNT(*), COUNT(m.id) "
+    "FROM accounts a "
+    "JOIN wallets w ON a.wallet_id = w.id "
+    "LEFT JOIN mints m ON a.mint_address = m.address "
+    "WHERE a.wallet_id = ?1;";
 
 constexpr std::string_view UPSERT_ACCOUNT =
     "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
@@ -103,7 +126,7 @@ AccountFilter account_filter_from_text(const std::optional<std::string>& filter)
 }
 
 Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection, std::string_view wallet_id,
-                                                            AccountFilter filter) {
+                                                            AccountFilter filter, const RowWindow& window) {
     std::string sql(LIST_ACCOUNTS_BASE);
     switch (filter) {
     case AccountFilter::ListedMints:
@@ -115,8 +138,33 @@ Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& 
     case AccountFilter::All:
         break;
     }
-    sql += " ORDER BY LOWER(token_symbol);";
-    return connection.query_all(sql, {wallet_id}, read_account_row);
+    sql += LIST_ACCOUNTS_ORDER;
+    // A negative limit is the engine's "no limit".
+    sql += " LIMIT ?2 OFFSET ?3;";
+    const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
+    return connection.query_all(sql, {wallet_id, limit, static_cast<int64_t>(window.offset)}, read_account_row);
+}
+
+Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection) {
+    auto rows = TRY(connection.query_all(
+        LIST_ALL_ACCOUNTS, {}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
+            return std::pair{TRY(row.text(8)), TRY(read_account_row(row))};
+        }));
+    std::vector<WalletAccounts> wallets;
+    for (auto& [wallet_id, account] : rows) {
+        if (wallets.empty() || wallets.back().wallet_id != wallet_id)
+            wallets.push_back(WalletAccounts{std::move(wallet_id), {}});
+        wallets.back().accounts.push_back(std::move(account));
+    }
+    return wallets;
+}
+
+Result<AccountCounts, DbError> count_accounts(sqlite::Connection& connection, std::string_view wallet_id) {
+    return connection.query_one(COUNT_ACCOUNTS, {wallet_id}, [](const sqlite::Row& row) -> Result<AccountCounts, DbError> {
+        const int64_t all = TRY(row.int64(0));
+        const int64_t listed = TRY(row.int64(1));
+        return AccountCounts{static_cast<uint64_t>(all), static_cast<uint64_t>(listed), static_cast<uint64_t>(all - listed)};
+    });
 }
 
 Status<DbError> set_frozen_flag(sqlite::Connection& connection, std::string_view ata_address, bool is_frozen) {

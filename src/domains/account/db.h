@@ -7,6 +7,7 @@
 // engine's error as DbError. Any thread may call them.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -57,10 +58,19 @@ enum class AccountFilter {
 // The page's filter word: exactly "mint" or "ata"; anything else, or none, lists everything.
 [[nodiscard]] AccountFilter account_filter_from_text(const std::optional<std::string>& filter);
 
-// The wallet's accounts ordered by the lower-cased symbol (the mint address for unlisted mints).
+// The wallet's accounts ordered by the lower-cased symbol (the mint address for unlisted mints),
+// then by address; only those inside `window`.
 [[nodiscard]] Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection,
                                                                           std::string_view wallet_id,
-                                                                          AccountFilter filter);
+                                                                          AccountFilter filter,
+                                                                          const RowWindow& window = {});
+
+// The accounts of every wallet that has any, one entry a wallet (by wallet id), each wallet's rows
+// as `list_accounts` orders them.
+[[nodiscard]] Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection);
+
+// How many rows `list_accounts` answers for each filter.
+[[nodiscard]] Result<AccountCounts, DbError> count_accounts(sqlite::Connection& connection, std::string_view wallet_id);
 
 // Sets `is_frozen` and `updated_at` in every row of the address, whatever its wallet; no
 // matching row is no error.

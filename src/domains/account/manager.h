@@ -24,9 +24,17 @@ namespace pelmor::account {
 [[nodiscard]] Status<AccountError> upsert_account_for_owner_pubkey(std::string_view owner,
                                                                    const AccountUpsert& account);
 
-// The wallet's token accounts for the page's filter word ("mint", "ata", anything else: all).
+// The wallet's token accounts for the page's filter word ("mint", "ata", anything else: all), only
+// those inside `window`.
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(std::string_view wallet_id,
-                                                                             const std::optional<std::string>& filter);
+                                                                             const std::optional<std::string>& filter,
+                                                                             const RowWindow& window = {});
+
+// The token accounts of every wallet that has any, in one read.
+[[nodiscard]] Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet();
+
+// How many token accounts the wallet lists under each filter.
+[[nodiscard]] Result<AccountCounts, AccountError> get_account_counts(std::string_view wallet_id);
 
 // Marks every row of the token account (its address trimmed of white space) frozen or thawed.
 [[nodiscard]] Status<AccountError> set_account_frozen_flag(std::string_view token_account, bool is_frozen);

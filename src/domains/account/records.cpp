@@ -25,4 +25,19 @@ command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
     return list;
 }
 
+command::OrderedJson to_json(const std::vector<WalletAccounts>& wallets) {
+    command::OrderedJson answer = command::OrderedJson::object();
+    for (const auto& wallet : wallets)
+        answer[wallet.wallet_id] = to_json(wallet.accounts);
+    return answer;
+}
+
+command::OrderedJson to_json(const AccountCounts& counts) {
+    command::OrderedJson answer = command::OrderedJson::object();
+    answer["all"] = counts.all;
+    answer["mint"] = counts.listed;
+    answer["ata"] = counts.unlisted;
+    return answer;
+}
+
 }  // namespace pelmor::account

@@ -5,6 +5,7 @@
 // Plain values; safe to copy and to use from any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,31 @@ struct TokenAccountRow {
     std::string program;
 };
 
+// Which rows of a listing are answered: from `offset` on, at most `limit` of them (all without).
+struct RowWindow {
+    uint64_t offset = 0;
+    std::optional<uint64_t> limit;
+};
+
+// The token accounts of one wallet, as the page lists them.
+struct WalletAccounts {
+    std::string wallet_id;
+    std::vector<TokenAccountRow> accounts;
+};
+
+// How many token accounts a wallet has, and how many of them have a mint of the mint list.
+struct AccountCounts {
+    uint64_t all = 0;
+    uint64_t listed = 0;
+    uint64_t unlisted = 0;
+};
+
 // The row as a JSON object, members in declared order; a balance that is not finite is null.
 [[nodiscard]] command::OrderedJson to_json(const TokenAccountRow& row);
 [[nodiscard]] command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows);
+// {"<wallet id>": [rows], ...} in the order of `wallets`.
+[[nodiscard]] command::OrderedJson to_json(const std::vector<WalletAccounts>& wallets);
+// {"all": n, "mint": n, "ata": n}: the counts under the page's filter words.
+[[nodiscard]] command::OrderedJson to_json(const AccountCounts& counts);
 
 }  // namespace pelmor::account

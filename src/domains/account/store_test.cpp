@@ -213,6 +213,97 @@ TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
     }
 }
 
+// A long list is read a window at a time: the windows of the listing's order, with ties of one
+// symbol in address order so that consecutive windows neither repeat nor skip a row.
+TEST_F(AccountStoreTest, GetAccountsAnswersWindowsOfTheList) {
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2), "
+         "('m2', 'Zed', 'MintZed', 0)");
+    add_account("r1", "wa", "AtaZed", "MintZed", 42, 0);
+    add_account("r2", "wa", "AtaBeta2", "MintBeta", 1, 2);
+    add_account("r3", "wa", "AtaBeta1", "MintBeta", 2, 2);
+    add_account("r4", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+    add_account("r5", "wb", "AtaOther", "MintBeta", 1, 0);
+
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {R"({"walletId": "wa"})", {"AtaUnlisted", "AtaBeta1", "AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "offset": 0, "limit": 2})", {"AtaUnlisted", "AtaBeta1"}},
+        {R"({"walletId": "wa", "offset": 2, "limit": 2})", {"AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "offset": 3, "limit": 100})", {"AtaZed"}},
+        {R"({"walletId": "wa", "offset": 4, "limit": 2})", {}},
+        {R"({"walletId": "wa", "offset": 1})", {"AtaBeta1", "AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "limit": 1})", {"AtaUnlisted"}},
+        {R"({"walletId": "wa", "limit": 0})", {}},
+        {R"({"walletId": "wa", "offset": null, "limit": null})", {"AtaUnlisted", "AtaBeta1", "AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "filter": "mint", "offset": 1, "limit": 1})", {"AtaBeta2"}},
+        {R"({"walletId": "wa", "filter": "ata", "offset": 1, "limit": 1})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::string> addresses;
+        for (const auto& row : json::parse(invoke("get_accounts", c.arguments)))
+            addresses.push_back(row["address"]);
+        EXPECT_EQ(addresses, c.addresses);
+    }
+
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"walletId": "wa", "limit": -1})",
+         "invalid args `limit` for command `get_accounts`: invalid value: integer `-1`, expected u32"},
+        {R"({"walletId": "wa", "offset": 1.5})",
+         "invalid args `offset` for command `get_accounts`: invalid type: floating point `1.5`, expected u32"},
+        {R"({"walletId": "wa", "limit": "10"})",
+         "invalid args `limit` for command `get_accounts`: invalid type: string \"10\", expected u32"},
+    };
+    for (const auto& [arguments, error] : refused) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(invoke("get_accounts", arguments), error);
+    }
+}
+
+// The page's filter counts and the topology's read of every wallet answer what the per-wallet
+// listings answer.
+TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2)");
+    add_account("r1", "wa", "AtaBeta", "MintBeta", 1, 2);
+    add_account("r2", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+    add_account("r3", "wa", "AtaUnlisted2", "gammaMint", 7, 3);
+    add_account("r4", "wb", "AtaOther", "MintBeta", 1, 0);
+    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wc', 'box1', 'KeyC', 'C')");
+
+    for (const char* wallet : {"wa", "wb", "wc", "nobody"}) {
+        SCOPED_TRACE(wallet);
+        const std::string id = std::string(R"({"walletId": ")") + wallet + R"(")";
+        const auto counts = command::OrderedJson::parse(invoke("get_account_counts", id + "}"));
+        EXPECT_EQ(counts.dump(),
+                  command::OrderedJson({{"all", json::parse(invoke("get_accounts", id + "}")).size()},
+                                        {"mint", json::parse(invoke("get_accounts", id + R"(, "filter": "mint"})")).size()},
+                                        {"ata", json::parse(invoke("get_accounts", id + R"(, "filter": "ata"})")).size()}})
+                      .dump());
+    }
+    EXPECT_EQ(invoke("get_account_counts", R"({"walletId": "wa"})"), R"({"all":3,"mint":1,"ata":2})");
+
+    // Only wallets with accounts appear; each one's rows are exactly its own listing.
+    const auto every = command::OrderedJson::parse(invoke("get_accounts_of_every_wallet", "{}"));
+    std::vector<std::string> wallets;
+    for (const auto& [wallet, rows] : every.items()) {
+        wallets.push_back(wallet);
+        EXPECT_EQ(rows.dump(), invoke("get_accounts", R"({"walletId": ")" + wallet + R"("})"));
+    }
+    EXPECT_EQ(wallets, (std::vector<std::string>{"wa", "wb"}));
+
+    EXPECT_EQ(invoke("get_account_counts", "{}"),
+              "invalid args `walletId` for command `get_account_counts`: command get_account_counts missing required key "
+              "walletId");
+    exec("UPDATE accounts SET raw_balance = 'many' WHERE id = 'r4'");
+    EXPECT_NE(invoke("get_accounts_of_every_wallet", "{}").find("Invalid column type"), std::string::npos);
+    session::clear_session();
+    EXPECT_EQ(invoke("get_account_counts", R"({"walletId": "wa"})"), "This App hasn't been unsealed yet. ??????");
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", "{}"), "This App hasn't been unsealed yet. ??????");
+}
+
 TEST_F(AccountStoreTest, GetAccountsFailures) {
     EXPECT_EQ(invoke("get_accounts", "{}"),
               "invalid args `walletId` for command `get_accounts`: command get_accounts missing required key walletId");

@@ -39,6 +39,22 @@ describe("VirtualGrid", () => {
     expect(hostOf(screen.getAllByRole("article")[0]!).style.height).toBe(`${10_000 * 200 - 16}px`);
   });
 
+  it("draws the rows in the window first, and the rows beyond its edge a row a frame once they are on screen", async () => {
+    renderWithProviders(grid());
+    const first = screen.getAllByRole("article").length;
+    // One column, rows of 200 px in a window of 768 px.
+    expect(first).toBe(4);
+    const frame = () => act(async () => {
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 10)));
+    });
+    await frame();
+    expect(screen.getAllByRole("article")).toHaveLength(5);
+    await frame();
+    expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(items.slice(0, 6).map((i) => i.title));
+    await frame();
+    expect(screen.getAllByRole("article")).toHaveLength(6);
+  });
+
   it("draws the rows a scroll brings into the window instead of the first ones", async () => {
     renderWithProviders(grid());
     const host = hostOf(screen.getAllByRole("article")[0]!);

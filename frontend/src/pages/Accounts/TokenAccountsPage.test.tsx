@@ -40,15 +40,20 @@ const drawer = () => screen.getByRole("dialog");
 const path = () => screen.getByTestId("path").textContent;
 const search = () => screen.getByTestId("search").textContent;
 
+/** The rows of a list inside the window that `get_accounts` was asked for, as the back end answers. */
+function windowOf<T>(rows: T[], a: Record<string, unknown>): T[] {
+  const offset = typeof a.offset === "number" ? a.offset : 0;
+  return typeof a.limit === "number" ? rows.slice(offset, offset + a.limit) : rows.slice(offset);
+}
+
 /** The wallet's rows by filter: "mint" the listed ones (USDC, LONG), "ata" the rest. */
 function accountsBackEnd(rows = [USDC, LONG, UNLISTED]) {
   const listed = new Set([USDC.mint, LONG.mint]);
-  const getAccounts = vi.fn<Handler>((a) => {
-    if (a.filter === "mint") return rows.filter((r) => listed.has(r.mint));
-    if (a.filter === "ata") return rows.filter((r) => !listed.has(r.mint));
-    return rows;
-  });
-  return { get_accounts: getAccounts };
+  const byFilter = (filter: unknown) =>
+    filter === "mint" ? rows.filter((r) => listed.has(r.mint)) : filter === "ata" ? rows.filter((r) => !listed.has(r.mint)) : rows;
+  const getAccounts = vi.fn<Handler>((a) => windowOf(byFilter(a.filter), a));
+  const getAccountCounts = vi.fn<Handler>(() => ({ all: rows.length, mint: byFilter("mint").length, ata: byFilter("ata").length }));
+  return { get_accounts: getAccounts, get_account_counts: getAccountCounts };
 }
 
 const listCalls = (bridge: { callsOf(c: string): Record<string, unknown>[] }) => bridge.callsOf("get_accounts");
@@ -58,6 +63,7 @@ describe("TokenAccountsPage", () => {
     let rows = [USDC];
     const handlers = {
       get_accounts: vi.fn<Handler>(() => rows),
+      get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
       sync_all_accounts: vi.fn<Handler>(() => {
         rows = [{ ...USDC, balance: 7, raw_balance: 7_000_000 }];
         return null;
@@ -85,7 +91,7 @@ describe("TokenAccountsPage", () => {
       void bridge.emit("pelmor:refresh", { scope: "all" });
     });
     expect(await screen.findByText(`Account sync failed: ${unread}`)).toBeVisible();
-    await waitFor(() => expect(listCalls(bridge).filter((a) => a.filter === "all").length).toBeGreaterThanOrEqual(4));
+    await waitFor(() => expect(listCalls(bridge).filter((a) => a.filter === "all").length).toBeGreaterThanOrEqual(3));
     expect(card(USDC.address)).toHaveTextContent("Balance:7.000000");
   });
 
@@ -111,8 +117,9 @@ describe("TokenAccountsPage", () => {
     await user.click(within(filters).getByRole("button", { name: "ATA Accounts" }));
     await waitFor(() => expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual([UNLISTED.address]));
     expect(within(filters).getByRole("button", { name: "ATA Accounts" })).toHaveAttribute("aria-pressed", "true");
-    // The counts were read once, with the three filters at once.
-    expect(listCalls(bridge).map((a) => a.filter).sort()).toEqual(["all", "all", "ata", "ata", "mint"]);
+    // The counts were read once, in one call; each filter's list once.
+    expect(bridge.callsOf("get_account_counts")).toEqual([{ walletId: "w-1" }]);
+    expect(listCalls(bridge).map((a) => a.filter)).toEqual(["all", "ata"]);
   });
 
   it.each([
@@ -174,6 +181,7 @@ describe("TokenAccountsPage", () => {
       path: PATH,
       handlers: {
         get_accounts: () => rows.map((r) => ({ ...r })),
+        get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
         freeze_account: () => freeze.promise,
         thaw_account: () => {
           throw "send: Transaction simulation failed: custom program error: 0x5";
@@ -220,6 +228,7 @@ describe("TokenAccountsPage", () => {
       path: PATH,
       handlers: {
         get_accounts: () => rows,
+        get_account_counts: () => ({ all: rows.length, mint: rows.length, ata: 0 }),
         mints_load_with_supply: () => [
           { id: "m1", symbol: "USDC", address: USDC.mint, decimals: 6, supply: 1e12 },
           { id: "m2", symbol: "NOADDR", address: "", decimals: 0, supply: null },
@@ -232,7 +241,8 @@ describe("TokenAccountsPage", () => {
       },
     });
     await screen.findByRole("article", { name: USDC.address });
-    await waitFor(() => expect(bridge.callsOf("get_accounts")).toHaveLength(4));
+    await waitFor(() => expect(bridge.callsOf("get_account_counts")).toHaveLength(1));
+    expect(bridge.callsOf("get_accounts")).toHaveLength(1);
     fireEvent.keyDown(window, { key: "n", ctrlKey: true });
     expect(await within(drawer()).findByText("Create Token Account")).toBeVisible();
     const create = within(drawer()).getByRole("button", { name: "Create account" });
@@ -249,7 +259,28 @@ describe("TokenAccountsPage", () => {
     expect(bridge.callsOf("wallet_sync_all_sol_balances")).toHaveLength(0);
     expect(await screen.findByRole("article", { name: "AtaBonk" })).toBeVisible();
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(bridge.callsOf("get_accounts")).toHaveLength(5);
+    expect(bridge.callsOf("get_accounts")).toHaveLength(2);
+    expect(bridge.callsOf("get_account_counts")).toHaveLength(1);
+  });
+
+  it("reads a long list a page at a time: the first page and the count, then the rows a scroll brings", async () => {
+    const many = Array.from({ length: 250 }, (_, i) => ({ ...USDC, address: `Ata${String(i).padStart(4, "0")}`, token_symbol: `T${i}` }));
+    const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd(many) });
+    await screen.findByRole("article", { name: "Ata0000" });
+    expect(listCalls(bridge)).toEqual([{ walletId: "w-1", filter: "all", offset: 0, limit: 100 }]);
+    await waitFor(() => expect(bridge.callsOf("get_account_counts")).toHaveLength(2));
+
+    const first = screen.getAllByRole("article")[0]!;
+    const host = first.closest("[style*='position: absolute']")!.parentElement!;
+    // Row 220 at the top of the window (cards of 200 px and gaps of 16 px, one column).
+    host.getBoundingClientRect = () => ({ top: -216 * 220, bottom: 0, left: 0, right: 0, width: 0, height: 0, x: 0, y: 0, toJSON: () => null });
+    await act(async () => {
+      window.dispatchEvent(new Event("resize"));
+      await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
+    });
+    expect(await screen.findByRole("article", { name: "Ata0220" })).toBeVisible();
+    expect(screen.queryByRole("article", { name: "Ata0000" })).toBeNull();
+    expect(listCalls(bridge).slice(1)).toEqual([{ walletId: "w-1", filter: "all", offset: 200, limit: 100 }]);
   });
 
   it("sends tokens from a card to the transfer page with the wallet and the account", async () => {

@@ -1,12 +1,13 @@
 import { Button, Group } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useEffect, useReducer, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
-import { getAccounts } from "../../api/accounts";
+import { getAccountCounts, getAccounts } from "../../api/accounts";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { reportError } from "../../lib/errorLog";
-import { useListLoader } from "../../lib/listLoader";
+import { useLoader } from "../../lib/listLoader";
+import { arraySource, PAGE_ROWS, PagedRows, type RowSource } from "../../lib/pagedRows";
 import { usePageHotkey } from "../../lib/pageHotkey";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -43,8 +44,8 @@ function useAccountCounts(walletId: string, language: string): AccountCounts | n
   useEffect(() => {
     if (walletId === "") return;
     const isCurrent = answers.begin();
-    Promise.all(FILTERS.map((f) => getAccounts(walletId, f.value))).then(
-      ([all, mint, ata]) => isCurrent() && setCounts({ all: all!.length, mint: mint!.length, ata: ata!.length }),
+    getAccountCounts(walletId).then(
+      (read) => isCurrent() && setCounts(read),
       (e: unknown) => {
         if (!isCurrent()) return;
         reportError(failedTitle, e, `WalletId: ${walletId}`);
@@ -66,11 +67,24 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   const [creating, setCreating] = useState(false);
   const [shownAccount, setShownAccount] = useState<TokenAccount | null>(null);
 
-  const { items: accounts, reload } = useListLoader(
-    async () => (walletId === "" ? [] : narrowToAccount(await getAccounts(walletId, filter), accountAddress)),
-    (e) => reportError(t("loadingError"), e, loadDetails(walletId, filter, accountAddress)),
-    { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}`, keepOnError: true },
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const loadFailed = (e: unknown) => reportError(t("loadingError"), e, loadDetails(walletId, filter, accountAddress));
+  const { items: accounts, reload } = useLoader(
+    async (): Promise<RowSource<TokenAccount>> => {
+      if (walletId === "") return arraySource([]);
+      // A link to one account looks for it among all the rows.
+      if (accountAddress !== "") return arraySource(narrowToAccount(await getAccounts(walletId, filter), accountAddress));
+      // A long list is read a page at a time as it is scrolled; a short one is all in its first page.
+      const first = await getAccounts(walletId, filter, { offset: 0, limit: PAGE_ROWS });
+      if (first.length < PAGE_ROWS) return arraySource(first);
+      const total = (await getAccountCounts(walletId))[filter];
+      return new PagedRows(total, first, (offset, limit) => getAccounts(walletId, filter, { offset, limit }), redraw, loadFailed);
+    },
+    loadFailed,
+    { reloadOn: `${filter}\n${accountAddress}\n${i18n.language}` },
   );
+  // A list read again (or left) takes no more pages of the one it replaces.
+  useEffect(() => () => (accounts instanceof PagedRows ? accounts.close() : undefined), [accounts]);
   const counts = useAccountCounts(walletId, i18n.language);
   // The balances shown are the table's: a refresh reads them from the chain into it first, and
   // says so when that failed.
@@ -80,7 +94,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   usePageHotkey("n", () => setCreating(true));
 
   if (accounts === null) return <PageLoader />;
-  const filtered = accountAddress !== "" && accounts.length === 1;
+  const filtered = accountAddress !== "" && accounts.total === 1;
   return (
     <>
       <PageHeader
@@ -107,7 +121,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
           </Group>
         }
       />
-      <VirtualGrid items={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
+      <VirtualGrid source={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
         {(account) => (
           <TokenAccountCard
             account={account}

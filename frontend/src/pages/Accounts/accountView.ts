@@ -1,13 +1,9 @@
 // What the token accounts page derives from its rows: which rows a link to one account shows,
 // whether the filter buttons are worth showing, and the labels of a card.
 import { shortenAddress } from "../../lib/format";
-import type { TokenAccount } from "../../shell/commands";
+import type { AccountCounts, TokenAccount } from "../../shell/commands";
 
-export interface AccountCounts {
-  all: number;
-  mint: number;
-  ata: number;
-}
+export type { AccountCounts };
 
 /** The row named by a link, when the wallet has it; else every row. */
 export function narrowToAccount(rows: TokenAccount[], accountAddress: string): TokenAccount[] {

@@ -66,16 +66,21 @@ export function TransactionsAnalyticsPage() {
     const run = async () => {
       setLoading(true);
       setError(null);
+      // The engine starts while the log is read: its WebAssembly takes longer than the read.
+      const starting = bootstrapAnalytics();
+      const engineStarting = starting.then(() => engineWorker());
+      // Awaited below; a failure before then is reported there, not as an unhandled rejection.
+      engineStarting.catch(() => {});
       try {
         const list = await listTransactions();
         if (!shown) return;
         setRecords(list);
-        await bootstrapAnalytics();
+        await starting;
         if (!shown) return;
         await whenViewerDefined();
         if (!shown) return;
         setViewerReady(true);
-        const engine = await engineWorker();
+        const engine = await engineStarting;
         if (!shown) return;
         dropTable(held.current);
         held.current = null;

@@ -23,7 +23,7 @@ function backEnd(over: Record<string, Handler> = {}): Record<string, Handler> {
     wallet_box_list: () => [BOX],
     wallet_list_with_box: () => [WALLET],
     mints_load_with_supply: () => [],
-    get_accounts: () => [ACCOUNT],
+    get_accounts_of_every_wallet: () => ({ w1: [ACCOUNT] }),
     ...over,
   };
 }
@@ -68,7 +68,7 @@ describe("TopologyPage", () => {
     const token = saved.find((n) => n.id === "ta:acc1")!;
     expect(token.position).toEqual({ x: 9, y: 10 });
     expect(token.data.account!.raw_balance).toBe(100);
-    expect(bridge.callsOf("get_accounts")).toHaveLength(1);
+    expect(bridge.callsOf("get_accounts_of_every_wallet")).toHaveLength(1);
   });
 
   it("stays empty and stores nothing when another read fails", async () => {
@@ -85,7 +85,7 @@ describe("TopologyPage", () => {
     async (event) => {
       const bridge = renderPage(backEnd());
       await waitFor(() => expect(bridge.listenerCount(event)).toBe(1));
-      const reads = bridge.callsOf("get_accounts").length;
+      const reads = bridge.callsOf("get_accounts_of_every_wallet").length;
       vi.useFakeTimers();
       try {
         act(() => {
@@ -96,11 +96,11 @@ describe("TopologyPage", () => {
         await act(async () => {
           await vi.advanceTimersByTimeAsync(249);
         });
-        expect(bridge.callsOf("get_accounts").length).toBe(reads);
+        expect(bridge.callsOf("get_accounts_of_every_wallet").length).toBe(reads);
         await act(async () => {
           await vi.advanceTimersByTimeAsync(1);
         });
-        expect(bridge.callsOf("get_accounts")).toEqual([...Array(reads + 1)].map(() => ({ walletId: "w1", filter: "all" })));
+        expect(bridge.callsOf("get_accounts_of_every_wallet")).toEqual([...Array(reads + 1)].map(() => ({})));
       } finally {
         vi.useRealTimers();
       }

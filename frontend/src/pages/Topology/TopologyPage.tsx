@@ -17,7 +17,7 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getAccounts } from "../../api/accounts";
+import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
@@ -60,8 +60,10 @@ async function readStoredSnapshot(): Promise<unknown> {
   }
 }
 
+// One read for every wallet: a request per wallet queued a thousand requests behind each other.
 async function accountsOfWallets(walletIds: string[]): Promise<TokenAccount[][]> {
-  return Promise.all(walletIds.map((id) => getAccounts(id, "all")));
+  const byWallet = await getAccountsOfEveryWallet();
+  return walletIds.map((id) => byWallet[id] ?? []);
 }
 
 export function TopologyPage() {
@@ -138,9 +140,14 @@ export function TopologyPage() {
     setView(null);
     try {
       const stored = await readStoredSnapshot();
-      const [boxes, wallets, mintList] = await Promise.all([listBoxes(), listWalletsWithBox(), listMintsWithSupply()]);
+      const [boxes, wallets, mintList, byWallet] = await Promise.all([
+        listBoxes(),
+        listWalletsWithBox(),
+        listMintsWithSupply(),
+        getAccountsOfEveryWallet(),
+      ]);
       const walletIds = wallets.map((w) => w.id);
-      const answers = await accountsOfWallets(walletIds);
+      const answers = walletIds.map((id) => byWallet[id] ?? []);
       if (!isCurrent()) return;
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));

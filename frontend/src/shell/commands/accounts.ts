@@ -1,5 +1,5 @@
 // Token account commands.
-import { bool, integer, list, nothing, record, text, textOrEmpty } from "../decode";
+import { bool, DecodeError, integer, isRecord, list, nothing, record, text, textOrEmpty } from "../decode";
 import type { AnswerDecoders, NoArgs } from "./contract";
 
 /** A token account of a wallet, as the local table holds it. */
@@ -19,12 +19,23 @@ export interface TokenAccount {
 
 export type AccountFilter = "all" | "mint" | "ata";
 
+/** How many token accounts a wallet lists under each filter. */
+export interface AccountCounts {
+  all: number;
+  mint: number;
+  ata: number;
+}
+
 export interface CreatedTokenAccount {
   ata: string;
 }
 
 export interface AccountCommands {
-  get_accounts: { args: { walletId: string; filter: AccountFilter }; answer: TokenAccount[] };
+  /** With `offset` and `limit`, only that window of the list. */
+  get_accounts: { args: { walletId: string; filter: AccountFilter; offset?: number; limit?: number }; answer: TokenAccount[] };
+  /** The accounts of every wallet that has any, by wallet id. */
+  get_accounts_of_every_wallet: { args: NoArgs; answer: Record<string, TokenAccount[]> };
+  get_account_counts: { args: { walletId: string }; answer: AccountCounts };
   create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
@@ -44,6 +55,20 @@ const tokenAccount = record<TokenAccount>({
 
 export const accountAnswers: AnswerDecoders<AccountCommands> = {
   get_accounts: list(tokenAccount),
+  get_accounts_of_every_wallet: (v) => {
+    if (!isRecord(v)) throw new DecodeError("expected an object");
+    const accounts = list(tokenAccount);
+    const byWallet: Record<string, TokenAccount[]> = {};
+    for (const [walletId, rows] of Object.entries(v)) {
+      try {
+        byWallet[walletId] = accounts(rows);
+      } catch (e) {
+        throw new DecodeError(`${walletId}: ${e instanceof Error ? e.message : String(e)}`);
+      }
+    }
+    return byWallet;
+  },
+  get_account_counts: record<AccountCounts>({ all: integer, mint: integer, ata: integer }),
   create_account: record<CreatedTokenAccount>({ ata: text }),
   freeze_account: nothing,
   thaw_account: nothing,

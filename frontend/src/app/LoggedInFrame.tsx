@@ -1,0 +1,109 @@
+// The frame around every page after the log-in: header, page routes, status bar and the error log.
+// It is a chunk of its own, with every page it routes to: the login form does not wait for it
+// (see ./loggedInFrame.ts, which loads it while the form is on screen).
+import { AppShell, useComputedColorScheme } from "@mantine/core";
+import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { useStore } from "zustand";
+import { logout } from "../api/session";
+import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
+import { PageLoader } from "../components/PageLayout/PageLayout";
+import { errorLogStore } from "../lib/errorLog";
+import { useSession } from "../session/SessionProvider";
+import { appWindow } from "../shell/platform";
+import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
+import { AppRoutes } from "./AppRoutes";
+import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
+import { StatusBar } from "./StatusBar";
+import { startWindowDrag } from "./TitlePill";
+import { useRpcStatus } from "./useRpcStatus";
+
+function historyIndex(): number {
+  const state: unknown = window.history.state;
+  if (typeof state === "object" && state !== null && "idx" in state) {
+    const idx = (state as { idx: unknown }).idx;
+    if (typeof idx === "number") return idx;
+  }
+  return 0;
+}
+
+export function LoggedInFrame({
+  zoomIndex,
+  onZoomIndex,
+  openSettings,
+  toggleScheme,
+}: {
+  zoomIndex: number;
+  onZoomIndex: (i: number) => void;
+  openSettings: () => void;
+  toggleScheme: () => void;
+}) {
+  const { setSession } = useSession();
+  const navigate = useNavigate();
+  const location = useLocation();
+  const inForce = useComputedColorScheme("light");
+  const appError = useStore(errorLogStore, (s) => s.current);
+  const clearError = useStore(errorLogStore, (s) => s.clearError);
+  const [errorOpen, setErrorOpen] = useState(false);
+  const [nav, setNav] = useState({ back: false, forward: false });
+  const rpcStatus = useRpcStatus(true);
+
+  useEffect(() => {
+    const idx = historyIndex();
+    setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
+  }, [location]);
+
+  const leave = async () => {
+    try {
+      await logout();
+    } catch {
+      console.warn("backend logout failed");
+    }
+    navigate("/login");
+    setSession(null);
+  };
+
+  return (
+    <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
+      <AppShell.Header>
+        <AppHeader
+          canGoBack={nav.back}
+          canGoForward={nav.forward}
+          zoomIndex={zoomIndex}
+          zoomOptions={ZOOM_OPTIONS}
+          onBack={() => navigate(-1)}
+          onForward={() => navigate(1)}
+          onZoomChange={(value) => {
+            const i = parseZoomIndex(value);
+            if (i !== null) onZoomIndex(i);
+          }}
+          scopeFromPath={scopeFromPath}
+          appError={appError}
+          onOpenErrorDrawer={() => setErrorOpen(true)}
+          colorScheme={inForce}
+          onToggleColorScheme={toggleScheme}
+          onOpenSettings={openSettings}
+          onLogout={() => void leave()}
+          onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
+          appWindow={appWindow}
+        />
+      </AppShell.Header>
+      <AppShell.Main>
+        <Suspense fallback={<PageLoader />}>
+          <AppRoutes />
+        </Suspense>
+      </AppShell.Main>
+      <AppShell.Footer>
+        <StatusBar rpcStatus={rpcStatus} />
+      </AppShell.Footer>
+      <ErrorLogDrawer
+        opened={errorOpen && appError !== null}
+        error={appError}
+        onClose={() => {
+          setErrorOpen(false);
+          clearError();
+        }}
+      />
+    </AppShell>
+  );
+}

@@ -1,0 +1,52 @@
+// The logged-in frame and its pages are most of the page's script. The login form is drawn
+// without them; they are loaded once the form is on screen, so that they are ready by the time
+// the user has logged in (a log-in before that shows the page loader until they are).
+import i18n from "i18next";
+
+type FrameModule = typeof import("./LoggedInFrame");
+
+let loaded: FrameModule | null = null;
+let loading: Promise<FrameModule> | null = null;
+
+// The frame's own texts (the main menu), asked for with its script.
+const FRAME_NAMESPACES = ["mnu"];
+
+/** Starts loading the frame (once); resolves with its module. A failed load is tried again on the next call. */
+export function loadFrame(): Promise<FrameModule> {
+  if (loading === null) {
+    loading = import("./LoggedInFrame").then(
+      (module) => {
+        loaded = module;
+        return module;
+      },
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
+    if (i18n.isInitialized) void i18n.loadNamespaces(FRAME_NAMESPACES).catch(() => {});
+  }
+  return loading;
+}
+
+/** The frame's module when it has been loaded, else null. */
+export function loadedFrame(): FrameModule | null {
+  return loaded;
+}
+
+/**
+ * Runs `load` after the next frame has been painted (a task queued from the second animation
+ * frame from now), so that what it starts does not hold up that frame. Returns a cancel function.
+ */
+export function afterNextPaint(load: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(() => {
+      timer = setTimeout(load, 0);
+    });
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+  };
+}
