@@ -32,9 +32,7 @@ CommandResult logout_command(const CommandCall&) {
 }
 
 CommandResult set_rpc_url_command(const CommandCall& call) {
-    auto status = session::set_rpc_url_cmd(call.args.text("url"));
-    if (!status)
-        return command_error(status.error());
+    TRY(session::set_rpc_url_cmd(call.args.text("url")));
     return answer_null();
 }
 

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +15,8 @@
 
 #include "testing/dispatch.h"
 #include "testing/loopback_server.h"
+#include "domains/pool/manager.h"
+#include "domains/pool/records_reader.h"
 #include "session/global_session.h"
 
 namespace pelmor::app {
@@ -244,6 +249,106 @@ TEST(Dispatch, ArgumentTextsAreWipedAfterTheCommand) {
     EXPECT_EQ(answer->value, 13);
     EXPECT_EQ(invoke.args["encryptionKey"].get<std::string>(), std::string(13, '\0'));
     EXPECT_EQ(invoke.args["payload"]["seedPhrase"].get<std::string>(), std::string(15, '\0'));
+}
+
+}  // namespace
+}  // namespace pelmor::app
+
+namespace pelmor::app {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* NOT_UNSEALED = "This App hasn't been unsealed yet. ??????";
+constexpr const char* OWNER = "7xKXtg2CW87d97TXJSDpbD5jBkheTqA83TZRuJosgAsU";
+constexpr const char* WSOL = "So11111111111111111111111111111111111111112";
+constexpr const char* USDC = "EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v";
+
+// The commands that never take the session's connection: the session itself, and the chain,
+// quote and aggregator reads and the mint operations, which are given everything they need.
+const std::set<std::string_view> WITHOUT_DATABASE = {
+    "db_init_with_encryption_key_cmd", "unseal_database_with_encryption_key", "logout", "set_rpc_url_cmd",
+    "get_sol_balance_cmd", "rpc_status_cmd", "ultra_get_order", "get_sol_to_usdc_quote_cmd",
+    "mint_create_onchain", "mint_mint_to_existing", "mint_set_mint_authority", "mint_get_onchain_info",
+};
+
+json pool_prepare_sample() {
+    const auto token = [](const char* mint, int decimals, const char* symbol) {
+        return json{{"mint", mint}, {"decimals", decimals}, {"program", "classic"}, {"symbol", symbol}};
+    };
+    return {{"walletId", "w1"},
+            {"provider", "raydium_cpmm"},
+            {"pair", {{"a", token(WSOL, 9, "SOL")}, {"b", token(USDC, 6, "USDC")}}},
+            {"amount_a", {{"ui", 2.0}, {"raw", 2000000000}}},
+            {"amount_b", {{"ui", 300.0}, {"raw", 300000000}}},
+            {"initial_price", 150.0},
+            {"safety", {{"slippage_bps", 100}, {"allow_create_pool", true}, {"allow_wrap_sol", true}}}};
+}
+
+// A value of the declared kind that the command's decoder accepts.
+json sample_argument(std::string_view command, const ArgSpec& spec) {
+    switch (spec.type) {
+    case ArgType::Text:
+    case ArgType::OptionalText:
+        return "x";
+    case ArgType::U64:
+    case ArgType::U8:
+    case ArgType::OptionalU32:
+    case ArgType::OptionalU16:
+        return 1;
+    case ArgType::F64:
+        return 0.5;
+    case ArgType::AnyJson:
+        return json::object();
+    case ArgType::OptionalKeyScheme:
+        return "solana_ed25519";
+    case ArgType::Record:
+        break;
+    }
+    const std::map<std::string_view, std::function<json()>> records = {
+        {"import_box_from_seed_cmd", [] { return json{{"title", "T"}, {"description", "D"}, {"seedPhrase", "w"}}; }},
+        {"create_account", [] { return json{{"walletId", "w1"}, {"mint", USDC}}; }},
+        {"account_transfer_tokens",
+         [] {
+             return json{{"sender_wallet_id", "w1"}, {"from_token_account", OWNER}, {"mint", USDC}, {"symbol", "USDC"},
+                         {"recipient_pubkey", OWNER}, {"amount_ui", 1.5}, {"decimals", 6}};
+         }},
+        {"mint_import_json", [] { return json{{"version", 1}, {"cluster", "devnet"}, {"mints", json::array()}}; }},
+        {"pool_prepare", [] { return pool_prepare_sample(); }},
+        {"pool_execute",
+         [] {
+             const auto input = pool::read_prepare_input(pool_prepare_sample()).value();
+             return json{{"walletId", "w1"},
+                         {"plan", json::parse(pool::to_json(pool::build_pool_plan(input, OWNER, 1700000000)).dump())}};
+         }},
+    };
+    const auto found = records.find(command);
+    return found == records.end() ? json() : found->second();
+}
+
+// A new command that takes the session's connection is covered here without a line of its own;
+// one that does not is named in WITHOUT_DATABASE.
+TEST(CommandTable, EveryDatabaseCommandNeedsAnUnsealedDatabase) {
+    ::setenv("PELMOR_RPC_DEVNET", "http://127.0.0.1:9/devnet", 1);
+    ::setenv("PELMOR_RPC_TESTNET", "http://127.0.0.1:9/testnet", 1);
+    ::setenv("PELMOR_RPC_MAINNET", "http://127.0.0.1:9/mainnet", 1);
+    ::setenv("PELMOR_AGGREGATOR_ORIGIN", "http://127.0.0.1:9", 1);
+    session::clear_session();
+    for (const CommandDef& command : command_table()) {
+        if (WITHOUT_DATABASE.contains(command.name))
+            continue;
+        SCOPED_TRACE(command.name);
+        json arguments = json::object();
+        for (const ArgSpec& spec : command.args)
+            arguments[std::string(spec.key)] = sample_argument(command.name, spec);
+        auto outcome = invoke_and_wait(std::string(command.name), arguments.dump());
+        ASSERT_TRUE(outcome.answer.has_value());
+        EXPECT_FALSE(outcome.answer->ok);
+        // `pool_execute` carries the session's text in its own Internal variant.
+        const std::string expected =
+            command.name == "pool_execute" ? std::string("Internal error: ") + NOT_UNSEALED : NOT_UNSEALED;
+        EXPECT_EQ(outcome.answer->error, expected);
+    }
 }
 
 }  // namespace

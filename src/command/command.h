@@ -2,8 +2,8 @@
 // The shape of one command: its name, where it runs, its declared arguments and its body.
 //
 // A body receives the decoded arguments and the application handle, and returns the answer
-// value or an Error whose display text is the whole failure the page sees. Domain errors are
-// turned into that text with `command_error`.
+// value or an Error whose display text is the whole failure the page sees. A domain error
+// converts into that Error by its display text, so a body unwraps domain results with `TRY`.
 
 #include <span>
 #include <string_view>
@@ -34,12 +34,6 @@ struct CommandDef {
     std::span<const ArgSpec> args;
     CommandBody body;
 };
-
-// An error of any domain as the command's failure (its display text).
-template <typename E>
-[[nodiscard]] Failure<Error> command_error(const E& error) {
-    return {Error(std::string(error.display()))};
-}
 
 // The answer of a command that answers nothing.
 [[nodiscard]] inline CommandResult answer_null() { return OrderedJson(nullptr); }

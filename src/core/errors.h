@@ -8,8 +8,10 @@
 // id after "Wallet not found: ") is put in with `shown_value` (core/text.h), like every value that
 // an error text shows.
 
+#include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace pelmor {
@@ -86,6 +88,20 @@ struct SolOrSessionTag {};
 struct AccountTag {};
 struct HttpTag {};
 
+// The alternative among `Alternatives` that wraps an `Inner`, or void when none does.
+template <typename Inner, typename... Alternatives>
+struct WrapperOfImpl {
+    using type = void;
+};
+template <typename Inner, typename Tag, typename... Rest>
+struct WrapperOfImpl<Inner, Wrapped<Inner, Tag>, Rest...> {
+    using type = Wrapped<Inner, Tag>;
+};
+template <typename Inner, typename First, typename... Rest>
+struct WrapperOfImpl<Inner, First, Rest...> : WrapperOfImpl<Inner, Rest...> {};
+template <typename Inner, typename... Alternatives>
+using WrapperOf = typename WrapperOfImpl<std::decay_t<Inner>, Alternatives...>::type;
+
 template <typename Variant>
 std::string display_variant(const Variant& value) {
     return std::visit([](const auto& alternative) { return std::string(alternative.display()); }, value);
@@ -105,198 +121,164 @@ private:
     Kind m_kind;
 };
 
-class AuthError {
+// The one shape of a domain's error: a closed set of alternatives, one of them held. It is made
+// from any of its alternatives, and from the inner error of each wrapping alternative (the
+// converting constructor that `TRY` uses); its text is the held alternative's.
+template <typename... Alternatives>
+class VariantError {
+public:
+    using Value = std::variant<Alternatives...>;
+
+    VariantError() = default;
+    template <typename Alternative>
+        requires(std::same_as<Alternative, Alternatives> || ...)
+    VariantError(Alternative alternative) : m_value(std::move(alternative)) {}
+    template <typename Inner>
+        requires(!std::same_as<error_detail::WrapperOf<Inner, Alternatives...>, void>)
+    VariantError(Inner inner) : m_value(error_detail::WrapperOf<Inner, Alternatives...>{std::move(inner)}) {}
+
+    [[nodiscard]] const Value& value() const { return m_value; }
+    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
+
+private:
+    Value m_value;
+};
+
+class CryptoError;
+class WalletError;
+class SolError;
+class AccountError;
+
+namespace error_detail {
+using SessionWrap = Wrapped<SessionError, SessionTag>;
+using CryptoWrap = Wrapped<CryptoError, CryptoTag>;
+using DbWrap = Wrapped<DbError, DbTag>;
+using WalletWrap = Wrapped<WalletError, WalletTag>;
+using SolWrap = Wrapped<SolError, SolTag>;
+using AccountWrap = Wrapped<AccountError, AccountTag>;
+using JoinWrap = Wrapped<JoinError, JoinTag>;
+using HttpWrap = Wrapped<HttpError, HttpTag>;
+using Internal = Prefixed<InternalTag>;
+using Database = Prefixed<DatabaseTag>;
+}  // namespace error_detail
+
+class AuthError : public VariantError<error_detail::Prefixed<error_detail::UnsealFailureTag>> {
 public:
     using UnsealFailure = error_detail::Prefixed<error_detail::UnsealFailureTag>;
-    using Value = std::variant<UnsealFailure>;
-
-    static AuthError unseal_failure(std::string text) { return AuthError(UnsealFailure{std::move(text)}); }
-
-    AuthError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit AuthError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using VariantError::VariantError;
+    static AuthError unseal_failure(std::string text) { return UnsealFailure{std::move(text)}; }
 };
 
-class CryptoError {
+class CryptoError : public VariantError<error_detail::Prefixed<error_detail::OtherTag>> {
 public:
     using Other = error_detail::Prefixed<error_detail::OtherTag>;
-    using Value = std::variant<Other>;
-
-    static CryptoError other(std::string text) { return CryptoError(Other{std::move(text)}); }
-
-    CryptoError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit CryptoError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using VariantError::VariantError;
+    static CryptoError other(std::string text) { return Other{std::move(text)}; }
 };
 
-class WalletError {
+class WalletError : public VariantError<error_detail::SessionWrap, error_detail::DbWrap,
+                                        error_detail::Prefixed<error_detail::WalletNotFoundTag>, error_detail::Internal> {
 public:
-    using Session = error_detail::Wrapped<SessionError, error_detail::SessionTag>;
-    using Db = error_detail::Wrapped<DbError, error_detail::DbTag>;
+    using Session = error_detail::SessionWrap;
+    using Db = error_detail::DbWrap;
     using WalletNotFound = error_detail::Prefixed<error_detail::WalletNotFoundTag>;
-    using Internal = error_detail::Prefixed<error_detail::InternalTag>;
-    using Value = std::variant<Session, Db, WalletNotFound, Internal>;
-
-    WalletError(SessionError inner) : m_value(Session{inner}) {}
-    WalletError(DbError inner) : m_value(Db{std::move(inner)}) {}
-    static WalletError wallet_not_found(std::string text) { return WalletError(WalletNotFound{std::move(text)}); }
-    static WalletError internal(std::string text) { return WalletError(Internal{std::move(text)}); }
-
-    WalletError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit WalletError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using Internal = error_detail::Internal;
+    using VariantError::VariantError;
+    static WalletError wallet_not_found(std::string text) { return WalletNotFound{std::move(text)}; }
+    static WalletError internal(std::string text) { return Internal{std::move(text)}; }
 };
 
-class BoxError {
+class BoxError : public VariantError<error_detail::SessionWrap, error_detail::CryptoWrap, error_detail::DbWrap,
+                                     error_detail::JoinWrap, error_detail::Prefixed<error_detail::WalletBoxNotFoundTag>> {
 public:
-    using Session = error_detail::Wrapped<SessionError, error_detail::SessionTag>;
-    using Crypto = error_detail::Wrapped<CryptoError, error_detail::CryptoTag>;
-    using Db = error_detail::Wrapped<DbError, error_detail::DbTag>;
-    using Join = error_detail::Wrapped<JoinError, error_detail::JoinTag>;
+    using Session = error_detail::SessionWrap;
+    using Crypto = error_detail::CryptoWrap;
+    using Db = error_detail::DbWrap;
+    using Join = error_detail::JoinWrap;
     using WalletBoxNotFound = error_detail::Prefixed<error_detail::WalletBoxNotFoundTag>;
-    using Value = std::variant<Session, Crypto, Db, Join, WalletBoxNotFound>;
-
-    BoxError(SessionError inner) : m_value(Session{inner}) {}
-    BoxError(CryptoError inner) : m_value(Crypto{std::move(inner)}) {}
-    BoxError(DbError inner) : m_value(Db{std::move(inner)}) {}
-    BoxError(JoinError inner) : m_value(Join{std::move(inner)}) {}
-    static BoxError wallet_box_not_found(std::string id) { return BoxError(WalletBoxNotFound{std::move(id)}); }
-
-    BoxError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit BoxError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using VariantError::VariantError;
+    static BoxError wallet_box_not_found(std::string id) { return WalletBoxNotFound{std::move(id)}; }
 };
 
-class SolError {
+class SolError : public VariantError<error_detail::SessionWrap, error_detail::WalletWrap> {
 public:
-    using Session = error_detail::Wrapped<SessionError, error_detail::SessionTag>;
-    using Wallet = error_detail::Wrapped<WalletError, error_detail::WalletTag>;
-    using Value = std::variant<Session, Wallet>;
-
-    SolError(SessionError inner) : m_value(Session{inner}) {}
-    SolError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
-
-    SolError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    Value m_value;
+    using Session = error_detail::SessionWrap;
+    using Wallet = error_detail::WalletWrap;
+    using VariantError::VariantError;
 };
 
-class AccountError {
-public:
-    // Either a SolError or a SessionError, shown as the inner text.
-    struct SolOrSession {
-        std::variant<SolError, SessionError> inner;
-        [[nodiscard]] std::string display() const {
-            return std::visit([](const auto& e) { return std::string(e.display()); }, inner);
-        }
-    };
-    using Wallet = error_detail::Wrapped<WalletError, error_detail::WalletTag>;
-    using Session = error_detail::Wrapped<SessionError, error_detail::SessionTag>;
-    using Sol = error_detail::Wrapped<SolError, error_detail::SolTag>;
-    using Crypto = error_detail::Wrapped<CryptoError, error_detail::CryptoTag>;
-    using Database = error_detail::Prefixed<error_detail::DatabaseTag>;
-    using Db = error_detail::Wrapped<DbError, error_detail::DbTag>;
-    using MintNotFound = error_detail::Prefixed<error_detail::MintNotFoundTag>;
-    using Internal = error_detail::Prefixed<error_detail::InternalTag>;
-    using Value = std::variant<Wallet, Session, Sol, SolOrSession, Crypto, Database, Db, MintNotFound, Internal>;
-
-    AccountError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
-    AccountError(SessionError inner) : m_value(Session{inner}) {}
-    AccountError(SolError inner) : m_value(Sol{std::move(inner)}) {}
-    AccountError(CryptoError inner) : m_value(Crypto{std::move(inner)}) {}
-    AccountError(DbError inner) : m_value(Db{std::move(inner)}) {}
-    static AccountError sol_or_session(std::variant<SolError, SessionError> inner) {
-        return AccountError(SolOrSession{std::move(inner)});
+namespace error_detail {
+// Either a SolError or a SessionError, shown as the inner text.
+struct SolOrSession {
+    std::variant<SolError, SessionError> inner;
+    [[nodiscard]] std::string display() const {
+        return std::visit([](const auto& e) { return std::string(e.display()); }, inner);
     }
-    static AccountError database(std::string text) { return AccountError(Database{std::move(text)}); }
-    static AccountError mint_not_found(std::string text) { return AccountError(MintNotFound{std::move(text)}); }
-    static AccountError internal(std::string text) { return AccountError(Internal{std::move(text)}); }
+};
+}  // namespace error_detail
 
-    AccountError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit AccountError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+class AccountError
+    : public VariantError<error_detail::WalletWrap, error_detail::SessionWrap, error_detail::SolWrap,
+                          error_detail::SolOrSession, error_detail::CryptoWrap, error_detail::Database,
+                          error_detail::DbWrap, error_detail::Prefixed<error_detail::MintNotFoundTag>,
+                          error_detail::Internal> {
+public:
+    using SolOrSession = error_detail::SolOrSession;
+    using Wallet = error_detail::WalletWrap;
+    using Session = error_detail::SessionWrap;
+    using Sol = error_detail::SolWrap;
+    using Crypto = error_detail::CryptoWrap;
+    using Database = error_detail::Database;
+    using Db = error_detail::DbWrap;
+    using MintNotFound = error_detail::Prefixed<error_detail::MintNotFoundTag>;
+    using Internal = error_detail::Internal;
+    using VariantError::VariantError;
+    static AccountError sol_or_session(std::variant<SolError, SessionError> inner) {
+        return SolOrSession{std::move(inner)};
+    }
+    static AccountError database(std::string text) { return Database{std::move(text)}; }
+    static AccountError mint_not_found(std::string text) { return MintNotFound{std::move(text)}; }
+    static AccountError internal(std::string text) { return Internal{std::move(text)}; }
 };
 
-class PoolError {
+class PoolError
+    : public VariantError<error_detail::WalletWrap, error_detail::SessionWrap, error_detail::SolWrap,
+                          error_detail::AccountWrap, error_detail::CryptoWrap, error_detail::DbWrap,
+                          error_detail::Database, error_detail::Prefixed<error_detail::NotFoundTag>,
+                          error_detail::Internal> {
 public:
-    using Wallet = error_detail::Wrapped<WalletError, error_detail::WalletTag>;
-    using Session = error_detail::Wrapped<SessionError, error_detail::SessionTag>;
-    using Sol = error_detail::Wrapped<SolError, error_detail::SolTag>;
-    using Account = error_detail::Wrapped<AccountError, error_detail::AccountTag>;
-    using Crypto = error_detail::Wrapped<CryptoError, error_detail::CryptoTag>;
-    using Db = error_detail::Wrapped<DbError, error_detail::DbTag>;
-    using Database = error_detail::Prefixed<error_detail::DatabaseTag>;
+    using Wallet = error_detail::WalletWrap;
+    using Session = error_detail::SessionWrap;
+    using Sol = error_detail::SolWrap;
+    using Account = error_detail::AccountWrap;
+    using Crypto = error_detail::CryptoWrap;
+    using Db = error_detail::DbWrap;
+    using Database = error_detail::Database;
     using NotFound = error_detail::Prefixed<error_detail::NotFoundTag>;
-    using Internal = error_detail::Prefixed<error_detail::InternalTag>;
-    using Value = std::variant<Wallet, Session, Sol, Account, Crypto, Db, Database, NotFound, Internal>;
-
-    PoolError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
-    PoolError(SessionError inner) : m_value(Session{inner}) {}
-    PoolError(SolError inner) : m_value(Sol{std::move(inner)}) {}
-    PoolError(AccountError inner) : m_value(Account{std::move(inner)}) {}
-    PoolError(CryptoError inner) : m_value(Crypto{std::move(inner)}) {}
-    PoolError(DbError inner) : m_value(Db{std::move(inner)}) {}
-    static PoolError database(std::string text) { return PoolError(Database{std::move(text)}); }
-    static PoolError not_found(std::string text) { return PoolError(NotFound{std::move(text)}); }
-    static PoolError internal(std::string text) { return PoolError(Internal{std::move(text)}); }
-
-    PoolError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit PoolError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using Internal = error_detail::Internal;
+    using VariantError::VariantError;
+    static PoolError database(std::string text) { return Database{std::move(text)}; }
+    static PoolError not_found(std::string text) { return NotFound{std::move(text)}; }
+    static PoolError internal(std::string text) { return Internal{std::move(text)}; }
 };
 
-class UltraError {
+class UltraError
+    : public VariantError<error_detail::WalletWrap, error_detail::HttpWrap, error_detail::Prefixed<error_detail::ApiTag>,
+                          error_detail::Prefixed<error_detail::SignTxTag>,
+                          error_detail::Prefixed<error_detail::OrderMismatchTag>> {
 public:
-    using Wallet = error_detail::Wrapped<WalletError, error_detail::WalletTag>;
-    using Http = error_detail::Wrapped<HttpError, error_detail::HttpTag>;
+    using Wallet = error_detail::WalletWrap;
+    using Http = error_detail::HttpWrap;
     using Api = error_detail::Prefixed<error_detail::ApiTag>;
     // The order's transaction could not be signed with the wallet's key.
     using Sign = error_detail::Prefixed<error_detail::SignTxTag>;
     // The order's transaction, simulated before signing, does what its order does not say (or
     // could not be simulated): nothing is signed or sent.
     using Mismatch = error_detail::Prefixed<error_detail::OrderMismatchTag>;
-    using Value = std::variant<Wallet, Http, Api, Sign, Mismatch>;
-
-    UltraError(WalletError inner) : m_value(Wallet{std::move(inner)}) {}
-    UltraError(HttpError inner) : m_value(Http{std::move(inner)}) {}
-    static UltraError api(std::string text) { return UltraError(Api{std::move(text)}); }
-    static UltraError sign(std::string text) { return UltraError(Sign{std::move(text)}); }
-    static UltraError mismatch(std::string text) { return UltraError(Mismatch{std::move(text)}); }
-
-    UltraError() = default;
-    [[nodiscard]] const Value& value() const { return m_value; }
-    [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
-
-private:
-    explicit UltraError(Value value) : m_value(std::move(value)) {}
-    Value m_value;
+    using VariantError::VariantError;
+    static UltraError api(std::string text) { return Api{std::move(text)}; }
+    static UltraError sign(std::string text) { return Sign{std::move(text)}; }
+    static UltraError mismatch(std::string text) { return Mismatch{std::move(text)}; }
 };
 
 }  // namespace pelmor

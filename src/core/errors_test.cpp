@@ -87,5 +87,26 @@ TEST(ErrorTypes, TryConvertsBetweenDomains) {
     EXPECT_EQ(failed.error().display(), "This App hasn't been unsealed yet. ??????");
 }
 
+Result<int, SessionError> sealed_session() { return fail(SessionError{}); }
+
+// A command's body answers a plain Error: TRY hands it any domain's failure as its display text.
+Result<int, Error> command_body(bool unsealed, bool session_only) {
+    if (session_only)
+        return TRY(sealed_session());
+    return TRY(plan(unsealed)) * 2;
+}
+
+TEST(ErrorTypes, TryTurnsAnyDomainFailureIntoTheCommandsError) {
+    auto ok = command_body(true, false);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, 16);
+    for (bool session_only : {false, true}) {
+        auto failed = command_body(false, session_only);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().message, "This App hasn't been unsealed yet. ??????");
+    }
+    EXPECT_EQ(Error(UltraError::sign("no slot")).message, "sign tx: no slot");
+}
+
 }  // namespace
 }  // namespace pelmor

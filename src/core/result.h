@@ -6,7 +6,9 @@
 // returns its error from the enclosing function, converting it to that function's error type
 // through the error type's converting constructor (the "wrapping variant" of the domains).
 
+#include <concepts>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -19,6 +21,13 @@ struct Error {
 
     Error() = default;
     explicit Error(std::string text) : message(std::move(text)) {}
+    // Any other error as its display text: how a domain's failure becomes a command's, so that
+    // `TRY` works in a command body.
+    template <typename Other>
+        requires(!std::same_as<std::decay_t<Other>, Error>) && requires(const Other& other) {
+            { other.display() } -> std::convertible_to<std::string_view>;
+        }
+    explicit Error(const Other& other) : message(std::string(other.display())) {}
 
     [[nodiscard]] const std::string& display() const { return message; }
 };

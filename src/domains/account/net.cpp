@@ -8,6 +8,7 @@
 #include "domains/account/sync.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 #include "session/rpc_client.h"
 
@@ -42,16 +43,10 @@ Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secre
 Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
                                                        std::span<const solana::Instruction> instructions,
                                                        const solana::Keypair& signer) {
-    auto blockhash = client.get_latest_blockhash();
-    if (!blockhash)
-        return fail(AccountError::internal("blockhash: " + blockhash.error().message));
     const solana::Keypair* signers[] = {&signer};
-    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value());
-    if (!transaction)
-        return fail(AccountError::internal("sign tx: " + transaction.error().message));
-    auto signature = client.send_and_confirm_transaction(transaction.value());
+    auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{});
     if (!signature)
-        return fail(AccountError::internal("send: " + signature.error().message));
+        return fail(AccountError::internal(std::move(signature).error().message));
     return signature.value();
 }
 

@@ -25,10 +25,12 @@ void resync(std::string_view role, const std::string& owner, std::ostream& warni
 Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTransferInput& input,
                                                                   std::ostream& warnings) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
-    const solana::Keypair sender = TRY(([&]() -> Result<solana::Keypair, AccountError> {
-        auto vault = TRY(wallet::load_signing_vault(input.sender_wallet_id));
-        return keypair_from_secret(vault.secret_key.view());
-    })());
+    auto keypair = wallet::load_signing_keypair(input.sender_wallet_id);
+    if (!keypair && keypair.error().vault)
+        return fail(*std::move(keypair).error().vault);
+    if (!keypair)
+        return fail(AccountError::internal("secret key is not a base58 Solana keypair: " + keypair.error().key_reason));
+    const solana::Keypair sender = std::move(keypair).value();
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", input.mint));
     const solana::Pubkey recipient = TRY(parse_pubkey_field("recipient_pubkey", input.recipient_pubkey));
     const solana::Pubkey source = TRY(parse_pubkey_field("from_token_account", input.from_token_account));

@@ -10,17 +10,12 @@ std::filesystem::path app_data_dir(const command::AppHandle& app) {
 }
 
 command::CommandResult db_init_with_encryption_key_command(const command::CommandCall& call) {
-    auto status = db_init_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"),
-                                              call.args.text("cluster"));
-    if (!status)
-        return command::command_error(status.error());
+    TRY(db_init_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"), call.args.text("cluster")));
     return command::answer_null();
 }
 
 command::CommandResult unseal_database_with_encryption_key_command(const command::CommandCall& call) {
-    auto status = unseal_database_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey"));
-    if (!status)
-        return command::command_error(status.error());
+    TRY(unseal_database_with_encryption_key(app_data_dir(call.app), call.args.text("encryptionKey")));
     return command::answer_null();
 }
 

@@ -2,7 +2,7 @@
 
 #include "domains/box/db.h"
 #include "domains/box/manager.h"
-#include "session/global_session.h"
+#include "session/command_steps.h"
 
 namespace pelmor::box {
 namespace {
@@ -10,18 +10,6 @@ namespace {
 using command::CommandCall;
 using command::CommandResult;
 using command::OrderedJson;
-
-// Runs `work` with the session's connection; a failure of either becomes the command's text.
-template <typename Work>
-CommandResult with_connection(Work&& work) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return command::command_error(BoxError(connection.error()));
-    auto answer = work(**connection);
-    if (!answer)
-        return command::command_error(answer.error());
-    return std::move(answer).value();
-}
 
 }  // namespace
 
@@ -41,7 +29,7 @@ OrderedJson to_json(const WalletBoxVault& vault) {
 }
 
 CommandResult wallet_box_list_command(const CommandCall&) {
-    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         OrderedJson boxes = OrderedJson::array();
         for (const WalletBox& box : TRY(db::list_boxes(connection)))
             boxes.push_back(to_json(box));
@@ -51,14 +39,14 @@ CommandResult wallet_box_list_command(const CommandCall&) {
 
 CommandResult wallet_box_create_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         return to_json(TRY(create_box(connection, args.text("title"), args.text("description"))));
     });
 }
 
 CommandResult wallet_box_save_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         TRY(save_box(connection, args.text("id"), args.text("title"), args.text("description")));
         return OrderedJson(nullptr);
     });
@@ -66,7 +54,7 @@ CommandResult wallet_box_save_command(const CommandCall& call) {
 
 CommandResult wallet_box_delete_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         TRY(delete_box(connection, args.text("id")));
         return OrderedJson(nullptr);
     });
@@ -74,13 +62,13 @@ CommandResult wallet_box_delete_command(const CommandCall& call) {
 
 CommandResult wallet_box_seed_phrase_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, Error> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, Error> {
         return to_json(TRY(read_seed_phrase(connection, call.app.data_dir, args.text("id"), args.text("password"))));
     });
 }
 
 CommandResult wallet_box_stats_command(const CommandCall&) {
-    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         OrderedJson stats = OrderedJson::array();
         for (const WalletBoxStats& entry : TRY(db::box_stats(connection)))
             stats.push_back(to_json(entry));

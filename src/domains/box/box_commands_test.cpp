@@ -182,20 +182,5 @@ TEST_F(BoxCommands, ConcurrentCreationsEachWriteTheirBoxAndPhrase) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_box_vault"), BOXES);
 }
 
-TEST_F(BoxCommands, EveryCommandNeedsAnUnsealedDatabase) {
-    session::clear_session();
-    const std::pair<const char*, nlohmann::json> calls[] = {
-        {"wallet_box_list", nlohmann::json::object()},
-        {"wallet_box_create", {{"title", "t"}, {"description", ""}}},
-        {"wallet_box_save", {{"id", "i"}, {"title", "t"}, {"description", ""}}},
-        {"wallet_box_delete", {{"id", "i"}}},
-        {"wallet_box_stats", nlohmann::json::object()},
-    };
-    for (const auto& [name, arguments] : calls) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(error(name, arguments), NOT_UNSEALED);
-    }
-}
-
 }  // namespace
 }  // namespace pelmor::box

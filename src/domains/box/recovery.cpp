@@ -14,6 +14,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
 #include "platform/sqlite/exclusive_transaction.h"
+#include "session/command_steps.h"
 #include "session/global_session.h"
 #include "session/rpc_client.h"
 
@@ -210,24 +211,15 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
 command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
     // The table's check has read the payload already; this cannot fail differently.
     SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
-    auto connection = session::session_connection();
-    if (!connection)
-        return command::command_error(BoxError(connection.error()));
+    const sqlite::SharedConnection connection = TRY(session::session_connection());
 
     // The pool's jobs are copyable functions, so the scan's own copy of the request is shared.
     auto scan_request = std::make_shared<const SeedRecoverRequest>(request.clone());
-    auto scanned = runtime::Runtime::shared().run_blocking(
-        [scan_request, app = call.app] { return scan_seed_accounts(*scan_request, app); });
-    if (!scanned)
-        return command::command_error(BoxError(scanned.error()));
-    if (!scanned.value())
-        return command::command_error(scanned.value().error());
-    const std::vector<RecoveredWallet>& wallets = scanned.value().value();
+    const std::vector<RecoveredWallet> wallets = TRY(session::run_chain_step(
+        call.app, {}, [scan_request, app = call.app] { return scan_seed_accounts(*scan_request, app); }));
 
     const std::string box_id = crypto::uuid_v4_text();
-    auto written = write_recovered_box(*connection.value(), request, wallets, box_id);
-    if (!written)
-        return command::command_error(written.error());
+    TRY(write_recovered_box(*connection, request, wallets, box_id));
 
     command::OrderedJson answer = command::OrderedJson::object();
     answer["box_id"] = box_id;

@@ -6,17 +6,15 @@ namespace pelmor::config {
 namespace {
 
 command::CommandResult answer_value(Result<std::optional<nlohmann::json>> value) {
-    if (!value)
-        return command::command_error(value.error());
-    if (!value.value())
+    const std::optional<nlohmann::json> stored = TRY(std::move(value));
+    if (!stored)
         return command::answer_null();
     // The stored text was read into a plain json (members sorted); the answer keeps that order.
-    return command::OrderedJson::parse(value.value()->dump());
+    return command::OrderedJson::parse(stored->dump());
 }
 
-command::CommandResult answer_status(const Status<Error>& status) {
-    if (!status)
-        return command::command_error(status.error());
+command::CommandResult answer_status(Status<Error> status) {
+    TRY(std::move(status));
     return command::answer_null();
 }
 

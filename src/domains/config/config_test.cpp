@@ -118,13 +118,9 @@ TEST_F(ConfigStoreTest, EngineFailuresAnswerTheLibraryText) {
     EXPECT_EQ(invoke("config_set", R"({"key": "k", "value": 1})"), "SQLite failure: `no such table: config`");
 }
 
-TEST(ConfigStoreSealed, EveryCommandNeedsAnUnsealedDatabase) {
+// Each command's refusal without a database is checked by the sweep over the command table.
+TEST(ConfigStoreSealed, ArgumentErrorsComeBeforeTheSession) {
     session::clear_session();
-    const std::string sealed = "This App hasn't been unsealed yet. ??????";
-    EXPECT_EQ(invoke_and_wait("config_get", R"({"key": "k"})").answer->error, sealed);
-    EXPECT_EQ(invoke_and_wait("config_set", R"({"key": "k", "value": {"a": 1}})").answer->error, sealed);
-    EXPECT_EQ(invoke_and_wait("save_topology_config", R"({"topology": []})").answer->error, sealed);
-    EXPECT_EQ(invoke_and_wait("load_topology_config", "{}").answer->error, sealed);
     // A missing argument is the shell's argument error, before the session is asked.
     EXPECT_EQ(invoke_and_wait("config_set", R"({"key": "k"})").answer->error,
               "invalid args `value` for command `config_set`: command config_set missing required key value");

@@ -20,7 +20,6 @@ using nlohmann::json;
 
 constexpr const char* ADDRESS_A = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
 constexpr const char* ADDRESS_B = "4Nd1mBQtrMJVYVfKf2PJy9NZUZdTAsp7D4xWLs4gDB4T";
-constexpr const char* UNSEALED = "This App hasn't been unsealed yet. ??????";
 
 struct Answer {
     bool ok = false;
@@ -128,22 +127,6 @@ TEST_F(MintListTest, WritesThatFailLeaveTheTableAsItWas) {
     EXPECT_EQ(call("mint_update", {{"id", a}, {"symbol", "Z"}, {"address", "z"}, {"decimals", 255}}).text, "null");
     EXPECT_EQ(call("mint_delete", {{"id", b}}).text, "null");
     EXPECT_EQ(entries(), (std::vector<std::string>{"Z|z|255"}));
-}
-
-TEST_F(MintListTest, EveryCommandNeedsAnUnsealedDatabase) {
-    session::clear_session();
-    const std::pair<const char*, json> calls[] = {
-        {"mints_load_with_supply", json::object()},
-        {"mint_create", {{"symbol", "A"}, {"address", "a"}, {"decimals", 1}}},
-        {"mint_update", {{"id", "i"}, {"symbol", "A"}, {"address", "a"}, {"decimals", 1}}},
-        {"mint_delete", {{"id", "i"}}},
-        {"mint_export_json", json::object()},
-        {"mint_import_json", {{"payload", {{"version", 1}, {"cluster", "devnet"}, {"mints", json::array()}}}}},
-    };
-    for (const auto& [name, arguments] : calls) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(call(name, arguments).text, UNSEALED);
-    }
 }
 
 TEST_F(MintListTest, ExportTextOfAnEmptyAndOfAFilledList) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/text.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::mint {
 namespace {
@@ -18,26 +18,8 @@ Result<std::optional<solana::Pubkey>> parse_optional_pubkey_field(std::string_vi
     return std::optional<solana::Pubkey>(TRY(solana::Pubkey::parse_labelled(label, *text)));
 }
 
-Result<solana::Hash> latest_blockhash(const solana::RpcClient& client) {
-    auto blockhash = client.get_latest_blockhash();
-    if (!blockhash)
-        return fail_text("blockhash: " + blockhash.error().message);
-    return blockhash.value();
-}
-
-// Signs with every signer (the first pays the fee), sends and waits for confirmation.
-Result<solana::Signature> sign_and_send(const solana::RpcClient& client,
-                                        std::span<const solana::Instruction> instructions,
-                                        std::span<const solana::Keypair* const> signers,
-                                        const solana::Hash& blockhash) {
-    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash);
-    if (!transaction)
-        return fail_text("sign: " + transaction.error().message);
-    auto signature = client.send_and_confirm_transaction(transaction.value());
-    if (!signature)
-        return fail_text("send: " + signature.error().message);
-    return signature.value();
-}
+// The mint operations' texts: "sign: " where the other commands say "sign tx: ".
+constexpr solana::SendTexts MINT_SEND_TEXTS{"blockhash: ", "sign: ", "send: "};
 
 }  // namespace
 
@@ -48,7 +30,7 @@ Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret
     return std::move(keypair).value();
 }
 
-Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
+Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
     const solana::Keypair mint = solana::Keypair::generate();
     const solana::Pubkey recipient =
@@ -56,12 +38,10 @@ Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
     const solana::Pubkey& program = solana::token_program_id(input.program);
     const std::optional<solana::Pubkey> freeze_authority =
         TRY(parse_optional_pubkey_field("freeze_authority", input.freeze_authority));
-    const solana::RpcClient client = session::session_rpc_client();
 
     auto rent = client.get_minimum_balance_for_rent_exemption(solana::token::MINT_SIZE);
     if (!rent)
         return fail_text("rent: " + rent.error().message);
-    const solana::Hash blockhash = TRY(latest_blockhash(client));
 
     std::vector<solana::Instruction> instructions = {
         solana::system::create_account(signer.pubkey(), mint.pubkey(), rent.value(), solana::token::MINT_SIZE, program),
@@ -76,7 +56,7 @@ Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
         instructions.push_back(solana::token::mint_to(program, mint.pubkey(), *recipient_ata, signer.pubkey(), *input.initial_supply));
     }
     const solana::Keypair* signers[] = {&signer, &mint};
-    const std::string signature = TRY(sign_and_send(client, instructions, signers, blockhash)).to_base58();
+    const std::string signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS)).to_base58();
 
     CreatedMint created;
     created.result.sig_create = signature;
@@ -90,7 +70,7 @@ Result<CreatedMint> create_mint_with_supply(CreateMintInput input) {
     return created;
 }
 
-Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
+Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, MintToExistingInput input) {
     if (input.amount == 0)
         return fail_text("amount must be > 0");
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
@@ -98,20 +78,17 @@ Result<MintToExistingResult> mint_to_existing(MintToExistingInput input) {
     const solana::Pubkey recipient =
         TRY(parse_optional_pubkey_field("recipient_owner", input.recipient_owner)).value_or(signer.pubkey());
     const solana::Pubkey& program = solana::token_program_id(input.program);
-    const solana::RpcClient client = session::session_rpc_client();
-    const solana::Hash blockhash = TRY(latest_blockhash(client));
-
     const solana::Pubkey recipient_ata = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(signer.pubkey(), recipient_ata, recipient, mint, program),
         solana::token::mint_to(program, mint, recipient_ata, signer.pubkey(), input.amount),
     };
     const solana::Keypair* signers[] = {&signer};
-    const solana::Signature signature = TRY(sign_and_send(client, instructions, signers, blockhash));
+    const solana::Signature signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS));
     return MintToExistingResult{signature.to_base58(), recipient_ata.to_base58()};
 }
 
-Status<Error> set_mint_authority(SetMintAuthorityInput input) {
+Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
     const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     solana::token::AuthorityType type;
@@ -125,18 +102,15 @@ Status<Error> set_mint_authority(SetMintAuthorityInput input) {
     if (input.new_authority && !is_blank(*input.new_authority))
         new_authority = TRY(solana::Pubkey::parse_labelled("new_authority", *input.new_authority));
     const solana::Pubkey& program = solana::token_program_id(input.program);
-    const solana::RpcClient client = session::session_rpc_client();
-    const solana::Hash blockhash = TRY(latest_blockhash(client));
-
     const solana::Instruction instruction =
         solana::token::set_authority(program, mint, type, new_authority, signer.pubkey());
     const solana::Keypair* signers[] = {&signer};
-    TRY(sign_and_send(client, std::span(&instruction, 1), signers, blockhash));
+    TRY(solana::sign_and_send(client, std::span(&instruction, 1), signers, MINT_SEND_TEXTS));
     return {};
 }
 
-Result<solana::TokenAmount> fetch_token_supply(const solana::Pubkey& mint) {
-    auto supply = session::session_rpc_client().get_token_supply(mint);
+Result<solana::TokenAmount> fetch_token_supply(const solana::RpcClient& client, const solana::Pubkey& mint) {
+    auto supply = client.get_token_supply(mint);
     if (!supply)
         return fail_text("get_token_supply: " + supply.error().message);
     return std::move(supply).value();

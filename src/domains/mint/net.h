@@ -38,17 +38,18 @@ struct CreatedMint {
 // as mint authority, and with an initial supply above 0 the recipient's associated account
 // (idempotent) and MintTo. Failures, in the order checked: the signer, "recipient: invalid
 // pubkey ...", "freeze_authority: invalid pubkey ...", "rent: ", "blockhash: ", "sign: ", "send: ".
-[[nodiscard]] Result<CreatedMint> create_mint_with_supply(CreateMintInput input);
+[[nodiscard]] Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input);
 
 // The recipient's associated account (idempotent) and MintTo of `amount`, signed and paid by the
 // signer as mint authority. "amount must be > 0" comes before every other check.
-[[nodiscard]] Result<MintToExistingResult> mint_to_existing(MintToExistingInput input);
+[[nodiscard]] Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client,
+                                                              MintToExistingInput input);
 
 // SetAuthority of the mint's mint ("mint") or freeze ("freeze") authority to `new_authority`, or
 // none when it is absent or blank; the signer is the current authority and pays.
-[[nodiscard]] Status<Error> set_mint_authority(SetMintAuthorityInput input);
+[[nodiscard]] Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input);
 
-// getTokenSupply of the mint with the session's client: "get_token_supply: " and the client's text.
-[[nodiscard]] Result<solana::TokenAmount> fetch_token_supply(const solana::Pubkey& mint);
+// getTokenSupply of the mint: "get_token_supply: " and the client's text.
+[[nodiscard]] Result<solana::TokenAmount> fetch_token_supply(const solana::RpcClient& client, const solana::Pubkey& mint);
 
 }  // namespace pelmor::mint

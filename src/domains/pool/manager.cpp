@@ -39,13 +39,11 @@ uint64_t wrap_amount(const PoolPrepareFrontendInput& input) {
 }
 
 Result<solana::Keypair, PoolError> signing_keypair(std::string_view wallet_id) {
-    auto vault = wallet::load_signing_vault(wallet_id);
-    if (!vault)
-        return fail(PoolError::internal(vault.error().display()));
-    // The reason never repeats the key: an error text must not echo a secret.
-    auto keypair = solana::Keypair::from_base58(trim_unicode(vault.value().secret_key.view()));
+    auto keypair = wallet::load_signing_keypair(wallet_id);
+    if (!keypair && keypair.error().vault)
+        return fail(PoolError::internal(keypair.error().vault->display()));
     if (!keypair)
-        return fail(PoolError::internal("secret key is not a base58 Solana keypair: " + keypair.error().message));
+        return fail(PoolError::internal("secret key is not a base58 Solana keypair: " + keypair.error().key_reason));
     return std::move(keypair).value();
 }
 

@@ -7,15 +7,13 @@
 #include "platform/solana/cluster.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::sol {
 
-RpcStatus probe_rpc_status(std::string url) {
+RpcStatus probe_rpc_status(const solana::AsyncRpcClient& client) {
     RpcStatus status;
-    status.url = url;
-    status.cluster = solana::cluster_from_rpc_url(url);
-    solana::AsyncRpcClient client = session::async_rpc_client(std::move(url));
+    status.url = client.url();
+    status.cluster = solana::cluster_from_rpc_url(status.url);
 
     auto started = std::chrono::steady_clock::now();
     auto answer = client.send("getHealth", nullptr);
@@ -32,8 +30,7 @@ RpcStatus probe_rpc_status(std::string url) {
     return status;
 }
 
-Result<double> sol_balance_of(std::string_view pubkey) {
-    solana::RpcClient client = session::session_rpc_client();
+Result<double> sol_balance_of(const solana::RpcClient& client, std::string_view pubkey) {
     auto key = solana::Pubkey::parse(pubkey);
     if (!key)
         return fail_text("Invalid public key");

@@ -11,16 +11,18 @@
 
 #include "core/result.h"
 #include "domains/sol/records.h"
+#include "platform/solana/async_rpc_client.h"
+#include "platform/solana/rpc_client.h"
 
 namespace pelmor::sol {
 
-// Sends one getHealth to `url` and reports it. Never fails: a failed probe is `ok` false with
-// the client's text.
-[[nodiscard]] RpcStatus probe_rpc_status(std::string url);
+// Sends one getHealth through `client` and reports it for the client's URL. Never fails: a failed
+// probe is `ok` false with the client's text.
+[[nodiscard]] RpcStatus probe_rpc_status(const solana::AsyncRpcClient& client);
 
-// The balance of `pubkey` (untrimmed base58) in SOL from the session's blocking client. "Invalid
-// public key" when it does not parse (no request is made), else the client's error text.
-[[nodiscard]] Result<double> sol_balance_of(std::string_view pubkey);
+// The balance of `pubkey` (untrimmed base58) in SOL. "Invalid public key" when it does not parse
+// (no request is made), else the client's error text.
+[[nodiscard]] Result<double> sol_balance_of(const solana::RpcClient& client, std::string_view pubkey);
 
 // The lamports of a transfer of `amount_sol`: amount × 10^9 rounded half away from zero, with
 // saturation. Refuses "amount must be > 0" for a non-finite or non-positive amount, and

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "domains/sol/net.h"
+#include "domains/transaction/transfer_log.h"
 #include "platform/solana/cluster.h"
 #include "domains/wallet/signing.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/transaction.h"
-#include "session/global_session.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::sol {
 namespace {
@@ -35,16 +35,15 @@ void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view 
     app.emit(SOL_TRANSFER_EVENT, command::OrderedJson(std::string(stage)));
 }
 
-Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const std::string& sender_wallet_id,
+Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const solana::AsyncRpcClient& client,
+                                                const std::string& sender_wallet_id,
                                                 const std::string& recipient, double amount_sol) {
     emit_sol_transfer_progress(app, "loading_vault");
-    auto vault = wallet::load_signing_vault(sender_wallet_id);
-    if (!vault)
-        return fail_text(vault.error().display());
-    // The keypair's own public half names the sender; the wallet row's stored key is not used.
-    auto keypair = solana::Keypair::from_base58(trim_unicode(vault.value().secret_key.view()));
+    auto keypair = wallet::load_signing_keypair(sender_wallet_id);
+    if (!keypair && keypair.error().vault)
+        return fail_text(keypair.error().vault->display());
     if (!keypair)
-        return fail_text("invalid sender secret key: " + keypair.error().display());
+        return fail_text("invalid sender secret key: " + keypair.error().key_reason);
     const solana::Keypair& sender = keypair.value();
 
     // The recipient is taken exactly as typed: surrounding blanks are a parse error, not trimmed.
@@ -54,8 +53,6 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
     const uint64_t lamports = TRY(transfer_lamports(amount_sol));
 
     emit_sol_transfer_progress(app, "fetching_blockhash");
-    std::string url = session::session_rpc_url().value_or(settings::rpc_devnet());
-    solana::AsyncRpcClient client = session::async_rpc_client(url);
     auto blockhash = client.get_latest_blockhash();
     if (!blockhash)
         return fail_text("blockhash: " + blockhash.error().display());
@@ -93,6 +90,33 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
     receipt.lamports = lamports;
     receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
     return receipt;
+}
+
+Result<std::string> transfer_sol(const command::AppHandle& app, const solana::AsyncRpcClient& client,
+                                 const std::string& sender_wallet_id,
+                                 const std::string& recipient, double amount_sol, std::optional<std::string> note) {
+    emit_sol_transfer_progress(app, "starting");
+    SolTransferReceipt receipt = TRY(transfer_sol_onchain(app, client, sender_wallet_id, recipient, amount_sol));
+
+    emit_sol_transfer_progress(app, "logging");
+    transaction::OutgoingTransfer logged;
+    logged.signature = receipt.signature;
+    logged.from = receipt.from;
+    logged.to = receipt.to;
+    logged.mint = "SOL";
+    logged.symbol = "SOL";
+    // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so a
+    // logged one always fits.
+    logged.amount = static_cast<int64_t>(receipt.lamports);
+    logged.token_decimals = 9;
+    logged.provider_fee = static_cast<int64_t>(receipt.provider_fee);
+    logged.note = std::move(note);
+    logged.cluster = receipt.cluster;
+    logged.timestamp = unix_seconds_now();
+    transaction::log_outgoing_transfer("transfer_sol_to_sol", logged);
+
+    emit_sol_transfer_progress(app, "done");
+    return receipt.signature;
 }
 
 }  // namespace pelmor::sol

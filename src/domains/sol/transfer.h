@@ -8,12 +8,14 @@
 // "sending_transaction" through `app`. Failures are the texts the page receives; none echoes the
 // secret key.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "command/invoke.h"
 #include "core/result.h"
 #include "domains/sol/records.h"
+#include "platform/solana/async_rpc_client.h"
 
 namespace pelmor::sol {
 
@@ -23,7 +25,15 @@ inline constexpr std::string_view SOL_TRANSFER_EVENT = "sol-transfer-progress";
 void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view stage);
 
 [[nodiscard]] Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app,
+                                                              const solana::AsyncRpcClient& client,
                                                               const std::string& sender_wallet_id,
                                                               const std::string& recipient, double amount_sol);
+
+// The flow of `transfer_sol_to_sol`: "starting", the on-chain work, "logging" with the log row
+// of the outgoing transfer (which never undoes the transfer), "done". Answers the signature.
+[[nodiscard]] Result<std::string> transfer_sol(const command::AppHandle& app, const solana::AsyncRpcClient& client,
+                                               const std::string& sender_wallet_id,
+                                               const std::string& recipient, double amount_sol,
+                                               std::optional<std::string> note);
 
 }  // namespace pelmor::sol

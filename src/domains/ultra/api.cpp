@@ -1,6 +1,7 @@
 #include "domains/ultra/api.h"
 
 #include "domains/ultra/manager.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::ultra {
 
@@ -11,19 +12,12 @@ command::CommandResult ultra_get_order_command(const command::CommandCall& call)
     request.output_mint = call.args.text("outputMint");
     request.amount = call.args.u64("amount");
     request.slippage_bps = call.args.optional_u16("slippageBps");
-    auto order = get_order(http::HttpClient(), std::move(request));
-    if (!order)
-        return command::command_error(order.error());
-    return to_json(order.value());
+    return to_json(TRY(get_order(http::HttpClient(), std::move(request))));
 }
 
 command::CommandResult ultra_execute_order_command(const command::CommandCall& call) {
-    auto response =
-        execute_order(http::HttpClient(), call.args.text("walletId"), call.args.text("txBase64"),
-                      call.args.text("requestId"));
-    if (!response)
-        return command::command_error(response.error());
-    return to_json(response.value());
+    return to_json(TRY(execute_order(http::HttpClient(), session::session_rpc_client(), call.args.text("walletId"),
+                                     call.args.text("txBase64"), call.args.text("requestId"))));
 }
 
 }  // namespace pelmor::ultra

@@ -8,7 +8,6 @@
 #include "domains/wallet/signing.h"
 #include "platform/crypto/base64.h"
 #include "platform/runtime/runtime.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::ultra {
 namespace {
@@ -18,12 +17,11 @@ using solana::Pubkey;
 
 // The wallet's key pair from its stored secret key; the public key stored beside it is not used.
 Result<solana::Keypair, UltraError> load_signing_keypair(std::string_view wallet_id) {
-    auto vault = wallet::load_signing_vault(wallet_id);
-    if (!vault)
-        return fail(UltraError(std::move(vault).error()));
-    auto keypair = solana::Keypair::from_base58(trim_unicode(vault->secret_key.view()));
+    auto keypair = wallet::load_signing_keypair(wallet_id);
+    if (!keypair && keypair.error().vault)
+        return fail(UltraError(*std::move(keypair).error().vault));
     if (!keypair)
-        return fail(UltraError::sign("wallet key is not a base58 Solana keypair: " + keypair.error().message));
+        return fail(UltraError::sign("wallet key is not a base58 Solana keypair: " + keypair.error().key_reason));
     return std::move(keypair).value();
 }
 
@@ -119,7 +117,8 @@ Status<UltraError> check_order_transaction(const solana::RpcClient& client,
     return {};
 }
 
-Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator, std::string_view wallet_id,
+Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator, const solana::RpcClient& client,
+                                                       std::string_view wallet_id,
                                                        std::string_view transaction_base64, std::string_view request_id) {
     const std::string signed_transaction = TRY(([&]() -> Result<std::string, UltraError> {
         const solana::Keypair signer = TRY(load_signing_keypair(wallet_id));
@@ -129,7 +128,7 @@ Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& ag
             return fail(UltraError::mismatch("no order fetched with this request id holds this transaction"));
         if (!*input)
             return fail(UltraError::mismatch(input->error().message));
-        TRY(check_order_transaction(session::session_rpc_client(), transaction, signer.pubkey(), input->value()));
+        TRY(check_order_transaction(client, transaction, signer.pubkey(), input->value()));
         if (!transaction.sign(signer))
             return fail(UltraError::sign("wallet " + signer.pubkey().to_base58() +
                                          " is not a required signer of the order's transaction"));

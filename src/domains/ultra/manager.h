@@ -44,8 +44,10 @@ namespace pelmor::ultra {
 // watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
 // a transaction it cannot sign), checks the transaction against the order fetched with
 // `request_id` (Mismatch: no such order holds the transaction, or the preview refuses it), signs
-// it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before the check passes.
+// it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before
+// the check passes; the check's simulation goes through `client`.
 [[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator,
+                                                                     const solana::RpcClient& client,
                                                                      std::string_view wallet_id,
                                                                      std::string_view transaction_base64,
                                                                      std::string_view request_id);

@@ -2,7 +2,7 @@
 
 #include "domains/wallet/db.h"
 #include "domains/wallet/manager.h"
-#include "session/global_session.h"
+#include "session/command_steps.h"
 
 namespace pelmor::wallet {
 namespace {
@@ -17,18 +17,6 @@ OrderedJson to_json_array(const std::vector<Record>& records) {
     for (const Record& record : records)
         array.push_back(to_json(record));
     return array;
-}
-
-// Runs `work` with the session's connection; a failure of either becomes the command's text.
-template <typename Work>
-CommandResult with_connection(Work&& work) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return command::command_error(WalletError(connection.error()));
-    auto answer = work(**connection);
-    if (!answer)
-        return command::command_error(answer.error());
-    return std::move(answer).value();
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ OrderedJson to_json(const WalletVault& vault) {
 CommandResult wallet_create_command(const CommandCall& call) {
     const auto& args = call.args;
     WalletKeyScheme scheme = key_scheme_of_argument(args.key_scheme("keyScheme"));
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(create_derived_wallet(connection, args.text("boxId"), args.text("title"),
                                                  args.text("description"), scheme)));
     });
@@ -71,7 +59,7 @@ CommandResult wallet_create_command(const CommandCall& call) {
 
 CommandResult wallet_import_with_secret_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(import_wallet_with_secret(connection, args.text("boxId"), args.text("title"),
                                                      args.text("description"), args.text("base58Secret"))));
     });
@@ -79,7 +67,7 @@ CommandResult wallet_import_with_secret_command(const CommandCall& call) {
 
 CommandResult wallet_create_watch_only_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(create_watch_only_wallet(connection, args.text("boxId"), args.text("title"),
                                                     args.text("description"), args.text("publicKey"))));
     });
@@ -87,7 +75,7 @@ CommandResult wallet_create_watch_only_command(const CommandCall& call) {
 
 CommandResult wallet_save_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         TRY(save_wallet(connection, args.text("id"), args.text("title"), args.text("description")));
         return OrderedJson(nullptr);
     });
@@ -95,7 +83,7 @@ CommandResult wallet_save_command(const CommandCall& call) {
 
 CommandResult wallet_delete_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         TRY(delete_wallet(connection, args.text("id")));
         return OrderedJson(nullptr);
     });
@@ -103,32 +91,32 @@ CommandResult wallet_delete_command(const CommandCall& call) {
 
 CommandResult wallet_get_vault_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(load_wallet_vault(connection, args.text("id"))));
     });
 }
 
 CommandResult wallet_list_for_box_command(const CommandCall& call) {
     const auto& args = call.args;
-    return with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_for_box(connection, args.text("boxId"))));
     });
 }
 
 CommandResult wallet_list_all_command(const CommandCall&) {
-    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_all(connection)));
     });
 }
 
 CommandResult wallet_list_with_box_command(const CommandCall&) {
-    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_with_box(connection)));
     });
 }
 
 CommandResult wallet_list_with_box_and_secret_command(const CommandCall&) {
-    return with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_with_box_and_secret(connection)));
     });
 }

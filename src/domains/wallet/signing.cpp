@@ -1,5 +1,6 @@
 #include "domains/wallet/signing.h"
 
+#include "core/text.h"
 #include "domains/wallet/db.h"
 #include "session/global_session.h"
 
@@ -8,6 +9,16 @@ namespace pelmor::wallet {
 Result<WalletVault, WalletError> load_signing_vault(std::string_view wallet_id) {
     auto connection = TRY(session::session_connection());
     return load_wallet_vault(*connection, wallet_id);
+}
+
+Result<solana::Keypair, SigningKeyError> load_signing_keypair(std::string_view wallet_id) {
+    auto vault = load_signing_vault(wallet_id);
+    if (!vault)
+        return fail(SigningKeyError{std::move(vault).error(), {}});
+    auto keypair = solana::Keypair::from_base58(trim_unicode(vault->secret_key.view()));
+    if (!keypair)
+        return fail(SigningKeyError{std::nullopt, std::move(keypair).error().message});
+    return std::move(keypair).value();
 }
 
 }  // namespace pelmor::wallet

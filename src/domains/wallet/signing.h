@@ -6,11 +6,14 @@
 // Any thread may call it; it blocks on the database. The vault wipes its secret when it dies:
 // keep it no longer than the signing needs, and never put the secret into an error text.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/wallet/records.h"
+#include "platform/solana/keypair.h"
 
 namespace pelmor::wallet {
 
@@ -18,5 +21,17 @@ namespace pelmor::wallet {
 // MutexPoisoned) wrapped as WalletError, WalletNotFound(wallet_id) for an unknown or watch-only
 // wallet, or Db. Callers treat the secret as a base58 Solana keypair.
 [[nodiscard]] Result<WalletVault, WalletError> load_signing_vault(std::string_view wallet_id);
+
+// Why a wallet's key pair could not be had: its vault could not be read (`vault`), or the stored
+// secret is not a base58 Solana key pair (`key_reason`, the parser's reason, which never repeats
+// the key). Each caller shows these with its own texts.
+struct SigningKeyError {
+    std::optional<WalletError> vault;
+    std::string key_reason;
+};
+
+// The wallet's key pair from its stored secret key (trimmed); its own public half names the
+// signer, the public key stored beside it is not used.
+[[nodiscard]] Result<solana::Keypair, SigningKeyError> load_signing_keypair(std::string_view wallet_id);
 
 }  // namespace pelmor::wallet

@@ -137,10 +137,8 @@ private:
 }  // namespace
 
 command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
-    auto connection = session::session_connection();
-    if (!connection)
-        return command::command_error(connection.error());
-    sqlite::Connection& database = *connection.value();
+    const sqlite::SharedConnection connection = TRY(session::session_connection());
+    sqlite::Connection& database = *connection;
 
     // The ids are read to the end before the first write: a cursor left open across the writes
     // would hold a read lock on the file all along, and a writer of another process, waiting for
@@ -156,8 +154,7 @@ command::CommandResult wallet_sync_all_sol_balances_command(const command::Comma
     for (const std::string& wallet_id : wallet_ids)
         batch.add(wallet_id);
     batch.flush();
-    if (!walked)
-        return command::command_error(walked.error());
+    TRY(std::move(walked));
     if (batch.failed() > 0)
         return fail_text(unsynchronized_wallets_text(batch.failed(), batch.wallets(), batch.first_failure()));
     return command::answer_null();

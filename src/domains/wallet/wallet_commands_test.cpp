@@ -365,17 +365,5 @@ TEST_F(WalletCommands, AWalletIsNeverWrittenWithoutItsKey) {
     EXPECT_EQ(path_of(create("t")), "m/44'/501'/0'/0'");
 }
 
-TEST_F(WalletCommands, EveryCommandNeedsAnUnsealedDatabase) {
-    session::clear_session();
-    const nlohmann::json all = {{"boxId", "box"}, {"title", "t"},    {"description", ""},
-                                {"id", "w"},      {"publicKey", "x"}, {"base58Secret", "x"}};
-    for (const char* name : {"wallet_create", "wallet_import_with_secret", "wallet_create_watch_only", "wallet_save",
-                             "wallet_delete", "wallet_get_vault", "wallet_list_for_box", "wallet_list_all",
-                             "wallet_list_with_box", "wallet_list_with_box_and_secret"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(error(name, all), NOT_UNSEALED);
-    }
-}
-
 }  // namespace
 }  // namespace pelmor::wallet

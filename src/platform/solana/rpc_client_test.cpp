@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/crypto/base64.h"
+#include "platform/solana/send.h"
 
 namespace pelmor::solana {
 namespace {
@@ -101,6 +102,65 @@ TEST(SendAndConfirm, PollsUntilFinalized) {
     const json send = f.transport->last("sendTransaction");
     EXPECT_EQ(send["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
     EXPECT_EQ(f.transport->last("isBlockhashValid")["params"][1]["commitment"], "processed");
+}
+
+// The one blockhash-sign-send path: each step's failure behind the caller's own prefix, and the
+// "sending" hook only for a transaction that was signed.
+TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHookRunsOnlyBeforeASend) {
+    enum class Fails { Nothing, Blockhash, Signing, Sending };
+    const SendTexts texts{"B> ", "S> ", "T> "};
+    for (const Fails fails : {Fails::Nothing, Fails::Blockhash, Fails::Signing, Fails::Sending}) {
+        SCOPED_TRACE(static_cast<int>(fails));
+        Fixture f;
+        if (fails == Fails::Blockhash) {
+            f.transport->on("getLatestBlockhash", [](const json&) {
+                return Result<http::Response, HttpError>(fail(HttpError{"connection refused"}));
+            });
+        } else {
+            f.transport->result("getLatestBlockhash",
+                                with_context({{"blockhash", Hash{}.to_base58()}, {"lastValidBlockHeight", 9}}));
+        }
+        f.transport->on("sendTransaction", [fails](const json& request) {
+            if (fails == Fails::Sending)
+                return Result<http::Response, HttpError>(fail(HttpError{"connection reset"}));
+            const auto wire = crypto::base64_decode(request["params"][0].get<std::string>()).value();
+            const Signature sent = Transaction::deserialize(wire).value().signature();
+            return Result<http::Response, HttpError>(http::Response{
+                200, json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", sent.to_base58()}}.dump()});
+        });
+        f.transport->result("getSignatureStatuses",
+                            with_context(json::array({json{{"slot", 5}, {"confirmations", nullptr}, {"err", nullptr},
+                                                           {"confirmationStatus", "finalized"}}})));
+        const Keypair stranger = Keypair::generate();
+        const Instruction ix = system::transfer(f.payer.pubkey(), Keypair::generate().pubkey(), 1);
+        const Keypair* signers[] = {fails == Fails::Signing ? &stranger : &f.payer};
+        int hooks = 0;
+        auto signature = sign_and_send(f.client, std::span(&ix, 1), signers, texts, [&hooks] { ++hooks; });
+        const std::vector<std::string> asked = f.transport->methods();
+        switch (fails) {
+        case Fails::Nothing:
+            ASSERT_TRUE(signature.ok()) << signature.error().message;
+            EXPECT_EQ(hooks, 1);
+            break;
+        case Fails::Blockhash:
+            ASSERT_FALSE(signature.ok());
+            EXPECT_EQ(signature.error().message.rfind("B> ", 0), 0u) << signature.error().message;
+            EXPECT_EQ(hooks, 0);
+            break;
+        case Fails::Signing:
+            ASSERT_FALSE(signature.ok());
+            EXPECT_EQ(signature.error().message.rfind("S> ", 0), 0u) << signature.error().message;
+            EXPECT_EQ(hooks, 0);
+            break;
+        case Fails::Sending:
+            ASSERT_FALSE(signature.ok());
+            EXPECT_EQ(signature.error().message.rfind("T> ", 0), 0u) << signature.error().message;
+            EXPECT_EQ(hooks, 1);
+            break;
+        }
+        EXPECT_EQ(std::ranges::count(asked, "sendTransaction"),
+                  fails == Fails::Nothing || fails == Fails::Sending ? 1 : 0);
+    }
 }
 
 TEST(SendAndConfirm, ExpiredBlockhashEndsWithTheChainClientsText) {

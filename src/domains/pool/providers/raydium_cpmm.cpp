@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "domains/pool/providers/raydium_cpmm_accounts.h"
 #include "domains/pool/providers/raydium_cpmm_instructions.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 #include "session/rpc_client.h"
 
@@ -217,17 +218,11 @@ Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHan
     result.pool_address = std::move(pool_address);
     result.lp_mint = std::move(lp_mint);
     if (!instructions.empty()) {
-        auto blockhash = client.get_latest_blockhash();
-        if (!blockhash)
-            return fail(PoolError::internal("blockhash: " + blockhash.error().message));
         const solana::Keypair* signers[] = {&signer};
-        auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value());
-        if (!transaction)
-            return fail(PoolError::internal("sign tx: " + transaction.error().message));
-        emit_pool_progress(app, "send", "Sending transaction");
-        auto signature = client.send_and_confirm_transaction(transaction.value());
+        auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{},
+                                               [&app] { emit_pool_progress(app, "send", "Sending transaction"); });
         if (!signature)
-            return fail(PoolError::internal("send: " + signature.error().message));
+            return fail(PoolError::internal(std::move(signature).error().message));
         result.signatures.push_back(signature.value().to_base58());
         emit_pool_progress(app, "confirmed", "Transaction confirmed");
     }

@@ -1,0 +1,86 @@
+#include "domains/account/flows.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+
+#include "core/clock.h"
+#include "domains/transaction/transfer_log.h"
+#include "domains/wallet/signing.h"
+#include "session/command_steps.h"
+
+namespace pelmor::account {
+namespace {
+
+constexpr std::string_view CREATE_EVENT = "account-create-progress";
+constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
+constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
+
+// The log's amount: the scaled amount rounded half away from zero, saturated to int64_t.
+int64_t log_amount(double scaled) {
+    const double rounded = std::round(scaled);
+    if (rounded >= 9223372036854775807.0)
+        return INT64_MAX;
+    return static_cast<int64_t>(rounded);
+}
+
+}  // namespace
+
+Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app, const CreateAtaFrontendInput& input) {
+    app.emit(CREATE_EVENT, "starting");
+    wallet::WalletVault vault = TRY(wallet::load_signing_vault(input.wallet_id));
+    return session::run_chain_step(
+        app, {CREATE_EVENT},
+        [secret = std::move(vault.secret_key), owner = vault.public_key, mint = input.mint, program = input.program]() {
+            return create_ata_for_owner(CreateAtaRequest{secret.view(), owner, mint, program});
+        });
+}
+
+Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app, const std::string& wallet_id,
+                                                  const std::string& token_account, const std::string& mint,
+                                                  FreezeAction action) {
+    app.emit(FREEZE_EVENT, "starting");
+    wallet::WalletVault vault = TRY(wallet::load_signing_vault(wallet_id));
+    return session::run_chain_step(
+        app, {FREEZE_EVENT}, [secret = std::move(vault.secret_key), token_account, mint, action]() {
+            return set_token_account_frozen(FreezeRequest{secret.view(), token_account, mint, action});
+        });
+}
+
+Result<std::string> transfer_tokens(const command::AppHandle& app, const TokenTransferInput& input) {
+    app.emit(TRANSFER_EVENT, "starting");
+    const std::string sender = TRY(wallet::load_signing_vault(input.sender_wallet_id)).public_key;
+    const int64_t timestamp = unix_seconds_now();
+
+    if (!std::isfinite(input.amount_ui) || !(input.amount_ui > 0)) {
+        app.emit(TRANSFER_EVENT, "error");
+        return fail_text("amount_ui must be > 0");
+    }
+    const double scaled = input.amount_ui * std::pow(10.0, static_cast<double>(input.decimals));
+    if (!std::isfinite(scaled) || !(scaled > 0)) {
+        app.emit(TRANSFER_EVENT, "error");
+        return fail_text("amount_ui invalid for decimals");
+    }
+    const int64_t amount = log_amount(scaled);
+
+    const TokenTransferReceipt receipt =
+        TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
+                                    [input] { return execute_token_transfer(input, std::cerr); }));
+
+    app.emit(TRANSFER_EVENT, "logging");
+    transaction::OutgoingTransfer logged;
+    logged.signature = receipt.signature;
+    logged.from = sender;
+    logged.to = input.recipient_pubkey;
+    logged.mint = input.mint;
+    logged.symbol = input.symbol;
+    logged.amount = amount;
+    logged.token_decimals = input.decimals;
+    logged.cluster = receipt.cluster;
+    logged.timestamp = timestamp;
+    transaction::log_outgoing_transfer("account_transfer_tokens", logged);
+    app.emit(TRANSFER_EVENT, "done");
+    return receipt.signature;
+}
+
+}  // namespace pelmor::account

@@ -1,0 +1,34 @@
+#pragma once
+// The flows of the token-account commands that sign: their progress stages, the sender's keys,
+// the amount rules and the log row. The commands decode their arguments, call one of these and
+// write the answer.
+//
+// Each runs on a command's task; the chain step goes to the pool for blocking work. Stages: a
+// failure to read the wallet's keys after "starting" sends no "error"; a failure of the chain
+// step does.
+
+#include <string>
+
+#include "command/invoke.h"
+#include "core/result.h"
+#include "domains/account/inputs.h"
+#include "domains/account/net.h"
+
+namespace pelmor::account {
+
+// `create_account` on "account-create-progress": starting, then done or error.
+[[nodiscard]] Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app,
+                                                                const CreateAtaFrontendInput& input);
+
+// `freeze_account` and `thaw_account` on "account-freeze-progress"; answers the signature.
+[[nodiscard]] Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app,
+                                                                const std::string& wallet_id,
+                                                                const std::string& token_account,
+                                                                const std::string& mint, FreezeAction action);
+
+// `account_transfer_tokens` on "account-transfer-progress": starting, logging, done (or error
+// after starting for an amount that no raw amount can be, or a failed transfer). The log row
+// follows a confirmed transfer and never undoes it; answers the signature.
+[[nodiscard]] Result<std::string> transfer_tokens(const command::AppHandle& app, const TokenTransferInput& input);
+
+}  // namespace pelmor::account

@@ -1,0 +1,42 @@
+#include "domains/pool/flows.h"
+
+#include "domains/pool/manager.h"
+#include "domains/wallet/signing.h"
+#include "platform/runtime/runtime.h"
+
+namespace pelmor::pool {
+namespace {
+
+constexpr std::string_view PREPARE_EVENT = "pool-prepare-progress";
+constexpr std::string_view EXECUTE_EVENT = "pool-execute-progress";
+
+}  // namespace
+
+Result<PoolPlan> prepare_pool(const command::AppHandle& app, PoolPrepareFrontendInput input) {
+    app.emit(PREPARE_EVENT, "starting");
+    std::string owner = TRY(wallet::load_signing_vault(input.wallet_id)).public_key;
+    app.emit(PREPARE_EVENT, "planning");
+    PoolPlan plan = TRY(runtime::Runtime::shared().run_blocking(
+        [input = std::move(input), owner = std::move(owner)] { return build_pool_plan(input, owner); }));
+    app.emit(PREPARE_EVENT, "done");
+    return plan;
+}
+
+Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, PoolExecuteFrontendInput input) {
+    app.emit(EXECUTE_EVENT, "starting");
+    if (!is_plan_owner_wallet(input.wallet_id, input.plan)) {
+        app.emit(EXECUTE_EVENT, "error");
+        return fail_text("walletId mismatch: execute wallet does not match plan owner wallet");
+    }
+    // The executor's requests block this task's thread; let the runtime know.
+    runtime::BlockingScope blocking;
+    auto result = execute_pool_plan(app, input.wallet_id, std::move(input.plan));
+    if (!result) {
+        app.emit(EXECUTE_EVENT, "error");
+        return fail(Error(result.error()));
+    }
+    app.emit(EXECUTE_EVENT, "done");
+    return std::move(result).value();
+}
+
+}  // namespace pelmor::pool
