@@ -11,8 +11,8 @@
 
 #include <openssl/evp.h>
 
-#include "domains/crypto/bip39.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/bip39.h"
+#include "domains/keys/derivation.h"
 #include "platform/crypto/hash.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::span<const uint8_t> bytes_of(const char* text) {
 
 void BM_MnemonicToSeed(benchmark::State& state) {
     for (auto _ : state) {
-        auto seed = pelmor::crypto::seed_from_phrase(PHRASE);
+        auto seed = pelmor::keys::seed_from_phrase(PHRASE);
         benchmark::DoNotOptimize(seed.ok());
     }
 }
@@ -100,7 +100,7 @@ void one_by_one(const Wallets& wallets, const auto& check) {
 // As the seed recovery does: the phrase once, then the indexes a window of 100 at a time, each
 // window spread over the worker threads.
 void BM_Derive1000Solana(benchmark::State& state) {
-    derive_wallets<pelmor::crypto::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
+    derive_wallets<pelmor::keys::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
         constexpr uint32_t WINDOW = 100;
         for (uint32_t first = 0; first < WALLETS; first += WINDOW)
             for (const auto& key : wallets.derive_range(first, std::min(WINDOW, WALLETS - first)))
@@ -111,14 +111,14 @@ BENCHMARK(BM_Derive1000Solana)->Iterations(1)->Apply(repeated);
 
 // The same wallets on one thread: the figure of a single core.
 void BM_Derive1000SolanaOneThread(benchmark::State& state) {
-    derive_wallets<pelmor::crypto::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
+    derive_wallets<pelmor::keys::SolanaWallets>(state, [](const auto& wallets, const auto& check) {
         one_by_one(wallets, check);
     });
 }
 BENCHMARK(BM_Derive1000SolanaOneThread)->Iterations(1)->Apply(repeated);
 
 void BM_Derive1000Evm(benchmark::State& state) {
-    derive_wallets<pelmor::crypto::EvmWallets>(state, [](const auto& wallets, const auto& check) {
+    derive_wallets<pelmor::keys::EvmWallets>(state, [](const auto& wallets, const auto& check) {
         one_by_one(wallets, check);
     });
 }

@@ -13,7 +13,7 @@
 
 #include "testing/dispatch.h"
 #include "domains/box/db.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
 #include "test_chain.h"
@@ -81,7 +81,7 @@ int main() {
     // Recovery: accounts 0 to 19 funded, so the scan reads 25 balances (20 funded, then the gap).
     const std::string phrase(box::generate_seed_phrase().view());
     for (uint32_t i = 0; i < FUNDED_ACCOUNTS; ++i) {
-        auto key = solana::Pubkey::parse(crypto::derive_solana_keypair(phrase, i).value().public_key).value();
+        auto key = solana::Pubkey::parse(keys::derive_solana_keypair(phrase, i).value().public_key).value();
         test_chain::airdrop(url, key, 1'000'000'000);
     }
     // Snapshots: 200 wallets, written straight into the tables.

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "domains/crypto/bip39.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/bip39.h"
+#include "domains/keys/derivation.h"
 #include "invoke_driver.h"
 #include "page_helpers.h"
 #include "platform/crypto/random.h"
@@ -59,11 +59,11 @@ protected:
     // account 1), a keypair to import and a key to watch, each with a balance.
     static void fund_accounts() {
         crypto::SecretBytes entropy = crypto::random_secret(16);
-        auto phrase = crypto::mnemonic_from_entropy(entropy.span());
+        auto phrase = keys::mnemonic_from_entropy(entropy.span());
         ASSERT_TRUE(phrase.ok());
         s_recovery_phrase = std::string(phrase.value().view());
         for (auto [index, lamports] : {std::pair{0u, LAMPORTS_PER_SOL}, std::pair{2u, LAMPORTS_PER_SOL / 2}}) {
-            auto key = crypto::derive_solana_keypair(s_recovery_phrase, index);
+            auto key = keys::derive_solana_keypair(s_recovery_phrase, index);
             ASSERT_TRUE(key.ok());
             s_recovered_keys.push_back(key.value().public_key);
             test_chain::airdrop(s_chain_url, solana::Pubkey::parse(key.value().public_key).value(), lamports);
@@ -181,7 +181,7 @@ return rows.length > 0 ? rows.map((r) => [...r.cells].map((c) => c.innerText)) :
         EXPECT_EQ(words[i][0], std::to_string(i + 1) + ".");
         phrase += (i == 0 ? "" : " ") + words[i][1].get<std::string>();
     }
-    EXPECT_TRUE(crypto::normalize_mnemonic(phrase).ok()) << "the drawer's words are not a valid phrase";
+    EXPECT_TRUE(keys::normalize_mnemonic(phrase).ok()) << "the drawer's words are not a valid phrase";
     s_box_phrase = phrase;
     EXPECT_EQ(driver().execute("return document.querySelectorAll('[role=dialog] [role=alert]').length;"), 0);
     page::save_screenshot(driver(), "pages-04-seed-phrase", "[role=dialog] table");
@@ -203,7 +203,7 @@ TEST_F(PagesE2E, SolanaAndEvmWalletsAreDerivedFromTheBoxPhrase) {
 
     create_wallet("Sol 1");
     driver().click(in_dialog(button("Create")));
-    auto solana = crypto::derive_solana_keypair(s_box_phrase, 0);
+    auto solana = keys::derive_solana_keypair(s_box_phrase, 0);
     ASSERT_TRUE(solana.ok());
     wait_for_card_text("Sol 1", solana.value().public_key);
     wait_for_card_text("Sol 1", "0.000000000");
@@ -216,7 +216,7 @@ TEST_F(PagesE2E, SolanaAndEvmWalletsAreDerivedFromTheBoxPhrase) {
     driver().click(evm_option);
     driver().click(in_dialog(button("Create")));
     // The next index of the box: the Solana wallet took 0.
-    auto evm = crypto::derive_evm_key(s_box_phrase, 1);
+    auto evm = keys::derive_evm_key(s_box_phrase, 1);
     ASSERT_TRUE(evm.ok());
     wait_for_card_text("Eth 1", evm.value().public_key);
     std::string text = text_of(card("Eth 1"));

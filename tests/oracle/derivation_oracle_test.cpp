@@ -18,11 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domains/crypto/bip39.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/bip39.h"
+#include "domains/keys/derivation.h"
 #include "platform/crypto/hash.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+using namespace crypto;
 namespace {
 
 constexpr int PHRASE_COUNT = 120;  // as tests/oracle/CMakeLists.txt asks of the fixture
@@ -164,4 +166,4 @@ TEST_F(DerivationOracle, Keccak256Agrees) {
 }
 
 }  // namespace
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

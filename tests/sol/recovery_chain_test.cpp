@@ -4,7 +4,7 @@
 #include "chain_fixture.h"
 #include "domains/box/db.h"
 #include "domains/box/recovery.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 
 namespace pelmor::testing {
 namespace {
@@ -18,7 +18,7 @@ protected:
         m_phrase = std::string(box::generate_seed_phrase().view());
     }
     solana::Pubkey account(uint32_t index) const {
-        return solana::Pubkey::parse(crypto::derive_solana_keypair(m_phrase, index).value().public_key).value();
+        return solana::Pubkey::parse(keys::derive_solana_keypair(m_phrase, index).value().public_key).value();
     }
     void fund(uint32_t index, uint64_t lamports = SOL) const {
         // Below the rent-exempt minimum an airdrop is refused: write the account directly.
@@ -92,7 +92,7 @@ TEST_F(SeedRecoveryTest, FindsTheFundedIndexesAndStopsAtTheGap) {
     const std::pair<uint32_t, std::string> recovered[] = {{0, "Recovered 1"}, {3, "Recovered 2"}};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        auto derived = crypto::derive_solana_keypair(m_phrase, recovered[i].first).value();
+        auto derived = keys::derive_solana_keypair(m_phrase, recovered[i].first).value();
         EXPECT_EQ(wallets[i].title, recovered[i].second);
         EXPECT_EQ(wallets[i].description, "");
         EXPECT_EQ(wallets[i].public_key, derived.public_key);

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domains/crypto/bip39.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/bip39.h"
+#include "domains/keys/derivation.h"
 #include "platform/crypto/base58.h"
 #include "invoke_driver.h"
 
@@ -73,9 +73,9 @@ TEST_F(WalletInvoke, BoxPhraseDerivesTheWalletsAcrossProcesses) {
     for (size_t i = 0; i < 5; ++i)
         ASSERT_TRUE(second.lines[i].contains("ok")) << "line " << i << ": " << second.lines[i].value("err", "");
     const std::string phrase = second.lines[1]["ok"]["seed_phrase"].get<std::string>();
-    EXPECT_TRUE(crypto::normalize_mnemonic(phrase));
-    auto solana = crypto::derive_solana_keypair(phrase, 0);
-    auto evm = crypto::derive_evm_key(phrase, 1);
+    EXPECT_TRUE(keys::normalize_mnemonic(phrase));
+    auto solana = keys::derive_solana_keypair(phrase, 0);
+    auto evm = keys::derive_evm_key(phrase, 1);
     ASSERT_TRUE(solana && evm);
     EXPECT_EQ(second.lines[2]["ok"]["public_key"], solana->public_key);
     EXPECT_EQ(second.lines[3]["ok"]["public_key"], evm->public_key);

@@ -3,7 +3,7 @@
 #include <regex>
 #include <thread>
 
-#include "domains/crypto/bip39.h"
+#include "domains/keys/bip39.h"
 #include "testing/unsealed_database.h"
 
 namespace pelmor::box {
@@ -69,7 +69,7 @@ TEST_F(BoxCommands, EachBoxGetsAFreshValidPhrase) {
     const std::string phrase_a = text("SELECT seed_phrase FROM wallet_box_vault WHERE box_id = '" + a + "'");
     const std::string phrase_b = text("SELECT seed_phrase FROM wallet_box_vault WHERE box_id = '" + b + "'");
     for (const std::string* phrase : {&phrase_a, &phrase_b}) {
-        auto normalized = crypto::normalize_mnemonic(*phrase);
+        auto normalized = keys::normalize_mnemonic(*phrase);
         ASSERT_TRUE(normalized);
         // Already normalised: twelve English words, single spaces, no space at either end.
         EXPECT_TRUE(normalized->view() == *phrase);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "domains/crypto/bip39.h"
+#include "domains/keys/bip39.h"
 #include "platform/crypto/random.h"
 #include "platform/sqlite/exclusive_transaction.h"
 
@@ -34,7 +34,7 @@ uint32_t count_of(int64_t value) {
 
 crypto::SecretString generate_seed_phrase() {
     crypto::SecretBytes entropy = crypto::random_secret(16);
-    auto phrase = crypto::mnemonic_from_entropy(entropy.span());
+    auto phrase = keys::mnemonic_from_entropy(entropy.span());
     // 16 bytes are always valid entropy.
     if (!phrase)
         std::abort();

@@ -8,7 +8,7 @@
 #include "core/json_record.h"
 #include "core/text.h"
 #include "domains/box/db.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "platform/crypto/uuid.h"
 #include "platform/runtime/runtime.h"
@@ -77,7 +77,7 @@ Status<BoxError> write_recovered_box(sqlite::Connection& connection, const SeedR
 constexpr uint32_t BATCH_ACCOUNTS = static_cast<uint32_t>(solana::MAX_MULTIPLE_ACCOUNTS);
 
 struct ScanEntry {
-    Result<crypto::DerivedKey> derived;
+    Result<keys::DerivedKey> derived;
     Result<solana::Pubkey> key;
 };
 
@@ -87,7 +87,7 @@ struct ScanEntry {
 // the window has no balances and each index is read on its own, with the scan's retry.
 class ScanWindow {
 public:
-    static ScanWindow read(const crypto::SolanaWallets& wallets, const solana::RpcClient& client, uint32_t first,
+    static ScanWindow read(const keys::SolanaWallets& wallets, const solana::RpcClient& client, uint32_t first,
                            uint32_t count) {
         ScanWindow window;
         window.m_first = first;
@@ -157,7 +157,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     // One seed for the whole scan, made when the first index is derived: a scan that ends
     // before deriving anything (no accounts, a gap limit of 0, the budget) never checks the
     // phrase, and a bad phrase fails after the first progress event.
-    std::optional<crypto::SolanaWallets> wallets;
+    std::optional<keys::SolanaWallets> wallets;
     ScanWindow window;
     uint32_t empty_run = 0;
     for (uint32_t index = 0; index < max_accounts; ++index) {
@@ -169,7 +169,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
             return scan_failure("seed scan exceeded global budget");
 
         if (!wallets) {
-            auto prepared = crypto::SolanaWallets::from_phrase(phrase);
+            auto prepared = keys::SolanaWallets::from_phrase(phrase);
             if (!prepared)
                 return scan_failure(prepared.error().display());
             wallets.emplace(std::move(prepared).value());

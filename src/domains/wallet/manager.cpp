@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/text.h"
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
@@ -23,15 +23,15 @@ std::string derivation_path_for(WalletKeyScheme scheme, uint64_t index) {
     return "m/44'/501'/" + number + "'/0'";
 }
 
-Result<crypto::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::string_view phrase, uint64_t index) {
+Result<keys::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::string_view phrase, uint64_t index) {
     if (index > MAX_ACCOUNT_INDEX) {
         // Only a box whose stored paths already reach the largest uint32_t index gets here.
         return fail(WalletError::internal("account index " + std::to_string(index) +
                                           " is out of range (must be below 2147483648)"));
     }
     auto derived = scheme == WalletKeyScheme::EvmSecp256k1
-                       ? crypto::derive_evm_key(phrase, static_cast<uint32_t>(index))
-                       : crypto::derive_solana_keypair(phrase, static_cast<uint32_t>(index));
+                       ? keys::derive_evm_key(phrase, static_cast<uint32_t>(index))
+                       : keys::derive_solana_keypair(phrase, static_cast<uint32_t>(index));
     if (!derived)
         return fail(WalletError::internal(derived.error().display()));
     return std::move(derived).value();
@@ -42,7 +42,7 @@ Result<crypto::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::stri
 uint64_t next_account_index(const std::vector<std::string>& derivation_paths) {
     std::optional<uint32_t> largest;
     for (const std::string& path : derivation_paths) {
-        if (auto index = crypto::derivation_index_of_path(path))
+        if (auto index = keys::derivation_index_of_path(path))
             largest = std::max(largest.value_or(0), *index);
     }
     return largest ? static_cast<uint64_t>(*largest) + 1 : 0;
@@ -56,7 +56,7 @@ Result<WalletRecord, WalletError> create_derived_wallet(sqlite::Connection& conn
     auto phrase = TRY(db::seed_phrase_of_box(connection, box_id));
     if (!phrase)
         return fail(WalletError::wallet_not_found("no wallet_box_vault for box_id=" + shown_value(box_id)));
-    crypto::DerivedKey key = TRY(derive(scheme, phrase->view(), index));
+    keys::DerivedKey key = TRY(derive(scheme, phrase->view(), index));
 
     WalletRecord record{crypto::uuid_v4_text(), std::string(box_id), std::move(key.public_key), scheme,
                         std::string(title), std::string(description)};

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "testing/unsealed_database.h"
 #include "platform/crypto/base58.h"
@@ -69,7 +69,7 @@ TEST_F(WalletCommands, DerivedWalletsOfBothSchemesFromTheBoxPhrase) {
               solana["id"].get<std::string>());
 
     OrderedJson evm = create("second", "evm_secp256k1");
-    auto expected = crypto::derive_evm_key(PHRASE, 1);
+    auto expected = keys::derive_evm_key(PHRASE, 1);
     ASSERT_TRUE(expected);
     EXPECT_EQ(evm["public_key"], expected->public_key);
     EXPECT_EQ(evm["key_scheme"], "evm_secp256k1");

@@ -1,4 +1,4 @@
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 
 #include "platform/crypto/base58.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+using namespace crypto;
 namespace {
 
 constexpr uint32_t H = HARDENED_OFFSET;
@@ -264,4 +266,4 @@ TEST(Derivation, PrefixedHex) {
 }
 
 }  // namespace
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

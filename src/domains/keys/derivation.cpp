@@ -1,17 +1,19 @@
-#include "domains/crypto/derivation.h"
+#include "domains/keys/derivation.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
-#include "domains/crypto/bip39.h"
+#include "domains/keys/bip39.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/hash.h"
 #include "platform/crypto/secp256k1.h"
 #include "platform/runtime/runtime.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+using namespace crypto;
 namespace {
 
 constexpr std::string_view EVM_PATH_PREFIX = "m/44'/60'/0'/0/";
@@ -268,4 +270,4 @@ std::string to_prefixed_hex(std::span<const uint8_t> bytes) {
     return text;
 }
 
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

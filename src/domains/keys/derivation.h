@@ -22,7 +22,12 @@
 #include "platform/crypto/secret_bytes.h"
 #include "platform/crypto/secret_string.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+// The secret buffers of the platform are this domain's vocabulary.
+using crypto::HmacSha512Key;
+using crypto::SecretBytes;
+using crypto::SecretString;
 
 // The two texts of a derived wallet. Solana: base58 public key, base58 of the 64-byte keypair.
 // EVM: "0x" + 40 lower-case hex digits of the address, "0x" + 64 of the private key.
@@ -113,4 +118,4 @@ namespace bip32 {
 [[nodiscard]] Result<ExtendedKey> child(const ExtendedKey& parent, uint32_t index);
 }  // namespace bip32
 
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

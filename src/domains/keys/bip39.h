@@ -13,7 +13,11 @@
 #include "platform/crypto/secret_bytes.h"
 #include "platform/crypto/secret_string.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+// The secret buffers of the platform are this domain's vocabulary.
+using crypto::SecretBytes;
+using crypto::SecretString;
 
 inline constexpr size_t BIP39_WORD_COUNT = 2048;
 inline constexpr size_t BIP39_SEED_SIZE = 64;
@@ -43,4 +47,4 @@ inline constexpr size_t BIP39_SEED_SIZE = 64;
 // The seed as the program uses it: always with the empty passphrase.
 [[nodiscard]] Result<SecretBytes> seed_from_phrase(std::string_view phrase);
 
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

@@ -1,4 +1,4 @@
-#include "domains/crypto/bip39.h"
+#include "domains/keys/bip39.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,13 @@
 #include "platform/crypto/hash.h"
 #include "platform/crypto/unicode.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+using namespace crypto;
 namespace {
 
 constexpr std::array<std::string_view, BIP39_WORD_COUNT> ENGLISH = {
-#include "domains/crypto/bip39_english.inc"
+#include "domains/keys/bip39_english.inc"
 };
 
 constexpr std::string_view INVALID_MNEMONIC = "invalid mnemonic: ";
@@ -159,4 +161,4 @@ Result<SecretBytes> mnemonic_to_seed(std::string_view phrase, std::string_view p
 
 Result<SecretBytes> seed_from_phrase(std::string_view phrase) { return mnemonic_to_seed(phrase, ""); }
 
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys

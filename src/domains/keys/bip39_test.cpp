@@ -1,4 +1,4 @@
-#include "domains/crypto/bip39.h"
+#include "domains/keys/bip39.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 
 #include "platform/crypto/random.h"
 
-namespace pelmor::crypto {
+namespace pelmor::keys {
+
+using namespace crypto;
 namespace {
 
 using testing::hex;
@@ -169,4 +171,4 @@ TEST(Bip39, WordListIsTheEnglishList) {
 }
 
 }  // namespace
-}  // namespace pelmor::crypto
+}  // namespace pelmor::keys
