@@ -1,4 +1,4 @@
-// Writes src/domains/crypto/bip39_english.inc from the English list of the npm `bip39` package.
+// Writes src/domains/keys/bip39_english.inc from the English list of the npm `bip39` package.
 // Run at development time (node tests/oracle/gen_bip39_english.mjs); the output is committed.
 import { readFileSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
@@ -19,5 +19,5 @@ const lines = [
   "// Do not edit by hand.",
 ];
 for (let i = 0; i < words.length; i += 8) lines.push(words.slice(i, i + 8).map((w) => `"${w}",`).join(" "));
-writeFileSync(join(here, "../../src/domains/crypto/bip39_english.inc"), lines.join("\n") + "\n");
+writeFileSync(join(here, "../../src/domains/keys/bip39_english.inc"), lines.join("\n") + "\n");
 console.log(digest);
