@@ -269,7 +269,9 @@ std::string wallet_title(size_t i) {
     return title;
 }
 
-Records seed(const std::filesystem::path& data, const std::string& url, size_t wallets) {
+// A new encrypted database in DATA whose devnet endpoint is URL, named in DATA's store.json; gives
+// the database file.
+std::filesystem::path create_database(const std::filesystem::path& data, const std::string& url) {
     std::filesystem::create_directories(data);
     const std::filesystem::path db = data / "pelmor.db";
     std::ofstream(data / "store.json") << Json{{"db_path", db.string()}}.dump();
@@ -277,6 +279,11 @@ Records seed(const std::filesystem::path& data, const std::string& url, size_t w
     InvokeRun run = run_pelmor_invoke({init.dump()}, "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "'");
     if (run.lines.empty() || !run.lines.back().contains("ok"))
         throw std::runtime_error("the database was not created");
+    return db;
+}
+
+Records seed(const std::filesystem::path& data, const std::string& url, size_t wallets) {
+    const std::filesystem::path db = create_database(data, url);
 
     Records records;
     records.box_id = invoke_all(data, url, {command("wallet_box_create", {{"title", BOX_TITLE}, {"description", ""}})})[0]["id"];
@@ -355,13 +362,7 @@ Records seed(const std::filesystem::path& data, const std::string& url, size_t w
 // One box of one wallet holding LARGE_ACCOUNTS token accounts, and LARGE_MINTS listed mints on
 // chain; the rows are written into the encrypted file as `seed` writes its token accounts.
 Records seed_large(const std::filesystem::path& data, const std::string& url) {
-    std::filesystem::create_directories(data);
-    const std::filesystem::path db = data / "pelmor.db";
-    std::ofstream(data / "store.json") << Json{{"db_path", db.string()}}.dump();
-    const Json init = command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}});
-    InvokeRun run = run_pelmor_invoke({init.dump()}, "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "'");
-    if (run.lines.empty() || !run.lines.back().contains("ok"))
-        throw std::runtime_error("the database was not created");
+    const std::filesystem::path db = create_database(data, url);
 
     Records records;
     const auto made = invoke_all(data, url,

@@ -83,6 +83,13 @@ protected:
             return "no answer";
         return outcome.answer->ok ? outcome.answer->value.dump() : outcome.answer->error;
     }
+    // The addresses `get_accounts` lists for these arguments, in its order.
+    static std::vector<std::string> listed_addresses(const std::string& arguments) {
+        std::vector<std::string> addresses;
+        for (const auto& row : json::parse(invoke("get_accounts", arguments)))
+            addresses.push_back(row["address"]);
+        return addresses;
+    }
 
     sqlite::Connection* m_db = nullptr;
 };
@@ -206,10 +213,7 @@ TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        std::vector<std::string> addresses;
-        for (const auto& row : json::parse(invoke("get_accounts", c.arguments)))
-            addresses.push_back(row["address"]);
-        EXPECT_EQ(addresses, c.addresses);
+        EXPECT_EQ(listed_addresses(c.arguments), c.addresses);
     }
 }
 
@@ -243,10 +247,7 @@ TEST_F(AccountStoreTest, GetAccountsAnswersWindowsOfTheList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        std::vector<std::string> addresses;
-        for (const auto& row : json::parse(invoke("get_accounts", c.arguments)))
-            addresses.push_back(row["address"]);
-        EXPECT_EQ(addresses, c.addresses);
+        EXPECT_EQ(listed_addresses(c.arguments), c.addresses);
     }
 
     const std::pair<std::string, std::string> refused[] = {
