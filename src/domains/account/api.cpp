@@ -8,6 +8,7 @@
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
 #include "platform/runtime/runtime.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::account {
 namespace {
@@ -60,7 +61,7 @@ command::CommandResult thaw_account_command(const command::CommandCall& call) { 
 
 command::CommandResult account_transfer_tokens_command(const command::CommandCall& call) {
     const TokenTransferInput input = TRY(read_token_transfer_input(call.args.json("input")));
-    return signature_answer(TRY(transfer_tokens(call.app, input)));
+    return signature_answer(TRY(transfer_tokens(call.app, session::session_rpc_client(), input)));
 }
 
 }  // namespace pelmor::account
