@@ -2,8 +2,8 @@
 // SOL balance snapshots: the balance of every wallet read from the chain and kept as one
 // `wallet_balances` row per wallet (id "<wallet id>:SOL", asset "SOL", 9 decimals).
 //
-// The synchronization runs on a command's task; each wallet's network request runs on the runtime's pool for
-// blocking work, one wallet after the other. A wallet that fails is reported on standard error
+// The synchronization runs on a command's task; each wallet's network request runs on the
+// runtime's pool for blocking work, one wallet after the other. A wallet that fails is reported on standard error
 // with a "warning: " line and skipped, and counted in the command's answer.
 
 #include <cstdint>
