@@ -2,6 +2,7 @@
 #include "account_fixture.h"
 #include "domains/account/sync.h"
 #include "domains/token/mint_supply.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::account::testing {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {
     // One request for the mints with a valid address, none for the text that is no key; only the
     // account whose reading is not the node's own asks the node for its supply.
     (void)test_chain::request_log(m_url, /*clear=*/true);
-    auto mints = token::list_mints_with_supply();
+    auto mints = token::list_mints_with_supply(*m_db, session::session_rpc_client());
     ASSERT_TRUE(mints.ok());
     EXPECT_EQ(supplies(*mints), expected);
     auto log = test_chain::request_log(m_url, /*clear=*/true);
@@ -170,7 +171,7 @@ TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {
 
     // A failed batch: every mint is asked on its own, with the same supplies.
     test_chain::fail_next(m_url, 1, "rpc");
-    mints = token::list_mints_with_supply();
+    mints = token::list_mints_with_supply(*m_db, session::session_rpc_client());
     ASSERT_TRUE(mints.ok());
     EXPECT_EQ(supplies(*mints), expected);
     log = test_chain::request_log(m_url, /*clear=*/true);

@@ -5,6 +5,7 @@
 #include "domains/box/db.h"
 #include "domains/box/recovery.h"
 #include "domains/keys/derivation.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::testing {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(SeedScanBudgetTest, ExactlyTheBudgetStillScansAndAnyMoreFails) {
     box::ScanSettings settings;
     settings.now = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::seconds(4 * (*ticks)++)); };
     auto events = std::make_shared<testing::RecordingEvents>();
-    auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
+    auto result = box::scan_seed_accounts(session::session_rpc_client(), request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
     EXPECT_EQ(events->events().size(), 4u);
@@ -255,7 +256,7 @@ TEST_F(SeedScanBudgetTest, SlowChainRunsIntoTheBudget) {
     box::ScanSettings settings;
     settings.budget = std::chrono::milliseconds(200);
     auto events = std::make_shared<testing::RecordingEvents>();
-    auto result = box::scan_seed_accounts(request(60), command::AppHandle{events, {}}, settings);
+    auto result = box::scan_seed_accounts(session::session_rpc_client(), request(60), command::AppHandle{events, {}}, settings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "seed scan exceeded global budget");
     EXPECT_EQ(balance_requests(), 1u);

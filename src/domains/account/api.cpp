@@ -8,6 +8,8 @@
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
 #include "platform/runtime/runtime.h"
+#include "session/command_steps.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::account {
 namespace {
@@ -27,15 +29,24 @@ command::OrderedJson signature_answer(const std::string& signature) {
 
 command::CommandResult get_accounts_command(const command::CommandCall& call) {
     const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
-    return to_json(TRY(get_accounts(call.args.text("walletId"), call.args.optional_text("filter"), window)));
+    const std::string wallet_id = call.args.text("walletId");
+    const std::optional<std::string> filter = call.args.optional_text("filter");
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
+        return to_json(TRY(get_accounts(connection, wallet_id, filter, window)));
+    });
 }
 
 command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall&) {
-    return to_json(TRY(get_accounts_of_every_wallet()));
+    return session::with_connection([](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
+        return to_json(TRY(get_accounts_of_every_wallet(connection)));
+    });
 }
 
 command::CommandResult get_account_counts_command(const command::CommandCall& call) {
-    return to_json(TRY(get_account_counts(call.args.text("walletId"))));
+    const std::string wallet_id = call.args.text("walletId");
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
+        return to_json(TRY(get_account_counts(connection, wallet_id)));
+    });
 }
 
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
@@ -60,7 +71,7 @@ command::CommandResult thaw_account_command(const command::CommandCall& call) { 
 
 command::CommandResult account_transfer_tokens_command(const command::CommandCall& call) {
     const TokenTransferInput input = TRY(read_token_transfer_input(call.args.json("input")));
-    return signature_answer(TRY(transfer_tokens(call.app, input)));
+    return signature_answer(TRY(transfer_tokens(call.app, session::session_rpc_client(), input)));
 }
 
 }  // namespace pelmor::account

@@ -47,7 +47,8 @@ Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app,
         });
 }
 
-Result<std::string> transfer_tokens(const command::AppHandle& app, const TokenTransferInput& input) {
+Result<std::string> transfer_tokens(const command::AppHandle& app, const solana::RpcClient& client,
+                                    const TokenTransferInput& input) {
     app.emit(TRANSFER_EVENT, "starting");
     const std::string sender = TRY(wallet::load_signing_vault(input.sender_wallet_id)).public_key;
     const int64_t timestamp = unix_seconds_now();
@@ -65,7 +66,7 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const TokenTr
 
     const TokenTransferReceipt receipt =
         TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
-                                    [input] { return execute_token_transfer(input, std::cerr); }));
+                                    [client, input] { return execute_token_transfer(client, input, std::cerr); }));
 
     app.emit(TRANSFER_EVENT, "logging");
     transaction::OutgoingTransfer logged;

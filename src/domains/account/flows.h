@@ -29,6 +29,7 @@ namespace pelmor::account {
 // `account_transfer_tokens` on "account-transfer-progress": starting, logging, done (or error
 // after starting for an amount that no raw amount can be, or a failed transfer). The log row
 // follows a confirmed transfer and never undoes it; answers the signature.
-[[nodiscard]] Result<std::string> transfer_tokens(const command::AppHandle& app, const TokenTransferInput& input);
+[[nodiscard]] Result<std::string> transfer_tokens(const command::AppHandle& app, const solana::RpcClient& client,
+                                                  const TokenTransferInput& input);
 
 }  // namespace pelmor::account

@@ -15,21 +15,19 @@ Status<AccountError> upsert_account_for_owner_pubkey(std::string_view owner, con
     return {};
 }
 
-Result<std::vector<TokenAccountRow>, AccountError> get_accounts(std::string_view wallet_id,
+Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connection& connection,
+                                                               std::string_view wallet_id,
                                                                const std::optional<std::string>& filter,
                                                                const RowWindow& window) {
-    auto connection = TRY(session::session_connection());
-    return TRY(db::list_accounts(*connection, wallet_id, db::account_filter_from_text(filter), window));
+    return TRY(db::list_accounts(connection, wallet_id, db::account_filter_from_text(filter), window));
 }
 
-Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet() {
-    auto connection = TRY(session::session_connection());
-    return TRY(db::list_accounts_of_every_wallet(*connection));
+Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(sqlite::Connection& connection) {
+    return TRY(db::list_accounts_of_every_wallet(connection));
 }
 
-Result<AccountCounts, AccountError> get_account_counts(std::string_view wallet_id) {
-    auto connection = TRY(session::session_connection());
-    return TRY(db::count_accounts(*connection, wallet_id));
+Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection, std::string_view wallet_id) {
+    return TRY(db::count_accounts(connection, wallet_id));
 }
 
 Status<AccountError> set_account_frozen_flag(std::string_view token_account, bool is_frozen) {

@@ -2,7 +2,7 @@
 // The rules of the token-account store over the session's connection: recording a token
 // account for an owner public key, listing a wallet's accounts, and marking accounts frozen.
 //
-// Each call takes a new shared reference to the session's connection when it runs and keeps
+// The writes take a new shared reference to the session's connection when they run and keep
 // nothing afterwards; any thread may call them (the blocking chain work calls them from the
 // runtime's pool). Failures are AccountError: Session when no database is unsealed, Db with the
 // engine's text.
@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/account/records.h"
+#include "platform/sqlite/connection.h"
 
 namespace pelmor::account {
 
@@ -24,17 +25,20 @@ namespace pelmor::account {
 [[nodiscard]] Status<AccountError> upsert_account_for_owner_pubkey(std::string_view owner,
                                                                    const AccountUpsert& account);
 
-// The wallet's token accounts for the page's filter word ("mint", "ata", anything else: all), only
-// those inside `window`.
-[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(std::string_view wallet_id,
+// The readings take the connection they read: the wallet's token accounts for the page's filter
+// word ("mint", "ata", anything else: all), only those inside `window`.
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connection& connection,
+                                                                             std::string_view wallet_id,
                                                                              const std::optional<std::string>& filter,
                                                                              const RowWindow& window = {});
 
 // The token accounts of every wallet that has any, in one read.
-[[nodiscard]] Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet();
+[[nodiscard]] Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(
+    sqlite::Connection& connection);
 
 // How many token accounts the wallet lists under each filter.
-[[nodiscard]] Result<AccountCounts, AccountError> get_account_counts(std::string_view wallet_id);
+[[nodiscard]] Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection,
+                                                                    std::string_view wallet_id);
 
 // Marks every row of the token account (its address trimmed of white space) frozen or thawed.
 [[nodiscard]] Status<AccountError> set_account_frozen_flag(std::string_view token_account, bool is_frozen);

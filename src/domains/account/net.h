@@ -86,16 +86,17 @@ struct FreezeRequest {
 [[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
 
 // Sends the raw amount from `from_token_account` to the recipient's associated account (created
-// in the same transaction when missing), paid and signed by the sender wallet whose keys it reads
-// itself, then re-synchronizes the sender and the recipient; a failing re-synchronization is one
-// "warning: " line on `warnings` and not the transfer's failure. Answers the signature and the
-// cluster of the endpoint the transaction went to, taken once before its first request, so that
-// the session's RPC URL changing while the transfer waits does not change it.
+// in the same transaction when missing) through the node of `client`, paid and signed by the
+// sender wallet whose keys it reads itself, then re-synchronizes the sender and the recipient; a
+// failing re-synchronization is one "warning: " line on `warnings` and not the transfer's failure.
+// Answers the signature and the cluster of `client`'s endpoint, so that the session's RPC URL
+// changing while the transfer waits does not change it.
 struct TokenTransferReceipt {
     std::string signature;
     std::string cluster;
 };
-[[nodiscard]] Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTransferInput& input,
+[[nodiscard]] Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::RpcClient& client,
+                                                                                const TokenTransferInput& input,
                                                                                 std::ostream& warnings);
 
 }  // namespace pelmor::account

@@ -176,7 +176,10 @@ Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accoun
 
 Result<const MintLookup*, AccountError> MintList::lookup() {
     if (!m_lookup) {
-        auto mints = token::list_mints_with_supply();
+        auto mints = [&]() -> Result<std::vector<token::MintWithSupply>, WalletError> {
+            auto connection = TRY(session::session_connection());
+            return token::list_mints_with_supply(*connection, session::session_rpc_client());
+        }();
         if (!mints)
             return fail(AccountError::internal("load mints failed: " + mints.error().display()));
         m_lookup = build_mint_lookup(mints.value());

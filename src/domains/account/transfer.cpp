@@ -6,7 +6,6 @@
 #include "domains/wallet/signing.h"
 #include "platform/solana/cluster.h"
 #include "platform/solana/instruction.h"
-#include "session/rpc_client.h"
 #include "core/warning.h"
 
 namespace pelmor::account {
@@ -22,7 +21,8 @@ void resync(std::string_view role, const std::string& owner, std::ostream& warni
 
 }  // namespace
 
-Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTransferInput& input,
+Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::RpcClient& client,
+                                                                  const TokenTransferInput& input,
                                                                   std::ostream& warnings) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
     auto keypair = wallet::load_signing_keypair(input.sender_wallet_id);
@@ -35,7 +35,6 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const TokenTra
     const solana::Pubkey recipient = TRY(parse_pubkey_field("recipient_pubkey", input.recipient_pubkey));
     const solana::Pubkey source = TRY(parse_pubkey_field("from_token_account", input.from_token_account));
     const solana::Pubkey program = solana::token_program_id(input.program);
-    const solana::RpcClient client = session::session_rpc_client();
     const solana::Pubkey destination = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(sender.pubkey(), destination, recipient, mint, program),

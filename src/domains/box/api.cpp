@@ -2,7 +2,9 @@
 
 #include "domains/box/db.h"
 #include "domains/box/manager.h"
+#include "domains/box/recovery.h"
 #include "session/command_steps.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::box {
 namespace {
@@ -73,6 +75,19 @@ CommandResult wallet_box_stats_command(const CommandCall&) {
         for (const WalletBoxStats& entry : TRY(db::box_stats(connection)))
             stats.push_back(to_json(entry));
         return stats;
+    });
+}
+
+command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
+    // The table's check has read the payload already; this cannot fail differently.
+    const SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
+        const RecoveredBox recovered =
+            TRY(import_box_from_seed(call.app, connection, session::session_rpc_client(), request));
+        command::OrderedJson answer = command::OrderedJson::object();
+        answer["box_id"] = recovered.box_id;
+        answer["wallet_count"] = static_cast<uint64_t>(recovered.wallet_count);
+        return answer;
     });
 }
 

@@ -18,4 +18,7 @@ namespace pelmor::box {
 [[nodiscard]] command::OrderedJson to_json(const WalletBoxStats& stats);
 [[nodiscard]] command::OrderedJson to_json(const WalletBoxVault& vault);
 
+// `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
+[[nodiscard]] command::CommandResult import_box_from_seed_command(const command::CommandCall& call);
+
 }  // namespace pelmor::box

@@ -15,8 +15,6 @@
 #include "platform/solana/pubkey.h"
 #include "platform/sqlite/exclusive_transaction.h"
 #include "session/command_steps.h"
-#include "session/global_session.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::box {
 namespace {
@@ -141,7 +139,8 @@ Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value
     return json_reader::read_record<SeedRecoverRequest>(value, "SeedRecoverRequest", FIELDS);
 }
 
-Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
+Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::RpcClient& client,
+                                                                 const SeedRecoverRequest& request,
                                                                  const command::AppHandle& app,
                                                                  const ScanSettings& settings) {
     const std::string_view phrase = trim_unicode(request.seed_phrase.view());
@@ -151,7 +150,6 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     const uint32_t gap_limit = request.gap_limit.value_or(DEFAULT_GAP_LIMIT);
 
     const auto started = settings.now();
-    const solana::RpcClient client = session::session_rpc_client();
 
     std::vector<RecoveredWallet> found;
     // One seed for the whole scan, made when the first index is derived: a scan that ends
@@ -208,23 +206,16 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedReco
     return found;
 }
 
-command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
-    // The table's check has read the payload already; this cannot fail differently.
-    SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
-    const sqlite::SharedConnection connection = TRY(session::session_connection());
-
+Result<RecoveredBox> import_box_from_seed(const command::AppHandle& app, sqlite::Connection& connection,
+                                          const solana::RpcClient& client, const SeedRecoverRequest& request) {
     // The pool's jobs are copyable functions, so the scan's own copy of the request is shared.
     auto scan_request = std::make_shared<const SeedRecoverRequest>(request.clone());
     const std::vector<RecoveredWallet> wallets = TRY(session::run_chain_step(
-        call.app, {}, [scan_request, app = call.app] { return scan_seed_accounts(*scan_request, app); }));
+        app, {}, [client, scan_request, app] { return scan_seed_accounts(client, *scan_request, app); }));
 
-    const std::string box_id = crypto::uuid_v4_text();
-    TRY(write_recovered_box(*connection, request, wallets, box_id));
-
-    command::OrderedJson answer = command::OrderedJson::object();
-    answer["box_id"] = box_id;
-    answer["wallet_count"] = static_cast<uint64_t>(wallets.size());
-    return answer;
+    RecoveredBox recovered{crypto::uuid_v4_text(), wallets.size()};
+    TRY(write_recovered_box(connection, request, wallets, recovered.box_id));
+    return recovered;
 }
 
 }  // namespace pelmor::box

@@ -22,6 +22,8 @@
 #include "core/errors.h"
 #include "core/result.h"
 #include "platform/crypto/secret_string.h"
+#include "platform/solana/rpc_client.h"
+#include "platform/sqlite/connection.h"
 
 namespace pelmor::box {
 
@@ -64,11 +66,21 @@ struct ScanSettings {
 // The scan itself; blocks its thread on the network. Fails with BoxError Crypto texts ("seed
 // phrase must not be empty", "seed scan exceeded global budget", the derivation's text, "rpc
 // get_balance failed", "no wallets found").
-[[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const SeedRecoverRequest& request,
+[[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::RpcClient& client,
+                                                                               const SeedRecoverRequest& request,
                                                                                const command::AppHandle& app,
                                                                                const ScanSettings& settings = {});
 
-// The command `import_box_from_seed_cmd` (payload): answers {"box_id", "wallet_count"}.
-[[nodiscard]] command::CommandResult import_box_from_seed_command(const command::CommandCall& call);
+// The box `import_box_from_seed_cmd` made: its id and how many wallets it holds.
+struct RecoveredBox {
+    std::string box_id;
+    size_t wallet_count = 0;
+};
+
+// Scans the phrase through `client` on the pool for blocking work, then writes the box and its
+// wallets to `connection`.
+[[nodiscard]] Result<RecoveredBox> import_box_from_seed(const command::AppHandle& app, sqlite::Connection& connection,
+                                                        const solana::RpcClient& client,
+                                                        const SeedRecoverRequest& request);
 
 }  // namespace pelmor::box

@@ -20,7 +20,9 @@ using command::OrderedJson;
 CommandResult mints_load_with_supply_command(const CommandCall&) {
     // The supply requests block this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
-    return to_json(TRY(token::list_mints_with_supply()));
+    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(token::list_mints_with_supply(connection, session::session_rpc_client())));
+    });
 }
 
 CommandResult mint_create_command(const CommandCall& call) {

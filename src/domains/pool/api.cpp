@@ -2,6 +2,7 @@
 
 #include "domains/pool/flows.h"
 #include "domains/pool/records_reader.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::pool {
 
@@ -16,7 +17,7 @@ command::CommandResult pool_execute_command(const command::CommandCall& call) {
     auto decoded = read_execute_input(call.args.json("input"));
     if (!decoded)
         return fail_text(command::argument_error(call.name, "input", decoded.error().display()));
-    return to_json(TRY(execute_pool(call.app, std::move(decoded).value())));
+    return to_json(TRY(execute_pool(call.app, session::session_rpc_client(), std::move(decoded).value())));
 }
 
 }  // namespace pelmor::pool

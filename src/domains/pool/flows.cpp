@@ -22,7 +22,8 @@ Result<PoolPlan> prepare_pool(const command::AppHandle& app, PoolPrepareFrontend
     return plan;
 }
 
-Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, PoolExecuteFrontendInput input) {
+Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, const solana::RpcClient& client,
+                                       PoolExecuteFrontendInput input) {
     app.emit(EXECUTE_EVENT, "starting");
     if (!is_plan_owner_wallet(input.wallet_id, input.plan)) {
         app.emit(EXECUTE_EVENT, "error");
@@ -30,7 +31,7 @@ Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, PoolExecut
     }
     // The executor's requests block this task's thread; let the runtime know.
     runtime::BlockingScope blocking;
-    auto result = execute_pool_plan(app, input.wallet_id, std::move(input.plan));
+    auto result = execute_pool_plan(app, client, input.wallet_id, std::move(input.plan));
     if (!result) {
         app.emit(EXECUTE_EVENT, "error");
         return fail(Error(result.error()));

@@ -5,6 +5,7 @@
 #include "command/invoke.h"
 #include "core/result.h"
 #include "domains/pool/records.h"
+#include "platform/solana/rpc_client.h"
 
 namespace pelmor::pool {
 
@@ -14,6 +15,7 @@ namespace pelmor::pool {
 
 // `pool_execute` on "pool-execute-progress": starting, then done or error for everything after
 // starting (a plan of another wallet included).
-[[nodiscard]] Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, PoolExecuteFrontendInput input);
+[[nodiscard]] Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, const solana::RpcClient& client,
+                                                     PoolExecuteFrontendInput input);
 
 }  // namespace pelmor::pool

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/pool/records.h"
+#include "platform/solana/rpc_client.h"
 
 namespace pelmor::pool {
 
@@ -35,6 +36,7 @@ namespace pelmor::pool {
 // a stored key that is no Solana key pair, "pool provider NAME not implemented yet", or the
 // executor's text. The key pair is wiped on every path.
 [[nodiscard]] Result<PoolExecuteResult, PoolError> execute_pool_plan(const command::AppHandle& app,
+                                                                     const solana::RpcClient& client,
                                                                      std::string_view wallet_id, PoolPlan plan);
 
 }  // namespace pelmor::pool

@@ -6,8 +6,6 @@
 
 #include "domains/token/db.h"
 #include "platform/solana/pubkey.h"
-#include "session/global_session.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::token {
 
@@ -98,10 +96,10 @@ std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig 
     return amounts;
 }
 
-Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply() {
-    auto connection = TRY(session::session_connection());
-    solana::ClientConfig config = session::rpc_client_config(session::session_rpc_endpoint());
-    return list_mints_with_supply(*connection, [&config](const std::vector<std::string>& addresses) {
+Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+                                                                     const solana::RpcClient& client) {
+    const solana::ClientConfig& config = client.config();
+    return list_mints_with_supply(connection, [&config](const std::vector<std::string>& addresses) {
         return read_mint_supplies(config, addresses);
     });
 }

@@ -48,8 +48,9 @@ using SupplySource =
 [[nodiscard]] std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
                                                                         const std::vector<std::string>& addresses);
 
-// The same for the session: its connection (WalletError Session when none) and its RPC node.
-[[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply();
+// The same with the supplies from the node of `client`.
+[[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+                                                                                    const solana::RpcClient& client);
 
 // A decimal number (an optional sign, digits, fraction and exponent), or none.
 [[nodiscard]] std::optional<double> parse_decimal_number(std::string_view text);

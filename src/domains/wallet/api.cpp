@@ -1,8 +1,12 @@
 #include "domains/wallet/api.h"
 
+#include <cstddef>
+
 #include "domains/wallet/db.h"
 #include "domains/wallet/manager.h"
+#include "domains/wallet/sync.h"
 #include "session/command_steps.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::wallet {
 namespace {
@@ -118,6 +122,13 @@ CommandResult wallet_list_with_box_command(const CommandCall&) {
 CommandResult wallet_list_with_box_and_secret_command(const CommandCall&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_with_box_and_secret(connection)));
+    });
+}
+
+command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
+    return session::with_connection([](sqlite::Connection& connection) -> Result<std::nullptr_t, Error> {
+        TRY(sync_all_sol_balances(connection, session::session_rpc_client()));
+        return nullptr;
     });
 }
 

@@ -18,6 +18,8 @@ namespace pelmor::wallet {
 [[nodiscard]] command::CommandResult wallet_list_all_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult wallet_list_with_box_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult wallet_list_with_box_and_secret_command(const command::CommandCall& call);
+// `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
+[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall& call);
 
 // The records as the page receives them, members in their declared order.
 [[nodiscard]] command::OrderedJson to_json(const WalletRecord& record);

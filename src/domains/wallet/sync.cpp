@@ -8,8 +8,6 @@
 #include "domains/wallet/db.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
-#include "session/global_session.h"
-#include "session/rpc_client.h"
 #include "core/warning.h"
 
 namespace pelmor::wallet {
@@ -38,8 +36,8 @@ Result<solana::Pubkey, WalletError> parse_wallet_key(std::string_view public_key
 
 }  // namespace
 
-Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_key) {
-    solana::RpcClient client = session::session_rpc_client();
+Result<uint64_t, WalletError> sol_balance_of_public_key(const solana::RpcClient& client,
+                                                       std::string_view public_key) {
     const solana::Pubkey key = TRY(parse_wallet_key(public_key));
     auto lamports = client.get_balance(key);
     if (!lamports)
@@ -47,10 +45,11 @@ Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_
     return lamports.value();
 }
 
-Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection, std::string_view wallet_id) {
+Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
+                                                  std::string_view wallet_id) {
     std::string public_key = TRY(stored_public_key(connection, wallet_id));
     auto joined = runtime::Runtime::shared().run_blocking(
-        [key = std::move(public_key)] { return sol_balance_of_public_key(key); });
+        [client, key = std::move(public_key)] { return sol_balance_of_public_key(client, key); });
     if (!joined)
         return fail(WalletError::internal("join error: " + joined.error().display()));
     const uint64_t lamports = TRY(std::move(joined).value());
@@ -69,7 +68,8 @@ struct PendingWallet {
 // The wallets of one batch, in the order of the walk, holding at most MAX_MULTIPLE_ACCOUNTS keys.
 class SnapshotBatch {
 public:
-    explicit SnapshotBatch(sqlite::Connection& database) : m_database(database) {}
+    SnapshotBatch(sqlite::Connection& database, const solana::RpcClient& client)
+        : m_database(database), m_client(client) {}
 
     // Reads the wallet's key as the one-wallet path does; the batch is read once it is full.
     void add(const std::string& wallet_id) {
@@ -93,7 +93,7 @@ public:
         std::optional<std::vector<uint64_t>> balances;
         if (!keys.empty()) {
             auto joined = runtime::Runtime::shared().run_blocking(
-                [keys] { return session::session_rpc_client().get_multiple_balances(keys); });
+                [client = m_client, keys] { return client.get_multiple_balances(keys); });
             if (joined && joined.value())
                 balances = std::move(joined.value()).value();
         }
@@ -105,7 +105,7 @@ public:
             else if (balances)
                 synced = record_sol_balance(m_database, wallet.id, (*balances)[next++]);
             else
-                synced = sync_wallet_sol_balance_to_db(m_database, wallet.id);
+                synced = sync_wallet_sol_balance_to_db(m_database, m_client, wallet.id);
             if (!synced)
                 warn("sync_wallet_sol_balance_to_db(" + wallet.id + ") failed: " + synced.error().display());
             // A wallet whose key is no Solana key (another key scheme) has no SOL balance: its
@@ -127,6 +127,7 @@ public:
 
 private:
     sqlite::Connection& m_database;
+    const solana::RpcClient& m_client;
     std::vector<PendingWallet> m_wallets;
     size_t m_keys = 0;
     size_t m_wallets_counted = 0;
@@ -136,10 +137,7 @@ private:
 
 }  // namespace
 
-command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
-    const sqlite::SharedConnection connection = TRY(session::session_connection());
-    sqlite::Connection& database = *connection;
-
+Status<Error> sync_all_sol_balances(sqlite::Connection& database, const solana::RpcClient& client) {
     // The ids are read to the end before the first write: a cursor left open across the writes
     // would hold a read lock on the file all along, and a writer of another process, waiting for
     // it to go, would keep every one of our writes from waiting (each would fail with "database
@@ -150,14 +148,14 @@ command::CommandResult wallet_sync_all_sol_balances_command(const command::Comma
     });
     // The balances are read a batch of wallets at a time. The wallets walked before a failing row
     // are still written, as they would be one by one.
-    SnapshotBatch batch(database);
+    SnapshotBatch batch(database, client);
     for (const std::string& wallet_id : wallet_ids)
         batch.add(wallet_id);
     batch.flush();
     TRY(std::move(walked));
     if (batch.failed() > 0)
         return fail_text(unsynchronized_wallets_text(batch.failed(), batch.wallets(), batch.first_failure()));
-    return command::answer_null();
+    return {};
 }
 
 }  // namespace pelmor::wallet

@@ -2,32 +2,34 @@
 // SOL balance snapshots: the balance of every wallet read from the chain and kept as one
 // `wallet_balances` row per wallet (id "<wallet id>:SOL", asset "SOL", 9 decimals).
 //
-// The command runs on a task; each wallet's network request runs on the runtime's pool for
-// blocking work, one wallet after the other. A wallet that fails is reported on standard error
+// The synchronization runs on a command's task; each wallet's network request runs on the
+// runtime's pool for blocking work, one wallet after the other. A wallet that fails is reported on standard error
 // with a "warning: " line and skipped, and counted in the command's answer.
 
 #include <cstdint>
 #include <string_view>
 
-#include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 
 namespace pelmor::wallet {
 
-// The balance in lamports of a public key (trimmed first), from the session's blocking client.
+// The balance in lamports of a public key (trimmed first), from the blocking `client`.
 // Internal "Invalid public key" (an EVM address included) or Internal "RPC error: " + the
 // client's text.
-[[nodiscard]] Result<uint64_t, WalletError> sol_balance_of_public_key(std::string_view public_key);
+[[nodiscard]] Result<uint64_t, WalletError> sol_balance_of_public_key(const solana::RpcClient& client,
+                                                                      std::string_view public_key);
 
 // Reads one wallet's key, its balance (on the pool for blocking work) and upserts its snapshot.
 [[nodiscard]] Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection,
+                                                                const solana::RpcClient& client,
                                                                 std::string_view wallet_id);
 
-// The command `wallet_sync_all_sol_balances`: answers null once every wallet was tried, or, when
-// wallets with a Solana key failed, "N of M wallets could not be synchronized: " and the first
-// failure (the others are written all the same).
-[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall& call);
+// The snapshots of every wallet of `connection`, from the node of `client`: success once every
+// wallet was tried, or, when wallets with a Solana key failed, "N of M wallets could not be
+// synchronized: " and the first failure (the others are written all the same).
+[[nodiscard]] Status<Error> sync_all_sol_balances(sqlite::Connection& connection, const solana::RpcClient& client);
 
 }  // namespace pelmor::wallet

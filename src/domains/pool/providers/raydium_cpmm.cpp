@@ -8,7 +8,6 @@
 #include "domains/pool/providers/raydium_cpmm_instructions.h"
 #include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::pool {
 namespace {
@@ -175,7 +174,8 @@ void emit_pool_progress(const command::AppHandle& app, std::string_view stage, s
     app.emit("pool-progress", payload);
 }
 
-Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app, solana::Keypair signer,
+Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app,
+                                                          const solana::RpcClient& client, solana::Keypair signer,
                                                           PoolPlan plan) {
     if (plan.intent.provider != PoolProvider::RaydiumCpmm)
         return fail(PoolError::internal("raydium_cpmm executor called with provider " +
@@ -185,7 +185,6 @@ Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHand
     TRY(refuse_unsupported_steps(plan));
     TRY(require_signer_owners(plan, plan_owner, signer.pubkey()));
 
-    const solana::RpcClient client = session::session_rpc_client();
     emit_pool_progress(app, "collect", "Collecting steps and building instructions");
     std::vector<solana::Instruction> instructions;
     KeptSteps kept;

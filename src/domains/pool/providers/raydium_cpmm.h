@@ -29,6 +29,7 @@ void emit_pool_progress(const command::AppHandle& app, std::string_view stage, s
 // intent's or any step's) that is not the signer. Every failure is Internal with the executor's
 // text; nothing is sent after a failure.
 [[nodiscard]] Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app,
+                                                                        const solana::RpcClient& client,
                                                                         solana::Keypair signer, PoolPlan plan);
 
 // Sends the instructions as one transaction (none: nothing is sent) and answers the result:

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/solana/cluster.h"
-#include "session/global_session.h"
 
 namespace pelmor::pool {
 namespace {
@@ -57,7 +56,7 @@ Result<solana::Pubkey, PoolError> first_existing_account(const solana::RpcClient
 }
 
 Result<CpmmAccounts, PoolError> resolve_cpmm_accounts(const solana::RpcClient& client) {
-    const std::string cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
+    const std::string cluster = solana::cluster_from_rpc_url(client.url());
     if (cluster == "testnet")
         return fail(PoolError::internal("Raydium CPMM is not deployed on testnet"));
     const CpmmCandidates* candidates = cpmm_candidates(cluster);

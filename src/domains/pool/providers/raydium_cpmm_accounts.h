@@ -33,7 +33,7 @@ struct CpmmCandidates {
                                                                       std::span<const std::string_view> candidates,
                                                                       bool must_be_executable);
 
-// The accounts for the session's cluster (its RPC URL, else the devnet endpoint). Testnet and
+// The accounts for the cluster of `client`'s RPC URL. Testnet and
 // custom URLs are refused: "Raydium CPMM is not deployed on testnet", "Raydium CPMM not
 // supported on custom RPC".
 [[nodiscard]] Result<CpmmAccounts, PoolError> resolve_cpmm_accounts(const solana::RpcClient& client);

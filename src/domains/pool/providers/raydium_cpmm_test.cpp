@@ -10,6 +10,7 @@
 #include "domains/pool/providers/raydium_cpmm_accounts.h"
 #include "domains/pool/providers/raydium_cpmm_instructions.h"
 #include "session/global_session.h"
+#include "session/rpc_client.h"
 #include "testing/hex.h"
 
 namespace pelmor::pool {
@@ -175,7 +176,7 @@ protected:
         return build_pool_plan(input, owner.to_base58(), 1);
     }
     std::string refusal(PoolPlan plan) {
-        auto result = execute_raydium_cpmm(m_app, Keypair::from_seed(m_seed), std::move(plan));
+        auto result = execute_raydium_cpmm(m_app, session::session_rpc_client(), Keypair::from_seed(m_seed), std::move(plan));
         return result ? "ok" : result.error().display();
     }
 
