@@ -282,6 +282,20 @@ std::filesystem::path create_database(const std::filesystem::path& data, const s
     return db;
 }
 
+// The encrypted file DB opened for writing rows directly, inside a transaction the caller commits.
+std::unique_ptr<sqlite::Connection> begin_rows(const std::filesystem::path& db) {
+    const std::string key(PASSWORD);
+    auto connection = sqlite::Connection::open_encrypted(
+        db, sqlite::Connection::OpenMode::ReadWriteExisting,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    if (!connection)
+        throw std::runtime_error("the database did not open for the rows");
+    std::unique_ptr<sqlite::Connection> rows = std::move(connection.value());
+    if (!rows->execute("BEGIN"))
+        throw std::runtime_error("no transaction for the rows");
+    return rows;
+}
+
 Records seed(const std::filesystem::path& data, const std::string& url, size_t wallets) {
     const std::filesystem::path db = create_database(data, url);
 
@@ -324,15 +338,8 @@ Records seed(const std::filesystem::path& data, const std::string& url, size_t w
     // (a synchronization, a transfer); they are made here in the encrypted file itself. A chain
     // holding thousands of token accounts answers each owner's listing by scanning them all,
     // which made the synchronization of a thousand wallets take most of an hour.
-    const std::string key(PASSWORD);
-    auto connection = sqlite::Connection::open_encrypted(
-        db, sqlite::Connection::OpenMode::ReadWriteExisting,
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
-    if (!connection)
-        throw std::runtime_error("the database did not open for the rows");
-    sqlite::Connection& rows = *connection.value();
-    if (!rows.execute("BEGIN"))
-        throw std::runtime_error("no transaction for the rows");
+    const std::unique_ptr<sqlite::Connection> connection = begin_rows(db);
+    sqlite::Connection& rows = *connection;
     size_t serial = 0;
     for (const auto& [wallet_id, public_key] : owners) {
         for (size_t a = 0; a < ACCOUNTS_PER_WALLET; ++a, ++serial) {
@@ -383,15 +390,8 @@ Records seed_large(const std::filesystem::path& data, const std::string& url) {
         set_mint_account(url, mints.back(), authority.pubkey(), static_cast<uint8_t>(i % 10));
     }
 
-    const std::string key(PASSWORD);
-    auto connection = sqlite::Connection::open_encrypted(
-        db, sqlite::Connection::OpenMode::ReadWriteExisting,
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
-    if (!connection)
-        throw std::runtime_error("the database did not open for the rows");
-    sqlite::Connection& rows = *connection.value();
-    if (!rows.execute("BEGIN"))
-        throw std::runtime_error("no transaction for the rows");
+    const std::unique_ptr<sqlite::Connection> connection = begin_rows(db);
+    sqlite::Connection& rows = *connection;
     for (size_t i = 0; i < LARGE_MINTS; ++i) {
         char symbol[32];
         std::snprintf(symbol, sizeof symbol, "BL%05zu", i + 1);
