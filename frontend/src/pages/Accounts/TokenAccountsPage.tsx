@@ -29,6 +29,9 @@ export function sendTokensPathOf(walletId: string, account: TokenAccount): strin
   return `/transfer?${query.toString()}`;
 }
 
+// The card, drawer and dialog namespaces load with the page's, so opening them never waits.
+export const TOKEN_ACCOUNTS_PAGE_NAMESPACES = ["alp", "acc", "acd", "ccd", "lp"];
+
 /** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
 export function TokenAccountsPage() {
   const { walletId } = useParams();
@@ -57,8 +60,7 @@ function useAccountCounts(walletId: string, language: string): AccountCounts | n
 }
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
-  // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd", "lp"]);
+  const { t, i18n } = useTranslation(TOKEN_ACCOUNTS_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";

@@ -19,13 +19,15 @@ import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
 
+// The card, dialog and file namespaces load with the page's, so opening them never waits.
+export const MINTS_PAGE_NAMESPACES = ["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"];
+
 /**
  * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
  * chain, mint more, change an authority, and export or import the list.
  */
 export function MintsPage() {
-  // The card, dialog and file namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
+  const { t, i18n } = useTranslation(MINTS_PAGE_NAMESPACES);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");

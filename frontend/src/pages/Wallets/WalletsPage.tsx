@@ -24,6 +24,9 @@ export function sendSolPathOf(wallet: Wallet): string {
   return `/transfer?mode=sol&senderWalletId=${encodeURIComponent(wallet.id)}`;
 }
 
+// The card, dialog and drawer namespaces load with the page's, so opening them never waits.
+export const WALLETS_PAGE_NAMESPACES = ["wlp", "wc", "wd", "sdr"];
+
 /** The route: one page per box, so nothing of one box (a list, an open drawer) reaches another. */
 export function WalletsPage() {
   const { boxId } = useParams();
@@ -34,8 +37,7 @@ export function WalletsPage() {
 const failure = (title: string, e: unknown) => notify({ color: "red", title, message: errorText(e), withBorder: false });
 
 function WalletsOfBox({ boxId }: { boxId: string | null }) {
-  // The card, dialog and drawer namespaces load with the page's, so opening them never waits.
-  const { t } = useTranslation(["wlp", "wc", "wd", "sdr"]);
+  const { t } = useTranslation(WALLETS_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const boxTitle = params.get("title") ?? "";
