@@ -1,5 +1,5 @@
 import { Button, Group } from "@mantine/core";
-import { useEffect, useReducer, useState } from "react";
+import { useCallback, useEffect, useReducer, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccountCounts, getAccounts } from "../../api/accounts";
@@ -94,6 +94,13 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
     void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
   });
   usePageHotkey("n", () => setCreating(true));
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (account: TokenAccount) => (
+      <TokenAccountCard account={account} onSend={(a) => navigate(sendTokensPathOf(walletId, a))} onDetails={setShownAccount} />
+    ),
+    [navigate, walletId],
+  );
 
   if (accounts === null) return <PageLoader />;
   const filtered = accountAddress !== "" && accounts.total === 1;
@@ -124,13 +131,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
         }
       />
       <VirtualGrid source={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
-        {(account) => (
-          <TokenAccountCard
-            account={account}
-            onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
-            onDetails={setShownAccount}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}

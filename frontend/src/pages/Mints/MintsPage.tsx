@@ -1,6 +1,6 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
@@ -36,6 +36,20 @@ export function MintsPage() {
   const authority = useEntityDialog<"change", MintWithSupply>("change");
   // Export and import each wait for a file dialog and the back end: one runs at a time.
   const listFile = useAction();
+  const { open: openDialog } = dialog;
+  const { open: openAuthority } = authority;
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (mint: MintWithSupply) => (
+      <MintCard
+        mint={mint}
+        onMintMore={setMoreMint}
+        onChangeAuthority={(m) => openAuthority("change", m)}
+        onEdit={(m) => openDialog("edit", m)}
+      />
+    ),
+    [openAuthority, openDialog],
+  );
 
   // Reports its own failure and never fails its caller.
   const syncAccounts = async () => {
@@ -113,14 +127,7 @@ export function MintsPage() {
         }
       />
       <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
-        {(mint) => (
-          <MintCard
-            mint={mint}
-            onMintMore={setMoreMint}
-            onChangeAuthority={(m) => authority.open("change", m)}
-            onEdit={(m) => dialog.open("edit", m)}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <MintDialog
         opened={dialog.opened}

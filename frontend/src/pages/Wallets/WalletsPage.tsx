@@ -1,5 +1,5 @@
 import { Button } from "@mantine/core";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { createWallet, deleteWallet, listWalletsForBox, saveWallet } from "../../api/wallets";
@@ -50,6 +50,21 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
   const dialog = useEntityDialog<DialogMode, Wallet>("create");
   const [secretWalletId, setSecretWalletId] = useState<string | null>(null);
   usePageHotkey("n", () => dialog.open("create"));
+  const { open: openDialog } = dialog;
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (wallet: Wallet) => (
+      <WalletCard
+        wallet={wallet}
+        onEdit={(w) => openDialog("edit", w)}
+        onSecret={(w) => setSecretWalletId(w.id)}
+        onAccounts={(w) => navigate(accountsPathOf(w))}
+        onSendSol={(w) => navigate(sendSolPathOf(w))}
+        onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
+      />
+    ),
+    [openDialog, navigate],
+  );
 
   const save = async (values: WalletSaveValues) => {
     if (boxId === null) return;
@@ -94,16 +109,7 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
         action={<Button onClick={() => dialog.open("create")}>{t("actions.create")}</Button>}
       />
       <VirtualGrid items={shown} rowHeight={WALLET_CARD_HEIGHT} itemKey={(wallet) => wallet.id}>
-        {(wallet) => (
-          <WalletCard
-            wallet={wallet}
-            onEdit={(w) => dialog.open("edit", w)}
-            onSecret={(w) => setSecretWalletId(w.id)}
-            onAccounts={(w) => navigate(accountsPathOf(w))}
-            onSendSol={(w) => navigate(sendSolPathOf(w))}
-            onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <WalletDialog
         opened={dialog.opened}
