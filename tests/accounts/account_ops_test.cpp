@@ -15,7 +15,8 @@ protected:
     Result<CreateAtaResult, AccountError> create(const Keypair& wallet, const std::string& owner,
                                                  const std::string& mint, std::optional<std::string> program) {
         const std::string secret = wallet.secret_to_base58();
-        return create_ata_for_owner(CreateAtaRequest{secret, owner, mint, std::move(program)});
+        return create_ata_for_owner(test_chain::client(m_url), session::session_connection,
+                                    CreateAtaRequest{secret, owner, mint, std::move(program)});
     }
 };
 
@@ -118,7 +119,8 @@ TEST_F(AccountCreateTest, RefusalsBeforeAndAtTheChain) {
     // An EVM wallet's key is no Solana keypair: refused before any request, without echoing it.
     test_chain::request_log(m_url, /*clear=*/true);
     const std::string evm_secret = "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318";
-    auto created = create_ata_for_owner(CreateAtaRequest{evm_secret, owner, missing.to_base58(), std::nullopt});
+    auto created = create_ata_for_owner(test_chain::client(m_url), session::session_connection,
+                                        CreateAtaRequest{evm_secret, owner, missing.to_base58(), std::nullopt});
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(text_of(created.error()).rfind("Internal error: secret key is not a base58 Solana keypair", 0), 0u);
     EXPECT_EQ(text_of(created.error()).find("4c0883a6"), std::string::npos);
@@ -131,7 +133,8 @@ protected:
     Result<std::string, AccountError> set_frozen(const Keypair& wallet, const std::string& account,
                                                  const std::string& mint, FreezeAction action) {
         const std::string secret = wallet.secret_to_base58();
-        return set_token_account_frozen(FreezeRequest{secret, account, mint, action});
+        return set_token_account_frozen(test_chain::client(m_url), session::session_connection,
+                                        FreezeRequest{secret, account, mint, action});
     }
     std::string chain_state(const Pubkey& owner) const {
         const auto accounts = test_chain::client(m_url)
