@@ -210,6 +210,40 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 0 AND updated_at = 100"), 1);
 }
 
+// The connection is taken once the chain has confirmed the work, not before: a database closed
+// while the work waited on the network fails it with the session's text, and nothing is written.
+TEST_F(AccountFreezeTest, ConnectionIsTakenOnlyAfterTheChainConfirmed) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair holder = test_chain::funded_keypair(m_url);
+    add_wallet("w1", holder.pubkey().to_base58());
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id(), authority.pubkey());
+    const Pubkey ata = solana::associated_token::address(holder.pubkey(), mint.mint, solana::spl_token_program_id());
+    const auto client = test_chain::client(m_url);
+    // What the chain showed each time the work took its connection.
+    std::vector<std::string> seen;
+    const sqlite::ConnectionSource closed = [&]() -> Result<sqlite::SharedConnection, SessionError> {
+        const auto account = client.get_account_info(ata);
+        seen.push_back(account.ok() && account.value() ? chain_state(holder.pubkey()) : "no account");
+        return fail(SessionError());
+    };
+
+    const std::string holder_secret = holder.secret_to_base58();
+    const std::string owner = holder.pubkey().to_base58();
+    auto created = create_ata_for_owner(client, closed,
+                                        CreateAtaRequest{holder_secret, owner, mint.mint.to_base58(), std::nullopt});
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(text_of(created.error()), "This App hasn't been unsealed yet. ??????");
+
+    const std::string authority_secret = authority.secret_to_base58();
+    auto frozen = set_token_account_frozen(
+        client, closed, FreezeRequest{authority_secret, ata.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze});
+    ASSERT_FALSE(frozen.ok());
+    EXPECT_EQ(text_of(frozen.error()), "This App hasn't been unsealed yet. ??????");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"initialized", "frozen"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
+}
+
 TEST_F(AccountFreezeTest, Token2022MintIsFrozenThroughItsOwnProgram) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const Keypair holder = test_chain::funded_keypair(m_url);
