@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
+import { MINTS_NAMESPACES } from "../../app/pageNamespaces";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
@@ -25,7 +26,7 @@ import { runExport, runImport } from "./mintListFile";
  */
 export function MintsPage() {
   // The card, dialog and file namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
+  const { t, i18n } = useTranslation(MINTS_NAMESPACES);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
