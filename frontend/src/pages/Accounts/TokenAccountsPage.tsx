@@ -1,5 +1,5 @@
 import { Button, Group } from "@mantine/core";
-import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccountCounts, getAccounts } from "../../api/accounts";
@@ -29,6 +29,9 @@ export function sendTokensPathOf(walletId: string, account: TokenAccount): strin
   const query = new URLSearchParams({ mode: "spl", senderWalletId: walletId, accountAddress: account.address });
   return `/transfer?${query.toString()}`;
 }
+
+// A card whose account and handlers are unchanged keeps what it drew.
+const ShownTokenAccountCard = memo(TokenAccountCard);
 
 /** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
 export function TokenAccountsPage() {
@@ -109,6 +112,9 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   });
   usePageHotkey("n", () => setCreating(true));
 
+  // Stable, so a card drawn already is not drawn again when the grid adds rows around it.
+  const send = useCallback((account: TokenAccount) => navigate(sendTokensPathOf(walletId, account)), [navigate, walletId]);
+
   if (accounts === null) return <PageLoader />;
   const filtered = accountAddress !== "" && accounts.total === 1;
   return (
@@ -138,13 +144,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
         }
       />
       <VirtualGrid source={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
-        {(account) => (
-          <TokenAccountCard
-            account={account}
-            onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
-            onDetails={setShownAccount}
-          />
-        )}
+        {(account) => <ShownTokenAccountCard account={account} onSend={send} onDetails={setShownAccount} />}
       </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}

@@ -1,6 +1,6 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useState } from "react";
+import { memo, useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
@@ -19,6 +19,9 @@ import { MINT_CARD_HEIGHT, MintCard } from "./MintCard";
 import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
+
+// A card whose mint and handlers are unchanged keeps what it drew.
+const ShownMintCard = memo(MintCard);
 
 /**
  * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
@@ -87,6 +90,12 @@ export function MintsPage() {
     }
   };
 
+  // Stable, so a card drawn already is not drawn again when the grid adds rows around it.
+  const openAuthority = authority.open;
+  const openDialog = dialog.open;
+  const changeAuthority = useCallback((m: MintWithSupply) => openAuthority("change", m), [openAuthority]);
+  const edit = useCallback((m: MintWithSupply) => openDialog("edit", m), [openDialog]);
+
   if (mints.items === null) return <PageLoader />;
   return (
     <>
@@ -112,14 +121,7 @@ export function MintsPage() {
         }
       />
       <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
-        {(mint) => (
-          <MintCard
-            mint={mint}
-            onMintMore={setMoreMint}
-            onChangeAuthority={(m) => authority.open("change", m)}
-            onEdit={(m) => dialog.open("edit", m)}
-          />
-        )}
+        {(mint) => <ShownMintCard mint={mint} onMintMore={setMoreMint} onChangeAuthority={changeAuthority} onEdit={edit} />}
       </VirtualGrid>
       <MintDialog
         opened={dialog.opened}
