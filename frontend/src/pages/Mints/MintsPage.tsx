@@ -1,9 +1,10 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useState } from "react";
+import { memo, useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
+import { MINTS_NAMESPACES } from "../../app/pageNamespaces";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
@@ -19,13 +20,16 @@ import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
 
+// A card whose mint and handlers are unchanged keeps what it drew.
+const ShownMintCard = memo(MintCard);
+
 /**
  * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
  * chain, mint more, change an authority, and export or import the list.
  */
 export function MintsPage() {
   // The card, dialog and file namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
+  const { t, i18n } = useTranslation(MINTS_NAMESPACES);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
@@ -86,6 +90,12 @@ export function MintsPage() {
     }
   };
 
+  // Stable, so a card drawn already is not drawn again when the grid adds rows around it.
+  const openAuthority = authority.open;
+  const openDialog = dialog.open;
+  const changeAuthority = useCallback((m: MintWithSupply) => openAuthority("change", m), [openAuthority]);
+  const edit = useCallback((m: MintWithSupply) => openDialog("edit", m), [openDialog]);
+
   if (mints.items === null) return <PageLoader />;
   return (
     <>
@@ -111,14 +121,7 @@ export function MintsPage() {
         }
       />
       <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
-        {(mint) => (
-          <MintCard
-            mint={mint}
-            onMintMore={setMoreMint}
-            onChangeAuthority={(m) => authority.open("change", m)}
-            onEdit={(m) => dialog.open("edit", m)}
-          />
-        )}
+        {(mint) => <ShownMintCard mint={mint} onMintMore={setMoreMint} onChangeAuthority={changeAuthority} onEdit={edit} />}
       </VirtualGrid>
       <MintDialog
         opened={dialog.opened}
