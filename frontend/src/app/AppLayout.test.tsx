@@ -2,6 +2,9 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { reportError, errorLogStore } from "../lib/errorLog";
+import { TOKEN_ACCOUNTS_PAGE_NAMESPACES } from "../pages/Accounts/TokenAccountsPage";
+import { MINTS_PAGE_NAMESPACES } from "../pages/Mints/MintsPage";
+import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
 
@@ -22,6 +25,19 @@ describe("logged-in frame", () => {
     expect(await screen.findByText("v0.3.1")).toBeVisible();
     expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }]);
     expect(screen.queryByRole("button", { name: "Show last error" })).toBeNull();
+  });
+
+  it("asks for the card pages' texts once it is drawn, so that those pages do not wait for them", async () => {
+    const i18n = await testI18n();
+    const load = vi.spyOn(i18n, "loadNamespaces");
+    try {
+      renderApp({ loggedIn: true });
+      await waitFor(() => expect(load).toHaveBeenCalled());
+      const asked = load.mock.calls.flatMap(([ns]) => [ns].flat());
+      expect(asked).toEqual(expect.arrayContaining([...WALLETS_PAGE_NAMESPACES, ...TOKEN_ACCOUNTS_PAGE_NAMESPACES, ...MINTS_PAGE_NAMESPACES]));
+    } finally {
+      load.mockRestore();
+    }
   });
 
   it.each([

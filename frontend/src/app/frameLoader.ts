@@ -2,16 +2,14 @@
 // without them; they are loaded once the form is on screen, so that they are ready by the time
 // the user has logged in (a log-in before that shows the page loader until they are).
 import i18n from "i18next";
-import { MINTS_NAMESPACES, TOKEN_ACCOUNTS_NAMESPACES } from "./pageNamespaces";
 
 type FrameModule = typeof import("./LoggedInFrame");
 
 let loaded: FrameModule | null = null;
 let loading: Promise<FrameModule> | null = null;
 
-// The frame's own texts (the main menu), asked for with its script, and those of the pages of
-// long lists.
-const FRAME_NAMESPACES = ["mnu", ...TOKEN_ACCOUNTS_NAMESPACES, ...MINTS_NAMESPACES];
+// The frame's own texts (the main menu), asked for with its script.
+const FRAME_NAMESPACES = ["mnu"];
 
 /** Starts loading the frame (once); resolves with its module. A failed load is tried again on the next call. */
 export function loadFrame(): Promise<FrameModule> {

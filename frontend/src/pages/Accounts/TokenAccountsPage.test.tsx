@@ -107,7 +107,8 @@ describe("TokenAccountsPage", () => {
     expect(usdc).toHaveTextContent("Decimals: 6");
     expect(usdc).toHaveTextContent("Owner: Owne…1111");
     expect(within(usdc).getByTestId("status")).toHaveTextContent("Active (CLASSIC)");
-    const long = card(LONG.address);
+    // The cards come a row a frame.
+    const long = await screen.findByRole("article", { name: LONG.address });
     expect(within(long).getByRole("heading", { name: "ABCDEF…PQRSTU" })).toBeVisible();
     expect(long).toHaveTextContent("Balance:1M234k567.890123");
     expect(within(long).getByTestId("status")).toHaveTextContent("Frozen (TOKEN-2022)");

@@ -1,9 +1,8 @@
 import { Button, Group } from "@mantine/core";
-import { memo, useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccountCounts, getAccounts } from "../../api/accounts";
-import { TOKEN_ACCOUNTS_NAMESPACES } from "../../app/pageNamespaces";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { reportError } from "../../lib/errorLog";
@@ -30,8 +29,8 @@ export function sendTokensPathOf(walletId: string, account: TokenAccount): strin
   return `/transfer?${query.toString()}`;
 }
 
-// A card whose account and handlers are unchanged keeps what it drew.
-const ShownTokenAccountCard = memo(TokenAccountCard);
+// The card, drawer and dialog namespaces load with the page's, so opening them never waits.
+export const TOKEN_ACCOUNTS_PAGE_NAMESPACES = ["alp", "acc", "acd", "ccd", "lp"];
 
 /** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
 export function TokenAccountsPage() {
@@ -73,8 +72,7 @@ function useAccountCounts(walletId: string, language: string) {
 }
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
-  // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(TOKEN_ACCOUNTS_NAMESPACES);
+  const { t, i18n } = useTranslation(TOKEN_ACCOUNTS_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";
@@ -111,9 +109,13 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
     void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
   });
   usePageHotkey("n", () => setCreating(true));
-
-  // Stable, so a card drawn already is not drawn again when the grid adds rows around it.
-  const send = useCallback((account: TokenAccount) => navigate(sendTokensPathOf(walletId, account)), [navigate, walletId]);
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (account: TokenAccount) => (
+      <TokenAccountCard account={account} onSend={(a) => navigate(sendTokensPathOf(walletId, a))} onDetails={setShownAccount} />
+    ),
+    [navigate, walletId],
+  );
 
   if (accounts === null) return <PageLoader />;
   const filtered = accountAddress !== "" && accounts.total === 1;
@@ -144,7 +146,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
         }
       />
       <VirtualGrid source={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
-        {(account) => <ShownTokenAccountCard account={account} onSend={send} onDetails={setShownAccount} />}
+        {card}
       </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}
