@@ -2,10 +2,11 @@
 import { TextInput, useMantineColorScheme, useMantineTheme } from "@mantine/core";
 import { IconSearch } from "@tabler/icons-react";
 import {
-  AllCommunityModule,
+  ClientSideRowModelModule,
   colorSchemeDark,
   colorSchemeLight,
   ModuleRegistry,
+  PaginationModule,
   themeQuartz,
   type ColDef,
 } from "ag-grid-community";
@@ -18,7 +19,7 @@ import type { TransactionRecord } from "../../shell/commands";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { filterTransactions, formatAmount, formatLamports, formatTime } from "./transactions";
 
-ModuleRegistry.registerModules([AllCommunityModule]);
+ModuleRegistry.registerModules([ClientSideRowModelModule, PaginationModule]);
 
 type Column = ColDef<TransactionRecord>;
 

@@ -22,6 +22,7 @@ import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
+import { afterNextPaint } from "../../app/frameLoader";
 import { errorText } from "../../lib/errors";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -130,7 +131,9 @@ export function TopologyPage() {
     }),
   );
   const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
-  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot));
+  // A write sends the whole graph, which at a thousand wallets holds the window's thread for a
+  // quarter of a second: it waits until the frame showing the change has been drawn.
+  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot, (run) => void afterNextPaint(run)));
   useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
 
   const load = useCallback(async () => {

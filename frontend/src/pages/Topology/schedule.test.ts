@@ -73,4 +73,25 @@ describe("latestWinsWriter", () => {
     writer.write(4);
     await vi.waitFor(() => expect(sent).toEqual([1, 3, 4]));
   });
+
+  it("starts a write when its deferral runs it, as one write of the newest value asked for until then", async () => {
+    const sent: number[] = [];
+    const deferred: (() => void)[] = [];
+    const writer = latestWinsWriter(
+      async (v: number) => {
+        sent.push(v);
+      },
+      (run) => deferred.push(run),
+    );
+    writer.write(1);
+    writer.write(2);
+    expect(sent).toEqual([]);
+    expect(deferred).toHaveLength(1);
+    deferred[0]!();
+    await vi.waitFor(() => expect(sent).toEqual([2]));
+    writer.write(3);
+    expect(deferred).toHaveLength(2);
+    deferred[1]!();
+    await vi.waitFor(() => expect(sent).toEqual([2, 3]));
+  });
 });

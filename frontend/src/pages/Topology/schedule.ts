@@ -53,13 +53,13 @@ export function exclusive(task: () => Promise<void>): () => Promise<void> {
  * Sends values one at a time, latest wins: while a write is under way only the newest value
  * waits, and it goes out once the write ends, failed or not. The back end runs commands
  * concurrently, so writes sent side by side could land in any order and an older arrangement
- * could overwrite a newer one.
+ * could overwrite a newer one. A write that finds the writer idle starts when `defer` runs it;
+ * values written until then are one write of the newest.
  */
-export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>) {
+export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>, defer: (run: () => void) => void = (run) => run()) {
   let busy = false;
   let waiting: { value: T } | null = null;
   const drain = async () => {
-    busy = true;
     while (waiting !== null) {
       const { value } = waiting;
       waiting = null;
@@ -74,7 +74,9 @@ export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>) {
   return {
     write(value: T): void {
       waiting = { value };
-      if (!busy) void drain();
+      if (busy) return;
+      busy = true;
+      defer(() => void drain());
     },
   };
 }
