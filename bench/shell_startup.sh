@@ -17,9 +17,7 @@
 # WebKitNetworkProcess (network): resident (RSS), proportional (PSS) and private (clean + dirty)
 # set; each figure is the median of the runs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build_dir="${BUILD_DIR:-build}"
-[[ "$build_dir" = /* ]] || build_dir="$root/$build_dir"
+source "$(dirname "$0")/lib/window.sh"
 app="$build_dir/pelmor"
 floor="$build_dir/bench/pelmor_webkit_floor"
 runs="${PELMOR_BENCH_RUNS:-5}"
@@ -27,12 +25,8 @@ before="${PELMOR_BENCH_BEFORE:-}"
 keys=(app floor defaults)
 [[ -z "$before" ]] || keys+=(before)
 first_screen='form input[type=password]'
-for program in "$app" "$floor" ${before:+"$before"}; do
-  [[ -x "$program" ]] || { echo "shell_startup: $program was not built" >&2; exit 1; }
-done
-for tool in xvfb-run dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 || "$root/scripts/setup"
-done
+require_built shell_startup "$app" "$floor" ${before:+"$before"}
+require_tools xvfb-run dbus-run-session
 
 # The process and its descendants, one pid a line.
 descendants() {
@@ -65,9 +59,8 @@ run_once() {
   local out data wrapper line ms pid
   out="$(mktemp)"
   data="$(mktemp -d)"
-  env -u WEBKIT_DISABLE_COMPOSITING_MODE NO_AT_BRIDGE=1 GTK_A11Y=none PELMOR_DATA_DIR="$data" \
-    PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=5000 \
-    xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" dbus-run-session -- "$@" >/dev/null 2>"$out" &
+  PELMOR_DATA_DIR="$data" PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=5000 \
+    run_in_window 2560x1440 "$@" >/dev/null 2>"$out" &
   wrapper=$!
   for ((i = 0; i < 600; i++)); do
     line="$(grep -m1 '^probe: first screen painted' "$out" || true)"
