@@ -22,7 +22,6 @@ import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
-import { afterNextPaint } from "../../app/frameLoader";
 import { errorText } from "../../lib/errors";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -41,7 +40,7 @@ import {
   type TopologyNode,
 } from "./graph";
 import { layoutGraph } from "./layout";
-import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
 import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
 
@@ -133,7 +132,7 @@ export function TopologyPage() {
   const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
   // A write sends the whole graph, which at a thousand wallets holds the window's thread for a
   // quarter of a second: it waits until the frame showing the change has been drawn.
-  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot, (run) => void afterNextPaint(run)));
+  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot, (run) => afterPaint(run)));
   useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
 
   const load = useCallback(async () => {

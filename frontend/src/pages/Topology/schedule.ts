@@ -1,5 +1,6 @@
 // Timing of the topology view's background work: the balance re-read after "done" events and
 // the writes of its snapshot.
+import { afterNextPaint } from "../../app/frameLoader";
 
 export interface Timers {
   setTimeout: (run: () => void, ms: number) => unknown;
@@ -33,6 +34,29 @@ export function createDelayedRun(run: () => void, delayMs = BALANCE_REFRESH_DELA
       pending = null;
     },
   };
+}
+
+export const PAINT_WAIT_MS = 250;
+
+/**
+ * Runs `run` once, after the next frame has been drawn, or after `waitMs` when no frame comes
+ * first (a hidden window draws none, and a write must not wait for it to be shown again).
+ */
+export function afterPaint(
+  run: () => void,
+  paint: (run: () => void) => unknown = afterNextPaint,
+  timers: Timers = browserTimers,
+  waitMs = PAINT_WAIT_MS,
+): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    timers.clearTimeout(timer);
+    run();
+  };
+  const timer = timers.setTimeout(once, waitMs);
+  paint(once);
 }
 
 /** Wraps `task` so that a call while an earlier one is still running does nothing. */
