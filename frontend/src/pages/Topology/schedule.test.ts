@@ -38,13 +38,13 @@ describe("afterPaint", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it("runs once, after the next frame, or 250 ms on when no frame comes first", () => {
+  it("runs once, after the next frame, or a second on when no frame comes first", () => {
     const runs = [vi.fn(), vi.fn()];
     const frames: (() => void)[] = [];
     for (const run of runs) afterPaint(run, (paint) => frames.push(paint));
     frames[0]!();
     expect(runs[0]).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(249);
+    vi.advanceTimersByTime(999);
     expect(runs[1]).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     expect(runs[1]).toHaveBeenCalledTimes(1);

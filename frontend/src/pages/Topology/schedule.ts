@@ -36,7 +36,8 @@ export function createDelayedRun(run: () => void, delayMs = BALANCE_REFRESH_DELA
   };
 }
 
-export const PAINT_WAIT_MS = 250;
+// Longer than any frame should take: the timer must not overtake a slow frame.
+export const PAINT_WAIT_MS = 1000;
 
 /**
  * Runs `run` once, after the next frame has been drawn, or after `waitMs` when no frame comes
