@@ -9,7 +9,6 @@ import { logout } from "../api/session";
 import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { errorLogStore } from "../lib/errorLog";
-import { warmAnalyticsWhenIdle } from "../pages/Reports/warmUp";
 import { useSession } from "../session/SessionProvider";
 import { appWindow } from "../shell/platform";
 import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
@@ -48,7 +47,6 @@ export function LoggedInFrame({
   const [errorOpen, setErrorOpen] = useState(false);
   const [nav, setNav] = useState({ back: false, forward: false });
   const rpcStatus = useRpcStatus(true);
-  useEffect(() => warmAnalyticsWhenIdle(), []);
 
   useEffect(() => {
     const idx = historyIndex();

@@ -17,6 +17,7 @@ import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
+import { warmAnalyticsWhenIdle } from "./warmUp";
 import { filterTransactions, formatAmount, formatLamports, formatTime } from "./transactions";
 
 ModuleRegistry.registerModules([ClientSideRowModelModule, PaginationModule]);
@@ -47,6 +48,9 @@ export function TransactionsGridPage() {
   const answers = useStaleGuard(null);
   const { colorScheme } = useMantineColorScheme();
   const mantine = useMantineTheme();
+
+  // The analytics is the other view of this log: its engine starts once the table is drawn.
+  useEffect(() => warmAnalyticsWhenIdle(), []);
 
   useEffect(() => {
     const isCurrent = answers.begin();

@@ -1,7 +1,10 @@
 // The analytics engine takes seconds to start: two WebAssembly modules to fetch, unpack and
-// compile, and a worker. It is started once per page script when the logged-in frame has
-// nothing else to do, so that choosing the analytics page later only reads the log and loads
-// its table. The engine's code is loaded with it, in a chunk of its own.
+// compile, and a worker. It is started once per page script as soon as a visit to it looks
+// likely (the reports entry of the menu is pointed at, or the transactions table is on screen
+// and the window has nothing else to do), so that choosing the analytics page then only reads
+// the log and loads its table. It is not started at log-in: a started engine holds about
+// 100 MiB, which a user who never opens the analytics should not pay. The engine's code is
+// loaded with it, in a chunk of its own.
 
 export type WhenIdle = (run: () => void) => void;
 
@@ -32,6 +35,11 @@ const browserIdle: WhenIdle = (run) => {
 };
 
 let asked = false;
+
+/** Starts the analytics engine now (once per page script); never fails. */
+export function warmAnalyticsNow(): void {
+  warmAnalyticsWhenIdle((run) => run());
+}
 
 /** Starts the analytics engine at the next idle moment, once per page script; never fails. */
 export function warmAnalyticsWhenIdle(
