@@ -8,6 +8,9 @@ import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
 
+const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn() }));
+vi.mock("../pages/Reports/warmUp", () => warmUp);
+
 beforeAll(async () => {
   await testI18n();
 });
@@ -124,6 +127,17 @@ describe("logged-in frame", () => {
     });
     expect(await screen.findByRole("menuitem", { name: /^Boxes/ })).toBeVisible();
     expect(screen.getByRole("button", { name: "Open navigation menu" })).toHaveAttribute("aria-expanded", "true");
+  });
+
+  it("starts the analytics engine when the reports entry is pointed at, not at log-in", async () => {
+    const user = userEvent.setup();
+    renderApp({ loggedIn: true });
+    await screen.findByRole("button", { name: "Logout" });
+    expect(warmUp.warmAnalyticsNow).not.toHaveBeenCalled();
+    expect(warmUp.warmAnalyticsWhenIdle).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
+    await user.hover(await screen.findByRole("menuitem", { name: /Transactions/ }));
+    expect(warmUp.warmAnalyticsNow).toHaveBeenCalled();
   });
 
   it("refresh button broadcasts the scope of the page shown", async () => {
