@@ -1,3 +1,4 @@
+import "./lib/startMark";
 import "@fontsource/ibm-plex-sans/400.css";
 import "@mantine/core/styles.css";
 import "@mantine/notifications/styles.css";
@@ -13,7 +14,9 @@ import { initI18n } from "./i18n";
 export async function startPage(): Promise<void> {
   const root = document.getElementById("root");
   if (!root) throw new Error("Root element not found");
+  performance.mark("pelmor:evaluated");
   await initI18n().catch((e: unknown) => console.error("translations failed to start", e));
+  performance.mark("pelmor:render");
   createRoot(root).render(
     <StrictMode>
       <AppProviders>

@@ -116,8 +116,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         auto* shell = static_cast<Shell*>(data);
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         std::optional<ServedFile> file;
+        const char* path = nullptr;
         if (uri != nullptr && is_app_uri(uri)) {
-            const char* path = webkit_uri_scheme_request_get_path(request);
+            path = webkit_uri_scheme_request_get_path(request);
+            probe::note_asked(path ? path : "/");
             file = serve_path(*shell->context.assets, path ? path : "/");
         }
         if (!file) {
@@ -141,7 +143,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
             soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
         webkit_uri_scheme_request_finish_with_response(request, response.get());
-        probe::note_served();
+        probe::note_served(path ? path : "/");
     });
 }
 
