@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "command/args.h"
 #include "core/settings.h"
@@ -63,6 +64,9 @@ struct Shell {
     std::shared_ptr<WindowState> state;
     std::shared_ptr<ShellEvents> events;
     std::filesystem::path data_dir;
+    // The page and the files it asks for first, decoded ahead of their requests; each is taken
+    // by its first request.
+    std::unordered_map<std::string, ServedFile> prefetched;
 
     command::AppHandle app_handle() const { return command::AppHandle{events, data_dir}; }
 
@@ -120,7 +124,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         if (uri != nullptr && is_app_uri(uri)) {
             path = webkit_uri_scheme_request_get_path(request);
             probe::note_asked(path ? path : "/");
-            file = serve_path(*shell->context.assets, path ? path : "/");
+            if (auto found = shell->prefetched.find(path ? path : "/"); found != shell->prefetched.end()) {
+                file = std::move(found->second);
+                shell->prefetched.erase(found);
+            } else {
+                file = serve_path(*shell->context.assets, path ? path : "/");
+            }
         }
         if (!file) {
             GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
@@ -175,6 +184,27 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
         else
             shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
     });
+}
+
+// Decodes the page and the files it names (its script, style sheet, font) while the web process
+// starts, which takes most of a second in which the main thread has nothing else to do; then
+// their requests are answered without decoding them on the way.
+gboolean prefetch_page_files(gpointer data) {
+    guard_callback("decoding the page's files", [&] {
+        auto* shell = static_cast<Shell*>(data);
+        std::optional<ServedFile> page = serve_path(*shell->context.assets, "/");
+        if (!page)
+            return;
+        std::string_view html(reinterpret_cast<const char*>(page->body.data()), page->body.size());
+        for (const std::string& reference : page_references(html)) {
+            auto file = serve_path(*shell->context.assets, reference);
+            // A missing file is answered by the page itself: that is left to its request.
+            if (file && file->key == reference)
+                shell->prefetched.insert_or_assign(reference, std::move(*file));
+        }
+        shell->prefetched.insert_or_assign("/", std::move(*page));
+    });
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -394,6 +424,8 @@ Result<Unit> Builder::run(ApplicationContext context) {
     if (window_config.url != "index.html")
         start_uri += window_config.url;
     webkit_web_view_load_uri(view, start_uri.c_str());
+    if (window_config.url == "index.html")
+        g_idle_add(prefetch_page_files, shell);
     if (window_config.maximized)
         gtk_window_maximize(window);
     if (window_config.fullscreen)
