@@ -64,8 +64,7 @@ for ((i = 0; i < 100; i++)); do [[ -s "$work/display" ]] && break; sleep 0.05; d
 display=":$(tr -d '\n' <"$work/display")"
 
 echo "make_run: load average $(cut -d' ' -f1-3 /proc/loadavg) at the start" >&2
-# One run of each that is not counted: the first `make run` may find something to do.
-make -s -C "$root" run BUILD_DIR="$build_dir" -n >/dev/null
+# Run -1 of each is not counted: the first `make run` may find something to do.
 for ((r = -1; r < runs; r++)); do
   run_once "display.$r" DISPLAY="$display"
   run_once "headless.$r" -u DISPLAY -u WAYLAND_DISPLAY
