@@ -8,8 +8,9 @@
 #   - headless (no DISPLAY): `make run` starts the virtual X server itself.
 # Each figure is the median of the runs. The tree must be built (`make build`) first.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build_dir="${BUILD_DIR:-build}"
+source "$(dirname "$0")/lib/window.sh"
+require_built make_run "$build_dir/pelmor"
+require_tools Xvfb
 runs="${PELMOR_BENCH_RUNS:-3}"
 first_screen='form input[type=password]'
 ticks="$(getconf CLK_TCK)"

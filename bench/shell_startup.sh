@@ -16,18 +16,17 @@
 # counted warms the caches. Times count from the kernel's start of the process; each figure is
 # the median of the runs, and a gap to the floor is the median of the gaps within a run (both
 # programs under the same load). PELMOR_BENCH_RUNS sets the number of runs (default 10).
-# PELMOR_BENCH_PROFILE=1 also writes to standard error where the time goes: the median time of
-# each step of the page's timeline (the page fetched, its script and style fetched, the script
-# started, the first render begun and committed, the next animation frames, the window's frame)
-# for each program, and each step's share. The machine's load average is written there too.
+# PELMOR_BENCH_PROFILE=1 also writes to standard error where the time goes, for each program:
+# the median time of each step of its start (main, the view made, the load's events, each kind of
+# file asked for and served, the page's marks: its script started, the first render begun and
+# committed, the next animation frames; the window's frame) and of the time from the step before.
+# The machine's load average is written there too.
 # Memory is read 1.5 s after that frame from
 # /proc/PID/smaps_rollup of the program (ui), its WebKitWebProcess (web) and its
 # WebKitNetworkProcess (network): resident (RSS), proportional (PSS) and private (clean + dirty)
 # set; each figure is the median of the runs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build_dir="${BUILD_DIR:-build}"
-[[ "$build_dir" = /* ]] || build_dir="$root/$build_dir"
+source "$(dirname "$0")/lib/window.sh"
 app="$build_dir/pelmor"
 floor="$build_dir/bench/pelmor_webkit_floor"
 runs="${PELMOR_BENCH_RUNS:-10}"
@@ -36,12 +35,8 @@ before="${PELMOR_BENCH_BEFORE:-}"
 keys=(app floor defaults)
 [[ -z "$before" ]] || keys+=(before)
 first_screen='form input[type=password]'
-for program in "$app" "$floor" ${before:+"$before"}; do
-  [[ -x "$program" ]] || { echo "shell_startup: $program was not built" >&2; exit 1; }
-done
-for tool in xvfb-run dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 || "$root/scripts/setup"
-done
+require_built shell_startup "$app" "$floor" ${before:+"$before"}
+require_tools xvfb-run dbus-run-session
 
 # The process and its descendants, one pid a line.
 descendants() {
@@ -79,9 +74,8 @@ run_once() {
   shift 2
   out="$(mktemp)"
   data="$(mktemp -d)"
-  env -u WEBKIT_DISABLE_COMPOSITING_MODE NO_AT_BRIDGE=1 GTK_A11Y=none PELMOR_DATA_DIR="$data" \
-    PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=4000 \
-    xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" dbus-run-session -- "$@" >/dev/null 2>"$out" &
+  PELMOR_DATA_DIR="$data" PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=4000 \
+    run_in_window 2560x1440 "$@" >/dev/null 2>"$out" &
   wrapper=$!
   for ((i = 0; i < 600; i++)); do
     line="$(grep -m1 '^probe: first screen painted' "$out" || true)"

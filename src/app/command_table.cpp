@@ -82,7 +82,7 @@ constexpr ArgSpec ULTRA_ORDER[] = {{"walletPubkey", Text}, {"inputMint", Text}, 
 constexpr ArgSpec ULTRA_EXECUTE[] = {{"walletId", Text}, {"txBase64", Text}, {"requestId", Text}};
 constexpr ArgSpec AMOUNT_LAMPORTS[] = {{"amountLamports", U64}};
 
-const std::array COMMANDS = {
+constexpr std::array COMMANDS = {
     // Application core
     CommandDef{"db_init_with_encryption_key_cmd", Task, DB_INIT, auth::db_init_with_encryption_key_command},
     CommandDef{"unseal_database_with_encryption_key", Task, UNSEAL, auth::unseal_database_with_encryption_key_command},
@@ -144,6 +144,8 @@ const std::array COMMANDS = {
     CommandDef{"ultra_execute_order", Task, ULTRA_EXECUTE, ultra::ultra_execute_order_command},
     CommandDef{"get_sol_to_usdc_quote_cmd", Task, AMOUNT_LAMPORTS, jupiter::get_sol_to_usdc_quote_command},
 };
+// The index finds one command per name: a second entry of a name would be shadowed.
+static_assert(distinct_names(COMMANDS), "a command is listed twice");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // value or an Error whose display text is the whole failure the page sees. A domain error
 // converts into that Error by its display text, so a body unwraps domain results with `TRY`.
 
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -37,5 +38,17 @@ struct CommandDef {
 
 // The answer of a command that answers nothing.
 [[nodiscard]] inline CommandResult answer_null() { return OrderedJson(nullptr); }
+
+// True when no name appears twice in a table of named entries (the application's commands, a
+// plugin's commands): a second entry of a name would never be reached. Each table asserts it at
+// compile time.
+template <typename Table>
+consteval bool distinct_names(const Table& table) {
+    for (auto first = std::begin(table); first != std::end(table); ++first)
+        for (auto second = std::next(first); second != std::end(table); ++second)
+            if (first->name == second->name)
+                return false;
+    return true;
+}
 
 }  // namespace pelmor::command

@@ -15,7 +15,8 @@ protected:
     Result<CreateAtaResult, AccountError> create(const Keypair& wallet, const std::string& owner,
                                                  const std::string& mint, std::optional<std::string> program) {
         const std::string secret = wallet.secret_to_base58();
-        return create_ata_for_owner(CreateAtaRequest{secret, owner, mint, std::move(program)});
+        return create_ata_for_owner(test_chain::client(m_url), session::session_connection,
+                                    CreateAtaRequest{secret, owner, mint, std::move(program)});
     }
 };
 
@@ -118,7 +119,8 @@ TEST_F(AccountCreateTest, RefusalsBeforeAndAtTheChain) {
     // An EVM wallet's key is no Solana keypair: refused before any request, without echoing it.
     test_chain::request_log(m_url, /*clear=*/true);
     const std::string evm_secret = "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318";
-    auto created = create_ata_for_owner(CreateAtaRequest{evm_secret, owner, missing.to_base58(), std::nullopt});
+    auto created = create_ata_for_owner(test_chain::client(m_url), session::session_connection,
+                                        CreateAtaRequest{evm_secret, owner, missing.to_base58(), std::nullopt});
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(text_of(created.error()).rfind("Internal error: secret key is not a base58 Solana keypair", 0), 0u);
     EXPECT_EQ(text_of(created.error()).find("4c0883a6"), std::string::npos);
@@ -131,7 +133,8 @@ protected:
     Result<std::string, AccountError> set_frozen(const Keypair& wallet, const std::string& account,
                                                  const std::string& mint, FreezeAction action) {
         const std::string secret = wallet.secret_to_base58();
-        return set_token_account_frozen(FreezeRequest{secret, account, mint, action});
+        return set_token_account_frozen(test_chain::client(m_url), session::session_connection,
+                                        FreezeRequest{secret, account, mint, action});
     }
     std::string chain_state(const Pubkey& owner) const {
         const auto accounts = test_chain::client(m_url)
@@ -205,6 +208,40 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
         EXPECT_EQ(text_of(result.error()), c.expected);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 0 AND updated_at = 100"), 1);
+}
+
+// The connection is taken once the chain has confirmed the work, not before: a database closed
+// while the work waited on the network fails it with the session's text, and nothing is written.
+TEST_F(AccountFreezeTest, ConnectionIsTakenOnlyAfterTheChainConfirmed) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair holder = test_chain::funded_keypair(m_url);
+    add_wallet("w1", holder.pubkey().to_base58());
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id(), authority.pubkey());
+    const Pubkey ata = solana::associated_token::address(holder.pubkey(), mint.mint, solana::spl_token_program_id());
+    const auto client = test_chain::client(m_url);
+    // What the chain showed each time the work took its connection.
+    std::vector<std::string> seen;
+    const sqlite::ConnectionSource closed = [&]() -> Result<sqlite::SharedConnection, SessionError> {
+        const auto account = client.get_account_info(ata);
+        seen.push_back(account.ok() && account.value() ? chain_state(holder.pubkey()) : "no account");
+        return fail(SessionError());
+    };
+
+    const std::string holder_secret = holder.secret_to_base58();
+    const std::string owner = holder.pubkey().to_base58();
+    auto created = create_ata_for_owner(client, closed,
+                                        CreateAtaRequest{holder_secret, owner, mint.mint.to_base58(), std::nullopt});
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(text_of(created.error()), "This App hasn't been unsealed yet. ??????");
+
+    const std::string authority_secret = authority.secret_to_base58();
+    auto frozen = set_token_account_frozen(
+        client, closed, FreezeRequest{authority_secret, ata.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze});
+    ASSERT_FALSE(frozen.ok());
+    EXPECT_EQ(text_of(frozen.error()), "This App hasn't been unsealed yet. ??????");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"initialized", "frozen"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
 }
 
 TEST_F(AccountFreezeTest, Token2022MintIsFrozenThroughItsOwnProgram) {

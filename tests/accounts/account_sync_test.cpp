@@ -118,20 +118,14 @@ TEST_F(AccountSyncTest, OwnerTextIsTrimmedForTheNetworkButMatchedExactlyForWriti
     test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 5);
     add_wallet("w1", owner.pubkey().to_base58());
 
-    auto rows = fetch_owner_token_accounts(" " + owner.pubkey().to_base58() + "\u3000");
+    const auto client = test_chain::client(m_url);
+    auto rows = fetch_owner_token_accounts(*m_db, client, " " + owner.pubkey().to_base58() + "\u3000");
     ASSERT_TRUE(rows.ok());
     EXPECT_EQ(rows->size(), 1u);
-    ASSERT_TRUE(sync_wallet_accounts_to_db(" " + owner.pubkey().to_base58()).ok());
+    ASSERT_TRUE(sync_wallet_accounts_to_db(*m_db, client, " " + owner.pubkey().to_base58()).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
-    ASSERT_TRUE(sync_wallet_accounts_to_db(owner.pubkey().to_base58()).ok());
+    ASSERT_TRUE(sync_wallet_accounts_to_db(*m_db, client, owner.pubkey().to_base58()).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
-
-    // No unsealed database: the mint list cannot be read.
-    session::clear_session();
-    session::set_session_rpc_url(m_url);
-    auto status = sync_wallet_accounts_to_db(owner.pubkey().to_base58());
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().display(), "Internal error: load mints failed: This App hasn't been unsealed yet. ??????");
 }
 
 TEST_F(AccountSyncTest, MintListTakesSuppliesFromTheChain) {

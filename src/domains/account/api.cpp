@@ -15,8 +15,9 @@ namespace pelmor::account {
 namespace {
 
 command::CommandResult set_frozen_command(const command::CommandCall& call, FreezeAction action) {
-    return command::OrderedJson(TRY(set_account_frozen_for_wallet(
-        call.app, call.args.text("walletId"), call.args.text("tokenAccount"), call.args.text("mint"), action)));
+    const FreezeTarget target{call.args.text("walletId"), call.args.text("tokenAccount"), call.args.text("mint")};
+    return command::OrderedJson(TRY(set_account_frozen_for_wallet(call.app, session::session_rpc_client(),
+                                                                  session::session_connection, target, action)));
 }
 
 command::OrderedJson signature_answer(const std::string& signature) {
@@ -52,17 +53,21 @@ command::CommandResult get_account_counts_command(const command::CommandCall& ca
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
     // The synchronization blocks this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
-    const SyncSummary summary = TRY(sync_all_accounts(std::cerr));
-    // The rows of the wallets that were read are written; the page still has to learn that the
-    // others were not, or it would call the synchronization a success.
-    if (summary.failed > 0)
-        return fail_text(unsynchronized_wallets_text(summary.failed, summary.wallets, summary.first_failure));
-    return command::answer_null();
+    const solana::RpcClient client = session::session_rpc_client();
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
+        const SyncSummary summary = TRY(sync_all_accounts(connection, client, std::cerr));
+        // The rows of the wallets that were read are written; the page still has to learn that the
+        // others were not, or it would call the synchronization a success.
+        if (summary.failed > 0)
+            return fail_text(unsynchronized_wallets_text(summary.failed, summary.wallets, summary.first_failure));
+        return command::OrderedJson(nullptr);
+    });
 }
 
 command::CommandResult create_account_command(const command::CommandCall& call) {
     const CreateAtaFrontendInput input = TRY(read_create_ata_input(call.args.json("input")));
-    return to_json(TRY(create_account_for_wallet(call.app, input)));
+    return to_json(
+        TRY(create_account_for_wallet(call.app, session::session_rpc_client(), session::session_connection, input)));
 }
 
 command::CommandResult freeze_account_command(const command::CommandCall& call) { return set_frozen_command(call, FreezeAction::Freeze); }
@@ -71,7 +76,8 @@ command::CommandResult thaw_account_command(const command::CommandCall& call) { 
 
 command::CommandResult account_transfer_tokens_command(const command::CommandCall& call) {
     const TokenTransferInput input = TRY(read_token_transfer_input(call.args.json("input")));
-    return signature_answer(TRY(transfer_tokens(call.app, session::session_rpc_client(), input)));
+    return signature_answer(
+        TRY(transfer_tokens(call.app, session::session_rpc_client(), session::session_connection, input)));
 }
 
 }  // namespace pelmor::account

@@ -26,29 +26,34 @@ int64_t log_amount(double scaled) {
 
 }  // namespace
 
-Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app, const CreateAtaFrontendInput& input) {
+Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app, const solana::RpcClient& client,
+                                                  const sqlite::ConnectionSource& connections,
+                                                  const CreateAtaFrontendInput& input) {
     app.emit(CREATE_EVENT, "starting");
     wallet::WalletVault vault = TRY(wallet::load_signing_vault(input.wallet_id));
-    return session::run_chain_step(
-        app, {CREATE_EVENT},
-        [secret = std::move(vault.secret_key), owner = vault.public_key, mint = input.mint, program = input.program]() {
-            return create_ata_for_owner(CreateAtaRequest{secret.view(), owner, mint, program});
-        });
+    return session::run_chain_step(app, {CREATE_EVENT},
+                                   [client, connections, secret = std::move(vault.secret_key),
+                                    owner = vault.public_key, mint = input.mint, program = input.program]() {
+                                       return create_ata_for_owner(
+                                           client, connections, CreateAtaRequest{secret.view(), owner, mint, program});
+                                   });
 }
 
-Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app, const std::string& wallet_id,
-                                                  const std::string& token_account, const std::string& mint,
-                                                  FreezeAction action) {
+Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app, const solana::RpcClient& client,
+                                                  const sqlite::ConnectionSource& connections,
+                                                  const FreezeTarget& target, FreezeAction action) {
     app.emit(FREEZE_EVENT, "starting");
-    wallet::WalletVault vault = TRY(wallet::load_signing_vault(wallet_id));
+    wallet::WalletVault vault = TRY(wallet::load_signing_vault(target.wallet_id));
     return session::run_chain_step(
-        app, {FREEZE_EVENT}, [secret = std::move(vault.secret_key), token_account, mint, action]() {
-            return set_token_account_frozen(FreezeRequest{secret.view(), token_account, mint, action});
+        app, {FREEZE_EVENT},
+        [client, connections, secret = std::move(vault.secret_key), target, action]() {
+            return set_token_account_frozen(client, connections,
+                                            FreezeRequest{secret.view(), target.token_account, target.mint, action});
         });
 }
 
 Result<std::string> transfer_tokens(const command::AppHandle& app, const solana::RpcClient& client,
-                                    const TokenTransferInput& input) {
+                                    const sqlite::ConnectionSource& connections, const TokenTransferInput& input) {
     app.emit(TRANSFER_EVENT, "starting");
     const std::string sender = TRY(wallet::load_signing_vault(input.sender_wallet_id)).public_key;
     const int64_t timestamp = unix_seconds_now();
@@ -66,7 +71,9 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
 
     const TokenTransferReceipt receipt =
         TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
-                                    [client, input] { return execute_token_transfer(client, input, std::cerr); }));
+                                    [client, connections, input] {
+                                        return execute_token_transfer(client, connections, input, std::cerr);
+                                    }));
 
     app.emit(TRANSFER_EVENT, "logging");
     transaction::OutgoingTransfer logged;

@@ -16,20 +16,31 @@
 
 namespace pelmor::account {
 
+// Each asks the node of `client` and writes its rows through a connection taken from
+// `connections` once the chain work is done (net.h).
+
 // `create_account` on "account-create-progress": starting, then done or error.
 [[nodiscard]] Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app,
+                                                                const solana::RpcClient& client,
+                                                                const sqlite::ConnectionSource& connections,
                                                                 const CreateAtaFrontendInput& input);
 
 // `freeze_account` and `thaw_account` on "account-freeze-progress"; answers the signature.
+struct FreezeTarget {
+    std::string wallet_id;
+    std::string token_account;
+    std::string mint;
+};
 [[nodiscard]] Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app,
-                                                                const std::string& wallet_id,
-                                                                const std::string& token_account,
-                                                                const std::string& mint, FreezeAction action);
+                                                                const solana::RpcClient& client,
+                                                                const sqlite::ConnectionSource& connections,
+                                                                const FreezeTarget& target, FreezeAction action);
 
 // `account_transfer_tokens` on "account-transfer-progress": starting, logging, done (or error
 // after starting for an amount that no raw amount can be, or a failed transfer). The log row
 // follows a confirmed transfer and never undoes it; answers the signature.
 [[nodiscard]] Result<std::string> transfer_tokens(const command::AppHandle& app, const solana::RpcClient& client,
+                                                  const sqlite::ConnectionSource& connections,
                                                   const TokenTransferInput& input);
 
 }  // namespace pelmor::account

@@ -3,15 +3,14 @@
 #include "core/text.h"
 #include "domains/account/db.h"
 #include "platform/crypto/uuid.h"
-#include "session/global_session.h"
 
 namespace pelmor::account {
-Status<AccountError> upsert_account_for_owner_pubkey(std::string_view owner, const AccountUpsert& account) {
-    auto connection = TRY(session::session_connection());
-    auto wallet_id = TRY(db::find_wallet_id(*connection, owner));
+Status<AccountError> upsert_account_for_owner_pubkey(sqlite::Connection& connection, std::string_view owner,
+                                                     const AccountUpsert& account) {
+    auto wallet_id = TRY(db::find_wallet_id(connection, owner));
     if (!wallet_id)
         return {};
-    TRY(db::upsert_account(*connection, crypto::uuid_v4_text(), *wallet_id, account));
+    TRY(db::upsert_account(connection, crypto::uuid_v4_text(), *wallet_id, account));
     return {};
 }
 
@@ -30,9 +29,9 @@ Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& conne
     return TRY(db::count_accounts(connection, wallet_id));
 }
 
-Status<AccountError> set_account_frozen_flag(std::string_view token_account, bool is_frozen) {
-    auto connection = TRY(session::session_connection());
-    TRY(db::set_frozen_flag(*connection, trim_unicode(token_account), is_frozen));
+Status<AccountError> set_account_frozen_flag(sqlite::Connection& connection, std::string_view token_account,
+                                             bool is_frozen) {
+    TRY(db::set_frozen_flag(connection, trim_unicode(token_account), is_frozen));
     return {};
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-// The rules of the token-account store over the session's connection: recording a token
-// account for an owner public key, listing a wallet's accounts, and marking accounts frozen.
+// The rules of the token-account store: recording a token account for an owner public key,
+// listing a wallet's accounts, and marking accounts frozen.
 //
-// The writes take a new shared reference to the session's connection when they run and keep
-// nothing afterwards; any thread may call them (the blocking chain work calls them from the
-// runtime's pool). Failures are AccountError: Session when no database is unsealed, Db with the
-// engine's text.
+// Each takes the connection it reads or writes and keeps nothing afterwards; any thread may call
+// them (the blocking chain work calls them from the runtime's pool). Failures are AccountError: Db
+// with the engine's text.
 
 #include <optional>
 #include <string>
@@ -22,10 +21,11 @@ namespace pelmor::account {
 // Writes the row of `account` for the wallet whose public key is exactly `owner` (untrimmed).
 // An owner that is no wallet of the database is success without writing. Two statements, no
 // transaction: a wallet deleted in between makes the insert fail on its foreign key (Db).
-[[nodiscard]] Status<AccountError> upsert_account_for_owner_pubkey(std::string_view owner,
+[[nodiscard]] Status<AccountError> upsert_account_for_owner_pubkey(sqlite::Connection& connection,
+                                                                   std::string_view owner,
                                                                    const AccountUpsert& account);
 
-// The readings take the connection they read: the wallet's token accounts for the page's filter
+// The wallet's token accounts for the page's filter
 // word ("mint", "ata", anything else: all), only those inside `window`.
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connection& connection,
                                                                              std::string_view wallet_id,
@@ -41,6 +41,7 @@ namespace pelmor::account {
                                                                     std::string_view wallet_id);
 
 // Marks every row of the token account (its address trimmed of white space) frozen or thawed.
-[[nodiscard]] Status<AccountError> set_account_frozen_flag(std::string_view token_account, bool is_frozen);
+[[nodiscard]] Status<AccountError> set_account_frozen_flag(sqlite::Connection& connection,
+                                                           std::string_view token_account, bool is_frozen);
 
 }  // namespace pelmor::account

@@ -10,7 +10,6 @@
 #include "platform/solana/keypair.h"
 #include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
-#include "session/rpc_client.h"
 
 namespace pelmor::account {
 
@@ -60,11 +59,12 @@ command::OrderedJson to_json(const CreateAtaResult& result) {
     return json;
 }
 
-Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaRequest& request) {
+Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClient& client,
+                                                           const sqlite::ConnectionSource& connections,
+                                                           const CreateAtaRequest& request) {
     const solana::Keypair payer = TRY(keypair_from_secret(request.secret_key));
     const solana::Pubkey owner = TRY(parse_pubkey_field("owner", request.owner));
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
-    const solana::RpcClient client = session::session_rpc_client();
 
     auto program = token_program_of_mint(client, mint);
     if (!program) {
@@ -80,27 +80,31 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaReques
 
     CreateAtaResult result{signature.to_base58(), ata.to_base58(), owner.to_base58(), mint.to_base58(),
                            program.value().to_base58()};
-    TRY(upsert_account_for_owner_pubkey(request.owner, AccountUpsert{.ata_address = result.ata,
-                                                                     .mint_address = result.mint,
-                                                                     .program = result.program,
-                                                                     .raw_balance = 0,
-                                                                     .decimals = 0,
-                                                                     .is_frozen = false,
-                                                                     .origin = ORIGIN_LOCAL_CREATE}));
+    const sqlite::SharedConnection connection = TRY(connections());
+    TRY(upsert_account_for_owner_pubkey(*connection, request.owner,
+                                        AccountUpsert{.ata_address = result.ata,
+                                                      .mint_address = result.mint,
+                                                      .program = result.program,
+                                                      .raw_balance = 0,
+                                                      .decimals = 0,
+                                                      .is_frozen = false,
+                                                      .origin = ORIGIN_LOCAL_CREATE}));
     return result;
 }
 
-Result<std::string, AccountError> set_token_account_frozen(const FreezeRequest& request) {
+Result<std::string, AccountError> set_token_account_frozen(const solana::RpcClient& client,
+                                                          const sqlite::ConnectionSource& connections,
+                                                          const FreezeRequest& request) {
     const solana::Keypair authority = TRY(keypair_from_secret(request.secret_key));
     const solana::Pubkey account = TRY(parse_pubkey_field("token_account", request.token_account));
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
-    const solana::RpcClient client = session::session_rpc_client();
     const solana::Pubkey program = TRY(token_program_of_mint(client, mint));
     const solana::Instruction instruction =
         request.action == FreezeAction::Freeze ? solana::token::freeze_account(program, account, mint, authority.pubkey())
                        : solana::token::thaw_account(program, account, mint, authority.pubkey());
     const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), authority));
-    TRY(set_account_frozen_flag(request.token_account, request.action == FreezeAction::Freeze));
+    const sqlite::SharedConnection connection = TRY(connections());
+    TRY(set_account_frozen_flag(*connection, request.token_account, request.action == FreezeAction::Freeze));
     return signature.to_base58();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The blocking chain work of the token-account commands: creating an associated token account,
-// freezing or thawing a token account, and transferring tokens. Each builds its own blocking RPC
-// client of the session, signs with the wallet's keypair, sends and waits for confirmation, then
-// records the effect in the `accounts` table.
+// freezing or thawing a token account, and transferring tokens. Each asks the node of the RPC
+// client it is given, signs with the wallet's keypair, sends and waits for confirmation, then
+// records the effect in the `accounts` table through a connection it takes from its
+// ConnectionSource only then: a database closed while the work waited on the network is not
+// written to, and the work fails (or, for the transfer, warns) with the text of taking it.
 //
 // Each blocks its thread for the network and the database: run it on the runtime's pool for
 // blocking work. Secret keys are taken as text, parsed into a wiped keypair and never echoed.
@@ -21,6 +23,7 @@
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/sqlite/connection.h"
 
 namespace pelmor::account {
 
@@ -65,7 +68,9 @@ struct CreateAtaResult {
 // the secret key's wallet, and records it with origin "local-create". The token program is the
 // mint's owner; when that cannot be learnt, a given `program` text decides ("2022" or classic)
 // and without one the lookup's error ends the work.
-[[nodiscard]] Result<CreateAtaResult, AccountError> create_ata_for_owner(const CreateAtaRequest& request);
+[[nodiscard]] Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClient& client,
+                                                                         const sqlite::ConnectionSource& connections,
+                                                                         const CreateAtaRequest& request);
 
 enum class FreezeAction { Freeze, Thaw };
 
@@ -78,7 +83,9 @@ struct FreezeRequest {
 
 // Freezes or thaws the token account with the wallet as the mint's freeze authority, then marks
 // every row of that address. Answers the signature.
-[[nodiscard]] Result<std::string, AccountError> set_token_account_frozen(const FreezeRequest& request);
+[[nodiscard]] Result<std::string, AccountError> set_token_account_frozen(const solana::RpcClient& client,
+                                                                        const sqlite::ConnectionSource& connections,
+                                                                        const FreezeRequest& request);
 
 // The raw amount of a transfer: amount_ui × 10^decimals rounded half away from zero. Internal
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
@@ -95,8 +102,8 @@ struct TokenTransferReceipt {
     std::string signature;
     std::string cluster;
 };
-[[nodiscard]] Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::RpcClient& client,
-                                                                                const TokenTransferInput& input,
-                                                                                std::ostream& warnings);
+[[nodiscard]] Result<TokenTransferReceipt, AccountError> execute_token_transfer(
+    const solana::RpcClient& client, const sqlite::ConnectionSource& connections, const TokenTransferInput& input,
+    std::ostream& warnings);
 
 }  // namespace pelmor::account

@@ -16,6 +16,7 @@
 #include "platform/solana/pubkey.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::account {
 namespace {
@@ -106,11 +107,11 @@ AccountUpsert sample(std::string_view origin = ORIGIN_TRANSFER_SYNC) {
 
 TEST_F(AccountStoreTest, UpsertWritesOnlyForTheExactWalletKey) {
     // No wallet has these keys (the second differs only by blanks): success, nothing written.
-    ASSERT_TRUE(upsert_account_for_owner_pubkey("NotAWalletKey", sample()).ok());
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(std::string(" ") + OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, "NotAWalletKey", sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, std::string(" ") + OWNER_A, sample()).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
 
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
     const auto row = stored("wa", "AtaAddress1");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id.size(), 36u);
@@ -124,12 +125,12 @@ TEST_F(AccountStoreTest, UpsertWritesOnlyForTheExactWalletKey) {
 }
 
 TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample(ORIGIN_LOCAL_CREATE)).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample(ORIGIN_LOCAL_CREATE)).ok());
     exec("UPDATE accounts SET created_at = 100, updated_at = 100");
     const auto first = stored("wa", "AtaAddress1").value();
 
     AccountUpsert second{"AtaAddress1", "MintAddress2", "2022", UINT64_MAX, 9, true, ORIGIN_TRANSFER_SYNC};
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, second).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, second).ok());
     const auto row = stored("wa", "AtaAddress1").value();
     EXPECT_EQ(row.id, first.id);
     EXPECT_EQ(row.created_at, 100);
@@ -151,8 +152,8 @@ TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
 
 TEST_F(AccountStoreTest, SharedPublicKeyWritesToOneWallet) {
     exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
 }
 
@@ -162,15 +163,10 @@ TEST_F(AccountStoreTest, UpsertFailuresCarryTheirTexts) {
     exec("CREATE TABLE accounts (id TEXT, wallet_id TEXT, ata_address TEXT, mint_address TEXT, program TEXT, "
          "raw_balance INTEGER, decimals INTEGER, is_frozen INTEGER, origin TEXT, created_at INTEGER, "
          "updated_at INTEGER, last_seen_slot INTEGER)");
-    auto status = upsert_account_for_owner_pubkey(OWNER_A, sample());
+    auto status = upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().display(),
               "SQLite failure: `ON CONFLICT clause does not match any PRIMARY KEY or UNIQUE constraint`");
-
-    session::clear_session();
-    status = upsert_account_for_owner_pubkey(OWNER_A, sample());
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
 }
 
 TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
@@ -327,19 +323,14 @@ TEST_F(AccountStoreTest, FrozenFlagMarksEveryRowOfTheTrimmedAddress) {
     add_account("r3", "wa", "AtaOther", "Mint", 1, 0);
     exec("UPDATE accounts SET updated_at = 100");
 
-    ASSERT_TRUE(set_account_frozen_flag("\u00a0 AtaShared\t\n", true).ok());
+    ASSERT_TRUE(set_account_frozen_flag(*m_db, "\u00a0 AtaShared\t\n", true).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 1 AND updated_at > 100"), 2);
     EXPECT_EQ(stored("wa", "AtaOther")->is_frozen, 0);
 
-    ASSERT_TRUE(set_account_frozen_flag("AtaShared", false).ok());
+    ASSERT_TRUE(set_account_frozen_flag(*m_db, "AtaShared", false).ok());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 1"), 0);
     // An address no row has is success.
-    EXPECT_TRUE(set_account_frozen_flag("NoSuchAccount", true).ok());
-
-    session::clear_session();
-    auto status = set_account_frozen_flag("AtaShared", true);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().display(), "This App hasn't been unsealed yet. ??????");
+    EXPECT_TRUE(set_account_frozen_flag(*m_db, "NoSuchAccount", true).ok());
 }
 
 constexpr const char* TOKEN_PROGRAM = "TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA";
@@ -402,12 +393,12 @@ TEST_F(AccountStoreTest, SyncAllAccountsCommitsInChunksOfRows) {
     static_assert(db::ACCOUNT_ROWS_PER_COMMIT == 1000);
     testing::LoopbackServer node;
     serve_token_accounts(node, {{OWNER_A, 1250}, {OWNER_B, 10}});
-    session::set_session_rpc_url(node.origin() + "/devnet");
+    const solana::RpcClient client(session::rpc_client_config(node.origin() + "/devnet"));
     int commits = 0;
     sqlite3_commit_hook(m_db->handle(), count_commit, &commits);
 
     std::ostringstream warnings;
-    ASSERT_TRUE(sync_all_accounts(warnings).ok());
+    ASSERT_TRUE(sync_all_accounts(*m_db, client, warnings).ok());
     EXPECT_EQ(warnings.str(), "");
     // Wallet wa: 2,500 upserts (each account under both programs) in three chunks; wb in one.
     EXPECT_EQ(commits, 4);
@@ -420,7 +411,7 @@ TEST_F(AccountStoreTest, SyncAllAccountsCommitsInChunksOfRows) {
     exec("CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON accounts WHEN NEW.wallet_id = 'wa' AND "
          "NEW.ata_address = '" + account_address(OWNER_A, 1200) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     commits = 0;
-    ASSERT_TRUE(sync_all_accounts(warnings).ok());
+    ASSERT_TRUE(sync_all_accounts(*m_db, client, warnings).ok());
     sqlite3_commit_hook(m_db->handle(), nullptr, nullptr);
     EXPECT_EQ(warnings.str(), "warning: sync_wallet_accounts_to_db(wallet " + std::string(OWNER_A) +
                                   ") failed: SQLite failure: `refused`\n");
@@ -433,7 +424,7 @@ TEST_F(AccountStoreTest, SyncAllAccountsCommitsInChunksOfRows) {
 // row of that wallet written or changed; the other wallets go on.
 TEST_F(AccountStoreTest, SyncWritesNothingOfAWalletWithAnAccountThatIsNoKeyOrNotItsOwn) {
     testing::LoopbackServer node;
-    session::set_session_rpc_url(node.origin() + "/devnet");
+    const solana::RpcClient client(session::rpc_client_config(node.origin() + "/devnet"));
     add_account("kept", "wa", account_address(OWNER_A, 0), SYNC_MINT, 77, 0);
     const std::string long_address(4096, '1');
     struct Case {
@@ -458,7 +449,7 @@ TEST_F(AccountStoreTest, SyncWritesNothingOfAWalletWithAnAccountThatIsNoKeyOrNot
                 c.change(accounts[3]);
         });
         std::ostringstream warnings;
-        ASSERT_TRUE(sync_all_accounts(warnings).ok());
+        ASSERT_TRUE(sync_all_accounts(*m_db, client, warnings).ok());
         EXPECT_EQ(warnings.str(), "warning: sync_wallet_accounts_to_db(wallet " + std::string(OWNER_A) +
                                       ") failed: Internal error: " + c.error + "\n");
         EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa'"), 1);

@@ -10,8 +10,6 @@
 #include "domains/account/db.h"
 #include "domains/account/manager.h"
 #include "platform/solana/instruction.h"
-#include "session/global_session.h"
-#include "session/rpc_client.h"
 #include "core/warning.h"
 
 namespace pelmor::account {
@@ -174,25 +172,29 @@ Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accoun
     return std::move(accounts).value();
 }
 
-Result<const MintLookup*, AccountError> MintList::lookup() {
+AccountError mint_list_failure(std::string_view reason) {
+    return AccountError::internal("load mints failed: " + std::string(reason));
+}
+
+Result<const MintLookup*, AccountError> MintList::lookup(sqlite::Connection& connection,
+                                                         const solana::RpcClient& client) {
     if (!m_lookup) {
-        auto mints = [&]() -> Result<std::vector<token::MintWithSupply>, WalletError> {
-            auto connection = TRY(session::session_connection());
-            return token::list_mints_with_supply(*connection, session::session_rpc_client());
-        }();
+        auto mints = token::list_mints_with_supply(connection, client);
         if (!mints)
-            return fail(AccountError::internal("load mints failed: " + mints.error().display()));
+            return fail(mint_list_failure(mints.error().display()));
         m_lookup = build_mint_lookup(mints.value());
     }
     return &*m_lookup;
 }
 
-Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner, MintList& mints) {
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sqlite::Connection& connection,
+                                                                              const solana::RpcClient& client,
+                                                                              std::string_view owner,
+                                                                              MintList& mints) {
     auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
     if (!key)
         return fail(AccountError::internal(key.error().message));
-    const solana::RpcClient client = session::session_rpc_client();
-    const MintLookup* lookup = TRY(mints.lookup());
+    const MintLookup* lookup = TRY(mints.lookup(connection, client));
 
     auto accounts = TRY(fetch_token_accounts_by_program(client, key.value(), solana::spl_token_program_id()));
     auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
@@ -201,13 +203,16 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(st
     return read_token_account_rows(key.value(), accounts, *lookup);
 }
 
-Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner) {
+Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sqlite::Connection& connection,
+                                                                              const solana::RpcClient& client,
+                                                                              std::string_view owner) {
     MintList mints;
-    return fetch_owner_token_accounts(owner, mints);
+    return fetch_owner_token_accounts(connection, client, owner, mints);
 }
 
-Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints) {
-    const auto rows = TRY(fetch_owner_token_accounts(owner, mints));
+Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
+                                                std::string_view owner, MintList& mints) {
+    const auto rows = TRY(fetch_owner_token_accounts(connection, client, owner, mints));
     if (rows.empty())
         return {};
     std::vector<AccountUpsert> upserts;
@@ -221,29 +226,28 @@ Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList
                                         .is_frozen = row.is_frozen,
                                         .origin = std::string(ORIGIN_TRANSFER_SYNC)});
     }
-    auto connection = TRY(session::session_connection());
     // Rows of an owner that is no wallet of the database are not written.
-    const auto wallet_id = TRY(db::find_wallet_id(*connection, owner));
+    const auto wallet_id = TRY(db::find_wallet_id(connection, owner));
     if (!wallet_id)
         return {};
-    TRY(db::upsert_accounts(*connection, *wallet_id, upserts, crypto::uuid_v4_text));
+    TRY(db::upsert_accounts(connection, *wallet_id, upserts, crypto::uuid_v4_text));
     return {};
 }
 
-Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner) {
+Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
+                                                std::string_view owner) {
     MintList mints;
-    return sync_wallet_accounts_to_db(owner, mints);
+    return sync_wallet_accounts_to_db(connection, client, owner, mints);
 }
 
-Result<SyncSummary, AccountError> sync_all_accounts(std::ostream& warnings) {
-    auto connection = TRY(session::session_connection());
-    const auto owners = TRY(db::list_wallet_public_keys(*connection));
-    connection.reset();
+Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connection, const solana::RpcClient& client,
+                                                    std::ostream& warnings) {
+    const auto owners = TRY(db::list_wallet_public_keys(connection));
     // The supplies of the list are not used here: one reading serves every wallet.
     MintList mints;
     SyncSummary summary;
     for (const auto& owner : owners) {
-        auto status = sync_wallet_accounts_to_db(owner, mints);
+        auto status = sync_wallet_accounts_to_db(connection, client, owner, mints);
         if (!status)
             warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
         // A wallet under another key scheme holds no token accounts: its warning stays, but it is

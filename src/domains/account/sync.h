@@ -4,9 +4,10 @@
 // origin "transfer-sync". Rows are only added or updated, never removed: an account the node no
 // longer reports keeps its last row.
 //
-// The network requests block the calling thread (the blocking RPC client of the session, up to
-// its time-out each); call from the runtime's pool or inside a runtime::BlockingScope. All reads
-// of an owner end before its first write. Keeps nothing between calls; any thread may call.
+// Each takes the connection it reads and writes and the RPC client it asks. The network requests
+// block the calling thread (up to the client's time-out each); call from the runtime's pool or
+// inside a runtime::BlockingScope. All reads of an owner end before its first write. Keeps nothing
+// between calls; any thread may call.
 
 #include <iosfwd>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "domains/account/records.h"
 #include "domains/token/mint_supply.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/sqlite/connection.h"
 
 namespace pelmor::account {
 
@@ -33,13 +35,17 @@ using MintLookup = std::unordered_map<std::string, ListedMint>;
 
 [[nodiscard]] MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints);
 
+// The failure of reading the mint list: Internal "load mints failed: " and the reason.
+[[nodiscard]] AccountError mint_list_failure(std::string_view reason);
+
 // Where a synchronization takes the mint list from: read (with its supplies) the first time an
 // owner needs it, then kept for the owners after it. A reading that fails is not kept, so the next
 // owner reads again. Lives for one synchronization of all wallets; one thread.
 class MintList {
 public:
-    // "load mints failed: " and the WalletError text when the list cannot be read.
-    [[nodiscard]] Result<const MintLookup*, AccountError> lookup();
+    // The mint_list_failure with the WalletError text when the list cannot be read.
+    [[nodiscard]] Result<const MintLookup*, AccountError> lookup(sqlite::Connection& connection,
+                                                                 const solana::RpcClient& client);
 
 private:
     std::optional<MintLookup> m_lookup;
@@ -59,15 +65,19 @@ private:
 
 // Reads (never writes) the token accounts of `owner` (trimmed before parsing), with the mint list
 // of `mints`, or a list of its own.
-[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner,
-                                                                                          MintList& mints);
-[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(std::string_view owner);
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(
+    sqlite::Connection& connection, const solana::RpcClient& client, std::string_view owner, MintList& mints);
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(
+    sqlite::Connection& connection, const solana::RpcClient& client, std::string_view owner);
 
 // Reads the owner's accounts and upserts each for `owner` exactly as given, in transactions of a
 // thousand rows (db::upsert_accounts). The first failing upsert ends the work; the rows written
 // before it stay.
-[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner, MintList& mints);
-[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(std::string_view owner);
+[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection,
+                                                              const solana::RpcClient& client, std::string_view owner,
+                                                              MintList& mints);
+[[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection,
+                                                              const solana::RpcClient& client, std::string_view owner);
 
 // How a synchronization of all wallets went: of the wallets with a Solana key, how many there
 // were and how many failed, and the text of the first failure.
@@ -80,7 +90,9 @@ struct SyncSummary {
 // Synchronizes every wallet of the database, one after the other, with one reading of the mint
 // list. A failing wallet is one "warning: " line on `warnings` and the next wallet goes on; only
 // the wallet query fails. The summary lets the caller report the wallets that failed.
-[[nodiscard]] Result<SyncSummary, AccountError> sync_all_accounts(std::ostream& warnings);
+[[nodiscard]] Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connection,
+                                                                  const solana::RpcClient& client,
+                                                                  std::ostream& warnings);
 
 // Full Unicode lower-casing of UTF-8 text (code point by code point); invalid bytes stay.
 [[nodiscard]] std::string unicode_lower(std::string_view text);

@@ -11,9 +11,20 @@
 namespace pelmor::account {
 namespace {
 
-// The re-synchronization after the transfer: its failure is a warning, never the transfer's.
-void resync(std::string_view role, const std::string& owner, std::ostream& warnings) {
-    auto status = sync_wallet_accounts_to_db(owner);
+// The re-synchronization after the transfer: its failure is a warning, never the transfer's. Its
+// first use of the database is the mint list, so a database closed while the transfer waited fails
+// there.
+Status<AccountError> resync_owner(const solana::RpcClient& client, const sqlite::ConnectionSource& connections,
+                                  std::string_view owner) {
+    auto connection = connections();
+    if (!connection)
+        return fail(mint_list_failure(connection.error().display()));
+    return sync_wallet_accounts_to_db(**connection, client, owner);
+}
+
+void resync(const solana::RpcClient& client, const sqlite::ConnectionSource& connections, std::string_view role,
+            const std::string& owner, std::ostream& warnings) {
+    auto status = resync_owner(client, connections, owner);
     if (!status)
         warn("sync_wallet_accounts_to_db(" + std::string(role) + " " + owner + ") failed: " + status.error().display(),
              warnings);
@@ -22,6 +33,7 @@ void resync(std::string_view role, const std::string& owner, std::ostream& warni
 }  // namespace
 
 Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::RpcClient& client,
+                                                                  const sqlite::ConnectionSource& connections,
                                                                   const TokenTransferInput& input,
                                                                   std::ostream& warnings) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
@@ -42,8 +54,8 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::
     };
     const solana::Signature signature = TRY(sign_and_send(client, instructions, sender));
 
-    resync("sender", sender.pubkey().to_base58(), warnings);
-    resync("recipient", recipient.to_base58(), warnings);
+    resync(client, connections, "sender", sender.pubkey().to_base58(), warnings);
+    resync(client, connections, "recipient", recipient.to_base58(), warnings);
     return TokenTransferReceipt{signature.to_base58(), solana::cluster_from_rpc_url(client.url())};
 }
 

@@ -61,7 +61,8 @@ CommandResult mint_import_json_command(const CommandCall& call) {
 
 CommandResult mint_create_onchain_command(const CommandCall& call) {
     CreateMintInput input = TRY(read_create_mint_input(call.args.json("input")));
-    return to_json(TRY(create_mint_onchain(call.app, session::session_rpc_client(), std::move(input))));
+    return to_json(TRY(
+        create_mint_onchain(call.app, session::session_rpc_client(), session::session_connection, std::move(input))));
 }
 
 CommandResult mint_mint_to_existing_command(const CommandCall& call) {

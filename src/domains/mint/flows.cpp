@@ -15,7 +15,7 @@ constexpr std::string_view MORE_EVENT = "mint-more-progress";
 }  // namespace
 
 Result<CreateMintResult> create_mint_onchain(const command::AppHandle& app, solana::RpcClient client,
-                                             CreateMintInput input) {
+                                             const sqlite::ConnectionSource& connections, CreateMintInput input) {
     const uint8_t decimals = input.decimals;
     app.emit(CREATE_EVENT, "starting");
     const CreatedMint created = TRY(session::run_chain_step(
@@ -26,10 +26,13 @@ Result<CreateMintResult> create_mint_onchain(const command::AppHandle& app, sola
     if (created.result.recipient_ata) {
         app.emit(CREATE_EVENT, "db_upsert");
         // Recording the account follows the mint's creation and never undoes it.
-        auto recorded = account::upsert_account_for_owner_pubkey(
-            created.recipient, account::AccountUpsert{*created.result.recipient_ata, created.result.mint,
-                                                      created.result.program, 0, decimals, false,
-                                                      account::ORIGIN_INTERNAL});
+        auto recorded = [&]() -> Status<AccountError> {
+            const sqlite::SharedConnection connection = TRY(connections());
+            return account::upsert_account_for_owner_pubkey(
+                *connection, created.recipient,
+                account::AccountUpsert{*created.result.recipient_ata, created.result.mint, created.result.program, 0,
+                                       decimals, false, account::ORIGIN_INTERNAL});
+        }();
         if (!recorded)
             warn("upsert_account_for_owner_pubkey after mint create failed: " + recorded.error().display());
     }

@@ -8,13 +8,16 @@
 #include "domains/mint/net.h"
 #include "domains/mint/records.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/sqlite/connection.h"
 
 namespace pelmor::mint {
 
 // `mint_create_onchain` on "mint-create-progress": starting, db_upsert when the initial supply
-// went to a recipient's account (recorded for the recipient; a failure there is a warning line and
-// never undoes the mint), done; or error after starting.
+// went to a recipient's account (recorded for the recipient through a connection taken from
+// `connections` then; a failure there, no database included, is a warning line and never undoes
+// the mint), done; or error after starting.
 [[nodiscard]] Result<CreateMintResult> create_mint_onchain(const command::AppHandle& app, solana::RpcClient client,
+                                                             const sqlite::ConnectionSource& connections,
                                                              CreateMintInput input);
 
 // `mint_mint_to_existing` on "mint-more-progress": starting, then done or error.

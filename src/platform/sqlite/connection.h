@@ -24,6 +24,7 @@
 // `bind_all` / `step` / `reset` by hand. `Transaction` is for schema work only (see below).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,6 +108,11 @@ private:
 };
 
 using SharedConnection = std::shared_ptr<Connection>;
+
+// Where work that first waits on the network takes its connection once it comes to write: taken
+// then and not before, so that a connection closed while it waited (the session's, at logout) is
+// not written to, and the failure is the one of taking it.
+using ConnectionSource = std::function<Result<SharedConnection, SessionError>()>;
 
 // The failure of `query_one` when the query yields no row.
 [[nodiscard]] DbError no_rows_error();

@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
+import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
   await testI18n();
@@ -87,20 +88,9 @@ describe("BoxesPage", () => {
     expect(bridge.callsOf("wallet_box_save")).toEqual([{ id: "b-1", title: "Main renamed", description: "Savings\nline two" }]);
     expect(await screen.findByRole("article", { name: "Main renamed" })).toBeVisible();
 
-    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
-    const answer = deferred<void>();
-    bridge.handlers.wallet_box_delete = async (a) => {
-      await answer.promise;
-      return backEnd.wallet_box_delete(a);
-    };
+    // Pressed again while the answer is awaited: one call.
     await user.click(within(card("Side & #1")).getByRole("button", { name: "Edit" }));
-    const remove = await within(drawer()).findByRole("button", { name: "Delete" });
-    await user.click(remove);
-    await user.click(remove);
-    await user.keyboard("{Enter} ");
-    expect(remove).toBeDisabled();
-    expect(within(drawer()).getByRole("button", { name: "Save" })).toBeDisabled();
-    await act(async () => answer.resolve());
+    await pressDeleteWhileAnswerIsAwaited(user, bridge, "wallet_box_delete");
     expect(await screen.findByText("Box was deleted.")).toBeVisible();
     expect(bridge.callsOf("wallet_box_delete")).toEqual([{ id: "b-2" }]);
     expect(screen.queryByText("Error deleting")).toBeNull();

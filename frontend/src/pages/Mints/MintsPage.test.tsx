@@ -7,6 +7,7 @@ import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import type { Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
+import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
   await testI18n();
@@ -164,20 +165,9 @@ describe("MintsPage", () => {
     expect(await screen.findByText("Mint has been saved")).toBeVisible();
     expect(bridge.callsOf("mint_update")).toEqual([{ id: GONE.id, symbol: "KEPT", address: GONE.address, decimals: 9 }]);
 
-    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
-    const answer = deferred<void>();
-    const deleteMint = bridge.handlers.mint_delete!;
-    bridge.handlers.mint_delete = async (a) => {
-      await answer.promise;
-      return deleteMint(a);
-    };
+    // Pressed again while the answer is awaited: one call.
     await user.click(within(await card("KEPT")).getByRole("button", { name: "Edit" }));
-    const remove = within(drawer()).getByRole("button", { name: "Delete" });
-    await user.click(remove);
-    await user.click(remove);
-    await user.keyboard("{Enter} ");
-    expect(remove).toBeDisabled();
-    await act(async () => answer.resolve());
+    await pressDeleteWhileAnswerIsAwaited(user, bridge, "mint_delete");
     expect(await screen.findByText("Mint was deleted")).toBeVisible();
     expect(bridge.callsOf("mint_delete")).toEqual([{ id: GONE.id }]);
     expect(screen.queryByText("Error deleting mint")).toBeNull();

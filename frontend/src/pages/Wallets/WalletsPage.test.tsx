@@ -5,6 +5,7 @@ import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
+import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
   await testI18n();
@@ -211,21 +212,9 @@ describe("WalletsPage", () => {
     expect(await screen.findByText("Wallet has been saved")).toBeVisible();
     expect(bridge.callsOf("wallet_save")).toEqual([{ id: "w-2", title: "Bridge", description: "L2" }]);
 
-    // Pressed again, by mouse or on the still-focused button, while the answer is awaited: one call.
-    const answer = deferred<void>();
-    const deleteWallet = bridge.handlers.wallet_delete!;
-    bridge.handlers.wallet_delete = async (a) => {
-      await answer.promise;
-      return deleteWallet(a);
-    };
+    // Pressed again while the answer is awaited: one call.
     await user.click(await inCard("Bridge", "Edit"));
-    const remove = await within(drawer()).findByRole("button", { name: "Delete" });
-    await user.click(remove);
-    await user.click(remove);
-    await user.keyboard("{Enter} ");
-    expect(remove).toBeDisabled();
-    expect(within(drawer()).getByRole("button", { name: "Save" })).toBeDisabled();
-    await act(async () => answer.resolve());
+    await pressDeleteWhileAnswerIsAwaited(user, bridge, "wallet_delete");
     expect(await screen.findByText("Wallet was deleted")).toBeVisible();
     await waitFor(() => expect(screen.queryByRole("article", { name: "Bridge" })).toBeNull());
     expect(bridge.callsOf("wallet_delete")).toEqual([{ id: "w-2" }]);

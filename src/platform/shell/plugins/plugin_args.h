@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command/args.h"
+#include "command/command.h"
 #include "core/result.h"
 
 namespace pelmor::shell {
@@ -70,16 +71,8 @@ struct PluginCommand {
     }
 };
 
-// True when no name appears twice in a table: a second entry of a name would never be reached.
-// Each table asserts it at compile time.
-template <typename Table>
-consteval bool distinct_names(const Table& table) {
-    for (auto first = std::begin(table); first != std::end(table); ++first)
-        for (auto second = std::next(first); second != std::end(table); ++second)
-            if (first->name == second->name)
-                return false;
-    return true;
-}
+// Each plugin's table asserts at compile time that it lists no name twice.
+using command::distinct_names;
 
 // The table's entry of that name, or nullptr.
 template <typename Table>
