@@ -64,8 +64,10 @@ struct Shell {
     std::shared_ptr<WindowState> state;
     std::shared_ptr<ShellEvents> events;
     std::filesystem::path data_dir;
-    // The page and the files it asks for first, decoded ahead of their requests; each is taken
-    // by its first request.
+    // The files the page names, decoded ahead of their requests once the page has been served the
+    // first time; each is taken by its first request.
+    bool prefetch_started = false;
+    std::vector<std::string> to_prefetch;
     std::unordered_map<std::string, ServedFile> prefetched;
 
     command::AppHandle app_handle() const { return command::AppHandle{events, data_dir}; }
@@ -115,6 +117,8 @@ void Shell::on_request(BridgeRequest request) {
 
 // --- GTK and WebKit callbacks (main thread) ---
 
+gboolean prefetch_page_files(gpointer data);
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     guard_callback("serving a file", [&] {
         auto* shell = static_cast<Shell*>(data);
@@ -135,6 +139,14 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
             GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
             webkit_uri_scheme_request_finish_error(request, error.get());
             return;
+        }
+        if (!shell->prefetch_started && file->key == "/index.html") {
+            shell->prefetch_started = true;
+            shell->to_prefetch = page_references(
+                std::string_view(reinterpret_cast<const char*>(file->body.data()), file->body.size()));
+            // As urgent as the web process's messages: a lower priority waits behind the window's
+            // frames and would often come after the page's requests.
+            g_idle_add_full(G_PRIORITY_DEFAULT, prefetch_page_files, shell, nullptr);
         }
         auto* body = new std::vector<uint8_t>(std::move(file->body));
         GBytesPtr bytes(g_bytes_new_with_free_func(
@@ -186,23 +198,20 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     });
 }
 
-// Decodes the page and the files it names (its script, style sheet, font) while the web process
-// starts, which takes most of a second in which the main thread has nothing else to do; then
-// their requests are answered without decoding them on the way.
+// Decodes the files the page names (its script, style sheet, font) between the page's answer and
+// their requests: the web process takes a while to commit the page and parse it, in which the
+// main thread has nothing else to do; then their requests are answered without decoding them on
+// the way.
 gboolean prefetch_page_files(gpointer data) {
     guard_callback("decoding the page's files", [&] {
         auto* shell = static_cast<Shell*>(data);
-        std::optional<ServedFile> page = serve_path(*shell->context.assets, "/");
-        if (!page)
-            return;
-        std::string_view html(reinterpret_cast<const char*>(page->body.data()), page->body.size());
-        for (const std::string& reference : page_references(html)) {
+        for (const std::string& reference : shell->to_prefetch) {
             auto file = serve_path(*shell->context.assets, reference);
             // A missing file is answered by the page itself: that is left to its request.
             if (file && file->key == reference)
                 shell->prefetched.insert_or_assign(reference, std::move(*file));
         }
-        shell->prefetched.insert_or_assign("/", std::move(*page));
+        shell->to_prefetch.clear();
     });
     return G_SOURCE_REMOVE;
 }
@@ -424,8 +433,6 @@ Result<Unit> Builder::run(ApplicationContext context) {
     if (window_config.url != "index.html")
         start_uri += window_config.url;
     webkit_web_view_load_uri(view, start_uri.c_str());
-    if (window_config.url == "index.html")
-        g_idle_add(prefetch_page_files, shell);
     if (window_config.maximized)
         gtk_window_maximize(window);
     if (window_config.fullscreen)
