@@ -19,6 +19,8 @@
 // The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
 // on chain, for the token accounts page of that wallet and the mints page.
 //
+// PAGES_BENCH_PAGES="wallets mints" measures only the pages named (the names of the figures).
+//
 // Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines (and
 // "BENCH page_token_accounts_50000_accounts", "BENCH page_mints_10000_mints" for the long lists). Runs on
 // the virtual X server it is started under; the clusters point at the local test chain
@@ -169,6 +171,13 @@ Json poll(WebDriver& driver, const std::string& script, std::chrono::steady_cloc
 // With PAGES_BENCH_PROFILE set, the gaps between frames after each choice (when, and how long)
 // are written to standard error, to tell a page's waits from its work.
 constexpr const char* PROFILE_READ = "return window.__pageProbe.gaps;";
+// ... and the page's own performance marks and measures taken after the choice (name, start,
+// duration), for timings put into the page while looking for where its time goes.
+constexpr const char* MEASURES_READ = R"JS(
+const since = window.__pageProbe.start;
+return performance.getEntries().filter((m) => m.entryType === 'mark' || m.entryType === 'measure').filter((m) => m.startTime >= since)
+  .map((m) => [m.name, Math.round(m.startTime - since), Math.round(m.duration * 10) / 10]);
+)JS";
 
 Figures measure_page(WebDriver& driver, const Page& page) {
     const auto deadline = std::chrono::steady_clock::now() + PAGE_TIMEOUT;
@@ -185,9 +194,13 @@ Figures measure_page(WebDriver& driver, const Page& page) {
     }
     figures.content_ms = probe["content"].get<double>();
     figures.stall_ms = probe["stall"].get<double>();
-    if (profile)
+    if (profile) {
         std::fprintf(stderr, "profile %s: content %.0f ms, frame gaps [at, ms] %s\n", page.name, figures.content_ms,
                      driver.execute(PROFILE_READ).dump().c_str());
+        const Json measures = driver.execute(MEASURES_READ);
+        if (!measures.empty())
+            std::fprintf(stderr, "profile %s: measures [name, at, ms] %s\n", page.name, measures.dump().c_str());
+    }
     return figures;
 }
 
@@ -478,7 +491,10 @@ void measure_pages(const App& app, const std::filesystem::path& data, const std:
     driver.click(page::button("Login"));
     driver.find(page::button("Logout"), 60s);
     std::this_thread::sleep_for(2s);
+    const char* only = std::getenv("PAGES_BENCH_PAGES");
     for (const auto& [page, name] : pages) {
+        if (only != nullptr && (" " + std::string(only) + " ").find(" " + std::string(page.name) + " ") == std::string::npos)
+            continue;
         const Figures figures = measure_page(driver, page);
         if (figures.timed_out)
             std::fprintf(stderr, "pages: %s showed nothing within %lld s\n", name.c_str(),

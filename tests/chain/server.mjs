@@ -283,8 +283,38 @@ function tokenAmount(amount, decimals) {
   return { amount: amount.toString(), decimals, uiAmount: Number(text), uiAmountString: text };
 }
 
+// litesvm's own reading of an account turns its key and its owner into text and back through
+// the kit codecs, which was most of the time of a read of many accounts (a getMultipleAccounts of
+// a hundred mints, an owner's token accounts among thousands): these read the native accounts
+// and turn into text only the few owners there are, once each.
+const ownerTexts = new Map();
+function ownerText(bytes) {
+  const key = Buffer.from(bytes).toString('latin1');
+  let text = ownerTexts.get(key);
+  if (text === undefined) ownerTexts.set(key, (text = b58encode(bytes)));
+  return text;
+}
+
+function nativeAccount(inner) {
+  return { exists: true, data: inner.data(), executable: inner.executable(), lamports: inner.lamports(),
+    programAddress: ownerText(inner.owner()) };
+}
+
+// The account at a valid address, as svm.getAccount answers it.
+function accountAt(pubkey) {
+  const inner = svm.inner.getAccount(b58decode(pubkey));
+  return inner === null ? { exists: false } : nativeAccount(inner);
+}
+
+// The accounts a program owns, each with its address, as svm.getProgramAccounts answers them.
+function* programAccounts(program) {
+  for (const entry of svm.inner.getProgramAccounts(b58decode(program))) {
+    yield { address: entry.address, ...nativeAccount(entry.account()) };
+  }
+}
+
 function mintDecimals(mintAddress) {
-  const mint = svm.getAccount(address(mintAddress));
+  const mint = accountAt(mintAddress);
   return mint.exists && mint.data.length >= 82 ? mint.data[44] : 0;
 }
 
@@ -339,13 +369,13 @@ function tokenAccountsByOwner(owner, filter) {
   // Compared as bytes: encoding every account's owner made a scan of thousands of accounts slow.
   const ownerBytes = Buffer.from(b58decode(owner));
   for (const program of programs) {
-    for (const account of svm.getProgramAccounts(address(program))) {
+    for (const account of programAccounts(program)) {
       const data = account.data;
       if (data.length < 165 || !ownerBytes.equals(data.subarray(32, 64))) continue;
       if (filter.mint && b58encode(data.subarray(0, 32)) !== filter.mint) continue;
       const parsed = parseTokenAccount(data, program);
       if (!parsed) continue;
-      out.push({ pubkey: account.address, account: {
+      out.push({ pubkey: b58encode(account.address), account: {
         data: parsed, executable: false, lamports: Number(account.lamports), owner: program,
         rentEpoch: U64_MAX_AS_NUMBER, space: data.length } });
     }
@@ -394,7 +424,7 @@ const MAX_MULTIPLE_ACCOUNTS = 100;
 // dataSlice cuts the bytes before they are encoded (jsonParsed ignores it, as the node does for
 // the accounts it parses).
 function accountJson(pubkey, config) {
-  const account = svm.getAccount(address(pubkey));
+  const account = accountAt(pubkey);
   if (!account.exists) return null;
   const encoding = config.encoding ?? 'base64';
   let bytes = account.data;
@@ -474,7 +504,7 @@ const methods = {
   },
   getTokenSupply([mint]) {
     requireAddress(mint);
-    const account = svm.getAccount(address(mint));
+    const account = accountAt(mint);
     if (!account.exists) throw new RpcError(-32602, 'Invalid param: could not find account');
     if (![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(account.programAddress)) {
       throw new RpcError(-32602, 'Invalid param: not a Token mint');

@@ -243,6 +243,15 @@ TEST_F(PagesE2E, ImportedAndWatchOnlyWalletsShowTheirBalances) {
     page::close_notices(driver());
     page::save_screenshot(driver(), "pages-05-wallets");
 
+    // A card's tooltip is made under the pointer, beside the same button, and goes when it leaves.
+    const std::string copy = card("Watched") + "//button[@aria-label='Copy public key']";
+    const std::string button_before = driver().find(copy);
+    driver().hover(copy);
+    driver().find("//*[@role='tooltip'][normalize-space(.)='Copy public key']");
+    EXPECT_EQ(driver().find(copy), button_before);
+    driver().hover(card("Watched") + "//h5");
+    driver().wait_until("return document.querySelector(\"[role='tooltip']\") === null;");
+
     // SOL that arrives later shows after the header's refresh, and after its shortcut.
     const solana::Pubkey watched = solana::Pubkey::parse(s_watch_public).value();
     test_chain::airdrop(s_chain_url, watched, 5 * LAMPORTS_PER_SOL);

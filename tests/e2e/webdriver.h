@@ -201,6 +201,16 @@ public:
         (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
     }
 
+    // Moves the pointer onto the element's centre, as a hand does, and leaves it there.
+    void hover(const std::string& selector) {
+        std::string element = find(selector);
+        Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 100}, {"x", 0}, {"y", 0},
+                                   {"origin", {{"element-6066-11e4-a52e-4f735466cecf", element}}}}});
+        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+    }
+
     // Presses the left button on the element's centre, moves the pointer by (dx, dy) in a few
     // steps, as a hand does, and releases it.
     void drag(const std::string& selector, int dx, int dy, int steps = 5) {

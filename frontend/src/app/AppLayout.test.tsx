@@ -2,8 +2,14 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { reportError, errorLogStore } from "../lib/errorLog";
+import { TOKEN_ACCOUNTS_PAGE_NAMESPACES } from "../pages/Accounts/TokenAccountsPage";
+import { MINTS_PAGE_NAMESPACES } from "../pages/Mints/MintsPage";
+import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
+
+const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn() }));
+vi.mock("../pages/Reports/warmUp", () => warmUp);
 
 beforeAll(async () => {
   await testI18n();
@@ -22,6 +28,19 @@ describe("logged-in frame", () => {
     expect(await screen.findByText("v0.3.1")).toBeVisible();
     expect(bridge.callsOf("plugin:webview|set_webview_zoom")).toEqual([{ value: 1 }]);
     expect(screen.queryByRole("button", { name: "Show last error" })).toBeNull();
+  });
+
+  it("asks for the card pages' texts once it is drawn, so that those pages do not wait for them", async () => {
+    const i18n = await testI18n();
+    const load = vi.spyOn(i18n, "loadNamespaces");
+    try {
+      renderApp({ loggedIn: true });
+      await waitFor(() => expect(load).toHaveBeenCalled());
+      const asked = load.mock.calls.flatMap(([ns]) => [ns].flat());
+      expect(asked).toEqual(expect.arrayContaining([...WALLETS_PAGE_NAMESPACES, ...TOKEN_ACCOUNTS_PAGE_NAMESPACES, ...MINTS_PAGE_NAMESPACES]));
+    } finally {
+      load.mockRestore();
+    }
   });
 
   it.each([
@@ -108,6 +127,17 @@ describe("logged-in frame", () => {
     });
     expect(await screen.findByRole("menuitem", { name: /^Boxes/ })).toBeVisible();
     expect(screen.getByRole("button", { name: "Open navigation menu" })).toHaveAttribute("aria-expanded", "true");
+  });
+
+  it("starts the analytics engine when the reports entry is pointed at, not at log-in", async () => {
+    const user = userEvent.setup();
+    renderApp({ loggedIn: true });
+    await screen.findByRole("button", { name: "Logout" });
+    expect(warmUp.warmAnalyticsNow).not.toHaveBeenCalled();
+    expect(warmUp.warmAnalyticsWhenIdle).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
+    await user.hover(await screen.findByRole("menuitem", { name: /Transactions/ }));
+    expect(warmUp.warmAnalyticsNow).toHaveBeenCalled();
   });
 
   it("refresh button broadcasts the scope of the page shown", async () => {

@@ -2,6 +2,7 @@
 // It is a chunk of its own, with every page it routes to: the login form does not wait for it
 // (see ./loggedInFrame.ts, which loads it while the form is on screen).
 import { AppShell, useComputedColorScheme } from "@mantine/core";
+import i18n from "i18next";
 import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
@@ -13,6 +14,8 @@ import { useSession } from "../session/SessionProvider";
 import { appWindow } from "../shell/platform";
 import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
 import { AppRoutes } from "./AppRoutes";
+import { afterNextPaint } from "./frameLoader";
+import { loadCardPageTexts } from "./pageTexts";
 import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
 import { StatusBar } from "./StatusBar";
 import { startWindowDrag } from "./TitlePill";
@@ -47,6 +50,8 @@ export function LoggedInFrame({
   const [errorOpen, setErrorOpen] = useState(false);
   const [nav, setNav] = useState({ back: false, forward: false });
   const rpcStatus = useRpcStatus(true);
+
+  useEffect(() => afterNextPaint(() => void loadCardPageTexts(i18n)), []);
 
   useEffect(() => {
     const idx = historyIndex();

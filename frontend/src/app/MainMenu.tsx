@@ -15,6 +15,7 @@ import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
+import { warmAnalyticsNow } from "../pages/Reports/warmUp";
 import { MENU_BUTTON_ID } from "./hotkeys";
 
 export function ShortcutHint({ keys }: { keys: string }) {
@@ -84,7 +85,10 @@ export function MainMenu({ appWindow = defaultWindow }: { appWindow?: AppWindow 
         <Menu.Label>{t("sections.reports")}</Menu.Label>
         <Menu.Sub openDelay={120} closeDelay={150}>
           <Menu.Sub.Target>
-            <Menu.Sub.Item leftSection={icon(IconTable)}>{t("items.transactions")}</Menu.Sub.Item>
+            {/* Pointing at the reports is the first sign of a visit to the analytics: its engine starts then. */}
+            <Menu.Sub.Item leftSection={icon(IconTable)} onMouseEnter={warmAnalyticsNow} onFocus={warmAnalyticsNow}>
+              {t("items.transactions")}
+            </Menu.Sub.Item>
           </Menu.Sub.Target>
           <Menu.Sub.Dropdown>
             {item({ label: "Table (AG Grid)", icon: icon(IconTable), shortcut: "Ctrl + X", to: "/reports/transactions/ag" })}

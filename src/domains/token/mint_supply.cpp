@@ -1,6 +1,10 @@
 #include "domains/token/mint_supply.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <system_error>
+#include <thread>
 
 #include "core/raw_amount.h"
 
@@ -55,6 +59,27 @@ std::optional<std::string> single_supply(const solana::RpcClient& client, const 
     return supply->amount;
 }
 
+// One request's worth of mints: their keys and their places in the list.
+struct SupplyBatch {
+    std::vector<size_t> places;
+    std::vector<solana::Pubkey> keys;
+};
+
+// Reads one batch into `amounts` at its own places (no other batch writes there).
+void read_batch(const solana::RpcClient& client, const SupplyBatch& batch, std::vector<std::optional<std::string>>& amounts) {
+    auto read = client.get_multiple_mint_supplies(batch.keys);
+    for (size_t k = 0; k < batch.keys.size(); ++k) {
+        const size_t place = batch.places[k];
+        if (!read)
+            amounts[place] = single_supply(client, batch.keys[k]);
+        else if (const auto& mint = read.value()[k]; mint.kind == solana::MintSupply::Kind::Supply)
+            amounts[place] = std::to_string(mint.supply);
+        else if (mint.kind == solana::MintSupply::Kind::NotAMint)
+            amounts[place] = single_supply(client, batch.keys[k]);
+        // Missing: getTokenSupply fails for an account that does not exist.
+    }
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
@@ -64,35 +89,41 @@ std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig 
     config.stop_after_timeout = true;
     const solana::RpcClient client(std::move(config));
     std::vector<std::optional<std::string>> amounts(addresses.size());
-    // The addresses that parse, by their place in the list, a request's worth at a time.
-    std::vector<size_t> places;
-    std::vector<solana::Pubkey> keys;
-    const auto read_batch = [&] {
-        auto batch = client.get_multiple_mint_supplies(keys);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const size_t place = places[k];
-            if (!batch)
-                amounts[place] = single_supply(client, keys[k]);
-            else if (const auto& read = batch.value()[k]; read.kind == solana::MintSupply::Kind::Supply)
-                amounts[place] = std::to_string(read.supply);
-            else if (read.kind == solana::MintSupply::Kind::NotAMint)
-                amounts[place] = single_supply(client, keys[k]);
-            // Missing: getTokenSupply fails for an account that does not exist.
-        }
-        places.clear();
-        keys.clear();
-    };
+    std::vector<SupplyBatch> batches;
     for (size_t place = 0; place < addresses.size(); ++place) {
         auto key = solana::Pubkey::parse(addresses[place]);
         if (!key)
             continue;
-        places.push_back(place);
-        keys.push_back(key.value());
-        if (keys.size() == solana::MAX_MULTIPLE_ACCOUNTS)
-            read_batch();
+        if (batches.empty() || batches.back().keys.size() == solana::MAX_MULTIPLE_ACCOUNTS)
+            batches.emplace_back();
+        batches.back().places.push_back(place);
+        batches.back().keys.push_back(key.value());
     }
-    if (!keys.empty())
-        read_batch();
+    if (batches.empty())
+        return amounts;
+    // The first batch goes alone: a node that does not answer it is asked nothing more.
+    read_batch(client, batches.front(), amounts);
+    if (client.stopped_after_timeout() || batches.size() == 1)
+        return amounts;
+    // The rest a few at a time, so a list of thousands of mints waits on the node's answers side
+    // by side rather than one after another. A time-out stops the requests not yet sent (the
+    // client refuses them); those in flight end on their own.
+    std::atomic<size_t> next{1};
+    const auto work = [&] {
+        for (size_t index = next.fetch_add(1); index < batches.size(); index = next.fetch_add(1))
+            read_batch(client, batches[index], amounts);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const size_t wanted = std::min(MAX_SUPPLY_BATCHES_IN_FLIGHT, batches.size() - 1);
+        try {
+            while (helpers.size() + 1 < wanted)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No thread to be had: the batches are read by those there are, the caller included.
+        }
+        work();
+    }
     return amounts;
 }
 

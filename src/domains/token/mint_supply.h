@@ -3,7 +3,8 @@
 // synchronization and the mint list's own command.
 //
 // Runs on the caller's thread and blocks it on the network: the supplies of up to 100 mints are
-// read in one request, one request after the other. Keeps nothing between calls.
+// read in one request, the first request alone and then up to MAX_SUPPLY_BATCHES_IN_FLIGHT at
+// once on threads of its own that end before it returns. Keeps nothing between calls.
 
 #include <cstdint>
 #include <functional>
@@ -40,11 +41,16 @@ using SupplySource =
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
                                                                                     const SupplySource& source);
 
+// Requests of one reading of supplies that wait on the node at the same time.
+inline constexpr size_t MAX_SUPPLY_BATCHES_IN_FLIGHT = 4;
+
 // The supplies of `addresses` from the node of `config`, as a SupplySource answers them. The
 // addresses that parse as public keys are read up to 100 mints a request from the mint accounts;
 // a mint whose supply that reading cannot vouch for, and every mint of a request that fails, is
-// asked for with getTokenSupply on its own, so each supply is the one getTokenSupply gives. Once
-// a request has timed out the node is asked nothing more: the mints not read yet have no supply.
+// asked for with getTokenSupply on its own, so each supply is the one getTokenSupply gives. The
+// first request is sent alone; the others up to MAX_SUPPLY_BATCHES_IN_FLIGHT at a time, the
+// answer in list order all the same. Once a request has timed out the node is asked nothing
+// more: the mints not read yet have no supply.
 [[nodiscard]] std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
                                                                         const std::vector<std::string>& addresses);
 

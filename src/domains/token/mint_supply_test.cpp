@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "domains/token/mint_supply.h"
+#include "platform/crypto/base64.h"
+#include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "schema/migrations.h"
 #include "testing/loopback_server.h"
@@ -113,6 +118,176 @@ TEST(MintSupplyReads, ANodeThatTimedOutIsAskedNothingMore) {
         EXPECT_EQ(amounts, std::vector<std::optional<std::string>>(addresses.size()));
         EXPECT_EQ(node.requests().size(), c.requests);
     }
+}
+
+// What a fake node holds at an address, for getMultipleAccounts and getTokenSupply.
+struct NodeAccount {
+    enum class Kind { Mint, Missing, Other } kind = Kind::Mint;
+    uint64_t supply = 0;
+};
+
+// A node's answer carrying `value` in its context.
+std::string rpc_answer(const nlohmann::json& request, nlohmann::json value) {
+    return nlohmann::json{{"jsonrpc", "2.0"},
+                          {"id", request["id"]},
+                          {"result", {{"context", {{"slot", 1}}}, {"value", std::move(value)}}}}
+        .dump();
+}
+
+// getMultipleAccounts' entry for `account`: an initialised mint of the token program without
+// authorities, null for a missing account, and a system account (no mint by its bytes, so the
+// reader asks getTokenSupply, which this node answers with the supply) for any other.
+nlohmann::json account_entry(const NodeAccount& account) {
+    if (account.kind == NodeAccount::Kind::Missing)
+        return nullptr;
+    std::vector<uint8_t> data;
+    std::string owner = "11111111111111111111111111111111";
+    if (account.kind == NodeAccount::Kind::Mint) {
+        data.assign(82, 0);
+        for (int i = 0; i < 8; ++i)
+            data[36 + i] = static_cast<uint8_t>(account.supply >> (8 * i));
+        data[45] = 1;
+        owner = solana::SPL_TOKEN_PROGRAM_ADDRESS;
+    }
+    return {{"data", {crypto::base64_encode(data), "base64"}},
+            {"executable", false},
+            {"lamports", 1461600},
+            {"owner", owner},
+            {"rentEpoch", 0},
+            {"space", data.size()}};
+}
+
+nlohmann::json token_supply_value(const NodeAccount& account) {
+    const std::string amount = std::to_string(account.supply);
+    return {{"amount", amount}, {"decimals", 0}, {"uiAmount", account.supply}, {"uiAmountString", amount}};
+}
+
+// A list of 730 entries, a few of them no key, a missing account or another kind of account,
+// read in 8 batches. The batches after the first are in flight together (the node answers the
+// second only once the third has arrived), yet every supply lands at its own place; the first
+// batch went alone, and no request carried more than 100 mints.
+TEST(MintSupplyReads, BatchesInFlightTogetherKeepTheListOrder) {
+    std::vector<std::string> addresses;
+    std::map<std::string, NodeAccount> held;
+    std::vector<std::optional<std::string>> expected;
+    std::map<std::string, size_t> batch_starting_with;
+    size_t keys = 0;
+    size_t others = 0;
+    for (uint64_t i = 0; i < 730; ++i) {
+        if (i % 97 == 13) {
+            addresses.push_back("no key " + std::to_string(i));
+            expected.emplace_back();
+            continue;
+        }
+        const std::string key = solana::Keypair::generate().pubkey().to_base58();
+        addresses.push_back(key);
+        if (keys % solana::MAX_MULTIPLE_ACCOUNTS == 0)
+            batch_starting_with[key] = keys / solana::MAX_MULTIPLE_ACCOUNTS;
+        ++keys;
+        const uint64_t supply = 1000 + i;
+        if (i % 41 == 7) {
+            held[key] = {NodeAccount::Kind::Missing, 0};
+            expected.emplace_back();
+        } else {
+            const bool other = i % 53 == 5;
+            others += other ? 1 : 0;
+            held[key] = {other ? NodeAccount::Kind::Other : NodeAccount::Kind::Mint, supply};
+            expected.emplace_back(std::to_string(supply));
+        }
+    }
+    ASSERT_EQ(batch_starting_with.size(), 8U);
+
+    std::mutex mutex;
+    std::condition_variable third_arrived;
+    bool probe_answered = false;
+    bool sent_beside_probe = false;
+    bool third_seen = false;
+    bool second_waited_for_third = false;
+    testing::LoopbackServer node;
+    node.answer_by([&](const testing::RecordedRequest& request) {
+        const auto body = nlohmann::json::parse(request.body);
+        if (body["method"] == "getTokenSupply")
+            return testing::ScriptedAnswer::json(200, rpc_answer(body, token_supply_value(held.at(body["params"][0]))));
+        const auto& asked = body["params"][0];
+        const size_t batch = batch_starting_with.at(asked[0].get<std::string>());
+        {
+            std::unique_lock lock(mutex);
+            sent_beside_probe = sent_beside_probe || (batch != 0 && !probe_answered);
+            if (batch == 2) {
+                third_seen = true;
+                third_arrived.notify_all();
+            }
+            // One after another, the third would never come while the second waits: the bound
+            // only keeps a broken reader from hanging the test.
+            if (batch == 1)
+                second_waited_for_third = third_arrived.wait_for(lock, std::chrono::seconds(20), [&] { return third_seen; });
+        }
+        nlohmann::json accounts = nlohmann::json::array();
+        for (const auto& address : asked)
+            accounts.push_back(account_entry(held.at(address)));
+        if (batch == 0) {
+            std::lock_guard lock(mutex);
+            probe_answered = true;
+        }
+        return testing::ScriptedAnswer::json(200, rpc_answer(body, accounts));
+    });
+    solana::ClientConfig config;
+    config.url = node.origin() + "/devnet";
+    config.timeout = std::chrono::seconds(60);
+
+    EXPECT_EQ(read_mint_supplies(config, addresses), expected);
+    EXPECT_FALSE(sent_beside_probe);
+    EXPECT_TRUE(second_waited_for_third);
+    size_t batches = 0;
+    size_t singles = 0;
+    for (const auto& request : node.requests()) {
+        const auto body = nlohmann::json::parse(request.body);
+        if (body["method"] == "getTokenSupply") {
+            ++singles;
+            continue;
+        }
+        ++batches;
+        EXPECT_LE(body["params"][0].size(), solana::MAX_MULTIPLE_ACCOUNTS);
+    }
+    EXPECT_EQ(batches, 8U);
+    EXPECT_EQ(singles, others);
+}
+
+// A node that answers the first batch and then nothing: the batches already sent time out, and
+// no request starts after that, neither a batch nor a mint on its own. The first batch's
+// supplies stay; every later mint has none.
+TEST(MintSupplyReads, ATimeOutAfterTheFirstBatchStopsNewRequests) {
+    std::vector<std::string> addresses;
+    std::vector<std::optional<std::string>> expected;
+    for (uint64_t i = 0; i < 1000; ++i) {
+        addresses.push_back(solana::Keypair::generate().pubkey().to_base58());
+        expected.push_back(i < solana::MAX_MULTIPLE_ACCOUNTS ? std::optional<std::string>(std::to_string(i + 1)) : std::nullopt);
+    }
+    std::map<std::string, size_t> place;
+    for (size_t i = 0; i < addresses.size(); ++i)
+        place[addresses[i]] = i;
+    testing::LoopbackServer node;
+    node.answer_by([&](const testing::RecordedRequest& request) {
+        const auto body = nlohmann::json::parse(request.body);
+        const auto& asked = body["params"][0];
+        if (place.at(asked[0].get<std::string>()) != 0)
+            return testing::ScriptedAnswer::with(testing::ScriptedAnswer::Behaviour::Hold);
+        nlohmann::json accounts = nlohmann::json::array();
+        for (const auto& address : asked)
+            accounts.push_back(account_entry({NodeAccount::Kind::Mint, place.at(address) + 1}));
+        return testing::ScriptedAnswer::json(200, rpc_answer(body, accounts));
+    });
+    solana::ClientConfig config;
+    config.url = node.origin() + "/devnet";
+    config.timeout = std::chrono::milliseconds(300);
+
+    EXPECT_EQ(read_mint_supplies(config, addresses), expected);
+    const auto requests = node.requests();
+    // The probe, and at most one held batch for each request that may be in flight.
+    EXPECT_GE(requests.size(), 2U);
+    EXPECT_LE(requests.size(), 1 + MAX_SUPPLY_BATCHES_IN_FLIGHT);
+    for (const auto& request : requests)
+        EXPECT_EQ(nlohmann::json::parse(request.body)["method"], "getMultipleAccounts");
 }
 
 // A supply is a raw amount: what a node sends beyond that is no supply, never shown.

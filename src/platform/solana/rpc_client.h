@@ -150,6 +150,9 @@ public:
     [[nodiscard]] const std::string& url() const { return m_config.url; }
     [[nodiscard]] Commitment commitment() const { return m_config.commitment; }
     [[nodiscard]] const ClientConfig& config() const { return m_config; }
+    // Whether a request of this client (or of a copy) has timed out while the config asks to
+    // stop then: every later request fails without being sent.
+    [[nodiscard]] bool stopped_after_timeout() const { return m_timed_out && m_timed_out->load(); }
 
     // One raw JSON-RPC request; answers the `result` member (which may be null). An answer beyond
     // the bound fails ("error sending request: response body larger than 1 MiB", "invalid RPC

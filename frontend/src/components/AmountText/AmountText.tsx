@@ -2,9 +2,10 @@
 // children, with the full amount in a tooltip.
 //
 //   <AmountText raw={lamports} decimals={9} fw={600}>Balance: </AmountText>
-import { Text, Tooltip, type TextProps } from "@mantine/core";
+import { Text, type TextProps } from "@mantine/core";
 import type { ReactNode } from "react";
 import { formatCompactAmount, formatFullAmount, type RawAmount } from "../../lib/format";
+import { LazyTooltip } from "../LazyTooltip/LazyTooltip";
 
 export interface AmountTextProps extends TextProps {
   raw: RawAmount;
@@ -14,11 +15,11 @@ export interface AmountTextProps extends TextProps {
 
 export function AmountText({ raw, decimals, children, ...rest }: AmountTextProps) {
   return (
-    <Tooltip label={formatFullAmount(raw, decimals)} position="top" withArrow openDelay={300}>
+    <LazyTooltip label={formatFullAmount(raw, decimals)} position="top" withArrow openDelay={300}>
       <Text component="span" style={{ cursor: "help" }} {...rest}>
         {children}
         {formatCompactAmount(raw, decimals)}
       </Text>
-    </Tooltip>
+    </LazyTooltip>
   );
 }

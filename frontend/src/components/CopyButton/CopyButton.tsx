@@ -3,8 +3,9 @@
 // wallets pages use 1500), then both return. A refused clipboard goes to `onError`, else nowhere.
 //
 //   <CopyButton value={publicKey} label={t("tooltip.copyPk")} copiedLabel={t("tooltip.copied")} resetMs={1500} />
-import { ActionIcon, Tooltip, type ActionIconProps } from "@mantine/core";
+import { ActionIcon, type ActionIconProps } from "@mantine/core";
 import { IconCheck, IconCopy } from "@tabler/icons-react";
+import { LazyTooltip } from "../LazyTooltip/LazyTooltip";
 import { COPIED_MS, useCopy } from "./useCopy";
 
 export interface CopyButtonProps extends Omit<ActionIconProps, "onClick"> {
@@ -20,7 +21,7 @@ export function CopyButton({ value, label, copiedLabel, resetMs = COPIED_MS, ico
   const { copied, copy } = useCopy(resetMs);
   const shown = copied ? copiedLabel : label;
   return (
-    <Tooltip label={shown} withArrow>
+    <LazyTooltip label={shown} withArrow>
       <ActionIcon
         variant="subtle"
         aria-label={shown}
@@ -30,6 +31,6 @@ export function CopyButton({ value, label, copiedLabel, resetMs = COPIED_MS, ico
       >
         {copied ? <IconCheck size={iconSize} /> : <IconCopy size={iconSize} />}
       </ActionIcon>
-    </Tooltip>
+    </LazyTooltip>
   );
 }

@@ -2,7 +2,7 @@ import { act, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { renderWithProviders } from "../../test/render";
 import { VirtualGrid } from "./VirtualGrid";
-import { visibleRows } from "./visibleRows";
+import { nextRows, visibleRows } from "./visibleRows";
 
 describe("visibleRows", () => {
   // Rows of 100 px pitch, a window of 250 px, one row of overscan.
@@ -19,6 +19,40 @@ describe("visibleRows", () => {
   });
 });
 
+describe("nextRows", () => {
+  // 50 rows, rows 10 to 13 in the window, two rows of overscan (8 to 16).
+  const view = { first: 10, last: 13 };
+  const cases = [
+    { name: "starts at the window's top row", drawn: null, want: { first: 10, last: 11 } },
+    { name: "goes down the window first", drawn: { first: 10, last: 12 }, want: { first: 10, last: 13 } },
+    { name: "then below it", drawn: { first: 10, last: 13 }, want: { first: 10, last: 14 } },
+    { name: "then above it", drawn: { first: 10, last: 15 }, want: { first: 9, last: 15 } },
+    { name: "fills the window's rows above the drawn ones before the overscan", drawn: { first: 11, last: 15 }, want: { first: 10, last: 15 } },
+    { name: "stops with the overscan drawn", drawn: { first: 8, last: 15 }, want: { first: 8, last: 15 } },
+    { name: "lets go of rows beyond the overscan", drawn: { first: 2, last: 15 }, want: { first: 8, last: 15 } },
+    { name: "starts again when the drawn rows left the window", drawn: { first: 0, last: 9 }, want: { first: 10, last: 11 } },
+  ];
+  it.each(cases)("$name", ({ drawn, want }) => {
+    expect(nextRows(drawn, view, 50, 2)).toEqual(want);
+  });
+
+  it.each([
+    { name: "without growing, keeps the drawn rows within the overscan", drawn: { first: 2, last: 12 }, want: { first: 8, last: 12 } },
+    { name: "without growing, starts at the window's top row", drawn: null, want: { first: 10, last: 11 } },
+  ])("$name", ({ drawn, want }) => {
+    expect(nextRows(drawn, view, 50, 2, /*grow=*/ false)).toEqual(want);
+  });
+
+  it.each([
+    { name: "a grid below the window prepares its first rows", view: { first: 0, last: 0 }, rowCount: 50, drawn: null, want: { first: 0, last: 1 } },
+    { name: "a grid scrolled past prepares its last rows", view: { first: 50, last: 50 }, rowCount: 50, drawn: { first: 49, last: 50 }, want: { first: 48, last: 50 } },
+    { name: "a list that shrank keeps the rows it still has", view: { first: 0, last: 3 }, rowCount: 3, drawn: { first: 0, last: 5 }, want: { first: 0, last: 3 } },
+    { name: "no rows", view: { first: 0, last: 0 }, rowCount: 0, drawn: { first: 0, last: 2 }, want: { first: 0, last: 0 } },
+  ])("$name", ({ view, rowCount, drawn, want }) => {
+    expect(nextRows(drawn, view, rowCount, 2)).toEqual(want);
+  });
+});
+
 describe("VirtualGrid", () => {
   const items = Array.from({ length: 10_000 }, (_, i) => ({ id: `id-${i}`, title: `Card ${i}` }));
   const grid = () => (
@@ -29,9 +63,16 @@ describe("VirtualGrid", () => {
 
   const hostOf = (card: HTMLElement) => card.closest("[style*='position: relative']") as HTMLElement;
 
-  it("draws the first screen of a long list, in list order, and keeps the height of all rows", () => {
+  const frame = () =>
+    act(async () => {
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 10)));
+    });
+  const shown = () => screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"));
+
+  it("draws the first screen of a long list, in list order, and keeps the height of all rows", async () => {
     renderWithProviders(grid());
-    const drawn = screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"));
+    for (let i = 0; i < 8; i++) await frame();
+    const drawn = shown();
     expect(drawn.length).toBeGreaterThan(0);
     expect(drawn.length).toBeLessThan(40);
     expect(drawn).toEqual(items.slice(0, drawn.length).map((i) => i.title));
@@ -39,20 +80,37 @@ describe("VirtualGrid", () => {
     expect(hostOf(screen.getAllByRole("article")[0]!).style.height).toBe(`${10_000 * 200 - 16}px`);
   });
 
-  it("draws the rows in the window first, and the rows beyond its edge a row a frame once they are on screen", async () => {
+  it("draws a row a frame, those in the window first, then those beyond its edge, and stops there", async () => {
     renderWithProviders(grid());
-    const first = screen.getAllByRole("article").length;
-    // One column, rows of 200 px in a window of 768 px.
-    expect(first).toBe(4);
-    const frame = () => act(async () => {
-      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 10)));
-    });
-    await frame();
-    expect(screen.getAllByRole("article")).toHaveLength(5);
-    await frame();
-    expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(items.slice(0, 6).map((i) => i.title));
-    await frame();
-    expect(screen.getAllByRole("article")).toHaveLength(6);
+    // One column, rows of 200 px in a window of 768 px: four rows in it, two more below.
+    const counts = [shown().length];
+    for (let i = 0; i < 6; i++) {
+      await frame();
+      counts.push(shown().length);
+    }
+    expect(counts).toEqual([1, 2, 3, 4, 5, 6, 6]);
+    expect(shown()).toEqual(items.slice(0, 6).map((i) => i.title));
+  });
+
+  it("draws a card once while its record and its drawing function stay the same", async () => {
+    const drawnTimes = new Map<string, number>();
+    const card = (item: (typeof items)[number]) => {
+      drawnTimes.set(item.id, (drawnTimes.get(item.id) ?? 0) + 1);
+      return <article aria-label={item.title}>{item.title}</article>;
+    };
+    const view = (extra: string) => (
+      <>
+        <p>{extra}</p>
+        <VirtualGrid items={items} rowHeight={184} itemKey={(item) => item.id}>
+          {card}
+        </VirtualGrid>
+      </>
+    );
+    const { rerender } = renderWithProviders(view("a"));
+    for (let i = 0; i < 6; i++) await frame();
+    rerender(view("b"));
+    expect(shown()).toHaveLength(6);
+    expect([...drawnTimes.values()]).toEqual([1, 1, 1, 1, 1, 1]);
   });
 
   it("draws the rows a scroll brings into the window instead of the first ones", async () => {

@@ -1,9 +1,10 @@
-import { ActionIcon, Divider, Group, Text, Title, Tooltip } from "@mantine/core";
+import { ActionIcon, Divider, Group, Text, Title } from "@mantine/core";
 import { IconCoin, IconEdit } from "@tabler/icons-react";
 import { useTranslation } from "react-i18next";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
+import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import type { TokenAccount } from "../../shell/commands";
@@ -31,13 +32,13 @@ export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCar
     <EntityCard height={TOKEN_ACCOUNT_CARD_HEIGHT} aria-label={account.address}>
       <div>
         <Group justify="space-between" wrap="nowrap" gap="xs">
-          {label.full === null ? title : <Tooltip label={label.full}>{title}</Tooltip>}
+          {label.full === null ? title : <LazyTooltip label={label.full}>{title}</LazyTooltip>}
           <Group gap={2} wrap="nowrap" style={{ flexShrink: 0 }}>
-            <Tooltip label={t("sendTokens")}>
+            <LazyTooltip label={t("sendTokens")}>
               <ActionIcon variant="transparent" color="violet" className={classes.round} aria-label={t("sendTokens")} onClick={() => onSend(account)}>
                 <IconCoin size={18} />
               </ActionIcon>
-            </Tooltip>
+            </LazyTooltip>
             <CopyButton
               value={account.address}
               label={t("copyAccountAddress")}
@@ -47,11 +48,11 @@ export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCar
               iconSize={18}
               onError={(e) => reportError("Copy account address failed", e, `Account address: ${account.address}`)}
             />
-            <Tooltip label={t("detailsFreeze")}>
+            <LazyTooltip label={t("detailsFreeze")}>
               <ActionIcon variant="transparent" color="gray" className={classes.round} aria-label={t("editAccount")} onClick={() => onDetails(account)}>
                 <IconEdit size={18} />
               </ActionIcon>
-            </Tooltip>
+            </LazyTooltip>
           </Group>
         </Group>
         <Text size="sm" c="dimmed">

@@ -107,7 +107,8 @@ describe("TokenAccountsPage", () => {
     expect(usdc).toHaveTextContent("Decimals: 6");
     expect(usdc).toHaveTextContent("Owner: Owne…1111");
     expect(within(usdc).getByTestId("status")).toHaveTextContent("Active (CLASSIC)");
-    const long = card(LONG.address);
+    // The cards come a row a frame.
+    const long = await screen.findByRole("article", { name: LONG.address });
     expect(within(long).getByRole("heading", { name: "ABCDEF…PQRSTU" })).toBeVisible();
     expect(long).toHaveTextContent("Balance:1M234k567.890123");
     expect(within(long).getByTestId("status")).toHaveTextContent("Frozen (TOKEN-2022)");
@@ -268,7 +269,8 @@ describe("TokenAccountsPage", () => {
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd(many) });
     await screen.findByRole("article", { name: "Ata0000" });
     expect(listCalls(bridge)).toEqual([{ walletId: "w-1", filter: "all", offset: 0, limit: 100 }]);
-    await waitFor(() => expect(bridge.callsOf("get_account_counts")).toHaveLength(2));
+    // One reading of the counts gives the filters and the list's length.
+    expect(bridge.callsOf("get_account_counts")).toHaveLength(1);
 
     const first = screen.getAllByRole("article")[0]!;
     const host = first.closest("[style*='position: absolute']")!.parentElement!;
@@ -281,6 +283,7 @@ describe("TokenAccountsPage", () => {
     expect(await screen.findByRole("article", { name: "Ata0220" })).toBeVisible();
     expect(screen.queryByRole("article", { name: "Ata0000" })).toBeNull();
     expect(listCalls(bridge).slice(1)).toEqual([{ walletId: "w-1", filter: "all", offset: 200, limit: 100 }]);
+    expect(bridge.callsOf("get_account_counts")).toHaveLength(1);
   });
 
   it("sends tokens from a card to the transfer page with the wallet and the account", async () => {

@@ -1,5 +1,5 @@
 import { Button, Group } from "@mantine/core";
-import { useEffect, useReducer, useState } from "react";
+import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { getAccountCounts, getAccounts } from "../../api/accounts";
@@ -29,23 +29,33 @@ export function sendTokensPathOf(walletId: string, account: TokenAccount): strin
   return `/transfer?${query.toString()}`;
 }
 
+// The card, drawer and dialog namespaces load with the page's, so opening them never waits.
+export const TOKEN_ACCOUNTS_PAGE_NAMESPACES = ["alp", "acc", "acd", "ccd", "lp"];
+
 /** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
 export function TokenAccountsPage() {
   const { walletId } = useParams();
   return <AccountsOfWallet key={walletId ?? ""} walletId={walletId ?? ""} />;
 }
 
-/** How many rows each filter holds; null until read and after a failure. */
-function useAccountCounts(walletId: string, language: string): AccountCounts | null {
+/**
+ * How many rows each filter holds (null until read and after a failure), and `claim`, which hands
+ * the list loaded at the same time the reading just begun (once; null after that), so a long list
+ * takes its length from it rather than asking again.
+ */
+function useAccountCounts(walletId: string, language: string) {
   const { t } = useTranslation("alp");
   const [counts, setCounts] = useState<AccountCounts | null>(null);
+  const pending = useRef<Promise<AccountCounts> | null>(null);
   const answers = useStaleGuard(walletId);
   const failedTitle = t("statsError");
   useEffect(() => {
     if (walletId === "") return;
     const isCurrent = answers.begin();
-    getAccountCounts(walletId).then(
-      (read) => isCurrent() && setCounts(read),
+    const read = getAccountCounts(walletId);
+    pending.current = read;
+    read.then(
+      (answer) => isCurrent() && setCounts(answer),
       (e: unknown) => {
         if (!isCurrent()) return;
         reportError(failedTitle, e, `WalletId: ${walletId}`);
@@ -53,12 +63,16 @@ function useAccountCounts(walletId: string, language: string): AccountCounts | n
       },
     );
   }, [walletId, language, failedTitle, answers]);
-  return counts;
+  const claim = useCallback(() => {
+    const read = pending.current;
+    pending.current = null;
+    return read;
+  }, []);
+  return { counts, claim };
 }
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
-  // The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["alp", "acc", "acd", "ccd", "lp"]);
+  const { t, i18n } = useTranslation(TOKEN_ACCOUNTS_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";
@@ -68,16 +82,20 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   const [shownAccount, setShownAccount] = useState<TokenAccount | null>(null);
 
   const [, redraw] = useReducer((n: number) => n + 1, 0);
+  // Read beside the list's first page (its effect comes first, so a load begun with it finds it).
+  const { counts, claim: claimCounts } = useAccountCounts(walletId, i18n.language);
   const loadFailed = (e: unknown) => reportError(t("loadingError"), e, loadDetails(walletId, filter, accountAddress));
   const { items: accounts, reload } = useLoader(
     async (): Promise<RowSource<TokenAccount>> => {
+      // Claimed by every load, so a later one never takes a reading older than itself.
+      const countsBeside = claimCounts();
       if (walletId === "") return arraySource([]);
       // A link to one account looks for it among all the rows.
       if (accountAddress !== "") return arraySource(narrowToAccount(await getAccounts(walletId, filter), accountAddress));
       // A long list is read a page at a time as it is scrolled; a short one is all in its first page.
       const first = await getAccounts(walletId, filter, { offset: 0, limit: PAGE_ROWS });
       if (first.length < PAGE_ROWS) return arraySource(first);
-      const total = (await getAccountCounts(walletId))[filter];
+      const total = (await (countsBeside ?? getAccountCounts(walletId)))[filter];
       return new PagedRows(total, first, (offset, limit) => getAccounts(walletId, filter, { offset, limit }), redraw, loadFailed);
     },
     loadFailed,
@@ -85,13 +103,19 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   );
   // A list read again (or left) takes no more pages of the one it replaces.
   useEffect(() => () => (accounts instanceof PagedRows ? accounts.close() : undefined), [accounts]);
-  const counts = useAccountCounts(walletId, i18n.language);
   // The balances shown are the table's: a refresh reads them from the chain into it first, and
   // says so when that failed.
   useRefreshListener(RefreshScope.ACCOUNTS, () => {
     void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
   });
   usePageHotkey("n", () => setCreating(true));
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (account: TokenAccount) => (
+      <TokenAccountCard account={account} onSend={(a) => navigate(sendTokensPathOf(walletId, a))} onDetails={setShownAccount} />
+    ),
+    [navigate, walletId],
+  );
 
   if (accounts === null) return <PageLoader />;
   const filtered = accountAddress !== "" && accounts.total === 1;
@@ -122,13 +146,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
         }
       />
       <VirtualGrid source={accounts} rowHeight={TOKEN_ACCOUNT_CARD_HEIGHT} itemKey={(account) => account.address}>
-        {(account) => (
-          <TokenAccountCard
-            account={account}
-            onSend={(a) => navigate(sendTokensPathOf(walletId, a))}
-            onDetails={setShownAccount}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <TokenAccountDrawer
         walletId={walletId}

@@ -19,10 +19,12 @@ export function walletsPathOf(box: Box): string {
   return `/boxes/${encodeURIComponent(box.id)}/wallets?title=${encodeURIComponent(box.title)}`;
 }
 
+// The card, dialog and drawer namespaces load with the page's, so opening them never waits.
+export const BOXES_PAGE_NAMESPACES = ["blp", "bc", "bd", "sd"];
+
 /** The boxes as cards: create, rename and delete them, open their wallets, read their phrase. */
 export function BoxesPage() {
-  // The card, dialog and drawer namespaces load with the page's, so opening them never waits.
-  const { t } = useTranslation(["blp", "bc", "bd", "sd"]);
+  const { t } = useTranslation(BOXES_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const { items: boxes, reload: load } = useListLoader(listBoxes, (e) => {
     console.error("Failed to load boxes", e);

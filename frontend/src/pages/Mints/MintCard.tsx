@@ -1,10 +1,11 @@
-import { ActionIcon, Divider, Group, Text, Title, Tooltip } from "@mantine/core";
+import { ActionIcon, Divider, Group, Text, Title } from "@mantine/core";
 import { IconCoins, IconEdit, IconKey } from "@tabler/icons-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
+import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { shortenAddress } from "../../lib/format";
 import type { MintWithSupply } from "../../shell/commands";
 
@@ -20,11 +21,11 @@ export interface MintCardProps {
 // The card's icon buttons keep the plain look: no round background under the pointer.
 function IconButton({ label, tooltip, onClick, children }: { label: string; tooltip: string; onClick: () => void; children: ReactNode }) {
   return (
-    <Tooltip label={tooltip} withArrow>
+    <LazyTooltip label={tooltip} withArrow>
       <ActionIcon variant="transparent" color="gray" aria-label={label} onClick={onClick}>
         {children}
       </ActionIcon>
-    </Tooltip>
+    </LazyTooltip>
   );
 }
 

@@ -1,6 +1,6 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
@@ -19,13 +19,15 @@ import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
 
+// The card, dialog and file namespaces load with the page's, so opening them never waits.
+export const MINTS_PAGE_NAMESPACES = ["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"];
+
 /**
  * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
  * chain, mint more, change an authority, and export or import the list.
  */
 export function MintsPage() {
-  // The card, dialog and file namespaces load with the page's, so opening them never waits.
-  const { t, i18n } = useTranslation(["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"]);
+  const { t, i18n } = useTranslation(MINTS_PAGE_NAMESPACES);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
@@ -34,6 +36,20 @@ export function MintsPage() {
   const authority = useEntityDialog<"change", MintWithSupply>("change");
   // Export and import each wait for a file dialog and the back end: one runs at a time.
   const listFile = useAction();
+  const { open: openDialog } = dialog;
+  const { open: openAuthority } = authority;
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (mint: MintWithSupply) => (
+      <MintCard
+        mint={mint}
+        onMintMore={setMoreMint}
+        onChangeAuthority={(m) => openAuthority("change", m)}
+        onEdit={(m) => openDialog("edit", m)}
+      />
+    ),
+    [openAuthority, openDialog],
+  );
 
   // Reports its own failure and never fails its caller.
   const syncAccounts = async () => {
@@ -111,14 +127,7 @@ export function MintsPage() {
         }
       />
       <VirtualGrid items={mints.items} rowHeight={MINT_CARD_HEIGHT} itemKey={(mint) => mint.id}>
-        {(mint) => (
-          <MintCard
-            mint={mint}
-            onMintMore={setMoreMint}
-            onChangeAuthority={(m) => authority.open("change", m)}
-            onEdit={(m) => dialog.open("edit", m)}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <MintDialog
         opened={dialog.opened}

@@ -12,11 +12,18 @@ const ROW = {
 };
 
 describe("TransactionsGridPage", () => {
-  it("reads the newest 200 records once and counts them", async () => {
+  it("reads the newest 200 records once and counts them, with every grid feature it uses registered", async () => {
+    // The grid names a feature whose module was not registered on the console, and leaves it out.
+    const error = vi.spyOn(console, "error");
+    const warn = vi.spyOn(console, "warn");
     const bridge = installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }] });
     renderWithProviders(<TransactionsGridPage />);
     expect(await screen.findByText("2 records")).toBeInTheDocument();
     expect(bridge.callsOf("list_transactions")).toEqual([{ limit: 200, offset: 0 }]);
+    const gridMessages = [...error.mock.calls, ...warn.mock.calls].filter((call) => String(call[0]).includes("AG Grid"));
+    expect(gridMessages).toEqual([]);
+    error.mockRestore();
+    warn.mockRestore();
   });
 
   it("shows why the log could not be read instead of claiming it is empty", async () => {

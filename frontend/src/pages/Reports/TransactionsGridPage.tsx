@@ -2,10 +2,11 @@
 import { TextInput, useMantineColorScheme, useMantineTheme } from "@mantine/core";
 import { IconSearch } from "@tabler/icons-react";
 import {
-  AllCommunityModule,
+  ClientSideRowModelModule,
   colorSchemeDark,
   colorSchemeLight,
   ModuleRegistry,
+  PaginationModule,
   themeQuartz,
   type ColDef,
 } from "ag-grid-community";
@@ -16,9 +17,10 @@ import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
+import { warmAnalyticsWhenIdle } from "./warmUp";
 import { filterTransactions, formatAmount, formatLamports, formatTime } from "./transactions";
 
-ModuleRegistry.registerModules([AllCommunityModule]);
+ModuleRegistry.registerModules([ClientSideRowModelModule, PaginationModule]);
 
 type Column = ColDef<TransactionRecord>;
 
@@ -46,6 +48,9 @@ export function TransactionsGridPage() {
   const answers = useStaleGuard(null);
   const { colorScheme } = useMantineColorScheme();
   const mantine = useMantineTheme();
+
+  // The analytics is the other view of this log: its engine starts once the table is drawn.
+  useEffect(() => warmAnalyticsWhenIdle(), []);
 
   useEffect(() => {
     const isCurrent = answers.begin();

@@ -1,6 +1,7 @@
-// The analytics engine and viewer, started once per page script. Both WebAssembly modules and
+// The analytics engine and viewer, started once per page script: ahead of the page when the
+// logged-in frame is idle (./warmUp.ts), else by the page itself. Both WebAssembly modules and
 // the engine's worker script are files of the embedded front end: nothing is fetched from
-// elsewhere, and the worker is a module worker from the app's own origin (the library's
+// elsewhere, and the workers are module workers from the app's own origin (the library's
 // default worker is built from a blob, which the content-security policy does not admit).
 import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
@@ -24,16 +25,50 @@ async function fetchModule(url: string): Promise<ArrayBuffer> {
   return response.arrayBuffer();
 }
 
+/** The module packed in `bytes`, unpacked by a worker; fails when no worker could do it. */
+function unpackInWorker(bytes: ArrayBuffer): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL("./wasmUnpack.worker.ts", import.meta.url), { type: "module" });
+    worker.onmessage = (event: MessageEvent<{ unpacked?: ArrayBuffer; failure?: string }>) => {
+      worker.terminate();
+      const { unpacked, failure } = event.data;
+      if (unpacked instanceof ArrayBuffer) resolve(unpacked);
+      else reject(new Error(`[perspective] unpack: ${failure ?? "no answer"}`));
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      reject(new Error(`[perspective] unpack: ${event.message}`));
+    };
+    // A copy goes: the original stays here for the library's own unpacking should this fail.
+    const copy = bytes.slice(0);
+    worker.postMessage(copy, [copy]);
+  });
+}
+
 async function start(): Promise<void> {
-  perspective.init_server(await fetchModule(SERVER_WASM));
-  await perspectiveViewer.init_client(await fetchModule(CLIENT_WASM));
+  const [server, client] = await Promise.all([fetchModule(SERVER_WASM), fetchModule(CLIENT_WASM)]);
+  // The engine's module is the one that is slow to unpack; the viewer's (a fifth of it) is
+  // unpacked by the library, which offers no way to skip that step for it.
+  const unpacked = await unpackInWorker(server).catch(() => null);
+  if (unpacked === null) perspective.init_server(server);
+  else perspective.init_server(unpacked, /*disable_stage_0=*/ true);
+  await perspectiveViewer.init_client(client);
 }
 
 let startup: Promise<void> | null = null;
 
-/** Starts the engine once; every call waits at most 15 s, while the start-up itself goes on. */
+/**
+ * Starts the engine once; every call waits at most 15 s, while the start-up itself goes on. A
+ * start that failed is tried again by the next call.
+ */
 export function bootstrapAnalytics(): Promise<void> {
-  startup ??= start();
+  if (startup === null) {
+    const started = start();
+    startup = started;
+    started.catch(() => {
+      if (startup === started) startup = null;
+    });
+  }
   return withTimeout(startup, BOOTSTRAP_TIMEOUT_MS, "[perspective] bootstrap");
 }
 
@@ -58,6 +93,19 @@ export function engineWorker(): Promise<EngineClient> {
     });
   }
   return withTimeout(client, WORKER_TIMEOUT_MS, "[perspective] perspective.worker()");
+}
+
+/**
+ * Starts the engine and its worker ahead of the page. Nothing is reported: a failed start is
+ * forgotten, and the page starts the engine itself.
+ */
+export async function warmEngine(): Promise<void> {
+  try {
+    await bootstrapAnalytics();
+    await engineWorker();
+  } catch {
+    // The page's own start reports what went wrong.
+  }
 }
 
 // The column types of an empty log: the engine cannot infer them from no rows.

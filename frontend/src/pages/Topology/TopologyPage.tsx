@@ -40,7 +40,7 @@ import {
   type TopologyNode,
 } from "./graph";
 import { layoutGraph } from "./layout";
-import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
 import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
 
@@ -130,7 +130,9 @@ export function TopologyPage() {
     }),
   );
   const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
-  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot));
+  // A write sends the whole graph, which at a thousand wallets holds the window's thread for a
+  // quarter of a second: it waits until the frame showing the change has been drawn.
+  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot, (run) => afterPaint(run)));
   useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
 
   const load = useCallback(async () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../test/deferred";
-import { createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 
 describe("createDelayedRun", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -31,6 +31,28 @@ describe("createDelayedRun", () => {
     later.cancel();
     vi.advanceTimersByTime(1000);
     expect(run).not.toHaveBeenCalled();
+  });
+});
+
+describe("afterPaint", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("runs once, after the next frame, or a second on when no frame comes first", () => {
+    const runs = [vi.fn(), vi.fn()];
+    const frames: (() => void)[] = [];
+    for (const run of runs) afterPaint(run, (paint) => frames.push(paint));
+    frames[0]!();
+    expect(runs[0]).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(999);
+    expect(runs[1]).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(runs[1]).toHaveBeenCalledTimes(1);
+    // Whichever comes second runs nothing.
+    frames[1]!();
+    vi.advanceTimersByTime(1000);
+    expect(runs[0]).toHaveBeenCalledTimes(1);
+    expect(runs[1]).toHaveBeenCalledTimes(1);
   });
 });
 
@@ -72,5 +94,26 @@ describe("latestWinsWriter", () => {
     await Promise.resolve();
     writer.write(4);
     await vi.waitFor(() => expect(sent).toEqual([1, 3, 4]));
+  });
+
+  it("starts a write when its deferral runs it, as one write of the newest value asked for until then", async () => {
+    const sent: number[] = [];
+    const deferred: (() => void)[] = [];
+    const writer = latestWinsWriter(
+      async (v: number) => {
+        sent.push(v);
+      },
+      (run) => deferred.push(run),
+    );
+    writer.write(1);
+    writer.write(2);
+    expect(sent).toEqual([]);
+    expect(deferred).toHaveLength(1);
+    deferred[0]!();
+    await vi.waitFor(() => expect(sent).toEqual([2]));
+    writer.write(3);
+    expect(deferred).toHaveLength(2);
+    deferred[1]!();
+    await vi.waitFor(() => expect(sent).toEqual([2, 3]));
   });
 });

@@ -1,5 +1,6 @@
 // Timing of the topology view's background work: the balance re-read after "done" events and
 // the writes of its snapshot.
+import { afterNextPaint } from "../../app/frameLoader";
 
 export interface Timers {
   setTimeout: (run: () => void, ms: number) => unknown;
@@ -35,6 +36,30 @@ export function createDelayedRun(run: () => void, delayMs = BALANCE_REFRESH_DELA
   };
 }
 
+// Longer than any frame should take: the timer must not overtake a slow frame.
+export const PAINT_WAIT_MS = 1000;
+
+/**
+ * Runs `run` once, after the next frame has been drawn, or after `waitMs` when no frame comes
+ * first (a hidden window draws none, and a write must not wait for it to be shown again).
+ */
+export function afterPaint(
+  run: () => void,
+  paint: (run: () => void) => unknown = afterNextPaint,
+  timers: Timers = browserTimers,
+  waitMs = PAINT_WAIT_MS,
+): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    timers.clearTimeout(timer);
+    run();
+  };
+  const timer = timers.setTimeout(once, waitMs);
+  paint(once);
+}
+
 /** Wraps `task` so that a call while an earlier one is still running does nothing. */
 export function exclusive(task: () => Promise<void>): () => Promise<void> {
   let running = false;
@@ -53,13 +78,13 @@ export function exclusive(task: () => Promise<void>): () => Promise<void> {
  * Sends values one at a time, latest wins: while a write is under way only the newest value
  * waits, and it goes out once the write ends, failed or not. The back end runs commands
  * concurrently, so writes sent side by side could land in any order and an older arrangement
- * could overwrite a newer one.
+ * could overwrite a newer one. A write that finds the writer idle starts when `defer` runs it;
+ * values written until then are one write of the newest.
  */
-export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>) {
+export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>, defer: (run: () => void) => void = (run) => run()) {
   let busy = false;
   let waiting: { value: T } | null = null;
   const drain = async () => {
-    busy = true;
     while (waiting !== null) {
       const { value } = waiting;
       waiting = null;
@@ -74,7 +99,9 @@ export function latestWinsWriter<T>(send: (value: T) => Promise<unknown>) {
   return {
     write(value: T): void {
       waiting = { value };
-      if (!busy) void drain();
+      if (busy) return;
+      busy = true;
+      defer(() => void drain());
     },
   };
 }

@@ -25,10 +25,33 @@ export interface WalletCardProps {
   onSwap: (wallet: Wallet) => void;
 }
 
+// The balance line on its own, so that an answer draws this line again and not the whole card.
+function Balance({ publicKey, label }: { publicKey: string | null; label: string }) {
+  const { balance } = useSolBalance(publicKey);
+  return (
+    <Group justify="space-between" wrap="nowrap" mt="xs">
+      <Text size="xs" c="dimmed">
+        {label}
+      </Text>
+      {balance === null ? (
+        <Text c="violet.6" data-testid="balance">
+          –
+        </Text>
+      ) : (
+        <Group gap={4} wrap="nowrap" data-testid="balance">
+          <AmountText raw={Math.round(balance * LAMPORTS_PER_SOL)} decimals={9} c="violet.6" />
+          <Text size="xs" c="violet.6">
+            SOL
+          </Text>
+        </Group>
+      )}
+    </Group>
+  );
+}
+
 export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, onSwap }: WalletCardProps) {
   const { t } = useTranslation("wc");
   const solana = isSolanaWallet(wallet);
-  const { balance } = useSolBalance(solana ? wallet.public_key : null);
 
   return (
     <EntityCard height={WALLET_CARD_HEIGHT} aria-label={wallet.title}>
@@ -53,23 +76,7 @@ export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, on
             iconSize={16}
           />
         </Group>
-        <Group justify="space-between" wrap="nowrap" mt="xs">
-          <Text size="xs" c="dimmed">
-            {t("fields.balance")}
-          </Text>
-          {balance === null ? (
-            <Text c="violet.6" data-testid="balance">
-              –
-            </Text>
-          ) : (
-            <Group gap={4} wrap="nowrap" data-testid="balance">
-              <AmountText raw={Math.round(balance * LAMPORTS_PER_SOL)} decimals={9} c="violet.6" />
-              <Text size="xs" c="violet.6">
-                SOL
-              </Text>
-            </Group>
-          )}
-        </Group>
+        <Balance publicKey={solana ? wallet.public_key : null} label={t("fields.balance")} />
         <Text size="sm" lineClamp={2} mt="xs">
           {wallet.description}
         </Text>

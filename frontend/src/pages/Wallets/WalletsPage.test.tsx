@@ -76,7 +76,8 @@ describe("WalletsPage", () => {
   it("shows the box's wallets with their balances and the tiles their scheme allows", async () => {
     renderApp({ loggedIn: true, path: PATH, handlers: walletsBackEnd() });
     expect(await screen.findByRole("heading", { name: "Wallets for box (Main & more)" })).toBeVisible();
-    expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Spending & #1+", "Bridge", "Cold"]);
+    // The cards come a row a frame.
+    await waitFor(() => expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Spending & #1+", "Bridge", "Cold"]));
 
     const solana = card("Spending & #1+");
     expect(within(solana).getByText("Solana")).toBeVisible();
@@ -101,7 +102,7 @@ describe("WalletsPage", () => {
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
     const balance = async () => within(await screen.findByRole("article", { name: "Spending & #1+" })).getByTestId("balance");
     await waitFor(async () => expect(await balance()).toHaveTextContent("1.500000000SOL"));
-    expect(bridge.callsOf("get_sol_balance_cmd").map((a) => a.pubkey).sort()).toEqual([SOL_KEY, WATCH_KEY].sort());
+    await waitFor(() => expect(bridge.callsOf("get_sol_balance_cmd").map((a) => a.pubkey).sort()).toEqual([SOL_KEY, WATCH_KEY].sort()));
 
     // Another page's scope reads nothing; the wallets' own scope and "all" read every key again. The
     // answer of the earlier refresh comes last and is not shown.

@@ -1,5 +1,5 @@
 import { Button } from "@mantine/core";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { createWallet, deleteWallet, listWalletsForBox, saveWallet } from "../../api/wallets";
@@ -24,6 +24,9 @@ export function sendSolPathOf(wallet: Wallet): string {
   return `/transfer?mode=sol&senderWalletId=${encodeURIComponent(wallet.id)}`;
 }
 
+// The card, dialog and drawer namespaces load with the page's, so opening them never waits.
+export const WALLETS_PAGE_NAMESPACES = ["wlp", "wc", "wd", "sdr"];
+
 /** The route: one page per box, so nothing of one box (a list, an open drawer) reaches another. */
 export function WalletsPage() {
   const { boxId } = useParams();
@@ -34,8 +37,7 @@ export function WalletsPage() {
 const failure = (title: string, e: unknown) => notify({ color: "red", title, message: errorText(e), withBorder: false });
 
 function WalletsOfBox({ boxId }: { boxId: string | null }) {
-  // The card, dialog and drawer namespaces load with the page's, so opening them never waits.
-  const { t } = useTranslation(["wlp", "wc", "wd", "sdr"]);
+  const { t } = useTranslation(WALLETS_PAGE_NAMESPACES);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const boxTitle = params.get("title") ?? "";
@@ -48,6 +50,21 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
   const dialog = useEntityDialog<DialogMode, Wallet>("create");
   const [secretWalletId, setSecretWalletId] = useState<string | null>(null);
   usePageHotkey("n", () => dialog.open("create"));
+  const { open: openDialog } = dialog;
+  // The same function as long as what it uses is, so the grid leaves drawn cards alone.
+  const card = useCallback(
+    (wallet: Wallet) => (
+      <WalletCard
+        wallet={wallet}
+        onEdit={(w) => openDialog("edit", w)}
+        onSecret={(w) => setSecretWalletId(w.id)}
+        onAccounts={(w) => navigate(accountsPathOf(w))}
+        onSendSol={(w) => navigate(sendSolPathOf(w))}
+        onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
+      />
+    ),
+    [openDialog, navigate],
+  );
 
   const save = async (values: WalletSaveValues) => {
     if (boxId === null) return;
@@ -92,16 +109,7 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
         action={<Button onClick={() => dialog.open("create")}>{t("actions.create")}</Button>}
       />
       <VirtualGrid items={shown} rowHeight={WALLET_CARD_HEIGHT} itemKey={(wallet) => wallet.id}>
-        {(wallet) => (
-          <WalletCard
-            wallet={wallet}
-            onEdit={(w) => dialog.open("edit", w)}
-            onSecret={(w) => setSecretWalletId(w.id)}
-            onAccounts={(w) => navigate(accountsPathOf(w))}
-            onSendSol={(w) => navigate(sendSolPathOf(w))}
-            onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
-          />
-        )}
+        {card}
       </VirtualGrid>
       <WalletDialog
         opened={dialog.opened}

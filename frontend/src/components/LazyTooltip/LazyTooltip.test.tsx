@@ -1,0 +1,62 @@
+import { ActionIcon } from "@mantine/core";
+import { fireEvent, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+import { renderWithProviders } from "../../test/render";
+import { LazyTooltip } from "./LazyTooltip";
+
+function Trigger({ onClick, openDelay }: { onClick: () => void; openDelay?: number }) {
+  return (
+    <LazyTooltip label="Send tokens" withArrow openDelay={openDelay}>
+      <ActionIcon aria-label="Send" onClick={onClick}>
+        S
+      </ActionIcon>
+    </LazyTooltip>
+  );
+}
+
+describe("LazyTooltip", () => {
+  it("shows its text under the pointer as the trigger's description, and hides it on leaving and on Escape", async () => {
+    const user = userEvent.setup();
+    renderWithProviders(<Trigger onClick={() => {}} />);
+    const button = screen.getByRole("button", { name: "Send" });
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    await user.hover(button);
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("Send tokens");
+    expect(button).toHaveAccessibleDescription("Send tokens");
+    await user.unhover(button);
+    await waitFor(() => expect(screen.queryByRole("tooltip")).toBeNull());
+    expect(button).not.toHaveAttribute("aria-describedby");
+    await user.hover(button);
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("Send tokens");
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByRole("tooltip")).toBeNull());
+  });
+
+  it("keeps the trigger's element, so a press right after it appears and one under the tooltip both reach it", async () => {
+    const user = userEvent.setup();
+    const onClick = vi.fn();
+    renderWithProviders(<Trigger onClick={onClick} />);
+    const button = screen.getByRole("button", { name: "Send" });
+    await user.click(button);
+    expect(await screen.findByRole("tooltip")).toBeVisible();
+    expect(screen.getByRole("button", { name: "Send" })).toBe(button);
+    await user.click(button);
+    expect(onClick).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ["a touch", "touch", null],
+    ["a mouse, after the delay", "mouse", "Send tokens"],
+  ])("under %s opens %s", async (_name, pointerType, shown) => {
+    renderWithProviders(<Trigger onClick={() => {}} openDelay={50} />);
+    fireEvent.pointerEnter(screen.getByRole("button", { name: "Send" }), { pointerType });
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    if (shown === null) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      expect(screen.queryByRole("tooltip")).toBeNull();
+    } else {
+      expect(await screen.findByRole("tooltip")).toHaveTextContent(shown);
+    }
+  });
+});

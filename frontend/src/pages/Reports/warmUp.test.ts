@@ -1,0 +1,70 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+async function freshWarmUp() {
+  vi.resetModules();
+  return import("./warmUp");
+}
+
+describe("warmAnalyticsWhenIdle", () => {
+  beforeEach(() => vi.stubGlobal("Worker", class {}));
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("starts the engine once, at the first idle moment, however often it is asked", async () => {
+    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+    const idle: (() => void)[] = [];
+    const warmEngine = vi.fn(async () => {});
+    const load = vi.fn(async () => ({ warmEngine }));
+
+    warmAnalyticsWhenIdle((run) => idle.push(run), load);
+    warmAnalyticsWhenIdle((run) => idle.push(run), load);
+    expect(load).not.toHaveBeenCalled();
+    expect(idle).toHaveLength(1);
+
+    idle[0]!();
+    await vi.waitFor(() => expect(warmEngine).toHaveBeenCalledTimes(1));
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it("swallows an engine chunk that fails to load", async () => {
+    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+    const rejection = vi.fn();
+    window.addEventListener("unhandledrejection", rejection);
+    let run: () => void = () => {};
+    const load = vi.fn(() => Promise.reject(new Error("chunk failed")));
+    warmAnalyticsWhenIdle((r) => (run = r), load);
+    run();
+    await vi.waitFor(() => expect(load).toHaveBeenCalled());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(rejection).not.toHaveBeenCalled();
+    window.removeEventListener("unhandledrejection", rejection);
+  });
+});
+
+describe("quietThread", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("runs once its timers have come on time for a second in a row; a late one starts the wait again", async () => {
+    const { quietThread } = await freshWarmUp();
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    // A tick `late` ms after it was due: the thread was busy that long.
+    const tick = (late = 0) => {
+      now += 100 + late;
+      vi.advanceTimersByTime(100);
+    };
+    const run = vi.fn();
+    quietThread(run);
+    for (let i = 0; i < 6; i++) tick();
+    tick(300);
+    for (let i = 0; i < 9; i++) tick();
+    expect(run).not.toHaveBeenCalled();
+    tick();
+    expect(run).toHaveBeenCalledTimes(1);
+    for (let i = 0; i < 20; i++) tick();
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+});

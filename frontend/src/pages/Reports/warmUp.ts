@@ -1,0 +1,58 @@
+// The analytics engine takes seconds to start: two WebAssembly modules to fetch, unpack and
+// compile, and a worker. It is started once per page script as soon as a visit to it looks
+// likely (the reports entry of the menu is pointed at, or the transactions table is on screen
+// and the window has nothing else to do), so that choosing the analytics page then only reads
+// the log and loads its table. It is not started at log-in: a started engine holds about
+// 100 MiB, which a user who never opens the analytics should not pay. The engine's code is
+// loaded with it, in a chunk of its own.
+
+export type WhenIdle = (run: () => void) => void;
+
+// The web view has no idle callback: the thread counts as idle once timers asked for every
+// TICK_MS have come on time (within LATE_MS) for QUIET_MS in a row.
+const TICK_MS = 100;
+const LATE_MS = 50;
+const QUIET_MS = 1000;
+// An idle callback comes at the latest this long after it was asked for.
+const IDLE_TIMEOUT_MS = 5000;
+
+export const quietThread: WhenIdle = (run) => {
+  let quietSince = performance.now();
+  let last = quietSince;
+  const tick = () => {
+    const now = performance.now();
+    if (now - last > TICK_MS + LATE_MS) quietSince = now;
+    last = now;
+    if (now - quietSince >= QUIET_MS) run();
+    else window.setTimeout(tick, TICK_MS);
+  };
+  window.setTimeout(tick, TICK_MS);
+};
+
+const browserIdle: WhenIdle = (run) => {
+  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => run(), { timeout: IDLE_TIMEOUT_MS });
+  else quietThread(run);
+};
+
+let asked = false;
+
+/** Starts the analytics engine now (once per page script); never fails. */
+export function warmAnalyticsNow(): void {
+  warmAnalyticsWhenIdle((run) => run());
+}
+
+/** Starts the analytics engine at the next idle moment, once per page script; never fails. */
+export function warmAnalyticsWhenIdle(
+  whenIdle: WhenIdle = browserIdle,
+  load: () => Promise<{ warmEngine(): Promise<void> }> = () => import("./analyticsEngine"),
+): void {
+  // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.
+  if (asked || typeof Worker !== "function") return;
+  asked = true;
+  whenIdle(() => {
+    load().then(
+      (engine) => engine.warmEngine(),
+      () => {},
+    );
+  });
+}
