@@ -5,7 +5,7 @@ BUILD_DIR   ?= build
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMOR_TESTING=ON
 
-.PHONY: all setup setup-app frontend configure build test run bench fuzz clean
+.PHONY: all setup setup-app frontend configure build test run run-build bench fuzz clean
 
 all: build
 
@@ -37,11 +37,20 @@ build: configure frontend
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
-run: setup-app
+# Without a display, scripts/run starts the virtual X server before the build is checked.
+run:
+	@scripts/run $(BUILD_DIR)/pelmor $(MAKE) --no-print-directory run-build
+
+# The program alone. With Ninja as the build tool it is asked directly: one process less than
+# `cmake --build`, which only finds and starts it.
+run-build: setup-app
 	@$(CONFIGURE)
 	@scripts/build-frontend
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target pelmor
-	@scripts/run $(BUILD_DIR)/pelmor
+	@if [ -f '$(BUILD_DIR)/build.ninja' ] && command -v ninja >/dev/null; then \
+	  cd $(BUILD_DIR) && ninja -j $(JOBS) pelmor; \
+	else \
+	  cmake --build $(BUILD_DIR) -j $(JOBS) --target pelmor; \
+	fi
 
 bench: build
 	@scripts/bench $(BUILD_DIR)

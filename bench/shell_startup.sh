@@ -11,8 +11,17 @@
 # PELMOR_BENCH_BEFORE may name another build of the application (an earlier commit's, say): it is
 # started in the same runs and reported as shell_before_*, so that a change is measured against
 # what it replaces under the same load.
-# Times count from the kernel's start of the process; each figure is the least of the runs (the
-# run the machine's other load disturbed least). Memory is read 1.5 s after that frame from
+# Each run starts the programs in another order (rotated, and every other run reversed), so that
+# no program always follows the same one or always starts a run; a first round that is not
+# counted warms the caches. Times count from the kernel's start of the process; each figure is
+# the median of the runs, and a gap to the floor is the median of the gaps within a run (both
+# programs under the same load). PELMOR_BENCH_RUNS sets the number of runs (default 10).
+# PELMOR_BENCH_PROFILE=1 also writes to standard error where the time goes, for each program:
+# the median time of each step of its start (main, the view made, the load's events, each kind of
+# file asked for and served, the page's marks: its script started, the first render begun and
+# committed, the next animation frames; the window's frame) and of the time from the step before.
+# The machine's load average is written there too.
+# Memory is read 1.5 s after that frame from
 # /proc/PID/smaps_rollup of the program (ui), its WebKitWebProcess (web) and its
 # WebKitNetworkProcess (network): resident (RSS), proportional (PSS) and private (clean + dirty)
 # set; each figure is the median of the runs.
@@ -20,7 +29,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/window.sh"
 app="$build_dir/pelmor"
 floor="$build_dir/bench/pelmor_webkit_floor"
-runs="${PELMOR_BENCH_RUNS:-5}"
+runs="${PELMOR_BENCH_RUNS:-10}"
+profile="${PELMOR_BENCH_PROFILE:-}"
 before="${PELMOR_BENCH_BEFORE:-}"
 keys=(app floor defaults)
 [[ -z "$before" ]] || keys+=(before)
@@ -53,13 +63,18 @@ memory_of_tree() {
   done < <(descendants "$1")
 }
 
-# One run of a program; prints "MS ui_rss ui_pss ui_private web_... network_... other_..." (KiB),
-# or nothing when the program reported nothing within a minute.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# One run of a program as run $1 of key $2; appends "RUN MS ui_rss ui_pss ui_private web_...
+# network_... other_..." (KiB) to $work/runs.KEY and "RUN NAME MS" per timeline step to
+# $work/steps.KEY, or nothing when the program reported nothing within a minute.
 run_once() {
-  local out data wrapper line ms pid
+  local run="$1" key="$2" out data wrapper line ms pid
+  shift 2
   out="$(mktemp)"
   data="$(mktemp -d)"
-  PELMOR_DATA_DIR="$data" PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=5000 \
+  PELMOR_DATA_DIR="$data" PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=4000 \
     run_in_window 2560x1440 "$@" >/dev/null 2>"$out" &
   wrapper=$!
   for ((i = 0; i < 600; i++)); do
@@ -72,12 +87,17 @@ run_once() {
     ms="$(sed -E 's/^probe: first screen painted ([0-9.]+) ms.*/\1/' <<<"$line")"
     pid="$(sed -E 's/.*, pid ([0-9]+).*/\1/' <<<"$line")"
     sleep 1.5
-    memory_of_tree "$pid" | awk -v ms="$ms" '
+    if ((run >= 0)); then
+      memory_of_tree "$pid" | awk -v run="$run" -v ms="$ms" '
       { rss[$1] += $2; pss[$1] += $3; priv[$1] += $4 }
-      END { printf "%s", ms
+      END { printf "%s %s", run, ms
             n = split("ui web network other", roles, " ")
             for (k = 1; k <= n; k++) printf " %d %d %d", rss[roles[k]], pss[roles[k]], priv[roles[k]]
-            printf "\n" }'
+            printf "\n" }' >>"$work/runs.$key"
+      awk -v run="$run" -v ms="$ms" '
+        /^probe: page [a-z0-9-]+ -?[0-9.]+ ms$/ { print run, $3, $4 }
+        END { print run, "painted", ms }' "$out" >>"$work/steps.$key"
+    fi
   else
     echo "shell_startup: no measurement from $*:" >&2
     tail -n 5 "$out" >&2
@@ -86,43 +106,97 @@ run_once() {
   rm -rf "$data" "$out"
 }
 
-declare -A results=()
-for ((r = 0; r < runs; r++)); do
-  results[floor]+="$(run_once "$floor")"$'\n'
-  results[defaults]+="$(run_once "$floor" --defaults)"$'\n'
-  results[app]+="$(run_once "$app")"$'\n'
-  [[ -z "$before" ]] || results[before]+="$(run_once "$before")"$'\n'
+declare -A command=([app]="$app" [floor]="$floor" [defaults]="$floor --defaults" [before]="$before")
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "shell_startup: load average $(load_average) at the start" >&2
+# Run -1 warms the caches and is not counted.
+for ((r = -1; r < runs; r++)); do
+  n=${#keys[@]}
+  order=()
+  for ((k = 0; k < n; k++)); do order+=("${keys[$(((k + (r + 1) / 2) % n))]}"); done
+  if (((r + 2) % 2)); then
+    reversed=()
+    for ((k = n - 1; k >= 0; k--)); do reversed+=("${order[$k]}"); done
+    order=("${reversed[@]}")
+  fi
+  for key in "${order[@]}"; do
+    # shellcheck disable=SC2086 # the floor's command carries its option
+    run_once "$r" "$key" ${command[$key]}
+  done
 done
+echo "shell_startup: load average $(load_average) at the end" >&2
 
-# Column $2 of the runs of $1: the least (times) or the median (memory).
-least() { grep -v '^$' <<<"${results[$1]}" | awk -v c="$2" '{print $c}' | sort -n | head -n 1; }
-median() { grep -v '^$' <<<"${results[$1]}" | awk -v c="$2" '{print $c}' | sort -n |
-           awk '{a[NR]=$1} END{if (NR) print a[int((NR+1)/2)]}'; }
+# Column $2 (counting the run as column 1) of the runs of $1: the median.
+median() { [[ -f "$work/runs.$1" ]] && awk -v c="$2" '{print $c}' "$work/runs.$1" | sort -n |
+           awk '{a[NR]=$1} END{if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2)}'; }
+# The gaps of $1's runs to the floor's runs of the same round, "GAP" per round that both completed.
+paired_gaps() {
+  awk 'NR == FNR { floor[$1] = $2; next } ($1 in floor) { printf "%.1f\n", $2 - floor[$1] }' \
+    "$work/runs.floor" "$work/runs.$1"
+}
+median_kib() { printf '%.0f' "$(median "$1" "$2")"; }
+median_of_lines() { sort -n | awk '{a[NR]=$1} END{if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2)}'; }
 mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k / 1024}'; }
 
 for key in "${keys[@]}"; do
-  [[ -n "$(least "$key" 1)" ]] || { echo "shell_startup: $key reported no measurement" >&2; exit 1; }
+  [[ -n "$(median "$key" 2)" ]] || { echo "shell_startup: $key reported no measurement" >&2; exit 1; }
 done
 
 declare -A name=([app]=shell [floor]=webkit_floor [defaults]=webkit_floor_defaults [before]=shell_before)
 declare -A paint=()
 for key in "${keys[@]}"; do
-  paint[$key]="$(least "$key" 1)"
+  paint[$key]="$(median "$key" 2)"
   echo "BENCH ${name[$key]}_first_paint ${paint[$key]} ms"
 done
-for key in app before; do
+for key in before app; do
   [[ -n "${paint[$key]:-}" ]] || continue
-  awk -v n="${name[$key]}" -v a="${paint[$key]}" -v f="${paint[floor]}" \
-    'BEGIN{printf "BENCH %s_first_paint_vs_floor %.2f x (%.1f vs %.1f ms, gap %.1f ms)\n", n, a / f, a, f, a - f}'
+  gaps="$(paired_gaps "$key")"
+  echo "shell_startup: ${name[$key]} gaps to the floor by run:" $gaps "ms" >&2
+  awk -v n="${name[$key]}" -v a="${paint[$key]}" -v f="${paint[floor]}" -v g="$(median_of_lines <<<"$gaps")" \
+    'BEGIN{printf "BENCH %s_first_paint_vs_floor %.2f x (%.1f vs %.1f ms, gap %.1f ms)\n", n, a / f, a, f, g}'
 done
 
-# Memory columns: ui 2-4, web 5-7, network 8-10, other 11-13 (rss, pss, private).
+# Where the time goes: each step's median time since the process started, and its own time: the
+# median, over the runs, of the time from the step before it (steps in the order of their medians).
+timeline() {
+  awk '
+    function median(list, n,    i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (list[j] < list[i]) { t = list[i]; list[i] = list[j]; list[j] = t }
+      return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+    }
+    { if (!($2 in count)) names[++steps] = $2; count[$2]++; at[$1, $2] = $3 + 0; run[$1] = 1 }
+    END {
+      for (i = 1; i <= steps; i++) {
+        n = 0; for (r in run) if ((r, names[i]) in at) list[++n] = at[r, names[i]]
+        middle[names[i]] = median(list, n)
+      }
+      for (i = 1; i <= steps; i++) for (j = i + 1; j <= steps; j++)
+        if (middle[names[j]] < middle[names[i]]) { t = names[i]; names[i] = names[j]; names[j] = t }
+      for (i = 1; i <= steps; i++) {
+        own = middle[names[i]]
+        if (i > 1) {
+          n = 0; for (r in run) if (((r, names[i]) in at) && ((r, names[i - 1]) in at)) list[++n] = at[r, names[i]] - at[r, names[i - 1]]
+          own = n ? median(list, n) : 0
+        }
+        printf "  %-24s %8.1f ms %+8.1f ms\n", names[i], middle[names[i]], own
+      }
+    }' "$1"
+}
+if [[ -n "$profile" ]]; then
+  for key in "${keys[@]}"; do
+    [[ -f "$work/steps.$key" ]] || continue
+    echo "shell_startup: ${name[$key]} timeline (median ms since the process started; median time from the step above)" >&2
+    timeline "$work/steps.$key" >&2
+  done
+fi
+
+# Memory columns: ui 3-5, web 6-8, network 9-11, other 12-14 (rss, pss, private), in whole KiB.
 declare -A total=()
 for key in "${keys[@]}"; do
   for measure in rss pss private; do
     case "$measure" in rss) o=0 ;; pss) o=1 ;; private) o=2 ;; esac
-    ui="$(median "$key" $((2 + o)))"; web="$(median "$key" $((5 + o)))"
-    network="$(median "$key" $((8 + o)))"; other="$(median "$key" $((11 + o)))"
+    ui="$(median_kib "$key" $((3 + o)))"; web="$(median_kib "$key" $((6 + o)))"
+    network="$(median_kib "$key" $((9 + o)))"; other="$(median_kib "$key" $((12 + o)))"
     total[$key.$measure]=$((ui + web + network + other))
     extra=""
     ((other > 0)) && extra=" + other $(mib "$other")"

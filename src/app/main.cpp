@@ -9,8 +9,10 @@
 #include "platform/crypto/core_dumps.h"
 #include "platform/shell/graphics.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/shell_probe.h"
 
 int main(int argc, char** argv) {
+    pelmor::shell::probe::note_step("main");
     if (!pelmor::crypto::forbid_core_dumps())
         pelmor::warn("core dumps could not be turned off");
     // Before any thread exists: the environment is not safe to change once one does.

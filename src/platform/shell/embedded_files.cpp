@@ -23,16 +23,16 @@ std::optional<std::vector<uint8_t>> EmbeddedFileTable::read(std::string_view key
     const EmbeddedEntry* entry = find(key);
     if (entry == nullptr)
         return std::nullopt;
-    return brotli_decode(std::span(m_blob + entry->offset, entry->compressed_size));
+    return brotli_decode(std::span(m_blob + entry->offset, entry->compressed_size), entry->size);
 }
 
-std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream) {
+std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream, size_t expected_size) {
     std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
     if (!decoder)
         return std::nullopt;
     std::vector<uint8_t> out;
-    out.reserve(stream.size());
+    out.reserve(std::max(stream.size(), expected_size));
     std::array<uint8_t, 4096> buffer;
     size_t available_in = stream.size();
     const uint8_t* next_in = stream.data();
@@ -107,6 +107,30 @@ std::string_view extension_of(std::string_view key) {
 }
 
 }  // namespace
+
+std::vector<std::string> page_references(std::string_view html) {
+    constexpr size_t MAX_REFERENCES = 32;
+    std::vector<std::string> references;
+    for (std::string_view attribute : {std::string_view(" src=\"/"), std::string_view(" href=\"/")}) {
+        for (size_t at = html.find(attribute); at != std::string_view::npos; at = html.find(attribute, at + 1)) {
+            const size_t begin = at + attribute.size() - 1;
+            const size_t end = html.find('"', begin);
+            if (end == std::string_view::npos)
+                break;
+            std::string_view value = html.substr(begin, end - begin);
+            // "//host/…" is another origin.
+            if (value.starts_with("//") || references.size() >= MAX_REFERENCES)
+                continue;
+            if (std::find(references.begin(), references.end(), value) == references.end())
+                references.emplace_back(value);
+        }
+    }
+    // In the page's order: the order in which its parser will ask for them.
+    std::sort(references.begin(), references.end(), [&](const std::string& a, const std::string& b) {
+        return html.find("\"" + a + "\"") < html.find("\"" + b + "\"");
+    });
+    return references;
+}
 
 std::string content_type_for(std::string_view key, std::span<const uint8_t> content) {
     const std::string extension = ascii_lower(extension_of(key));

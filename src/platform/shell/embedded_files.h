@@ -3,8 +3,8 @@
 // front end's build output ("/index.html", "/assets/index-1234.js").
 //
 // The table is immutable read-only data generated at build time (pelmor-embed); it is safe to
-// read from any thread. Files are decoded on every request and never cached: the decoded buffer
-// belongs to the caller.
+// read from any thread. Files are decoded on every request and never cached here: the decoded
+// buffer belongs to the caller.
 
 #include <cstdint>
 #include <optional>
@@ -48,8 +48,10 @@ private:
 // The table generated from the front end (or the placeholder page) of this build.
 [[nodiscard]] const EmbeddedFileTable& embedded_files();
 
-// Brotli-decodes one complete stream; none when it is not one.
-[[nodiscard]] std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream);
+// Brotli-decodes one complete stream; none when it is not one. `expected_size`, when known, spares
+// the output buffer's regrowth.
+[[nodiscard]] std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream,
+                                                                size_t expected_size = 0);
 
 struct ServedFile {
     std::string key;  // the entry that answered, after the fallbacks
@@ -61,6 +63,11 @@ struct ServedFile {
 // page; then the key, KEY.html, KEY/index.html and finally the page itself, so that a reload on a
 // route of the front end's router serves the page. None when even the page is missing.
 [[nodiscard]] std::optional<ServedFile> serve_path(const EmbeddedFileTable& table, std::string_view request_path);
+
+// The files a page asks for by itself: the values of its src="/…" and href="/…" attributes (its
+// scripts, style sheets, preloaded fonts and icon), in order, each once; other origins' and
+// relative references are left out. At most 32.
+[[nodiscard]] std::vector<std::string> page_references(std::string_view html);
 
 // The content type: from the content where it identifies itself (WebAssembly, WOFF, WOFF2, HTML),
 // else from the extension; SVG always by its extension.

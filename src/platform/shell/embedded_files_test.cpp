@@ -114,6 +114,33 @@ TEST(EmbeddedFiles, NothingIsServedWithoutThePage) {
     EXPECT_TRUE(serve_path(files.table(), "/app.js").has_value());
 }
 
+// The shell decodes these ahead of their requests: a wrong entry only costs a decode, a missed one
+// its head start, an entry of another origin must never be looked up.
+TEST(EmbeddedFiles, PageReferencesAreTheOwnOriginsFilesInThePagesOrder) {
+    const struct {
+        const char* html;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {R"(<link rel="icon" href="/favicon.svg" /><script src="/boot.js"></script>
+            <link rel="preload" href="/assets/font.woff2" as="font" />
+            <script type="module" crossorigin src="/assets/index-1.js"></script>
+            <link rel="stylesheet" crossorigin href="/assets/index-1.css">)",
+         {"/favicon.svg", "/boot.js", "/assets/font.woff2", "/assets/index-1.js", "/assets/index-1.css"}},
+        {R"(<script src="/a.js"></script><script src="/a.js"></script>)", {"/a.js"}},
+        {R"(<script src="//cdn.example/a.js"></script><script src="https://x/b.js"></script><img src="c.png">)", {}},
+        {R"(<a href="/unterminated)", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(page_references(c.html), c.expected);
+    }
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "<script src=\"/" + std::to_string(i) + ".js\"></script>";
+    EXPECT_EQ(page_references(many).size(), 32u);
+}
+
 TEST(EmbeddedFiles, ContentTypeComesFromTheContentBeforeTheExtension) {
     auto bytes = [](std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); };
     EXPECT_EQ(content_type_for("/x.bin", bytes(std::string_view("\0asm\1\0\0\0", 8))), "application/wasm");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "command/args.h"
 #include "core/settings.h"
@@ -63,6 +64,11 @@ struct Shell {
     std::shared_ptr<WindowState> state;
     std::shared_ptr<ShellEvents> events;
     std::filesystem::path data_dir;
+    // The files the page names, decoded ahead of their requests once the page has been served the
+    // first time; each is taken by its first request.
+    bool prefetch_started = false;
+    std::vector<std::string> to_prefetch;
+    std::unordered_map<std::string, ServedFile> prefetched;
 
     command::AppHandle app_handle() const { return command::AppHandle{events, data_dir}; }
 
@@ -111,19 +117,36 @@ void Shell::on_request(BridgeRequest request) {
 
 // --- GTK and WebKit callbacks (main thread) ---
 
+gboolean prefetch_page_files(gpointer data);
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     guard_callback("serving a file", [&] {
         auto* shell = static_cast<Shell*>(data);
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         std::optional<ServedFile> file;
+        const char* path = nullptr;
         if (uri != nullptr && is_app_uri(uri)) {
-            const char* path = webkit_uri_scheme_request_get_path(request);
-            file = serve_path(*shell->context.assets, path ? path : "/");
+            path = webkit_uri_scheme_request_get_path(request);
+            probe::note_asked(path ? path : "/");
+            if (auto found = shell->prefetched.find(path ? path : "/"); found != shell->prefetched.end()) {
+                file = std::move(found->second);
+                shell->prefetched.erase(found);
+            } else {
+                file = serve_path(*shell->context.assets, path ? path : "/");
+            }
         }
         if (!file) {
             GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
             webkit_uri_scheme_request_finish_error(request, error.get());
             return;
+        }
+        if (!shell->prefetch_started && file->key == "/index.html") {
+            shell->prefetch_started = true;
+            shell->to_prefetch = page_references(
+                std::string_view(reinterpret_cast<const char*>(file->body.data()), file->body.size()));
+            // As urgent as the web process's messages: a lower priority waits behind the window's
+            // frames and would often come after the page's requests.
+            g_idle_add_full(G_PRIORITY_DEFAULT, prefetch_page_files, shell, nullptr);
         }
         auto* body = new std::vector<uint8_t>(std::move(file->body));
         GBytesPtr bytes(g_bytes_new_with_free_func(
@@ -141,7 +164,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
             soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
         webkit_uri_scheme_request_finish_with_response(request, response.get());
-        probe::note_served();
+        probe::note_served(path ? path : "/");
     });
 }
 
@@ -173,6 +196,24 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
         else
             shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
     });
+}
+
+// Decodes the files the page names (its script, style sheet, font) between the page's answer and
+// their requests: the web process takes a while to commit the page and parse it, in which the
+// main thread has nothing else to do; then their requests are answered without decoding them on
+// the way.
+gboolean prefetch_page_files(gpointer data) {
+    guard_callback("decoding the page's files", [&] {
+        auto* shell = static_cast<Shell*>(data);
+        for (const std::string& reference : shell->to_prefetch) {
+            auto file = serve_path(*shell->context.assets, reference);
+            // A missing file is answered by the page itself: that is left to its request.
+            if (file && file->key == reference)
+                shell->prefetched.insert_or_assign(reference, std::move(*file));
+        }
+        shell->to_prefetch.clear();
+    });
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/application_context.h"
+#include "platform/shell/page_timeline.h"
 
 namespace pelmor {
 namespace {
@@ -117,6 +118,29 @@ TEST(ApplicationContext, SemanticVersions) {
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error().message, std::string("invalid semantic version: ") + bad);
     }
+}
+
+// The bench reads these lines; a report the page got wrong must not shift or invent a step.
+TEST(PageTimeline, StepsAreMovedToTheProcessClockAndMalformedItemsSkipped) {
+    using Points = std::vector<std::pair<std::string, double>>;
+    const struct {
+        const char* report;
+        Points expected;
+    } cases[] = {
+        {"navigation 1000.5;script-start 1250;commit 1400.25", {{"navigation", 0.5}, {"script-start", 250}, {"commit", 400.25}}},
+        {"", {}},
+        {";;navigation 1001;", {{"navigation", 1}}},
+        {"Navigation 1001;nav_igation 1001;a b 1001;x;y ;z 12abc;w nan;v inf;u -5;t 0", {}},
+        {"a-name-that-is-longer-than-forty-characters 1001;ok 1002", {{"ok", 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        EXPECT_EQ(shell::page_timeline_points(c.report, 1000.0), c.expected);
+    }
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "step 1001;";
+    EXPECT_EQ(shell::page_timeline_points(many, 1000.0).size(), 64u);
 }
 
 }  // namespace
