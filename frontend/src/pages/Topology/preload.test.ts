@@ -6,12 +6,20 @@ async function freshPreload() {
   return import("./preload");
 }
 
+// The texts instance the module sees, as after the app's start.
+async function startedTexts() {
+  const i18n = (await import("i18next")).default;
+  i18n.isInitialized = true;
+  return vi.spyOn(i18n, "loadNamespaces").mockResolvedValue(undefined);
+}
+
 type PageModule = typeof import("./TopologyPage");
 const PAGE = { TopologyPage: () => null } as unknown as PageModule;
 
 describe("topology page preload", () => {
-  it("loads the chunk once, at the quiet moment, and hands a loaded chunk over within the call", async () => {
+  it("loads the chunk and the page's texts once, at the quiet moment, and hands a loaded chunk over within the call", async () => {
     const { preloadTopologyPageWhenIdle, topologyPageModule } = await freshPreload();
+    const texts = await startedTexts();
     const load = vi.fn(() => Promise.resolve(PAGE));
     const idle: (() => void)[] = [];
     preloadTopologyPageWhenIdle((run) => idle.push(run), load);
@@ -19,12 +27,12 @@ describe("topology page preload", () => {
     expect(load).not.toHaveBeenCalled();
     idle.forEach((run) => run());
     expect(load).toHaveBeenCalledTimes(1);
-    await load.mock.results[0]!.value;
-    await Promise.resolve();
-
-    let handed: unknown = null;
-    void topologyPageModule().then((m) => (handed = m.default));
-    expect(handed).toBe(PAGE.TopologyPage);
+    expect(texts).toHaveBeenCalledExactlyOnceWith(["tg"]);
+    await vi.waitFor(() => {
+      let handed: unknown = null;
+      void topologyPageModule().then((m) => (handed = m.default));
+      expect(handed).toBe(PAGE.TopologyPage);
+    });
   });
 
   it("loads nothing when the frame is left before its quiet moment", async () => {

@@ -1,21 +1,29 @@
-// The graph page's chunk (the graph library and its styles) takes a good part of a second to
-// fetch and evaluate, and a page whose chunk is still loading shows its placeholder for at least
-// React's minimum time (300 ms) before its content. The chunk is loaded once the logged-in frame
-// has nothing else to do, and a chunk already loaded is handed to React at once, so that
-// choosing the page draws it in the same task; a visit before that loads it as before.
+// The graph page's chunk (the graph library and its styles) and its texts take a good part of a
+// second to fetch, and a page that waits for either shows its placeholder, which React then
+// keeps for at least 300 ms before the page. Both are loaded once the logged-in frame has
+// nothing else to do, and a chunk already loaded is handed to React at once, so that choosing
+// the page draws it in the same task; a visit before that loads both side by side.
+import i18n from "i18next";
 import { lazy, type ComponentType } from "react";
 import { quietThread, type WhenIdle } from "../Reports/warmUp";
 
 type PageModule = typeof import("./TopologyPage");
 
+const PAGE_NAMESPACES = ["tg"];
+
 let loaded: PageModule | null = null;
 let loading: Promise<PageModule> | null = null;
 
-/** Loads the page's chunk (once); a failed load is tried again on the next call. */
+// A text file that cannot be fetched is the page's own concern (it shows the keys' fallbacks).
+function loadTexts(): Promise<void> {
+  return i18n.isInitialized ? i18n.loadNamespaces(PAGE_NAMESPACES).catch(() => {}) : Promise.resolve();
+}
+
+/** Loads the page's chunk and texts (once); a failed load is tried again on the next call. */
 export function loadTopologyPage(load: () => Promise<PageModule> = () => import("./TopologyPage")): Promise<PageModule> {
   if (loading === null) {
-    loading = load().then(
-      (module) => {
+    loading = Promise.all([load(), loadTexts()]).then(
+      ([module]) => {
         loaded = module;
         return module;
       },
