@@ -8,7 +8,7 @@ import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
 
-const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn(), quietThread: vi.fn() }));
+const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn() }));
 vi.mock("../pages/Reports/warmUp", () => warmUp);
 
 beforeAll(async () => {

@@ -22,8 +22,9 @@ describe("topology page preload", () => {
     const texts = await startedTexts();
     const load = vi.fn(() => Promise.resolve(PAGE));
     const idle: (() => void)[] = [];
-    preloadTopologyPageWhenIdle((run) => idle.push(run), load);
-    preloadTopologyPageWhenIdle((run) => idle.push(run), load);
+    const whenQuiet = (run: () => void) => (idle.push(run), () => {});
+    preloadTopologyPageWhenIdle(whenQuiet, load);
+    preloadTopologyPageWhenIdle(whenQuiet, load);
     expect(load).not.toHaveBeenCalled();
     idle.forEach((run) => run());
     expect(load).toHaveBeenCalledTimes(1);
@@ -35,14 +36,19 @@ describe("topology page preload", () => {
     });
   });
 
-  it("loads nothing when the frame is left before its quiet moment", async () => {
-    const { preloadTopologyPageWhenIdle } = await freshPreload();
-    const load = vi.fn(() => Promise.resolve(PAGE));
-    let run = () => {};
-    const cancel = preloadTopologyPageWhenIdle((r) => (run = r), load);
-    cancel();
-    run();
-    expect(load).not.toHaveBeenCalled();
+  it("stops waiting for a quiet moment when the frame is left", async () => {
+    vi.useFakeTimers();
+    try {
+      const { preloadTopologyPageWhenIdle } = await freshPreload();
+      const load = vi.fn(() => Promise.resolve(PAGE));
+      const cancel = preloadTopologyPageWhenIdle(undefined, load);
+      cancel();
+      expect(vi.getTimerCount()).toBe(0);
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(load).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("tries a failed load again on the next call", async () => {

@@ -5,9 +5,32 @@
 // the page draws it in the same task; a visit before that loads both side by side.
 import i18n from "i18next";
 import { lazy, type ComponentType } from "react";
-import { quietThread, type WhenIdle } from "../Reports/warmUp";
 
 type PageModule = typeof import("./TopologyPage");
+
+/** Runs `run` at the next quiet moment; answers a function that drops a run still waiting. */
+export type WhenQuiet = (run: () => void) => () => void;
+
+// The web view has no idle callback: the thread counts as quiet once timers asked for every
+// TICK_MS have come on time (within LATE_MS) for QUIET_MS in a row.
+const TICK_MS = 100;
+const LATE_MS = 50;
+const QUIET_MS = 1000;
+
+const quietThread: WhenQuiet = (run) => {
+  let quietSince = performance.now();
+  let last = quietSince;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const tick = () => {
+    const now = performance.now();
+    if (now - last > TICK_MS + LATE_MS) quietSince = now;
+    last = now;
+    if (now - quietSince >= QUIET_MS) run();
+    else timer = setTimeout(tick, TICK_MS);
+  };
+  timer = setTimeout(tick, TICK_MS);
+  return () => clearTimeout(timer);
+};
 
 const PAGE_NAMESPACES = ["tg"];
 
@@ -49,13 +72,10 @@ export function topologyPageModule(): PromiseLike<{ default: ComponentType }> {
 // React's type asks for a promise; it only calls `then`.
 export const LazyTopologyPage = lazy(topologyPageModule as () => Promise<{ default: ComponentType }>);
 
-/** Loads the page's chunk at the next quiet moment of the window; returns a cancel function. */
-export function preloadTopologyPageWhenIdle(whenIdle: WhenIdle = quietThread, load?: () => Promise<PageModule>): () => void {
-  let cancelled = false;
-  whenIdle(() => {
-    if (!cancelled) loadTopologyPage(load).catch(() => {});
-  });
-  return () => {
-    cancelled = true;
-  };
+/**
+ * Loads the page's chunk and texts at the next quiet moment of the window; answers a function
+ * that drops a load still waiting.
+ */
+export function preloadTopologyPageWhenIdle(whenQuiet: WhenQuiet = quietThread, load?: () => Promise<PageModule>): () => void {
+  return whenQuiet(() => void loadTopologyPage(load).catch(() => {}));
 }
