@@ -1,4 +1,4 @@
-import { lazy, Suspense, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { TokenAccountsPage } from "../pages/Accounts/TokenAccountsPage";
@@ -7,12 +7,13 @@ import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { LazyTopologyPage as TopologyPage, preloadTopologyPageWhenIdle } from "../pages/Topology/preload";
 import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
 // The graph, grid and analytics libraries are large: their pages load in chunks of their own
-// when first opened, so the login page and the start-up never pay for them.
-const TopologyPage = lazy(() => import("../pages/Topology/TopologyPage").then((m) => ({ default: m.TopologyPage })));
+// when first opened, so the login page and the start-up never pay for them. The graph's chunk
+// is also loaded when the logged-in frame is quiet, so that its first visit finds it ready.
 const TransactionsGridPage = lazy(() =>
   import("../pages/Reports/TransactionsGridPage").then((m) => ({ default: m.TransactionsGridPage })),
 );
@@ -23,6 +24,7 @@ const TransactionsAnalyticsPage = lazy(() =>
 const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 
 export function AppRoutes() {
+  useEffect(() => preloadTopologyPageWhenIdle(), []);
   return (
     <Routes>
       <Route path="/" element={<HomePage />} />

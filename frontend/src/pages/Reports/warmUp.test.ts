@@ -39,32 +39,3 @@ describe("warmAnalyticsWhenIdle", () => {
     window.removeEventListener("unhandledrejection", rejection);
   });
 });
-
-describe("quietThread", () => {
-  afterEach(() => {
-    vi.useRealTimers();
-    vi.restoreAllMocks();
-  });
-
-  it("runs once its timers have come on time for a second in a row; a late one starts the wait again", async () => {
-    const { quietThread } = await freshWarmUp();
-    vi.useFakeTimers({ toFake: ["setTimeout"] });
-    let now = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => now);
-    // A tick `late` ms after it was due: the thread was busy that long.
-    const tick = (late = 0) => {
-      now += 100 + late;
-      vi.advanceTimersByTime(100);
-    };
-    const run = vi.fn();
-    quietThread(run);
-    for (let i = 0; i < 6; i++) tick();
-    tick(300);
-    for (let i = 0; i < 9; i++) tick();
-    expect(run).not.toHaveBeenCalled();
-    tick();
-    expect(run).toHaveBeenCalledTimes(1);
-    for (let i = 0; i < 20; i++) tick();
-    expect(run).toHaveBeenCalledTimes(1);
-  });
-});

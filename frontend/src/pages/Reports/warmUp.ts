@@ -6,28 +6,12 @@
 // 100 MiB, which a user who never opens the analytics should not pay. The engine's code is
 // loaded with it, in a chunk of its own.
 
+import { quietThread } from "../../lib/quiet";
+
 export type WhenIdle = (run: () => void) => void;
 
-// The web view has no idle callback: the thread counts as idle once timers asked for every
-// TICK_MS have come on time (within LATE_MS) for QUIET_MS in a row.
-const TICK_MS = 100;
-const LATE_MS = 50;
-const QUIET_MS = 1000;
 // An idle callback comes at the latest this long after it was asked for.
 const IDLE_TIMEOUT_MS = 5000;
-
-export const quietThread: WhenIdle = (run) => {
-  let quietSince = performance.now();
-  let last = quietSince;
-  const tick = () => {
-    const now = performance.now();
-    if (now - last > TICK_MS + LATE_MS) quietSince = now;
-    last = now;
-    if (now - quietSince >= QUIET_MS) run();
-    else window.setTimeout(tick, TICK_MS);
-  };
-  window.setTimeout(tick, TICK_MS);
-};
 
 const browserIdle: WhenIdle = (run) => {
   if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => run(), { timeout: IDLE_TIMEOUT_MS });

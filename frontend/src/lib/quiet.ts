@@ -1,0 +1,23 @@
+// The web view has no idle callback: the thread counts as quiet once timers asked for every
+// TICK_MS have come on time (within LATE_MS) for QUIET_MS in a row.
+const TICK_MS = 100;
+const LATE_MS = 50;
+const QUIET_MS = 1000;
+
+/** Runs `run` at the next quiet moment; answers a function that drops a run still waiting. */
+export type WhenQuiet = (run: () => void) => () => void;
+
+export const quietThread: WhenQuiet = (run) => {
+  let quietSince = performance.now();
+  let last = quietSince;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const tick = () => {
+    const now = performance.now();
+    if (now - last > TICK_MS + LATE_MS) quietSince = now;
+    last = now;
+    if (now - quietSince >= QUIET_MS) run();
+    else timer = setTimeout(tick, TICK_MS);
+  };
+  timer = setTimeout(tick, TICK_MS);
+  return () => clearTimeout(timer);
+};
