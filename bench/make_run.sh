@@ -28,23 +28,16 @@ uptime_ms() { awk '{printf "%.0f", $1 * 1000}' /proc/uptime; }
 # The steps end where the program's main begins (its process may be the one that scripts/run
 # replaced with it).
 run_once() {
-  local kind="$1" out line ms main_ms pid start_ms begin_ms
+  local kind="$1" out ms main_ms pid start_ms begin_ms
   shift
   out="$work/stderr"
   begin_ms="$(uptime_ms)"
   env "$@" NO_AT_BRIDGE=1 GTK_A11Y=none PELMOR_DATA_DIR="$work/data" PELMOR_BENCH_PROBE="$first_screen" \
     PELMOR_BENCH_HOLD_MS=2000 make -s -C "$root" run BUILD_DIR="$build_dir" >/dev/null 2>"$out" &
   local make_pid=$!
-  line=""
-  for ((i = 0; i < 1200; i++)); do
-    line="$(grep -m1 '^probe: first screen painted' "$out" || true)"
-    [[ -n "$line" ]] && break
-    kill -0 "$make_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [[ -n "$line" ]]; then
-    ms="$(sed -E 's/^probe: first screen painted ([0-9.]+) ms.*/\1/' <<<"$line")"
-    pid="$(sed -E 's/.*, pid ([0-9]+).*/\1/' <<<"$line")"
+  if await_first_screen "$out" "$make_pid" 1200 0.05; then
+    ms="$probe_ms"
+    pid="$probe_pid"
     main_ms="$(sed -nE 's/^probe: page main ([0-9.]+) ms$/\1/p' "$out")"
     start_ms="$(awk -v t="$ticks" '{ sub(/.*\) /, ""); split($0, f, " "); printf "%.0f", f[20] * 1000 / t }' \
                 "/proc/$pid/stat" 2>/dev/null || true)"
@@ -64,13 +57,13 @@ display_pid=$!
 for ((i = 0; i < 100; i++)); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 display=":$(tr -d '\n' <"$work/display")"
 
-echo "make_run: load average $(cut -d' ' -f1-3 /proc/loadavg) at the start" >&2
+echo "make_run: load average $(load_average) at the start" >&2
 # Run -1 of each is not counted: the first `make run` may find something to do.
 for ((r = -1; r < runs; r++)); do
   run_once "display.$r" DISPLAY="$display"
   run_once "headless.$r" -u DISPLAY -u WAYLAND_DISPLAY
 done
-echo "make_run: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end" >&2
+echo "make_run: load average $(load_average) at the end" >&2
 
 median() { sort -n | awk '{a[NR]=$1} END{if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2)}'; }
 for kind in display headless; do

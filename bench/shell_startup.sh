@@ -70,22 +70,16 @@ trap 'rm -rf "$work"' EXIT
 # network_... other_..." (KiB) to $work/runs.KEY and "RUN NAME MS" per timeline step to
 # $work/steps.KEY, or nothing when the program reported nothing within a minute.
 run_once() {
-  local run="$1" key="$2" out data wrapper line ms pid
+  local run="$1" key="$2" out data wrapper ms pid
   shift 2
   out="$(mktemp)"
   data="$(mktemp -d)"
   PELMOR_DATA_DIR="$data" PELMOR_BENCH_PROBE="$first_screen" PELMOR_BENCH_HOLD_MS=4000 \
     run_in_window 2560x1440 "$@" >/dev/null 2>"$out" &
   wrapper=$!
-  for ((i = 0; i < 600; i++)); do
-    line="$(grep -m1 '^probe: first screen painted' "$out" || true)"
-    [[ -n "$line" ]] && break
-    kill -0 "$wrapper" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [[ -n "$line" ]]; then
-    ms="$(sed -E 's/^probe: first screen painted ([0-9.]+) ms.*/\1/' <<<"$line")"
-    pid="$(sed -E 's/.*, pid ([0-9]+).*/\1/' <<<"$line")"
+  if await_first_screen "$out" "$wrapper" 600 0.1; then
+    ms="$probe_ms"
+    pid="$probe_pid"
     sleep 1.5
     if ((run >= 0)); then
       memory_of_tree "$pid" | awk -v run="$run" -v ms="$ms" '
@@ -107,7 +101,6 @@ run_once() {
 }
 
 declare -A command=([app]="$app" [floor]="$floor" [defaults]="$floor --defaults" [before]="$before")
-load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "shell_startup: load average $(load_average) at the start" >&2
 # Run -1 warms the caches and is not counted.
 for ((r = -1; r < runs; r++)); do

@@ -32,3 +32,23 @@ run_in_window() {
   env -u WEBKIT_DISABLE_COMPOSITING_MODE NO_AT_BRIDGE=1 GTK_A11Y=none \
     xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" dbus-run-session -- "$@"
 }
+
+# The machine's load average (1, 5 and 15 minutes), written beside the figures it colours.
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# Waits for the probe's "first screen painted" line in the file OUT while the process WATCH runs,
+# asking TRIES times every INTERVAL seconds. Sets probe_ms (the paint's time on the program's own
+# clock) and probe_pid (the program's process); fails with both empty when no line came.
+await_first_screen() {
+  local out="$1" watch="$2" tries="$3" interval="$4" line="" i
+  probe_ms="" probe_pid=""
+  for ((i = 0; i < tries; i++)); do
+    line="$(grep -m1 '^probe: first screen painted' "$out" || true)"
+    [[ -n "$line" ]] && break
+    kill -0 "$watch" 2>/dev/null || break
+    sleep "$interval"
+  done
+  [[ -n "$line" ]] || return 1
+  probe_ms="$(sed -E 's/^probe: first screen painted ([0-9.]+) ms.*/\1/' <<<"$line")"
+  probe_pid="$(sed -E 's/.*, pid ([0-9]+).*/\1/' <<<"$line")"
+}
