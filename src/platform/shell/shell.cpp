@@ -398,7 +398,9 @@ void load_start_page(Shell& shell, WebKitWebView* view, const WindowConfig& wind
         return;
     }
     start_prefetch(shell, *page);
-    webkit_web_view_load_html(view, page->c_str(), start_uri.c_str());
+    // As the content of that address: a plain HTML load gets no history entry, and then the
+    // page's own history (its router's pushState) neither grows nor keeps its state.
+    webkit_web_view_load_alternate_html(view, page->c_str(), start_uri.c_str(), start_uri.c_str());
 }
 
 // The main window around the view, as the window configuration describes it. GTK owns it (the
