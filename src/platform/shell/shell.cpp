@@ -75,9 +75,11 @@ struct Shell {
     std::shared_ptr<command::AnswerChannel> answer_channel(uint64_t id) {
         return std::make_shared<command::AnswerChannel>(
             [queue = queue, state = state, generation = state->generation, id](command::Answer answer) {
-                queue->post([state, generation, id, answer = std::move(answer)] {
+                // The text is written on the thread that answers: for a list of thousands of
+                // records it takes tens of milliseconds in which the window would draw nothing.
+                queue->post([state, generation, envelope = answer_envelope(id, answer)] {
                     if (state->generation == generation)
-                        state->deliver(answer_envelope(id, answer));
+                        state->deliver(envelope);
                 });
             });
     }
