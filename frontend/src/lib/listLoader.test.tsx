@@ -16,7 +16,7 @@ describe("useListLoader", () => {
     expect(result.current.items).toEqual(["new"]);
   });
 
-  it("shows a part handed over until its answer replaces it, and the last answer again when the rest fails", async () => {
+  it("shows a part handed over before the first answer, the loader again when the rest fails, and never shortens an answer shown", async () => {
     const answers = [deferred<string[]>(), deferred<string[]>(), deferred<string[]>()];
     let call = 0;
     const fetch = (show: (part: string[]) => void) => {
@@ -27,14 +27,18 @@ describe("useListLoader", () => {
     const onError = vi.fn();
     const { result } = renderHook(() => useListLoader(fetch, onError, { keepOnError: true }));
     expect(result.current.items).toEqual(["a"]);
-    await act(async () => answers[0]!.resolve(["a", "b"]));
-    expect(result.current.items).toEqual(["a", "b"]);
+    await act(async () => answers[0]!.reject("database is locked"));
+    expect(onError).toHaveBeenCalledWith("database is locked");
+    expect(result.current.items).toBeNull();
 
     act(() => void result.current.reload());
     expect(result.current.items).toEqual(["a"]);
-    await act(async () => answers[1]!.reject("database is locked"));
-    expect(onError).toHaveBeenCalledWith("database is locked");
+    await act(async () => answers[1]!.resolve(["a", "b"]));
     expect(result.current.items).toEqual(["a", "b"]);
+    act(() => void result.current.reload());
+    expect(result.current.items).toEqual(["a", "b"]);
+    await act(async () => answers[2]!.resolve(["a", "c"]));
+    expect(result.current.items).toEqual(["a", "c"]);
 
     // A part handed over by a load overtaken since, or after its own answer, is not shown.
     const shows: ((part: string[]) => void)[] = [];

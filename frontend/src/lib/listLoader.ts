@@ -21,8 +21,9 @@ const NO_ITEMS: never[] = [];
  * Loads at mount, on `reload()` and on a change of `reloadOn`: null until the first answer, then
  * the latest answer. A failure goes to `onError` and leaves an empty list, so the page can still
  * create a record (or, with `keepOnError`, leaves the list as it was). A reload begun later wins
- * over an earlier one still under way. A `fetch` may `show` the first part of its answer while it
- * reads the rest; the part is shown until the answer (or its failure) replaces it.
+ * over an earlier one still under way. Before the first answer, a `fetch` may `show` the first
+ * part of its answer while it reads the rest, until the answer (or its failure) replaces it; a
+ * list already shown stays as it is until the whole answer, so a reload never shortens it.
  */
 export function useListLoader<T>(
   fetch: (show: (part: T[]) => void) => Promise<T[]>,
@@ -54,7 +55,7 @@ export function useLoader<V>(
     const isCurrent = answers.begin();
     let settled = false;
     const show = (part: V) => {
-      if (isCurrent() && !settled) setItems(() => part);
+      if (isCurrent() && !settled && answered.current === null) setItems(() => part);
     };
     try {
       const value = await latest.current.fetch(show);
