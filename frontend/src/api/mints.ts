@@ -28,7 +28,8 @@ export function listMintsFirstScreenFirst(showFirst: (first: MintWithSupply[]) =
   const rest = listMintsWithSupply({ offset: FIRST_MINTS });
   // A failure is the whole list's to report.
   first.then(showFirst, () => {});
-  return Promise.all([first, rest]).then(([head, tail]) => head.concat(tail));
+  // A list that fits in the first part is that part itself, so the page has nothing to draw again.
+  return Promise.all([first, rest]).then(([head, tail]) => (tail.length === 0 ? head : head.concat(tail)));
 }
 
 export async function createMint({ symbol, address, decimals }: MintValues): Promise<void> {
