@@ -30,6 +30,7 @@ function AnalyticsViewer({ table }: { table: EngineTable | null }) {
   const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
 
   useEffect(() => {
+    performance.mark("pa:create-viewer");
     const element = document.createElement("perspective-viewer");
     element.style.width = "100%";
     element.style.height = "100%";
@@ -46,8 +47,10 @@ function AnalyticsViewer({ table }: { table: EngineTable | null }) {
     const element = viewer.current;
     if (!element || !table) return;
     // The view configuration is restored while the table loads: restore waits for load.
+    performance.mark("pa:load");
     const loaded = element.load(table);
-    Promise.all([loaded, element.restore(VIEW_CONFIG)]).catch((e: unknown) => console.error("[perspective] error", e));
+    loaded.then(() => performance.mark("pa:loaded"), () => {});
+    Promise.all([loaded, element.restore(VIEW_CONFIG).then(() => performance.mark("pa:restored"))]).catch((e: unknown) => console.error("[perspective] error", e));
   }, [table]);
 
   return <div ref={host} style={{ width: "100%", height: "100%" }} data-testid="analytics-viewer" />;
@@ -72,12 +75,15 @@ export function TransactionsAnalyticsPage() {
       // Awaited below; a failure before then is reported there, not as an unhandled rejection.
       engineStarting.catch(() => {});
       try {
+        performance.mark("pa:page-run");
         const list = await listTransactions();
+        performance.mark("pa:listed");
         if (!shown) return;
         setRecords(list);
         await starting;
         if (!shown) return;
         await whenViewerDefined();
+        performance.mark("pa:defined");
         if (!shown) return;
         setViewerReady(true);
         const engine = await engineStarting;
@@ -85,6 +91,7 @@ export function TransactionsAnalyticsPage() {
         dropTable(held.current);
         held.current = null;
         const made = await makeTable(engine, list);
+        performance.mark("pa:table");
         if (!shown) {
           // Made after the page was left: no viewer takes it.
           dropTable(made);
