@@ -24,13 +24,16 @@ function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
 }
 
-/** The viewer element, handed the table once there is one; its view goes with it. */
-function AnalyticsViewer({ table }: { table: EngineTable | null }) {
+/**
+ * The viewer element, handed the table (while it is still being made) and the view
+ * configuration together: the viewer then makes its view once, grouped, instead of first a view
+ * of every row and then the grouped one. Its view goes with it.
+ */
+function AnalyticsViewer({ table }: { table: Promise<EngineTable> | null }) {
   const host = useRef<HTMLDivElement>(null);
   const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
 
   useEffect(() => {
-    performance.mark("pa:create-viewer");
     const element = document.createElement("perspective-viewer");
     element.style.width = "100%";
     element.style.height = "100%";
@@ -46,21 +49,29 @@ function AnalyticsViewer({ table }: { table: EngineTable | null }) {
   useEffect(() => {
     const element = viewer.current;
     if (!element || !table) return;
-    // The view configuration is restored while the table loads: restore waits for load.
-    performance.mark("pa:load");
-    const loaded = element.load(table);
-    loaded.then(() => performance.mark("pa:loaded"), () => {});
-    Promise.all([loaded, element.restore(VIEW_CONFIG).then(() => performance.mark("pa:restored"))]).catch((e: unknown) => console.error("[perspective] error", e));
+    let shown = true;
+    // The configuration is restored while the table loads (restore waits for load); it reaches
+    // the viewer before the table does, so the first view made is the configured one.
+    Promise.all([element.load(table), element.restore(VIEW_CONFIG)]).catch((e: unknown) => {
+      // A table that could not be made is the page's to report; a viewer that went meanwhile reports nothing.
+      if (shown && !tableFailed.has(table)) console.error("[perspective] error", e);
+    });
+    return () => {
+      shown = false;
+    };
   }, [table]);
 
   return <div ref={host} style={{ width: "100%", height: "100%" }} data-testid="analytics-viewer" />;
 }
 
+// Tables whose making failed: the page reports those failures itself.
+const tableFailed = new WeakSet<Promise<EngineTable>>();
+
 export function TransactionsAnalyticsPage() {
   const [records, setRecords] = useState<TransactionRecord[]>([]);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [table, setTable] = useState<EngineTable | null>(null);
+  const [table, setTable] = useState<Promise<EngineTable> | null>(null);
   const [viewerReady, setViewerReady] = useState(false);
   const held = useRef<EngineTable | null>(null);
 
@@ -75,30 +86,27 @@ export function TransactionsAnalyticsPage() {
       // Awaited below; a failure before then is reported there, not as an unhandled rejection.
       engineStarting.catch(() => {});
       try {
-        performance.mark("pa:page-run");
         const list = await listTransactions();
-        performance.mark("pa:listed");
         if (!shown) return;
         setRecords(list);
         await starting;
         if (!shown) return;
         await whenViewerDefined();
-        performance.mark("pa:defined");
-        if (!shown) return;
-        setViewerReady(true);
-        const engine = await engineStarting;
         if (!shown) return;
         dropTable(held.current);
         held.current = null;
-        const made = await makeTable(engine, list);
-        performance.mark("pa:table");
+        const making = engineStarting.then((engine) => makeTable(engine, list));
+        making.catch(() => tableFailed.add(making));
+        // The viewer is shown with the table on its way: it makes its view as soon as the table is there.
+        setViewerReady(true);
+        setTable(making);
+        const made = await making;
         if (!shown) {
           // Made after the page was left: no viewer takes it.
           dropTable(made);
           return;
         }
         held.current = made;
-        setTable(made);
       } catch (e) {
         if (!shown) return;
         console.error("[perspective] error", e);

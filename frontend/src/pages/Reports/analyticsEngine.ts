@@ -7,7 +7,7 @@ import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import type { TransactionRecord } from "../../shell/commands";
-import type { WorkerNews } from "./engineNews";
+import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
 import { withTimeout } from "./withTimeout";
 
 export type EngineClient = Awaited<ReturnType<typeof perspective.worker>>;
@@ -17,72 +17,37 @@ export const BOOTSTRAP_TIMEOUT_MS = 15_000;
 export const VIEWER_DEFINED_TIMEOUT_MS = 5_000;
 export const WORKER_TIMEOUT_MS = 10_000;
 
-const M = (n: string) => performance.mark("pa:" + n);
-M("engine-module");
+// The viewer's element is defined once per page script: a later start after a failure of the
+// engine alone keeps it.
+let viewerInit: Promise<void> | null = null;
 
-interface Started {
-  worker: Worker;
-  // The viewer's module, once the worker has it; the viewer is initialised with it here.
-  viewer: Promise<void>;
-  // The engine's module, compiled by the worker, for the library to start the engine with.
-  server: Promise<WebAssembly.Module>;
+function initViewer(start: EngineStart): Promise<void> {
+  if (viewerInit === null) {
+    const init = start.viewer.then((bytes) => perspectiveViewer.init_client(bytes));
+    viewerInit = init;
+    init.catch(() => {
+      if (viewerInit === init) viewerInit = null;
+    });
+  }
+  return viewerInit;
 }
 
-function startWorker(): Started {
-  const worker = new Worker(new URL("./analyticsEngine.worker.ts", import.meta.url), { type: "module" });
-  let gotViewer: (bytes: ArrayBuffer) => void = () => {};
-  let gotServer: (module: WebAssembly.Module) => void = () => {};
-  let failed: (e: Error) => void = () => {};
-  const viewerBytes = new Promise<ArrayBuffer>((resolve, reject) => {
-    gotViewer = resolve;
-    failed = reject;
-  });
-  const server = new Promise<WebAssembly.Module>((resolve, reject) => {
-    gotServer = resolve;
-    const first = failed;
-    failed = (e) => {
-      first(e);
-      reject(e);
-    };
-  });
-  // The library talks to its engine over a channel of its own: what comes on the worker itself is ours.
-  worker.addEventListener("message", (event: MessageEvent<WorkerNews | null>) => {
-    const news = event.data;
-    if (news === null || typeof news !== "object") return;
-    if ("viewer" in news) gotViewer(news.viewer);
-    else if ("server" in news) gotServer(news.server);
-    else if ("failure" in news) failed(new Error(`[perspective] ${news.failure}`));
-  });
-  worker.addEventListener("error", (event) => failed(new Error(`[perspective] worker: ${event.message}`)));
-  const viewer = viewerBytes.then((bytes) => {
-    M("fetched");
-    return perspectiveViewer.init_client(bytes);
-  }).then(() => {
-    M("init_client");
-  });
-  // Awaited by the engine's start; a failure before then is reported there.
-  server.catch(() => {});
-  server.then(() => M("server-compiled"), () => {});
-  return { worker, viewer, server };
-}
+let startup: { start: EngineStart; viewer: Promise<void> } | null = null;
 
-let startup: Started | null = null;
-
-function started(): Started {
-  if (startup === null) {
-    M("start");
-    const fresh = startWorker();
-    startup = fresh;
+function started(): { start: EngineStart; viewer: Promise<void> } {
+  const start = engineStart();
+  if (start === null) throw new Error("[perspective] no workers in this web view");
+  if (startup?.start !== start) {
+    const viewer = initViewer(start);
+    startup = { start, viewer };
     // A start that failed is tried again by the next visit, in a new worker.
     const forget = () => {
-      if (startup !== fresh) return;
-      startup = null;
-      client = null;
-      fresh.worker.terminate();
+      forgetEngineStart(start);
+      if (startup?.start === start) client = null;
     };
-    fresh.viewer.catch(forget);
-    fresh.server.catch(forget);
-    perspective.init_server(fresh.server, /*disable_stage_0=*/ true);
+    viewer.catch(forget);
+    start.server.catch(forget);
+    perspective.init_server(start.server, /*disable_stage_0=*/ true);
   }
   return startup;
 }
@@ -92,7 +57,11 @@ function started(): Started {
  * while the start-up itself goes on. A start that failed is tried again by the next call.
  */
 export function bootstrapAnalytics(): Promise<void> {
-  return withTimeout(started().viewer, BOOTSTRAP_TIMEOUT_MS, "[perspective] bootstrap");
+  try {
+    return withTimeout(started().viewer, BOOTSTRAP_TIMEOUT_MS, "[perspective] bootstrap");
+  } catch (e) {
+    return Promise.reject(e);
+  }
 }
 
 export function whenViewerDefined(): Promise<unknown> {
@@ -109,10 +78,14 @@ let client: Promise<EngineClient> | null = null;
 
 export function engineWorker(): Promise<EngineClient> {
   if (client === null) {
-    M("worker-start");
-    const made = perspective.worker(Promise.resolve(started().worker));
+    let worker: Worker;
+    try {
+      worker = started().start.worker;
+    } catch (e) {
+      return Promise.reject(e);
+    }
+    const made = perspective.worker(Promise.resolve(worker));
     client = made;
-    made.then(() => M("worker-ready"), () => {});
     made.catch(() => {
       if (client === made) client = null;
     });

@@ -5,7 +5,7 @@
 import "@finos/perspective/dist/cdn/perspective-server.worker.js";
 import SERVER_WASM from "@finos/perspective/dist/wasm/perspective-server.wasm?unpacked";
 import CLIENT_WASM from "@finos/perspective-viewer/dist/wasm/perspective-viewer.wasm?stored";
-import type { WorkerNews } from "./engineNews";
+import type { WorkerNews } from "./engineStart";
 import { acceptCompiledModules } from "./instantiateModule";
 
 acceptCompiledModules();

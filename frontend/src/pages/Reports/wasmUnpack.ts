@@ -47,7 +47,7 @@ function leb128(value: number): number[] {
 const utf8 = (text: string) => [...new TextEncoder().encode(text)];
 const named = (name: string) => [...leb128(name.length), ...utf8(name)];
 
-function section(id: number, content: ArrayLike<number>): Uint8Array {
+function section(id: number, content: ArrayLike<number>): Uint8Array<ArrayBuffer> {
   const head = [id, ...leb128(content.length)];
   const out = new Uint8Array(head.length + content.length);
   out.set(head);
@@ -76,7 +76,7 @@ const CODE = [2, RESIZE.length, ...RESIZE, COMPILE.length, ...COMPILE];
  * `module` in the packed form the libraries read, with a first step that copies instead of
  * unpacking: the library's own start-up then takes a few milliseconds instead of hundreds.
  */
-export function storedModule(module: Uint8Array): Uint8Array {
+export function storedModule(module: Uint8Array): Uint8Array<ArrayBuffer> {
   const length = new Uint8Array(4);
   new DataView(length.buffer).setUint32(0, module.byteLength, true);
   const runtimeHead = named(PACKED);
