@@ -93,12 +93,14 @@ export function TransactionsAnalyticsPage() {
         if (!shown) return;
         await whenViewerDefined();
         if (!shown) return;
+        setViewerReady(true);
+        const engine = await engineStarting;
+        if (!shown) return;
         dropTable(held.current);
         held.current = null;
-        const making = engineStarting.then((engine) => makeTable(engine, list));
+        const making = makeTable(engine, list);
         making.catch(() => tableFailed.add(making));
-        // The viewer is shown with the table on its way: it makes its view as soon as the table is there.
-        setViewerReady(true);
+        // The viewer takes the table while the engine makes it.
         setTable(making);
         const made = await making;
         if (!shown) {

@@ -1,5 +1,5 @@
 // The analytics engine's worker. As soon as it starts it fetches both WebAssembly modules: it
-// compiles the engine's module while it streams in, and hands the viewer's module to the window,
+// hands the viewer's module to the window, and compiles the engine's module while it streams in,
 // so that neither step holds the window's thread. The engine itself is the library's own worker
 // script, which takes the compiled module from the window when the library starts it here.
 import "@finos/perspective/dist/cdn/perspective-server.worker.js";
@@ -21,9 +21,15 @@ async function unzipped(url: string): Promise<Response> {
 const tell = (news: WorkerNews, transfer: Transferable[] = []) => self.postMessage(news, { transfer });
 const failed = (e: unknown) => tell({ failure: String(e) });
 
-unzipped(CLIENT_WASM)
-  .then((response) => response.arrayBuffer())
-  .then((viewer) => tell({ viewer }, [viewer]), failed);
-unzipped(SERVER_WASM)
-  .then((response) => WebAssembly.compileStreaming(response))
-  .then((server) => tell({ server }), failed);
+// The viewer's module comes first: the window initialises the viewer while the engine's module
+// streams in and compiles (the window needs both before it starts the engine).
+const viewer = unzipped(CLIENT_WASM).then((response) => response.arrayBuffer());
+viewer.then((bytes) => tell({ viewer: bytes }, [bytes]), failed);
+viewer.then(
+  () =>
+    unzipped(SERVER_WASM)
+      .then((response) => WebAssembly.compileStreaming(response))
+      .then((server) => tell({ server }), failed),
+  // Told above.
+  () => {},
+);
