@@ -10,7 +10,7 @@ vi.mock("@finos/perspective-viewer", () => ({ default: { init_client: engine.ini
 vi.mock("@finos/perspective-viewer-datagrid", () => ({}));
 
 const VIEWER = new Uint8Array([4, 5, 6, 7]).buffer;
-const SERVER = { compiled: "engine module" };
+const SERVER = new Uint8Array([1, 2, 3]).buffer;
 
 // The engine's worker as the page makes it: it tells what `news` holds once it is running.
 let news: unknown[] = [];
@@ -59,7 +59,7 @@ describe("analytics engine start", () => {
 
     expect(workers).toHaveLength(1);
     // The viewer is initialised with the module its worker fetched; the engine is started in
-    // that same worker from the module it compiled, which the library is told needs no unpacking.
+    // that same worker from the module it unpacked, which the library is told needs no unpacking.
     expect(engine.init_client).toHaveBeenCalledTimes(1);
     expect(engine.init_client.mock.calls[0]![0]).toBe(VIEWER);
     expect(engine.init_server).toHaveBeenCalledTimes(1);

@@ -1,8 +1,8 @@
 // The analytics engine and viewer, started once per page script: ahead of the page when a visit
 // looks likely (./warmUp.ts), else by the page itself. Both WebAssembly modules are files of the
-// embedded front end, fetched and made ready by the engine's own worker
-// (./analyticsEngine.worker.ts), a module worker from the app's own origin (the library's
-// default worker is built from a blob, which the content-security policy does not admit).
+// embedded front end, fetched and unpacked by the engine's own worker (./analyticsEngine.worker.ts),
+// a module worker from the app's own origin (the library's default worker is built from a blob,
+// which the content-security policy does not admit).
 import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";

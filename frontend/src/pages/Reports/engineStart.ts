@@ -1,16 +1,16 @@
 // The analytics engine's worker (./analyticsEngine.worker.ts) and what it hands the window: the
-// viewer's module and the engine's compiled module. Kept apart from the engine's own code so that
+// viewer's module and the engine's module. Kept apart from the engine's own code so that
 // choosing the page starts the worker while that code is still loading (../../app/AppRoutes.tsx).
 
 /** What the worker tells the window, besides the library's own messages. */
-export type WorkerNews = { viewer: ArrayBuffer } | { server: WebAssembly.Module } | { failure: string };
+export type WorkerNews = { viewer: ArrayBuffer } | { server: ArrayBuffer } | { failure: string };
 
 export interface EngineStart {
   worker: Worker;
   // The viewer's module, fetched and unpacked by the worker.
   viewer: Promise<ArrayBuffer>;
-  // The engine's module, compiled by the worker, for the library to start the engine with.
-  server: Promise<WebAssembly.Module>;
+  // The engine's module, fetched and unpacked by the worker, for the library to start the engine with.
+  server: Promise<ArrayBuffer>;
 }
 
 interface Pending<T> {
@@ -32,7 +32,7 @@ function pending<T>(): Pending<T> {
 function startWorker(): EngineStart {
   const worker = new Worker(new URL("./analyticsEngine.worker.ts", import.meta.url), { type: "module" });
   const viewer = pending<ArrayBuffer>();
-  const server = pending<WebAssembly.Module>();
+  const server = pending<ArrayBuffer>();
   const failed = (e: Error) => {
     viewer.reject(e);
     server.reject(e);

@@ -1,7 +1,6 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
-import { acceptCompiledModules } from "./instantiateModule";
 import { storedModule, unpackModule } from "./wasmUnpack";
 
 const require = createRequire(import.meta.url);
@@ -52,25 +51,4 @@ describe("storedModule", () => {
     expect(back.byteLength).toBe(module.byteLength);
     expect(Buffer.from(back).equals(Buffer.from(module))).toBe(true);
   }, 30_000);
-});
-
-describe("acceptCompiledModules", () => {
-  // A module exporting the function that answers 42.
-  const ANSWER = new Uint8Array([
-    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7f, 0x03, 0x02, 0x01, 0x00,
-    0x07, 0x0a, 0x01, 0x06, 0x61, 0x6e, 0x73, 0x77, 0x65, 0x72, 0x00, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x2a, 0x0b,
-  ]);
-
-  it.each([
-    ["bytes", () => ANSWER.slice().buffer],
-    ["a compiled module", () => new WebAssembly.Module(ANSWER)],
-  ])("answers the module and its instance for %s", async (_, source) => {
-    const scope = { WebAssembly: Object.assign(Object.create(WebAssembly) as typeof WebAssembly, { instantiate: WebAssembly.instantiate }) };
-    acceptCompiledModules(scope);
-    const given = source();
-    const answer = (await scope.WebAssembly.instantiate(given)) as unknown as WebAssembly.WebAssemblyInstantiatedSource;
-    expect(answer.module).toBeInstanceOf(WebAssembly.Module);
-    if (given instanceof WebAssembly.Module) expect(answer.module).toBe(given);
-    expect((answer.instance.exports.answer as () => number)()).toBe(42);
-  });
 });
