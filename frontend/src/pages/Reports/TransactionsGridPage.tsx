@@ -2,9 +2,10 @@
 //
 // The grid is driven through the library's own interface rather than its React wrapper, which
 // draws every header, row and cell as a component of its own and took about twice as long to
-// show the first rows. It is created after the page's first paint, with what the page shows by
-// then (the log is read meanwhile), so that the frame with the header and the grid's creation
-// are not one long task; from then on it follows the page's state.
+// show the first rows. It is made as the page is put on screen, while the back end reads the
+// log (asked for just before), and then follows the page's state. Making it after the page's
+// first paint instead cost a frame or two under load and did not shorten the longest stall:
+// making the grid is most of it.
 import { TextInput, useMantineColorScheme, useMantineTheme } from "@mantine/core";
 import { IconSearch } from "@tabler/icons-react";
 import {
@@ -20,9 +21,8 @@ import {
   type GridOptions,
   type Theme,
 } from "ag-grid-community";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
-import { afterNextPaint } from "../../app/frameLoader";
 import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
@@ -90,7 +90,8 @@ export function TransactionsGridPage() {
   // The analytics is the other view of this log: its engine starts once the table is drawn.
   useEffect(() => warmAnalyticsWhenIdle(), []);
 
-  useEffect(() => {
+  // Asked for before the grid is made below, so that the back end reads while the grid is made.
+  useLayoutEffect(() => {
     const isCurrent = answers.begin();
     listTransactions().then(
       (list) => {
@@ -127,17 +128,12 @@ export function TransactionsGridPage() {
     shown.current = { rowData: rows, loading, theme };
     if (grid.current !== null) follow(grid.current, shown.current);
   }, [rows, loading, theme]);
-  useEffect(() => {
-    let created: GridApi<TransactionRecord> | null = null;
-    const cancel = afterNextPaint(() => {
-      if (host.current === null) return;
-      created = createGrid(host.current, { ...OPTIONS, ...shown.current });
-      grid.current = created;
-    });
+  useLayoutEffect(() => {
+    const created = createGrid(host.current!, { ...OPTIONS, ...shown.current });
+    grid.current = created;
     return () => {
-      cancel();
       grid.current = null;
-      created?.destroy();
+      created.destroy();
     };
   }, []);
 
