@@ -33,10 +33,12 @@ describe("TransactionsGridPage", () => {
     warn.mockRestore();
   });
 
-  it("makes one grid, hands it the rows read and each search's rows, and takes it down when left", async () => {
+  it("makes one grid after the first paint, hands it the rows read and each search's rows, and takes it down when left", async () => {
     installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2", symbol: "PLM", mint: "M" }] });
     const user = userEvent.setup();
     const { container, unmount } = renderWithProviders(<TransactionsGridPage />);
+    // The page's first frame is drawn without the grid.
+    expect(container.querySelector(".ag-root-wrapper")).toBeNull();
     await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
     await user.type(screen.getByRole("textbox", { name: "Search transactions" }), "plm");
     await waitFor(() => expect(pagingSummary(container)).toBe("1 to 1 of 1"));
@@ -45,6 +47,14 @@ describe("TransactionsGridPage", () => {
     await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
     expect(container.querySelectorAll(".ag-root-wrapper")).toHaveLength(1);
     unmount();
+    expect(document.querySelector(".ag-root-wrapper")).toBeNull();
+  });
+
+  it("makes no grid for a page left before its first paint", async () => {
+    installFakeBridge({ list_transactions: () => [ROW] });
+    const { unmount } = renderWithProviders(<TransactionsGridPage />);
+    unmount();
+    await new Promise((resolve) => setTimeout(resolve, 100));
     expect(document.querySelector(".ag-root-wrapper")).toBeNull();
   });
 

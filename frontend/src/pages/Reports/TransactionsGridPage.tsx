@@ -1,11 +1,10 @@
 // The transaction log as a sortable, paginated table with a search box. Read once per visit.
 //
 // The grid is driven through the library's own interface rather than its React wrapper, which
-// draws every header, row and cell as a component of its own and took about twice as long to
-// show the first rows. It is made as the page is put on screen, while the back end reads the
-// log (asked for just before), and then follows the page's state. Making it after the page's
-// first paint instead cost a frame or two under load and did not shorten the longest stall:
-// making the grid is most of it.
+// draws every header, row and cell as a component of its own and took one and a half to two
+// times as long to show the first rows. The page's first frame, the making of the grid and its
+// first rows are three tasks: as one (the page's code is loaded ahead, so choosing the page
+// draws it in the same task) they held the window for 0.3-0.7 s. The log is read meanwhile.
 import { TextInput, useMantineColorScheme, useMantineTheme } from "@mantine/core";
 import { IconSearch } from "@tabler/icons-react";
 import {
@@ -21,8 +20,9 @@ import {
   type GridOptions,
   type Theme,
 } from "ag-grid-community";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
+import { afterNextPaint } from "../../app/frameLoader";
 import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
@@ -90,8 +90,7 @@ export function TransactionsGridPage() {
   // The analytics is the other view of this log: its engine starts once the table is drawn.
   useEffect(() => warmAnalyticsWhenIdle(), []);
 
-  // Asked for before the grid is made below, so that the back end reads while the grid is made.
-  useLayoutEffect(() => {
+  useEffect(() => {
     const isCurrent = answers.begin();
     listTransactions().then(
       (list) => {
@@ -128,12 +127,24 @@ export function TransactionsGridPage() {
     shown.current = { rowData: rows, loading, theme };
     if (grid.current !== null) follow(grid.current, shown.current);
   }, [rows, loading, theme]);
-  useLayoutEffect(() => {
-    const created = createGrid(host.current!, { ...OPTIONS, ...shown.current });
-    grid.current = created;
+  useEffect(() => {
+    let created: GridApi<TransactionRecord> | null = null;
+    let handing: ReturnType<typeof setTimeout> | undefined;
+    const cancel = afterNextPaint(() => {
+      if (host.current === null) return;
+      // Made empty and loading: the rows read by then go over in a task of their own.
+      const made = createGrid(host.current, { ...OPTIONS, rowData: [], loading: true, theme: shown.current.theme });
+      created = made;
+      handing = setTimeout(() => {
+        grid.current = made;
+        follow(made, shown.current);
+      }, 0);
+    });
     return () => {
+      cancel();
+      clearTimeout(handing);
       grid.current = null;
-      created.destroy();
+      created?.destroy();
     };
   }, []);
 
