@@ -8,6 +8,7 @@ import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
 import { LazyTransactionsGridPage as TransactionsGridPage, preloadTransactionsGridPageWhenIdle } from "../pages/Reports/preload";
+import { startAnalyticsWorker } from "../pages/Reports/warmUp";
 import { LazyTopologyPage as TopologyPage, preloadTopologyPageWhenIdle } from "../pages/Topology/preload";
 import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
@@ -16,9 +17,11 @@ import { WalletsPage } from "../pages/Wallets/WalletsPage";
 // when first opened, so the login page and the start-up never pay for them. The graph's and the
 // grid's chunks are also loaded when the logged-in frame is quiet, so that their first visits
 // find them ready.
-const TransactionsAnalyticsPage = lazy(() =>
-  import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage })),
-);
+// The analytics engine's worker starts fetching its modules while the page's code loads.
+const TransactionsAnalyticsPage = lazy(() => {
+  startAnalyticsWorker();
+  return import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage }));
+});
 
 const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 

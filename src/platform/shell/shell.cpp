@@ -48,7 +48,9 @@ public:
         : m_queue(std::move(queue)), m_state(std::move(state)) {}
 
     void emit(std::string_view event, const command::OrderedJson& payload) override {
-        m_queue->post([state = m_state, envelope = event_envelope(event, payload)] { state->deliver(envelope); });
+        m_queue->post([state = m_state, arguments = delivery_arguments(event_envelope(event, payload))] {
+            state->deliver(arguments);
+        });
     }
 
 private:
@@ -75,9 +77,12 @@ struct Shell {
     std::shared_ptr<command::AnswerChannel> answer_channel(uint64_t id) {
         return std::make_shared<command::AnswerChannel>(
             [queue = queue, state = state, generation = state->generation, id](command::Answer answer) {
-                queue->post([state, generation, id, answer = std::move(answer)] {
+                // The text and its arguments are made on the thread that answers: for a list of
+                // thousands of records they take tens of milliseconds in which the window would
+                // draw nothing.
+                queue->post([state, generation, arguments = delivery_arguments(answer_envelope(id, answer))] {
                     if (state->generation == generation)
-                        state->deliver(answer_envelope(id, answer));
+                        state->deliver(arguments);
                 });
             });
     }
