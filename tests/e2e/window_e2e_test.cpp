@@ -64,6 +64,13 @@ TEST_F(WindowE2E, PageLoadsFromTheAppOrigin) {
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["secure"], true);
     EXPECT_NE(page["language"], "C");
+    // The first page comes with the load rather than through the scheme: its policy holds all the
+    // same, so a script injected into it does not run.
+    Json inline_script = s_driver->execute(
+        "const script = document.createElement('script'); script.textContent = 'window.__inlineRan = true;';"
+        "document.head.appendChild(script);"
+        "return window.__inlineRan === true;");
+    EXPECT_EQ(inline_script, false);
     EXPECT_EQ(invoke("plugin:app|version"), Json({{"ok", "2026.1.13"}}));
     EXPECT_EQ(invoke("plugin:app|name"), Json({{"ok", "Pelmor"}}));
     EXPECT_EQ(invoke("plugin:app|identifier"), Json({{"ok", "com.pelmor"}}));

@@ -8,8 +8,9 @@ import { MantineProvider, type MantineThemeOverride } from "@mantine/core";
 import { ModalsProvider } from "@mantine/modals";
 import { Notifications } from "@mantine/notifications";
 import { NavigationProgress } from "@mantine/nprogress";
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { SessionProvider, type PageSession } from "../session/SessionProvider";
+import { afterNextPaint } from "./frameLoader";
 import { theme as appTheme } from "./theme";
 
 export const NOTICE_AUTO_CLOSE_MS = 4000;
@@ -24,6 +25,22 @@ export interface AppProvidersProps {
   noticeAutoCloseMs?: number;
 }
 
+// The progress bar and the notices draw nothing until something is announced, yet building them
+// (portals and transition groups) is a good part of a first render: in the window they are built
+// once the first page has been painted. What is announced before then waits in their stores and
+// shows as soon as they are there. In tests they are there from the start.
+function Announcements({ env, autoClose }: { env: "default" | "test"; autoClose: number }) {
+  const [mounted, setMounted] = useState(env === "test");
+  useEffect(() => (mounted ? undefined : afterNextPaint(() => setMounted(true))), [mounted]);
+  if (!mounted) return null;
+  return (
+    <>
+      <NavigationProgress color="violet" />
+      <Notifications position="top-right" autoClose={autoClose} limit={NOTICE_LIMIT} />
+    </>
+  );
+}
+
 export function AppProviders({
   children,
   theme = appTheme,
@@ -33,8 +50,7 @@ export function AppProviders({
 }: AppProvidersProps) {
   return (
     <MantineProvider theme={theme} defaultColorScheme="auto" env={env}>
-      <NavigationProgress color="violet" />
-      <Notifications position="top-right" autoClose={noticeAutoCloseMs} limit={NOTICE_LIMIT} />
+      <Announcements env={env} autoClose={noticeAutoCloseMs} />
       <ModalsProvider>
         <SessionProvider initial={initialSession}>{children}</SessionProvider>
       </ModalsProvider>

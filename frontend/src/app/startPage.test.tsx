@@ -1,8 +1,9 @@
 // The page's start as the window runs it: the real translations' start and the real providers.
-import { act } from "@testing-library/react";
+import { act, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../test/fakeBridge";
 import { defaultHandlers } from "../test/app";
+import { notify } from "../lib/notify";
 import { startPage } from "./startPage";
 
 afterEach(() => {
@@ -19,6 +20,17 @@ describe("startPage", () => {
     expect(container.querySelector("form input[type=password]")).not.toBeNull();
     expect(container.querySelector(".boot-card")).toBeNull();
     expect(performance.getEntriesByName("pelmor:render")).toHaveLength(1);
+    act(() => root.unmount());
+  });
+
+  it("shows a notice announced before the first paint once the page has been painted", async () => {
+    installFakeBridge(defaultHandlers());
+    document.body.innerHTML = '<div id="root"></div>';
+    const root = await startPage();
+    // Announced in the script's own task, before any frame: no notice can be drawn yet.
+    notify({ color: "violet", message: "announced early" });
+    expect(document.body.textContent).not.toContain("announced early");
+    await waitFor(() => expect(document.body.textContent).toContain("announced early"));
     act(() => root.unmount());
   });
 

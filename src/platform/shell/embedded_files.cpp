@@ -132,6 +132,30 @@ std::vector<std::string> page_references(std::string_view html) {
     return references;
 }
 
+std::optional<std::string> page_with_policy(std::string_view html, std::string_view policy) {
+    // "<head>" or "<head attributes…>", in any case, but not "<header>".
+    const std::string lower = ascii_lower(html);
+    size_t at = lower.find("<head");
+    while (at != std::string::npos && at + 5 < lower.size() && lower[at + 5] != '>' && !std::isspace(lower[at + 5]))
+        at = lower.find("<head", at + 5);
+    const size_t end = at == std::string::npos ? at : lower.find('>', at);
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::string content;
+    for (char c : policy) {
+        switch (c) {
+        case '&': content += "&amp;"; break;
+        case '"': content += "&quot;"; break;
+        case '<': content += "&lt;"; break;
+        case '>': content += "&gt;"; break;
+        default: content += c;
+        }
+    }
+    std::string page(html);
+    page.insert(end + 1, "<meta http-equiv=\"Content-Security-Policy\" content=\"" + content + "\">");
+    return page;
+}
+
 std::string content_type_for(std::string_view key, std::span<const uint8_t> content) {
     const std::string extension = ascii_lower(extension_of(key));
     if (extension == "svg")

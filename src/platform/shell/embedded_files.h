@@ -69,6 +69,11 @@ struct ServedFile {
 // relative references are left out. At most 32.
 [[nodiscard]] std::vector<std::string> page_references(std::string_view html);
 
+// The page with its content security policy as the first element of its head (a meta element),
+// for a page handed to the view without the response that would carry the policy's header.
+// None when the page has no head element.
+[[nodiscard]] std::optional<std::string> page_with_policy(std::string_view html, std::string_view policy);
+
 // The content type: from the content where it identifies itself (WebAssembly, WOFF, WOFF2, HTML),
 // else from the extension; SVG always by its extension.
 [[nodiscard]] std::string content_type_for(std::string_view key, std::span<const uint8_t> content);

@@ -150,6 +150,28 @@ TEST(EmbeddedFiles, ContentTypeComesFromTheContentBeforeTheExtension) {
     EXPECT_EQ(content_type_for("/dir.v2/file", bytes("plain")), "application/octet-stream");
 }
 
+// The policy leads the head, before any script the head holds, and cannot end its attribute.
+TEST(EmbeddedFiles, PageWithPolicyPutsThePolicyFirstInTheHead) {
+    const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'\">";
+    struct Case {
+        const char* html;
+        std::optional<std::string> page;
+    };
+    const Case cases[] = {
+        {"<html><head><script src=\"/a.js\"></script></head></html>",
+         "<html><head>" + meta + "<script src=\"/a.js\"></script></head></html>"},
+        {"<HTML><HEAD lang=\"en\"><title>x</title>", "<HTML><HEAD lang=\"en\">" + meta + "<title>x</title>"},
+        {"<html><body><header>no head</header></body></html>", std::nullopt},
+        {"<html><head", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(page_with_policy(c.html, "default-src 'self'"), c.page);
+    }
+    EXPECT_EQ(page_with_policy("<head>", "a\"><script>&"),
+              "<head><meta http-equiv=\"Content-Security-Policy\" content=\"a&quot;&gt;&lt;script&gt;&amp;\">");
+}
+
 TEST(EmbeddedFiles, BrotliDecodeRefusesTruncatedAndTrailingData) {
     std::string packed = compress(std::string(10000, 'a') + "tail");
     auto whole = brotli_decode(std::span(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()));

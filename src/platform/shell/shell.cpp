@@ -124,6 +124,17 @@ void Shell::on_request(BridgeRequest request) {
 
 gboolean prefetch_page_files(gpointer data);
 
+// Once, for the first page the view is given.
+void start_prefetch(Shell& shell, std::string_view html) {
+    if (shell.prefetch_started)
+        return;
+    shell.prefetch_started = true;
+    shell.to_prefetch = page_references(html);
+    // As urgent as the web process's messages: a lower priority waits behind the window's frames
+    // and would often come after the page's requests.
+    g_idle_add_full(G_PRIORITY_DEFAULT, prefetch_page_files, &shell, nullptr);
+}
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     guard_callback("serving a file", [&] {
         auto* shell = static_cast<Shell*>(data);
@@ -145,14 +156,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
             webkit_uri_scheme_request_finish_error(request, error.get());
             return;
         }
-        if (!shell->prefetch_started && file->key == "/index.html") {
-            shell->prefetch_started = true;
-            shell->to_prefetch = page_references(
-                std::string_view(reinterpret_cast<const char*>(file->body.data()), file->body.size()));
-            // As urgent as the web process's messages: a lower priority waits behind the window's
-            // frames and would often come after the page's requests.
-            g_idle_add_full(G_PRIORITY_DEFAULT, prefetch_page_files, shell, nullptr);
-        }
+        if (file->key == "/index.html")
+            start_prefetch(*shell, std::string_view(reinterpret_cast<const char*>(file->body.data()), file->body.size()));
         auto* body = new std::vector<uint8_t>(std::move(file->body));
         GBytesPtr bytes(g_bytes_new_with_free_func(
             body->data(), body->size(), [](gpointer owned) { delete static_cast<std::vector<uint8_t>*>(owned); },
@@ -373,6 +378,36 @@ WebKitWebView* build_view(Shell& shell, WebKitWebContext* web_context, const Win
     return view;
 }
 
+// Starts the view on the app's page. The page itself goes with the load, under its address on the
+// app's origin: asked through the app's scheme, it would cost the web process a round trip to this
+// process before it could commit the page. Its policy, which that answer's header would carry,
+// goes in the page. Other start pages, and reloads, come through the scheme.
+void load_start_page(Shell& shell, WebKitWebView* view, const WindowConfig& window_config) {
+    std::string start_uri = std::string(ORIGIN) + "/";
+    if (window_config.url != "index.html") {
+        start_uri += window_config.url;
+        webkit_web_view_load_uri(view, start_uri.c_str());
+        return;
+    }
+    auto file = serve_path(*shell.context.assets, "/");
+    std::optional<std::string> page;
+    if (file && file->key == "/index.html") {
+        std::string_view html(reinterpret_cast<const char*>(file->body.data()), file->body.size());
+        const auto& policy = shell.context.config.security.content_security_policy;
+        // A page with a NUL cannot go as text; it is left to the scheme like any other.
+        if (html.find('\0') == std::string_view::npos)
+            page = policy ? page_with_policy(html, *policy) : std::optional<std::string>(html);
+    }
+    if (!page) {
+        webkit_web_view_load_uri(view, start_uri.c_str());
+        return;
+    }
+    start_prefetch(shell, *page);
+    // As the content of that address: a plain HTML load gets no history entry, and then the
+    // page's own history (its router's pushState) neither grows nor keeps its state.
+    webkit_web_view_load_alternate_html(view, page->c_str(), start_uri.c_str(), start_uri.c_str());
+}
+
 // The main window around the view, as the window configuration describes it. GTK owns it (the
 // toplevel list) until it is destroyed.
 GtkWindow* build_window(Shell& shell, WebKitWebView* view, const WindowConfig& window_config) {
@@ -434,10 +469,7 @@ Result<Unit> Builder::run(ApplicationContext context) {
     GtkWindow* window = build_window(*shell, view, window_config);
     shell->state->window = window;
 
-    std::string start_uri = std::string(ORIGIN) + "/";
-    if (window_config.url != "index.html")
-        start_uri += window_config.url;
-    webkit_web_view_load_uri(view, start_uri.c_str());
+    load_start_page(*shell, view, window_config);
     if (window_config.maximized)
         gtk_window_maximize(window);
     if (window_config.fullscreen)
