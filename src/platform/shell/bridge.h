@@ -5,7 +5,9 @@
 //
 // Page -> shell: a JavaScript object {id: N, body: TEXT} posted to the "pelmor" message handler,
 //                TEXT being the JSON {"cmd": NAME, "args": {...}}. The id travels outside the JSON
-//                so that a body the JSON reader refuses still gets its answer.
+//                so that a body the JSON reader refuses still gets its answer. A long body may
+//                come in pieces: {id: N, piece: TEXT} for each but the last, then {id: N, body:
+//                TEXT}; the body is the pieces joined.
 // Shell -> page: {"kind": "answer", "id": N, "ok": true, "value": V} or
 //                {"kind": "answer", "id": N, "ok": false, "error": TEXT} or
 //                {"kind": "event", "event": NAME, "payload": V}, handed to the page's delivery
@@ -31,7 +33,7 @@ inline constexpr std::string_view ORIGIN = "pelmor://localhost";
 inline constexpr std::string_view MESSAGE_HANDLER = "pelmor";
 inline constexpr std::string_view DELIVER_FUNCTION = "__PELMOR_DELIVER__";
 
-// The bridge script (window.__PELMOR_BRIDGE__ with invoke, listen, unlisten and emit).
+// The bridge script (window.__PELMOR_BRIDGE__ with invoke, invokePieces, listen, unlisten and emit).
 [[nodiscard]] std::string_view bridge_script();
 
 // The content security policy sent with every served file.
