@@ -21,10 +21,13 @@
 # file asked for and served, the page's marks: its script started, the first render begun and
 # committed, the next animation frames; the window's frame) and of the time from the step before.
 # The machine's load average is written there too.
-# Memory is read 1.5 s after that frame from
-# /proc/PID/smaps_rollup of the program (ui), its WebKitWebProcess (web) and its
-# WebKitNetworkProcess (network): resident (RSS), proportional (PSS) and private (clean + dirty)
-# set; each figure is the median of the runs.
+# Memory is read 1.5 s after that frame from /proc/PID/smaps of the program (ui), its
+# WebKitWebProcess (web) and its WebKitNetworkProcess (network): resident (RSS), proportional (PSS)
+# and private set; each figure is the median of the runs. Private leaves out the clean pages of the
+# platform's files (shared libraries, and whatever lies under /usr and /lib, fonts among them):
+# the kernel counts such a page as private only while no other process maps it, so the same start
+# showed 35-55 MiB more with no other WebKit program running on the machine than beside one. They
+# are written to standard error apart, as "library pages private at the time".
 set -euo pipefail
 source "$(dirname "$0")/lib/window.sh"
 app="$build_dir/pelmor"
@@ -48,7 +51,8 @@ descendants() {
           for (p in tree) print p }'
 }
 
-# "ROLE RSS PSS PRIVATE" in KiB for each process of the tree of $1.
+# "ROLE RSS PSS PRIVATE LIBRARY" in KiB for each process of the tree of $1 (LIBRARY: the clean
+# pages of the platform's files that no other process mapped at the time).
 memory_of_tree() {
   local pid comm role
   while read -r pid; do
@@ -58,8 +62,11 @@ memory_of_tree() {
       WebKitNetworkPr*) role=network ;;
       *) [[ "$pid" == "$1" ]] && role=ui || role=other ;;
     esac
-    awk -v role="$role" '/^Rss:/{r=$2} /^Pss:/{p=$2} /^Private_(Clean|Dirty):/{v+=$2}
-                         END{if (r != "") print role, r, p, v}' "/proc/$pid/smaps_rollup" 2>/dev/null || true
+    awk -v role="$role" '
+      /^[0-9a-f]+-[0-9a-f]+ / { platform = ($6 ~ /^\/(usr|lib)\// || $6 ~ /\.so(\.[0-9]+)*$/) }
+      /^Rss:/ { r += $2 } /^Pss:/ { p += $2 } /^Private_Dirty:/ { v += $2 }
+      /^Private_Clean:/ { if (platform) l += $2; else v += $2 }
+      END { if (r != "") print role, r, p, v, l + 0 }' "/proc/$pid/smaps" 2>/dev/null || true
   done < <(descendants "$1")
 }
 
@@ -67,8 +74,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # One run of a program as run $1 of key $2; appends "RUN MS ui_rss ui_pss ui_private web_...
-# network_... other_..." (KiB) to $work/runs.KEY and "RUN NAME MS" per timeline step to
-# $work/steps.KEY, or nothing when the program reported nothing within a minute.
+# network_... other_... ui_library web_... network_... other_..." (KiB) to $work/runs.KEY and
+# "RUN NAME MS" per timeline step to $work/steps.KEY, or nothing when the program reported nothing
+# within a minute.
 run_once() {
   local run="$1" key="$2" out data wrapper ms pid
   shift 2
@@ -83,10 +91,11 @@ run_once() {
     sleep 1.5
     if ((run >= 0)); then
       memory_of_tree "$pid" | awk -v run="$run" -v ms="$ms" '
-      { rss[$1] += $2; pss[$1] += $3; priv[$1] += $4 }
+      { rss[$1] += $2; pss[$1] += $3; priv[$1] += $4; lib[$1] += $5 }
       END { printf "%s %s", run, ms
             n = split("ui web network other", roles, " ")
             for (k = 1; k <= n; k++) printf " %d %d %d", rss[roles[k]], pss[roles[k]], priv[roles[k]]
+            for (k = 1; k <= n; k++) printf " %d", lib[roles[k]]
             printf "\n" }' >>"$work/runs.$key"
       awk -v run="$run" -v ms="$ms" '
         /^probe: page [a-z0-9-]+ -?[0-9.]+ ms$/ { print run, $3, $4 }
@@ -183,9 +192,14 @@ if [[ -n "$profile" ]]; then
   done
 fi
 
-# Memory columns: ui 3-5, web 6-8, network 9-11, other 12-14 (rss, pss, private), in whole KiB.
+# Memory columns: ui 3-5, web 6-8, network 9-11, other 12-14 (rss, pss, private), then the
+# library pages of ui, web, network and other in 15-18, in whole KiB.
 declare -A total=()
 for key in "${keys[@]}"; do
+  library=0
+  for c in 15 16 17 18; do library=$((library + $(median_kib "$key" "$c"))); done
+  echo "shell_startup: ${name[$key]} library pages private at the time $(mib "$library") MiB" \
+       "(left out of private)" >&2
   for measure in rss pss private; do
     case "$measure" in rss) o=0 ;; pss) o=1 ;; private) o=2 ;; esac
     ui="$(median_kib "$key" $((3 + o)))"; web="$(median_kib "$key" $((6 + o)))"
