@@ -7,10 +7,7 @@
 //
 //   const pieces = await stringifyInPieces({ topology: snapshot });
 
-/** Gives the thread back: resolves in a later task. */
-export type Pause = () => Promise<void>;
-
-export const nextTask: Pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+import { DEFAULT_BUDGET_MS, nextTask, type Pause } from "./inSlices";
 
 export interface SliceOptions {
   /** How long one task may write before the thread is given back, in milliseconds. */
@@ -25,7 +22,6 @@ export interface SliceOptions {
 
 // Array elements written by one JSON.stringify call between two looks at the clock.
 const ELEMENTS_PER_SLICE = 100;
-const DEFAULT_BUDGET_MS = 8;
 const DEFAULT_PIECE_CHARS = 256 * 1024;
 // An argument object, the value in it, and that value's lists.
 const DEFAULT_DEPTH = 3;

@@ -23,7 +23,7 @@ import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
-import { nextTask } from "../../lib/slicedJson";
+import { nextTask } from "../../lib/inSlices";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -31,7 +31,7 @@ import type { MintWithSupply, ProgressPayload, TokenAccount } from "../../shell/
 import {
   buildInitialGraph,
   EDGE_TYPE,
-  mergeAllTokenAccounts,
+  mergeAllTokenAccountsInSlices,
   mergeSnapshot,
   readSnapshot,
   refreshBalances,
@@ -40,7 +40,7 @@ import {
   type TopologyEdge,
   type TopologyNode,
 } from "./graph";
-import { layoutGraph } from "./layout";
+import { layoutGraphInSlices } from "./layout";
 import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
 import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
@@ -160,15 +160,16 @@ export function TopologyPage() {
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
       const arrangement = stored === null ? null : readSnapshot(stored);
-      // At a thousand wallets each step below takes tens of milliseconds, as does the reading of
-      // the answers before it: each runs in a task of its own, so the window keeps answering.
+      // At a thousand wallets the steps below take a good part of a second, and the reading of
+      // the answers before them tens of milliseconds: they run in tasks of their own, a slice at
+      // a time, so the window keeps answering.
       if (arrangement === null) {
         await nextTask();
         if (!isCurrent()) return;
-        const merged = mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList);
-        await nextTask();
+        const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList);
         if (!isCurrent()) return;
-        const graph = layoutGraph(merged);
+        const graph = await layoutGraphInSlices(merged);
+        if (!isCurrent()) return;
         setNodes(graph.nodes);
         setEdges(withDefaultEdgeType(graph.edges));
       } else {
