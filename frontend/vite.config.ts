@@ -1,12 +1,14 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { unpackedWasm } from "./vite/unpackedWasm.ts";
 
 // Absolute asset paths: the shell answers every unknown path (a reloaded "/boxes/…") with
 // index.html, and relative paths would then resolve under that route.
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), unpackedWasm()],
+  worker: { plugins: () => [unpackedWasm()] },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -70,6 +70,7 @@ constexpr ArgSpec TRANSFER_SOL[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
 constexpr ArgSpec PUBKEY[] = {{"pubkey", Text}};
 constexpr ArgSpec LIST_TRANSACTIONS[] = {{"limit", OptionalU32}, {"offset", OptionalU32}};
+constexpr ArgSpec MINTS_WINDOW[] = {{"offset", OptionalU32}, {"limit", OptionalU32}};
 constexpr ArgSpec MINT_CREATE[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_UPDATE[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_ADDRESS[] = {{"mintAddress", Text}};
@@ -126,7 +127,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"rpc_status_cmd", Task, NO_ARGS, sol::rpc_status_command},
     CommandDef{"list_transactions", Task, LIST_TRANSACTIONS, transaction::list_transactions_command},
     // Token mints
-    CommandDef{"mints_load_with_supply", Task, NO_ARGS, mint::mints_load_with_supply_command},
+    CommandDef{"mints_load_with_supply", Task, MINTS_WINDOW, mint::mints_load_with_supply_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},
     CommandDef{"mint_update", Task, MINT_UPDATE, mint::mint_update_command},
     CommandDef{"mint_delete", Task, ID, mint::mint_delete_command},

@@ -293,21 +293,22 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
     page::save_screenshot(driver(), "reports-03-analytics");
 
-    // Both WebAssembly modules are files of the embedded front end, served typed for WebAssembly
-    // and under the app's content-security policy.
+    // Both WebAssembly modules are files of the embedded front end, stored gzip-compressed (the
+    // engine's worker unpacks them) and served under the app's content-security policy.
     Json wasm = Json::array();
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(std::getenv("PELMOR_FRONTEND_DIST")) / "assets"))
-        if (file.path().extension() == ".wasm")
+        if (file.path().filename().string().ends_with(".wasm.gz"))
             wasm.push_back("/assets/" + file.path().filename().string());
     ASSERT_EQ(wasm.size(), 2u) << wasm;
     Json served = driver().execute_async(R"JS(
 const [paths, done] = arguments;
-Promise.all(paths.map((path) => fetch(path).then((r) => ({
-  path, status: r.status, type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') })))).then(done);
+Promise.all(paths.map((path) => fetch(path).then(async (r) => ({
+  path, status: r.status, head: [...new Uint8Array(await r.arrayBuffer()).slice(0, 2)],
+  csp: r.headers.get('content-security-policy') })))).then(done);
 )JS", Json::array({wasm}));
     for (const Json& file : served) {
         EXPECT_EQ(file["status"], 200) << file;
-        EXPECT_EQ(file["type"], "application/wasm") << file;
+        EXPECT_EQ(file["head"], Json::array({0x1f, 0x8b})) << file;
         EXPECT_NE(file["csp"].get<std::string>().find("default-src 'self'"), std::string::npos) << file;
     }
 }

@@ -10,9 +10,26 @@ import {
   type SetMintAuthorityInput,
 } from "../shell/commands";
 
-/** The mint list, each mint with its raw on-chain supply. */
-export function listMintsWithSupply(): Promise<MintWithSupply[]> {
-  return invoke("mints_load_with_supply");
+/** The mint list (or the mints of a window of it), each mint with its raw on-chain supply. */
+export function listMintsWithSupply(window: { offset?: number; limit?: number } = {}): Promise<MintWithSupply[]> {
+  return invoke("mints_load_with_supply", window);
+}
+
+/** Mints read ahead of the rest of the list: one supply request's worth, screens of cards. */
+export const FIRST_MINTS = 100;
+
+/**
+ * The mint list as `listMintsWithSupply` answers it; its first FIRST_MINTS mints go to `showFirst`
+ * as soon as they are read, so a long list's first screen does not wait on the supplies of every
+ * mint. Both parts are asked for at once: a node that does not answer costs one time-out.
+ */
+export function listMintsFirstScreenFirst(showFirst: (first: MintWithSupply[]) => void): Promise<MintWithSupply[]> {
+  const first = listMintsWithSupply({ limit: FIRST_MINTS });
+  const rest = listMintsWithSupply({ offset: FIRST_MINTS });
+  // A failure is the whole list's to report.
+  first.then(showFirst, () => {});
+  // A list that fits in the first part is that part itself, so the page has nothing to draw again.
+  return Promise.all([first, rest]).then(([head, tail]) => (tail.length === 0 ? head : head.concat(tail)));
 }
 
 export async function createMint({ symbol, address, decimals }: MintValues): Promise<void> {

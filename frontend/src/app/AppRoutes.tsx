@@ -7,6 +7,7 @@ import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { startAnalyticsWorker } from "../pages/Reports/warmUp";
 import { LazyTopologyPage as TopologyPage, preloadTopologyPageWhenIdle } from "../pages/Topology/preload";
 import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
@@ -17,9 +18,11 @@ import { WalletsPage } from "../pages/Wallets/WalletsPage";
 const TransactionsGridPage = lazy(() =>
   import("../pages/Reports/TransactionsGridPage").then((m) => ({ default: m.TransactionsGridPage })),
 );
-const TransactionsAnalyticsPage = lazy(() =>
-  import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage })),
-);
+// The analytics engine's worker starts fetching its modules while the page's code loads.
+const TransactionsAnalyticsPage = lazy(() => {
+  startAnalyticsWorker();
+  return import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage }));
+});
 
 const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 

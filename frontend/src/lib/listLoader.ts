@@ -21,10 +21,12 @@ const NO_ITEMS: never[] = [];
  * Loads at mount, on `reload()` and on a change of `reloadOn`: null until the first answer, then
  * the latest answer. A failure goes to `onError` and leaves an empty list, so the page can still
  * create a record (or, with `keepOnError`, leaves the list as it was). A reload begun later wins
- * over an earlier one still under way.
+ * over an earlier one still under way. Before the first answer, a `fetch` may `show` the first
+ * part of its answer while it reads the rest, until the answer (or its failure) replaces it; a
+ * list already shown stays as it is until the whole answer, so a reload never shortens it.
  */
 export function useListLoader<T>(
-  fetch: () => Promise<T[]>,
+  fetch: (show: (part: T[]) => void) => Promise<T[]>,
   onError: (error: unknown) => void,
   { reloadOn, keepOnError = false }: ListLoaderOptions = {},
 ) {
@@ -36,11 +38,13 @@ export function useListLoader<T>(
  * given, else what was shown.
  */
 export function useLoader<V>(
-  fetch: () => Promise<V>,
+  fetch: (show: (part: V) => void) => Promise<V>,
   onError: (error: unknown) => void,
   { reloadOn, failed }: { reloadOn?: unknown; failed?: V } = {},
 ) {
   const [items, setItems] = useState<V | null>(null);
+  // The latest whole answer: what a failure after a shown part goes back to.
+  const answered = useRef<V | null>(null);
   const answers = useStaleGuard(null);
   const latest = useRef({ fetch, onError });
   useLayoutEffect(() => {
@@ -49,13 +53,22 @@ export function useLoader<V>(
 
   const reload = useCallback(async () => {
     const isCurrent = answers.begin();
+    let settled = false;
+    const show = (part: V) => {
+      if (isCurrent() && !settled && answered.current === null) setItems(() => part);
+    };
     try {
-      const value = await latest.current.fetch();
-      if (isCurrent()) setItems(() => value);
+      const value = await latest.current.fetch(show);
+      settled = true;
+      if (!isCurrent()) return;
+      answered.current = value;
+      setItems(() => value);
     } catch (e) {
+      settled = true;
       if (!isCurrent()) return;
       latest.current.onError(e);
-      if (failed !== undefined) setItems(() => failed);
+      const kept = failed !== undefined ? failed : answered.current;
+      setItems(() => kept);
     }
   }, [answers, failed]);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/invoke.h"
+#include "core/row_window.h"
 
 namespace pelmor::account {
 
@@ -43,12 +44,6 @@ struct TokenAccountRow {
     uint8_t decimals = 0;
     bool is_frozen = false;
     std::string program;
-};
-
-// Which rows of a listing are answered: from `offset` on, at most `limit` of them (all without).
-struct RowWindow {
-    uint64_t offset = 0;
-    std::optional<uint64_t> limit;
 };
 
 // The token accounts of one wallet, as the page lists them.

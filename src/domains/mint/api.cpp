@@ -17,11 +17,12 @@ using command::OrderedJson;
 
 }  // namespace
 
-CommandResult mints_load_with_supply_command(const CommandCall&) {
+CommandResult mints_load_with_supply_command(const CommandCall& call) {
+    const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
     // The supply requests block this task's thread on the network; let the runtime know.
     runtime::BlockingScope blocking;
-    return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
-        return to_json(TRY(token::list_mints_with_supply(connection, session::session_rpc_client())));
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(token::list_mints_with_supply(connection, session::session_rpc_client(), window)));
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The mint commands as the command table calls them.
 //
-// The mint list: `mints_load_with_supply` (each entry with its supply from the network),
+// The mint list: `mints_load_with_supply` (each entry with its supply from the network; with
+// `offset` and `limit` the entries of that window only, so a page can show its first screen
+// before the supplies of a long list are read),
 // `mint_create` (symbol, address, decimals; answers the new id), `mint_update`, `mint_delete`,
 // `mint_export_json` (the mint list file's text) and `mint_import_json` (payload; answers the
 // counts and the reasons of the rows not added).

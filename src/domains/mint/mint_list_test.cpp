@@ -92,6 +92,14 @@ TEST_F(MintListTest, EntriesAreStoredAsReceived) {
     const std::string& first = listed.text;
     EXPECT_EQ(first.substr(0, first.find(",\"symbol\"")), "[{\"id\":" + list[0]["id"].dump());
     EXPECT_NE(first.find("\"symbol\":\"Alpha\",\"address\":\"a\",\"decimals\":2,\"supply\":null}"), std::string::npos);
+
+    // A window of the listing answers those entries in the same form.
+    const Answer head = call("mints_load_with_supply", {{"limit", 2}});
+    const Answer tail = call("mints_load_with_supply", {{"offset", 2}, {"limit", nullptr}});
+    ASSERT_TRUE(head.ok && tail.ok) << head.text << tail.text;
+    EXPECT_EQ(head.text.substr(0, head.text.size() - 1) + "," + tail.text.substr(1), listed.text);
+    EXPECT_EQ(call("mints_load_with_supply", {{"limit", -1}}).text,
+              "invalid args `limit` for command `mints_load_with_supply`: invalid value: integer `-1`, expected u32");
 }
 
 TEST_F(MintListTest, WritesThatFailLeaveTheTableAsItWas) {

@@ -12,16 +12,23 @@ Result<bool, DbError> exists(sqlite::Connection& connection, std::string_view sq
 
 }  // namespace
 
-Result<std::vector<MintWithSupply>, DbError> list_mints(sqlite::Connection& connection) {
-    return connection.query_all("SELECT id, symbol, address, decimals FROM mints ORDER BY LOWER(symbol)", {},
-                                [](const sqlite::Row& row) -> Result<MintWithSupply, DbError> {
-                                    MintWithSupply mint;
-                                    mint.id = TRY(row.text(0));
-                                    mint.symbol = TRY(row.text(1));
-                                    mint.address = TRY(row.text(2));
-                                    mint.decimals = static_cast<uint8_t>(TRY(row.int64(3)) & 0xFF);
-                                    return mint;
-                                });
+Result<std::vector<MintWithSupply>, DbError> list_mints(sqlite::Connection& connection, const RowWindow& window) {
+    const auto read_row = [](const sqlite::Row& row) -> Result<MintWithSupply, DbError> {
+        MintWithSupply mint;
+        mint.id = TRY(row.text(0));
+        mint.symbol = TRY(row.text(1));
+        mint.address = TRY(row.text(2));
+        mint.decimals = static_cast<uint8_t>(TRY(row.int64(3)) & 0xFF);
+        return mint;
+    };
+    if (window.offset == 0 && !window.limit)
+        return connection.query_all("SELECT id, symbol, address, decimals FROM mints ORDER BY LOWER(symbol)", {}, read_row);
+    // Equal symbols in the order of the table, as the whole list has them, so that no window
+    // repeats or skips a row another window holds.
+    const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
+    return connection.query_all(
+        "SELECT id, symbol, address, decimals FROM mints ORDER BY LOWER(symbol), rowid LIMIT ?1 OFFSET ?2",
+        {limit, static_cast<int64_t>(window.offset)}, read_row);
 }
 
 Status<DbError> insert_mint(sqlite::Connection& connection, std::string_view id, std::string_view symbol,

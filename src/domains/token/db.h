@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "core/row_window.h"
 #include "domains/token/mint_supply.h"
 #include "platform/sqlite/connection.h"
 
@@ -29,8 +30,10 @@ struct MintExportRow {
 namespace pelmor::token::db {
 
 // The `mints` rows ordered by their symbols with ASCII letters folded, without supplies; the
-// first row that does not read fails the list.
-[[nodiscard]] Result<std::vector<MintWithSupply>, DbError> list_mints(sqlite::Connection& connection);
+// first row that does not read fails the list. The rows of `window` only, when it names some:
+// windows of one list side by side give the whole list, equal symbols included.
+[[nodiscard]] Result<std::vector<MintWithSupply>, DbError> list_mints(sqlite::Connection& connection,
+                                                                      const RowWindow& window = {});
 
 [[nodiscard]] Status<DbError> insert_mint(sqlite::Connection& connection, std::string_view id, std::string_view symbol,
                                           std::string_view address, uint8_t decimals);

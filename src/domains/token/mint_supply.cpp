@@ -35,8 +35,8 @@ std::optional<double> parse_supply_amount(std::string_view text) {
 }
 
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
-                                                                      const SupplySource& source) {
-    auto mints = TRY(db::list_mints(connection));
+                                                                      const SupplySource& source, const RowWindow& window) {
+    auto mints = TRY(db::list_mints(connection, window));
     if (mints.empty())
         return mints;
     std::vector<std::string> addresses;
@@ -128,11 +128,12 @@ std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig 
 }
 
 Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
-                                                                     const solana::RpcClient& client) {
+                                                                     const solana::RpcClient& client,
+                                                                     const RowWindow& window) {
     const solana::ClientConfig& config = client.config();
-    return list_mints_with_supply(connection, [&config](const std::vector<std::string>& addresses) {
-        return read_mint_supplies(config, addresses);
-    });
+    return list_mints_with_supply(
+        connection, [&config](const std::vector<std::string>& addresses) { return read_mint_supplies(config, addresses); },
+        window);
 }
 
 }  // namespace pelmor::token

@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "core/row_window.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 
@@ -37,9 +38,11 @@ using SupplySource =
     std::function<std::vector<std::optional<std::string>>(const std::vector<std::string>& addresses)>;
 
 // The `mints` rows ordered by their symbols with ASCII letters folded, each with its supply from
-// `source`. A failure of the query or of a row is WalletError Db and no list.
+// `source`; the rows of `window` only when it names some, and only their supplies are asked for.
+// A failure of the query or of a row is WalletError Db and no list.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
-                                                                                    const SupplySource& source);
+                                                                                    const SupplySource& source,
+                                                                                    const RowWindow& window = {});
 
 // Requests of one reading of supplies that wait on the node at the same time.
 inline constexpr size_t MAX_SUPPLY_BATCHES_IN_FLIGHT = 4;
@@ -56,7 +59,8 @@ inline constexpr size_t MAX_SUPPLY_BATCHES_IN_FLIGHT = 4;
 
 // The same with the supplies from the node of `client`.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
-                                                                                    const solana::RpcClient& client);
+                                                                                    const solana::RpcClient& client,
+                                                                                    const RowWindow& window = {});
 
 // A decimal number (an optional sign, digits, fraction and exponent), or none.
 [[nodiscard]] std::optional<double> parse_decimal_number(std::string_view text);

@@ -73,6 +73,48 @@ TEST_F(MintSupplyTest, MintsComeInFoldedSymbolOrderWithRawSupplies) {
     EXPECT_EQ((*mints)[4].supply, std::nullopt);  // not a number
 }
 
+TEST_F(MintSupplyTest, WindowsOfTheListGiveTheWholeListAndAskOnlyForTheirOwnSupplies) {
+    // Symbols equal once folded, among others, so that windows end inside a run of equal ones.
+    const char* symbols[] = {"tok", "B", "TOK", "a", "Tok", "tok", "b", "A", "tok", "TOK"};
+    for (size_t i = 0; i < std::size(symbols); ++i)
+        add_mint("id" + std::to_string(i), symbols[i], "addr" + std::to_string(i), 0);
+    const auto read = [&](const RowWindow& window, std::vector<std::string>* asked) {
+        auto mints = list_mints_with_supply(
+            *m_db,
+            [&](const std::vector<std::string>& addresses) {
+                asked->insert(asked->end(), addresses.begin(), addresses.end());
+                return std::vector<std::optional<std::string>>(addresses.size(), "7");
+            },
+            window);
+        EXPECT_TRUE(mints.ok());
+        std::vector<std::string> ids;
+        for (const auto& mint : mints.value())
+            ids.push_back(mint.id + "|" + mint.address);
+        return ids;
+    };
+    std::vector<std::string> asked_whole;
+    const std::vector<std::string> whole = read({}, &asked_whole);
+    ASSERT_EQ(whole.size(), std::size(symbols));
+    for (uint64_t size : {1, 2, 3, 4, 7}) {
+        SCOPED_TRACE("windows of " + std::to_string(size));
+        std::vector<std::string> joined;
+        for (uint64_t offset = 0; offset <= whole.size(); offset += size) {
+            std::vector<std::string> asked;
+            const auto part = read({offset, size}, &asked);
+            EXPECT_EQ(part.size(), std::min<uint64_t>(size, whole.size() - offset));
+            EXPECT_EQ(asked.size(), part.size());  // only the window's mints, one request for them
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(joined, whole);
+    }
+    // A window without a limit runs to the end; one past the end is empty and asks nothing.
+    std::vector<std::string> asked;
+    EXPECT_EQ(read({3, std::nullopt}, &asked), std::vector<std::string>(whole.begin() + 3, whole.end()));
+    asked.clear();
+    EXPECT_TRUE(read({whole.size(), std::nullopt}, &asked).empty());
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(MintSupplyTest, QueryAndRowFailuresAreDbErrors) {
     add_mint("1", "X", "A", 1);
     ASSERT_TRUE(m_db->execute("UPDATE mints SET decimals = 'six'").ok());

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <glib.h>
+
 #include "core/json_reader.h"
 #include "core/text.h"
 
@@ -218,6 +220,13 @@ std::string event_envelope(std::string_view event, const command::OrderedJson& p
     envelope["event"] = std::string(event);
     envelope["payload"] = payload;
     return dump(envelope);
+}
+
+std::shared_ptr<GVariant> delivery_arguments(const std::string& envelope) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "m", g_variant_new_string(envelope.c_str()));
+    return std::shared_ptr<GVariant>(g_variant_ref_sink(g_variant_builder_end(&builder)), g_variant_unref);
 }
 
 bool is_app_uri(std::string_view uri) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@
 
 #include "command/invoke.h"
 #include "core/result.h"
+
+// GLib's own declaration, so that callers of this header need not include GLib.
+typedef struct _GVariant GVariant;
 
 namespace pelmor::shell {
 
@@ -107,6 +111,10 @@ private:
 // rather than copied.
 [[nodiscard]] std::string answer_envelope(uint64_t id, command::Answer answer);
 [[nodiscard]] std::string event_envelope(std::string_view event, const command::OrderedJson& payload);
+
+// The delivery function's arguments, {"m": envelope}, owned. Any thread: a GVariant never changes
+// once made, and copying a long answer into one is work the window's thread need not do.
+[[nodiscard]] std::shared_ptr<GVariant> delivery_arguments(const std::string& envelope);
 
 // True for a URI of the app's own origin (the scheme and host exactly, any path).
 [[nodiscard]] bool is_app_uri(std::string_view uri);

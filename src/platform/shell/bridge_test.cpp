@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <glib.h>
 
 namespace pelmor::shell {
 namespace {
@@ -117,6 +120,18 @@ TEST(Bridge, EnvelopesAreJsonWhateverTheText) {
     EXPECT_EQ(event["kind"], "event");
     EXPECT_EQ(event["event"], "pelmor:refresh");
     EXPECT_EQ(event["payload"]["scope"], "all");
+}
+
+TEST(Bridge, DeliveryArgumentsMadeOnAnotherThreadHoldTheEnvelopeWhole) {
+    const std::string envelope = answer_envelope(5, command::Answer{true, command::OrderedJson(std::string(300'000, 'x')), {}});
+    std::shared_ptr<GVariant> arguments;
+    std::thread([&] { arguments = delivery_arguments(envelope); }).join();
+    ASSERT_NE(arguments, nullptr);
+    EXPECT_FALSE(g_variant_is_floating(arguments.get()));  // owned, so the main thread may hand it on later
+    EXPECT_TRUE(g_variant_is_of_type(arguments.get(), G_VARIANT_TYPE("a{sv}")));
+    const char* text = nullptr;
+    ASSERT_TRUE(g_variant_lookup(arguments.get(), "m", "&s", &text));
+    EXPECT_EQ(text, envelope);
 }
 
 TEST(Bridge, OnlyTheAppsOwnOriginCounts) {

@@ -52,7 +52,9 @@ public:
         : m_queue(std::move(queue)), m_state(std::move(state)) {}
 
     void emit(std::string_view event, const command::OrderedJson& payload) override {
-        m_queue->post([state = m_state, envelope = event_envelope(event, payload)] { state->deliver(envelope); });
+        m_queue->post([state = m_state, arguments = delivery_arguments(event_envelope(event, payload))] {
+            state->deliver(arguments);
+        });
     }
 
 private:
@@ -79,12 +81,13 @@ struct Shell {
     std::shared_ptr<command::AnswerChannel> answer_channel(uint64_t id) {
         return std::make_shared<command::AnswerChannel>(
             [queue = queue, state = state, generation = state->generation, id](command::Answer answer) {
-                // The envelope is written on the answering thread: for a list of thousands of rows
-                // that takes tens of milliseconds, and the window's thread would draw no frame
-                // and take no input meanwhile.
-                queue->post([state, generation, envelope = answer_envelope(id, std::move(answer))] {
+                // The text and its arguments are made on the thread that answers: for a list of
+                // thousands of records they take tens of milliseconds in which the window would
+                // draw nothing.
+                auto arguments = delivery_arguments(answer_envelope(id, std::move(answer)));
+                queue->post([state, generation, arguments = std::move(arguments)] {
                     if (state->generation == generation)
-                        state->deliver(envelope);
+                        state->deliver(arguments);
                 });
             });
     }

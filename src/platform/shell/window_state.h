@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -22,6 +23,8 @@ struct WindowState {
 
     // Hands one envelope (bridge.h) to the page's delivery function; nothing once closed.
     void deliver(const std::string& envelope) const;
+    // The same with the envelope already made the function's arguments (bridge.h).
+    void deliver(const std::shared_ptr<GVariant>& arguments) const;
 };
 
 }  // namespace pelmor::shell

@@ -2,10 +2,11 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { FIRST_MINTS } from "../../api/mints";
 import { errorLogStore } from "../../lib/errorLog";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
-import type { Handler } from "../../test/fakeBridge";
+import type { FakeBridge, Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
 import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
@@ -23,10 +24,20 @@ const WALLETS = [
   { id: "w-2", box_id: "b-2", box_title: "Cold", title: "Holder", public_key: "HolderKey1111111111111111111111111111111111", key_scheme: "solana_ed25519" },
 ];
 
+// The mints of the window a call names, as the back end answers them.
+function windowOf<T>(rows: T[], args: Record<string, unknown>): T[] {
+  const offset = (args.offset as number | undefined) ?? 0;
+  const limit = args.limit as number | undefined;
+  return rows.slice(offset, limit === undefined ? undefined : offset + limit);
+}
+
+// The page reads its first mints and the rest side by side: one load, two calls.
+const loadsOf = (bridge: FakeBridge) => bridge.callsOf("mints_load_with_supply").filter((a) => a.limit !== undefined);
+
 function mintsBackEnd() {
   let mints: Record<string, unknown>[] = [PEL, GONE];
   const handlers: Record<string, Handler> = {
-    mints_load_with_supply: () => mints.map((m) => ({ ...m })),
+    mints_load_with_supply: (a) => windowOf(mints, a).map((m) => ({ ...m })),
     mint_create: (a) => {
       if (mints.some((m) => m.address === a.address)) throw "UNIQUE constraint failed: mints.address";
       mints.push({ id: `id-${mints.length}`, symbol: a.symbol, address: a.address, decimals: a.decimals, supply: null });
@@ -83,15 +94,34 @@ describe("MintsPage", () => {
     );
   });
 
+  it("shows the first mints of a long list while the supplies of the rest are read", async () => {
+    const mints = Array.from({ length: FIRST_MINTS + 40 }, (_, i) => ({ ...PEL, id: `id-${i}`, symbol: `M${String(i).padStart(3, "0")}`, address: `Addr${i}` }));
+    const rest = deferred<unknown>();
+    const handlers = mintsBackEnd();
+    handlers.mints_load_with_supply = (a) => (a.offset === undefined ? windowOf(mints, a) : rest.promise);
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    const first = await card("M000");
+    // Both parts were asked for before either answered.
+    expect(bridge.callsOf("mints_load_with_supply")).toEqual([{ limit: FIRST_MINTS }, { offset: FIRST_MINTS }]);
+    // The grid keeps the height of all its rows, drawn or not.
+    let grid = first.parentElement!;
+    while (grid.style.height === "") grid = grid.parentElement!;
+    const firstHeight = parseFloat(grid.style.height);
+    await act(async () => rest.resolve(windowOf(mints, { offset: FIRST_MINTS })));
+    await waitFor(() => expect(parseFloat(grid.style.height)).toBeGreaterThan(firstHeight));
+    // The cards drawn from the first part stay those drawn.
+    expect(screen.getByRole("article", { name: "M000" })).toBe(first);
+  });
+
   it("reads the list again when the language changes", async () => {
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
     await card("PEL");
-    expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(1);
+    expect(loadsOf(bridge)).toHaveLength(1);
     try {
       await act(async () => {
         await i18next.changeLanguage("de");
       });
-      await waitFor(() => expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(2));
+      await waitFor(() => expect(loadsOf(bridge)).toHaveLength(2));
     } finally {
       await act(async () => {
         await i18next.changeLanguage("en");
@@ -118,7 +148,7 @@ describe("MintsPage", () => {
     // The later of two reloads under way answers for both.
     expect(await screen.findByText("Failed to load mints")).toBeVisible();
     expect(screen.getAllByText("database is locked")).toHaveLength(1);
-    expect(bridge.callsOf("mints_load_with_supply")).toHaveLength(3);
+    expect(loadsOf(bridge)).toHaveLength(3);
     expect(screen.getAllByRole("article")).toHaveLength(2);
   });
 
@@ -281,12 +311,12 @@ describe("MintsPage", () => {
       throw "getTokenAccountsByOwner: connection refused";
     };
     bridge.handlers.sync_all_accounts = handlers.sync_all_accounts;
-    const loads = bridge.callsOf("mints_load_with_supply").length;
+    const loads = loadsOf(bridge).length;
     await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
     await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
     expect(await screen.findByText("Sync failed")).toBeVisible();
     expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
-    await waitFor(() => expect(bridge.callsOf("mints_load_with_supply").length).toBe(loads + 1));
+    await waitFor(() => expect(loadsOf(bridge).length).toBe(loads + 1));
     expectSecretNowhere();
   });
 
@@ -471,7 +501,7 @@ describe("mint list export and import", () => {
     };
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
     await screen.findByRole("article", { name: "PEL" });
-    const loads = () => bridge.callsOf("mints_load_with_supply").length;
+    const loads = () => loadsOf(bridge).length;
     const before = loads();
 
     await user.click(screen.getByRole("button", { name: "Import" }));

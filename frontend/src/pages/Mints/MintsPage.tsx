@@ -3,7 +3,7 @@ import { nprogress } from "@mantine/nprogress";
 import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
-import { createMint, deleteMint, listMintsWithSupply, updateMint } from "../../api/mints";
+import { createMint, deleteMint, listMintsFirstScreenFirst, updateMint } from "../../api/mints";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
@@ -164,11 +164,11 @@ export function MintsPage() {
 }
 
 /**
- * The mint list: null until the first answer; a failed load keeps the previous list (or the
- * loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
+ * The mint list: null until its first mints are read; a failed load keeps the previous list (or
+ * the loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
  */
 function useMintList(onError: (error: unknown) => void, language: string) {
-  const list = useListLoader(listMintsWithSupply, onError, { keepOnError: true, reloadOn: language });
+  const list = useListLoader(listMintsFirstScreenFirst, onError, { keepOnError: true, reloadOn: language });
   const { reload } = list;
   useRefreshListener(RefreshScope.MINTS, () => void reload());
   return list;

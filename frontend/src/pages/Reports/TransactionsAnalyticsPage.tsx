@@ -24,8 +24,12 @@ function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
 }
 
-/** The viewer element, handed the table once there is one; its view goes with it. */
-function AnalyticsViewer({ table }: { table: EngineTable | null }) {
+/**
+ * The viewer element, handed the table (while it is still being made) and the view
+ * configuration together: the viewer then makes its view once, grouped, instead of first a view
+ * of every row and then the grouped one. Its view goes with it.
+ */
+function AnalyticsViewer({ table }: { table: Promise<EngineTable> | null }) {
   const host = useRef<HTMLDivElement>(null);
   const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
 
@@ -45,19 +49,29 @@ function AnalyticsViewer({ table }: { table: EngineTable | null }) {
   useEffect(() => {
     const element = viewer.current;
     if (!element || !table) return;
-    // The view configuration is restored while the table loads: restore waits for load.
-    const loaded = element.load(table);
-    Promise.all([loaded, element.restore(VIEW_CONFIG)]).catch((e: unknown) => console.error("[perspective] error", e));
+    let shown = true;
+    // The configuration is restored while the table loads (restore waits for load); it reaches
+    // the viewer before the table does, so the first view made is the configured one.
+    Promise.all([element.load(table), element.restore(VIEW_CONFIG)]).catch((e: unknown) => {
+      // A table that could not be made is the page's to report; a viewer that went meanwhile reports nothing.
+      if (shown && !tableFailed.has(table)) console.error("[perspective] error", e);
+    });
+    return () => {
+      shown = false;
+    };
   }, [table]);
 
   return <div ref={host} style={{ width: "100%", height: "100%" }} data-testid="analytics-viewer" />;
 }
 
+// Tables whose making failed: the page reports those failures itself.
+const tableFailed = new WeakSet<Promise<EngineTable>>();
+
 export function TransactionsAnalyticsPage() {
   const [records, setRecords] = useState<TransactionRecord[]>([]);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [table, setTable] = useState<EngineTable | null>(null);
+  const [table, setTable] = useState<Promise<EngineTable> | null>(null);
   const [viewerReady, setViewerReady] = useState(false);
   const held = useRef<EngineTable | null>(null);
 
@@ -84,14 +98,17 @@ export function TransactionsAnalyticsPage() {
         if (!shown) return;
         dropTable(held.current);
         held.current = null;
-        const made = await makeTable(engine, list);
+        const making = makeTable(engine, list);
+        making.catch(() => tableFailed.add(making));
+        // The viewer takes the table while the engine makes it.
+        setTable(making);
+        const made = await making;
         if (!shown) {
           // Made after the page was left: no viewer takes it.
           dropTable(made);
           return;
         }
         held.current = made;
-        setTable(made);
       } catch (e) {
         if (!shown) return;
         console.error("[perspective] error", e);

@@ -9,26 +9,29 @@ vi.mock("@finos/perspective", () => ({ default: { init_server: engine.init_serve
 vi.mock("@finos/perspective-viewer", () => ({ default: { init_client: engine.init_client } }));
 vi.mock("@finos/perspective-viewer-datagrid", () => ({}));
 
-const PACKED = new Uint8Array([1, 2, 3]).buffer;
-const UNPACKED = new Uint8Array([4, 5, 6, 7]).buffer;
+const VIEWER = new Uint8Array([4, 5, 6, 7]).buffer;
+const SERVER = new Uint8Array([1, 2, 3]).buffer;
 
-// Module workers as the page makes them: the unpacking worker answers as `unpackAnswer` says.
-let unpackAnswer: "unpacked" | "error" = "unpacked";
-const started: string[] = [];
-class FakeWorker {
-  onmessage: ((event: { data: unknown }) => void) | null = null;
-  onerror: ((event: { message: string }) => void) | null = null;
-  constructor(private readonly url: string | URL) {
-    started.push(String(url));
-  }
-  postMessage() {
-    if (!String(this.url).includes("wasmUnpack")) return;
+// The engine's worker as the page makes it: it tells what `news` holds once it is running.
+let news: unknown[] = [];
+const workers: FakeWorker[] = [];
+class FakeWorker extends EventTarget {
+  terminated = false;
+  constructor(readonly url: string | URL) {
+    super();
+    workers.push(this);
+    const told = news;
     setTimeout(() => {
-      if (unpackAnswer === "unpacked") this.onmessage?.({ data: { unpacked: UNPACKED.slice(0) } });
-      else this.onerror?.({ message: "worker script failed" });
+      for (const data of told) {
+        if (data instanceof Error) this.dispatchEvent(Object.assign(new Event("error"), { message: data.message }));
+        else this.dispatchEvent(new MessageEvent("message", { data }));
+      }
     }, 0);
   }
-  terminate() {}
+  postMessage() {}
+  terminate() {
+    this.terminated = true;
+  }
 }
 
 async function freshEngine() {
@@ -38,13 +41,12 @@ async function freshEngine() {
 
 describe("analytics engine start", () => {
   beforeEach(() => {
-    unpackAnswer = "unpacked";
-    started.length = 0;
+    news = [{ viewer: VIEWER }, { server: SERVER }];
+    workers.length = 0;
     engine.init_server.mockReset();
     engine.init_client.mockReset().mockResolvedValue(undefined);
     engine.worker.mockReset().mockResolvedValue({ table: vi.fn() });
     vi.stubGlobal("Worker", FakeWorker);
-    vi.stubGlobal("fetch", vi.fn(async () => ({ ok: true, arrayBuffer: async () => PACKED.slice(0) })));
   });
   afterEach(() => vi.unstubAllGlobals());
 
@@ -55,33 +57,33 @@ describe("analytics engine start", () => {
     await bootstrapAnalytics();
     expect(await engineWorker()).toBe(client);
 
-    expect(engine.init_server).toHaveBeenCalledTimes(1);
-    // The engine's module comes unpacked from the worker, and the library is told so.
-    expect(new Uint8Array(engine.init_server.mock.calls[0]![0] as ArrayBuffer)).toEqual(new Uint8Array(UNPACKED));
-    expect(engine.init_server.mock.calls[0]![1]).toBe(true);
+    expect(workers).toHaveLength(1);
+    // The viewer is initialised with the module its worker fetched; the engine is started in
+    // that same worker from the module it unpacked, which the library is told needs no unpacking.
     expect(engine.init_client).toHaveBeenCalledTimes(1);
+    expect(engine.init_client.mock.calls[0]![0]).toBe(VIEWER);
+    expect(engine.init_server).toHaveBeenCalledTimes(1);
+    expect(await engine.init_server.mock.calls[0]![0]).toBe(SERVER);
+    expect(engine.init_server.mock.calls[0]![1]).toBe(true);
     expect(engine.worker).toHaveBeenCalledTimes(1);
+    expect(await engine.worker.mock.calls[0]![0]).toBe(workers[0]);
   });
 
-  it("leaves a failed warm-up to the page, which starts the engine itself", async () => {
-    engine.init_client.mockRejectedValueOnce(new Error("viewer module failed"));
-    const { warmEngine, bootstrapAnalytics, engineWorker } = await freshEngine();
+  it.each([
+    ["the viewer's module fails", () => engine.init_client.mockRejectedValueOnce(new Error("viewer module failed")), "viewer module failed"],
+    ["the worker cannot fetch a module", () => (news = [{ failure: "HTTP 404" }]), "[perspective] HTTP 404"],
+    ["the worker's script fails", () => (news = [new Error("script failed")]), "[perspective] worker: script failed"],
+  ])("reports a start in which %s, and the next visit starts again in a new worker", async (_, fail, text) => {
+    fail();
+    const { bootstrapAnalytics, engineWorker, warmEngine } = await freshEngine();
+    await expect(bootstrapAnalytics()).rejects.toThrow(text);
     await expect(warmEngine()).resolves.toBeUndefined();
-    expect(engine.worker).not.toHaveBeenCalled();
+    expect(workers[0]!.terminated).toBe(true);
 
+    news = [{ viewer: VIEWER }, { server: SERVER }];
     await bootstrapAnalytics();
     await engineWorker();
-    expect(engine.init_client).toHaveBeenCalledTimes(2);
-    expect(engine.worker).toHaveBeenCalledTimes(1);
-  });
-
-  it("lets the library unpack the engine's module when no worker could", async () => {
-    unpackAnswer = "error";
-    const { bootstrapAnalytics } = await freshEngine();
-    await bootstrapAnalytics();
-    expect(engine.init_server).toHaveBeenCalledTimes(1);
-    const [bytes, unpacked] = engine.init_server.mock.calls[0]!;
-    expect(new Uint8Array(bytes as ArrayBuffer)).toEqual(new Uint8Array(PACKED));
-    expect(unpacked).toBeUndefined();
+    expect(workers.at(-1)!.terminated).toBe(false);
+    expect(await engine.worker.mock.calls.at(-1)![0]).toBe(workers.at(-1));
   });
 });

@@ -1,15 +1,13 @@
-// The analytics engine and viewer, started once per page script: ahead of the page when the
-// logged-in frame is idle (./warmUp.ts), else by the page itself. Both WebAssembly modules and
-// the engine's worker script are files of the embedded front end: nothing is fetched from
-// elsewhere, and the workers are module workers from the app's own origin (the library's
-// default worker is built from a blob, which the content-security policy does not admit).
+// The analytics engine and viewer, started once per page script: ahead of the page when a visit
+// looks likely (./warmUp.ts), else by the page itself. Both WebAssembly modules are files of the
+// embedded front end, fetched and unpacked by the engine's own worker (./analyticsEngine.worker.ts),
+// a module worker from the app's own origin (the library's default worker is built from a blob,
+// which the content-security policy does not admit).
 import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
-import SERVER_WASM from "@finos/perspective/dist/wasm/perspective-server.wasm?url";
-import ENGINE_WORKER from "@finos/perspective/dist/cdn/perspective-server.worker.js?url";
-import CLIENT_WASM from "@finos/perspective-viewer/dist/wasm/perspective-viewer.wasm?url";
 import type { TransactionRecord } from "../../shell/commands";
+import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
 import { withTimeout } from "./withTimeout";
 
 export type EngineClient = Awaited<ReturnType<typeof perspective.worker>>;
@@ -19,57 +17,51 @@ export const BOOTSTRAP_TIMEOUT_MS = 15_000;
 export const VIEWER_DEFINED_TIMEOUT_MS = 5_000;
 export const WORKER_TIMEOUT_MS = 10_000;
 
-async function fetchModule(url: string): Promise<ArrayBuffer> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-  return response.arrayBuffer();
-}
+// The viewer's element is defined once per page script: a later start after a failure of the
+// engine alone keeps it.
+let viewerInit: Promise<void> | null = null;
 
-/** The module packed in `bytes`, unpacked by a worker; fails when no worker could do it. */
-function unpackInWorker(bytes: ArrayBuffer): Promise<ArrayBuffer> {
-  return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL("./wasmUnpack.worker.ts", import.meta.url), { type: "module" });
-    worker.onmessage = (event: MessageEvent<{ unpacked?: ArrayBuffer; failure?: string }>) => {
-      worker.terminate();
-      const { unpacked, failure } = event.data;
-      if (unpacked instanceof ArrayBuffer) resolve(unpacked);
-      else reject(new Error(`[perspective] unpack: ${failure ?? "no answer"}`));
-    };
-    worker.onerror = (event) => {
-      worker.terminate();
-      reject(new Error(`[perspective] unpack: ${event.message}`));
-    };
-    // A copy goes: the original stays here for the library's own unpacking should this fail.
-    const copy = bytes.slice(0);
-    worker.postMessage(copy, [copy]);
-  });
-}
-
-async function start(): Promise<void> {
-  const [server, client] = await Promise.all([fetchModule(SERVER_WASM), fetchModule(CLIENT_WASM)]);
-  // The engine's module is the one that is slow to unpack; the viewer's (a fifth of it) is
-  // unpacked by the library, which offers no way to skip that step for it.
-  const unpacked = await unpackInWorker(server).catch(() => null);
-  if (unpacked === null) perspective.init_server(server);
-  else perspective.init_server(unpacked, /*disable_stage_0=*/ true);
-  await perspectiveViewer.init_client(client);
-}
-
-let startup: Promise<void> | null = null;
-
-/**
- * Starts the engine once; every call waits at most 15 s, while the start-up itself goes on. A
- * start that failed is tried again by the next call.
- */
-export function bootstrapAnalytics(): Promise<void> {
-  if (startup === null) {
-    const started = start();
-    startup = started;
-    started.catch(() => {
-      if (startup === started) startup = null;
+function initViewer(start: EngineStart): Promise<void> {
+  if (viewerInit === null) {
+    const init = start.viewer.then((bytes) => perspectiveViewer.init_client(bytes));
+    viewerInit = init;
+    init.catch(() => {
+      if (viewerInit === init) viewerInit = null;
     });
   }
-  return withTimeout(startup, BOOTSTRAP_TIMEOUT_MS, "[perspective] bootstrap");
+  return viewerInit;
+}
+
+let startup: { start: EngineStart; viewer: Promise<void> } | null = null;
+
+function started(): { start: EngineStart; viewer: Promise<void> } {
+  const start = engineStart();
+  if (start === null) throw new Error("[perspective] no workers in this web view");
+  if (startup?.start !== start) {
+    const viewer = initViewer(start);
+    startup = { start, viewer };
+    // A start that failed is tried again by the next visit, in a new worker.
+    const forget = () => {
+      forgetEngineStart(start);
+      if (startup?.start === start) client = null;
+    };
+    viewer.catch(forget);
+    start.server.catch(forget);
+    perspective.init_server(start.server, /*disable_stage_0=*/ true);
+  }
+  return startup;
+}
+
+/**
+ * Starts the engine once and answers when the viewer is ready; every call waits at most 15 s,
+ * while the start-up itself goes on. A start that failed is tried again by the next call.
+ */
+export function bootstrapAnalytics(): Promise<void> {
+  try {
+    return withTimeout(started().viewer, BOOTSTRAP_TIMEOUT_MS, "[perspective] bootstrap");
+  } catch (e) {
+    return Promise.reject(e);
+  }
 }
 
 export function whenViewerDefined(): Promise<unknown> {
@@ -80,16 +72,22 @@ export function whenViewerDefined(): Promise<unknown> {
   );
 }
 
-// One worker for the page script: each visit makes its own table in it and deletes it on
+// One engine for the page script: each visit makes its own table in it and deletes it on
 // leaving, so visits do not pile up workers. A start that failed is tried again next visit.
 let client: Promise<EngineClient> | null = null;
 
 export function engineWorker(): Promise<EngineClient> {
   if (client === null) {
-    const started = perspective.worker(Promise.resolve(new Worker(ENGINE_WORKER, { type: "module" })));
-    client = started;
-    started.catch(() => {
-      if (client === started) client = null;
+    let worker: Worker;
+    try {
+      worker = started().start.worker;
+    } catch (e) {
+      return Promise.reject(e);
+    }
+    const made = perspective.worker(Promise.resolve(worker));
+    client = made;
+    made.catch(() => {
+      if (client === made) client = null;
     });
   }
   return withTimeout(client, WORKER_TIMEOUT_MS, "[perspective] perspective.worker()");

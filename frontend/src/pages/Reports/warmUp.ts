@@ -7,6 +7,7 @@
 // loaded with it, in a chunk of its own.
 
 import { quietThread } from "../../lib/quiet";
+import { engineStart } from "./engineStart";
 
 export type WhenIdle = (run: () => void) => void;
 
@@ -19,6 +20,14 @@ const browserIdle: WhenIdle = (run) => {
 };
 
 let asked = false;
+
+/**
+ * Starts the engine's worker, which fetches and prepares both modules while the page's code is
+ * still loading; the page then starts the engine in it. Called when the page is chosen.
+ */
+export function startAnalyticsWorker(): void {
+  engineStart();
+}
 
 /** Starts the analytics engine now (once per page script); never fails. */
 export function warmAnalyticsNow(): void {

@@ -74,7 +74,8 @@ export interface MintsImportResult {
 }
 
 export interface MintCommands {
-  mints_load_with_supply: { args: NoArgs; answer: MintWithSupply[] };
+  /** The whole list, or with `offset` and `limit` the mints of that window of it. */
+  mints_load_with_supply: { args: { offset?: number; limit?: number }; answer: MintWithSupply[] };
   mint_create: { args: MintValues; answer: null };
   mint_update: { args: { id: string } & MintValues; answer: null };
   mint_delete: { args: { id: string }; answer: null };

@@ -1,0 +1,86 @@
+import { screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../../test/fakeBridge";
+import { renderWithProviders } from "../../test/render";
+
+const engine = vi.hoisted(() => ({
+  bootstrapAnalytics: vi.fn(),
+  engineWorker: vi.fn(),
+  whenViewerDefined: vi.fn(),
+  makeTable: vi.fn(),
+}));
+vi.mock("./analyticsEngine", () => ({ ...engine, VIEW_CONFIG: { plugin: "datagrid", group_by: ["symbol"] } }));
+
+import { TransactionsAnalyticsPage } from "./TransactionsAnalyticsPage";
+
+const ROW = {
+  tx_id: "sig1", watched_address: "W", mint: "SOL", symbol: "SOL", network: null, direction: "out", status: "confirmed",
+  amount: 1_500_000_000, network_fee: 5000, provider_fee: 150_000, native_fee_symbol: "SOL", token_decimals: 9,
+  from_address: "F", to_address: "T", timestamp: 1_700_000_000, created_at: 1_700_000_000, slot: null,
+  confirmations: null, block_height: null, internal: false, raw_data: null, note: null, cluster: "devnet",
+};
+
+// The viewer element, recording what the page hands it and in which order.
+const viewerCalls: [string, unknown][] = [];
+class FakeViewer extends HTMLElement {
+  load(table: unknown) {
+    viewerCalls.push(["load", table]);
+    return Promise.resolve(table);
+  }
+  restore(config: unknown) {
+    viewerCalls.push(["restore", config]);
+    return Promise.resolve();
+  }
+  delete() {
+    return Promise.resolve();
+  }
+}
+
+describe("TransactionsAnalyticsPage", () => {
+  beforeAll(() => customElements.define("perspective-viewer", FakeViewer));
+  beforeEach(() => {
+    viewerCalls.length = 0;
+    engine.bootstrapAnalytics.mockReset().mockResolvedValue(undefined);
+    engine.engineWorker.mockReset().mockResolvedValue({ name: "engine" });
+    engine.whenViewerDefined.mockReset().mockResolvedValue(undefined);
+    engine.makeTable.mockReset();
+    installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }] });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it("hands the viewer its configuration and the table still being made, so that its first view is the configured one", async () => {
+    let made: (table: unknown) => void = () => {};
+    const table = { delete: vi.fn(async () => {}) };
+    engine.makeTable.mockReturnValue(new Promise((resolve) => (made = resolve)));
+    const { unmount } = renderWithProviders(<TransactionsAnalyticsPage />);
+
+    await waitFor(() => expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore"]));
+    expect(viewerCalls[1]![1]).toEqual({ plugin: "datagrid", group_by: ["symbol"] });
+    expect(screen.getByText("Loading…")).toBeInTheDocument();
+    // The viewer waits on the table the engine is making from the records read.
+    expect(engine.makeTable).toHaveBeenCalledWith({ name: "engine" }, [ROW, { ...ROW, tx_id: "sig2" }]);
+    made(table);
+    await expect(viewerCalls[0]![1]).resolves.toBe(table);
+    expect(await screen.findByText("2 records")).toBeInTheDocument();
+
+    unmount();
+    expect(table.delete).toHaveBeenCalledWith({ lazy: true });
+  });
+
+  it("reports a table that could not be made once, in the page, and shows the start-up placeholder again", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    let failed: (e: Error) => void = () => {};
+    engine.makeTable.mockReturnValue(new Promise((_, reject) => (failed = reject)));
+    renderWithProviders(<TransactionsAnalyticsPage />);
+    // The viewer already waits on the table when its making fails.
+    await waitFor(() => expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore"]));
+    failed(new Error("table failed"));
+
+    expect(await screen.findByText("Error: table failed")).toBeInTheDocument();
+    expect(screen.getByText("0 records")).toBeInTheDocument();
+    expect(screen.getByText("Bootstrapping Perspective…")).toBeInTheDocument();
+    // The viewer's own load fails with it, and stays quiet about the page's failure.
+    await expect(viewerCalls[0]![1]).rejects.toThrow("table failed");
+    expect(error.mock.calls.filter(([text]) => text === "[perspective] error")).toEqual([["[perspective] error", new Error("table failed")]]);
+  });
+});
