@@ -7,17 +7,16 @@ import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
+import { LazyTransactionsGridPage as TransactionsGridPage, preloadTransactionsGridPageWhenIdle } from "../pages/Reports/preload";
 import { startAnalyticsWorker } from "../pages/Reports/warmUp";
 import { LazyTopologyPage as TopologyPage, preloadTopologyPageWhenIdle } from "../pages/Topology/preload";
 import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
 // The graph, grid and analytics libraries are large: their pages load in chunks of their own
-// when first opened, so the login page and the start-up never pay for them. The graph's chunk
-// is also loaded when the logged-in frame is quiet, so that its first visit finds it ready.
-const TransactionsGridPage = lazy(() =>
-  import("../pages/Reports/TransactionsGridPage").then((m) => ({ default: m.TransactionsGridPage })),
-);
+// when first opened, so the login page and the start-up never pay for them. The graph's and the
+// grid's chunks are also loaded when the logged-in frame is quiet, so that their first visits
+// find them ready.
 // The analytics engine's worker starts fetching its modules while the page's code loads.
 const TransactionsAnalyticsPage = lazy(() => {
   startAnalyticsWorker();
@@ -28,6 +27,7 @@ const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</S
 
 export function AppRoutes() {
   useEffect(() => preloadTopologyPageWhenIdle(), []);
+  useEffect(() => preloadTransactionsGridPageWhenIdle(), []);
   return (
     <Routes>
       <Route path="/" element={<HomePage />} />

@@ -1,4 +1,5 @@
-import { screen } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { renderWithProviders } from "../../test/render";
@@ -11,19 +12,50 @@ const ROW = {
   confirmations: null, block_height: null, internal: false, raw_data: null, note: null, cluster: "devnet",
 };
 
+// The grid's paging summary: which of how many rows it holds ("1 to 2 of 2").
+function pagingSummary(container: HTMLElement): string | undefined {
+  return container.querySelector(".ag-paging-row-summary-panel")?.textContent?.replace(/\s+/g, " ").trim();
+}
+
 describe("TransactionsGridPage", () => {
   it("reads the newest 200 records once and counts them, with every grid feature it uses registered", async () => {
     // The grid names a feature whose module was not registered on the console, and leaves it out.
     const error = vi.spyOn(console, "error");
     const warn = vi.spyOn(console, "warn");
     const bridge = installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }] });
-    renderWithProviders(<TransactionsGridPage />);
+    const { container } = renderWithProviders(<TransactionsGridPage />);
     expect(await screen.findByText("2 records")).toBeInTheDocument();
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
     expect(bridge.callsOf("list_transactions")).toEqual([{ limit: 200, offset: 0 }]);
     const gridMessages = [...error.mock.calls, ...warn.mock.calls].filter((call) => String(call[0]).includes("AG Grid"));
     expect(gridMessages).toEqual([]);
     error.mockRestore();
     warn.mockRestore();
+  });
+
+  it("makes one grid after the first paint, hands it the rows read and each search's rows, and takes it down when left", async () => {
+    installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2", symbol: "PLM", mint: "M" }] });
+    const user = userEvent.setup();
+    const { container, unmount } = renderWithProviders(<TransactionsGridPage />);
+    // The page's first frame is drawn without the grid.
+    expect(container.querySelector(".ag-root-wrapper")).toBeNull();
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
+    await user.type(screen.getByRole("textbox", { name: "Search transactions" }), "plm");
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 1 of 1"));
+    expect(screen.getByText("2 records")).toBeInTheDocument();
+    await user.clear(screen.getByRole("textbox", { name: "Search transactions" }));
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
+    expect(container.querySelectorAll(".ag-root-wrapper")).toHaveLength(1);
+    unmount();
+    expect(document.querySelector(".ag-root-wrapper")).toBeNull();
+  });
+
+  it("makes no grid for a page left before its first paint", async () => {
+    installFakeBridge({ list_transactions: () => [ROW] });
+    const { unmount } = renderWithProviders(<TransactionsGridPage />);
+    unmount();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(document.querySelector(".ag-root-wrapper")).toBeNull();
   });
 
   it("shows why the log could not be read instead of claiming it is empty", async () => {
