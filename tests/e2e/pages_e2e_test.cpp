@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -416,6 +417,32 @@ TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) 
     driver().find(card("Ata0249"), 20s);
     EXPECT_LT(drawn(), 100);
     EXPECT_FALSE(shown("Ata0000"));
+
+    // The graph of them all: it shows its first nodes and stores every node. Its snapshot is
+    // megabytes long, so it goes to the shell in pieces, read off the window's thread.
+    driver().press_ctrl("g");
+    wait_for_path("^/topology$");
+    driver().find("//div[contains(@class,'react-flow__node')]", 60s);
+    const auto stored_nodes = [&] {
+        InvokeRun read = run_commands(s_data_dir, s_chain_url, {unseal, command("load_topology_config")});
+        std::vector<std::string> ids;
+        if (read.lines.size() == 2 && read.lines[1].contains("ok") && read.lines[1]["ok"].is_object())
+            for (const auto& node : read.lines[1]["ok"]["nodes"])
+                ids.push_back(node["id"]);
+        return ids;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::vector<std::string> ids = stored_nodes();
+    while (std::find(ids.begin(), ids.end(), "ta:Ata0249") == ids.end() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(500ms);
+        ids = stored_nodes();
+    }
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "wallet:" + first_id), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "ta:Ata0249"), ids.end());
+    EXPECT_GT(ids.size(), static_cast<size_t>(WALLETS + ACCOUNTS));
+    // The window answers: the menu's entry leads on to the boxes.
+    driver().press_ctrl("b");
+    wait_for_path("^/boxes$");
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 export interface PelmorBridge {
   invoke(cmd: string, args?: object): Promise<unknown>;
+  /**
+   * As `invoke`, with the arguments object already written as JSON text, in pieces that joined
+   * are that text; each piece is handed to the shell in a task of its own.
+   */
+  invokePieces(cmd: string, argsPieces: string[]): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): number;
   unlisten(id: number): void;
   emit(event: string, payload?: unknown): Promise<void> | void;
@@ -30,6 +35,11 @@ export function hasBridge(): boolean {
 /** Calls the bridge directly; the typed `invoke` of ./commands narrows the answer. */
 export async function rawInvoke(cmd: string, args: object = {}): Promise<unknown> {
   return bridge().invoke(cmd, args);
+}
+
+/** Calls the bridge with arguments already written as JSON text, in pieces. */
+export async function rawInvokePieces(cmd: string, argsPieces: string[]): Promise<unknown> {
+  return bridge().invokePieces(cmd, argsPieces);
 }
 
 export async function rawListen(

@@ -26,6 +26,10 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
       if (!h) throw `command ${cmd} not found`;
       return h(a);
     },
+    // The shell reads the joined pieces as the arguments object; so does the fake.
+    async invokePieces(cmd, argsPieces) {
+      return fake.invoke(cmd, JSON.parse(argsPieces.join("")) as Record<string, unknown>);
+    },
     listen(event, handler) {
       const id = nextId++;
       listeners.set(id, { event, handler });

@@ -41,6 +41,36 @@ std::string_view bridge_script() {
     });
   }
 
+  // For arguments the page has already written as JSON text, in pieces (a large value written a
+  // slice at a time, so that no single task of the page's thread holds it long). Every piece but
+  // the last goes as {id, piece}, a task apart; the last as {id, body}, and the shell reads the
+  // joined text as any other body. The command name comes last, so a name inside the text never
+  // stands for it.
+  function invokePieces(cmd, pieces) {
+    return new Promise(function (resolve, reject) {
+      if (typeof cmd !== 'string') { reject('invalid command name'); return; }
+      if (!Array.isArray(pieces) || pieces.length === 0 ||
+          !pieces.every(function (p) { return typeof p === 'string'; })) {
+        reject('invalid invoke: expected the arguments as pieces of text');
+        return;
+      }
+      var id = nextCall++;
+      var last = pieces.length - 1;
+      var next = 0;
+      pending.set(id, { resolve: resolve, reject: reject });
+      (function send() {
+        var text = (next === 0 ? '{"args":' : '') + pieces[next];
+        if (next === last) {
+          post({ id: id, body: text + ',"cmd":' + JSON.stringify(cmd) + '}' });
+          return;
+        }
+        post({ id: id, piece: text });
+        next++;
+        setTimeout(send, 0);
+      })();
+    });
+  }
+
   function listen(event, handler) {
     if (typeof event !== 'string' || typeof handler !== 'function')
       throw new TypeError('listen(event: string, handler: function)');
@@ -83,7 +113,7 @@ std::string_view bridge_script() {
 
   Object.defineProperty(window, '__PELMOR_DELIVER__', { value: deliver });
   Object.defineProperty(window, '__PELMOR_BRIDGE__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, emit: emit })
+    value: Object.freeze({ invoke: invoke, invokePieces: invokePieces, listen: listen, unlisten: unlisten, emit: emit })
   });
 })();
 )JS";
@@ -121,6 +151,48 @@ Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body) {
     return request;
 }
 
+void BodyPieces::add(uint64_t id, std::string_view piece) {
+    Body& body = m_bodies[id];
+    if (body.too_large)
+        return;
+    if (piece.size() > m_max_bytes - body.text.size()) {
+        body.too_large = true;
+        body.text = std::string();
+        return;
+    }
+    body.text.append(piece);
+}
+
+std::optional<Result<std::string>> BodyPieces::finish(uint64_t id, std::string_view last) {
+    auto found = m_bodies.find(id);
+    if (found == m_bodies.end())
+        return std::nullopt;
+    add(id, last);
+    Body body = std::move(found->second);
+    m_bodies.erase(found);
+    if (body.too_large)
+        return Result<std::string>(fail_text("invalid invoke: the arguments are larger than " +
+                                             std::to_string(m_max_bytes / (1024 * 1024)) + " MiB"));
+    return Result<std::string>(std::move(body.text));
+}
+
+uint64_t CallOrder::arrive(uint64_t id) {
+    m_calls.push_back(Call{id, std::nullopt});
+    return m_first_place + m_calls.size() - 1;
+}
+
+void CallOrder::read(uint64_t place, Result<BridgeRequest> request) {
+    if (place < m_first_place || place - m_first_place >= m_calls.size())
+        return;
+    m_calls[place - m_first_place].request = std::move(request);
+    while (!m_calls.empty() && m_calls.front().request) {
+        Call next = std::move(m_calls.front());
+        m_calls.pop_front();
+        ++m_first_place;
+        m_dispatch(next.id, std::move(*next.request));
+    }
+}
+
 namespace {
 
 std::string dump(const command::OrderedJson& value) {
@@ -130,15 +202,15 @@ std::string dump(const command::OrderedJson& value) {
 
 }  // namespace
 
-std::string answer_envelope(uint64_t id, const command::Answer& answer) {
+std::string answer_envelope(uint64_t id, command::Answer answer) {
     command::OrderedJson envelope;
     envelope["kind"] = "answer";
     envelope["id"] = id;
     envelope["ok"] = answer.ok;
     if (answer.ok)
-        envelope["value"] = answer.value;
+        envelope["value"] = std::move(answer.value);
     else
-        envelope["error"] = answer.error;
+        envelope["error"] = std::move(answer.error);
     return dump(envelope);
 }
 

@@ -5,17 +5,22 @@
 //
 // Page -> shell: a JavaScript object {id: N, body: TEXT} posted to the "pelmor" message handler,
 //                TEXT being the JSON {"cmd": NAME, "args": {...}}. The id travels outside the JSON
-//                so that a body the JSON reader refuses still gets its answer.
+//                so that a body the JSON reader refuses still gets its answer. A long body may
+//                come in pieces: {id: N, piece: TEXT} for each but the last, then {id: N, body:
+//                TEXT}; the body is the pieces joined.
 // Shell -> page: {"kind": "answer", "id": N, "ok": true, "value": V} or
 //                {"kind": "answer", "id": N, "ok": false, "error": TEXT} or
 //                {"kind": "event", "event": NAME, "payload": V}, handed to the page's delivery
 //                function as one string argument.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "command/invoke.h"
 #include "core/result.h"
@@ -32,7 +37,7 @@ inline constexpr std::string_view ORIGIN = "pelmor://localhost";
 inline constexpr std::string_view MESSAGE_HANDLER = "pelmor";
 inline constexpr std::string_view DELIVER_FUNCTION = "__PELMOR_DELIVER__";
 
-// The bridge script (window.__PELMOR_BRIDGE__ with invoke, listen, unlisten and emit).
+// The bridge script (window.__PELMOR_BRIDGE__ with invoke, invokePieces, listen, unlisten and emit).
 [[nodiscard]] std::string_view bridge_script();
 
 // The content security policy sent with every served file.
@@ -48,7 +53,63 @@ struct BridgeRequest {
 // object with a string cmd and an object (or absent/null) args.
 [[nodiscard]] Result<BridgeRequest> parse_bridge_request(uint64_t id, std::string_view body);
 
-[[nodiscard]] std::string answer_envelope(uint64_t id, const command::Answer& answer);
+// Bodies larger than this are read off the window's thread (a stored graph of thousands of nodes
+// is megabytes, and reading it there held the window, which then drew no frame and took no input,
+// for a good part of a second); smaller ones are read as they come.
+inline constexpr size_t LARGE_BODY_BYTES = 64 * 1024;
+
+// The most a call's body may hold when it comes in pieces.
+inline constexpr size_t MAX_PIECED_BODY_BYTES = 256 * 1024 * 1024;
+
+// The bodies that come in pieces ({id, piece} for each but the last, then {id, body}), kept
+// until their last piece. Main thread only.
+class BodyPieces {
+public:
+    explicit BodyPieces(size_t max_bytes = MAX_PIECED_BODY_BYTES) : m_max_bytes(max_bytes) {}
+
+    void add(uint64_t id, std::string_view piece);
+    // The whole body of call `id` given its last piece, or the refusal of a body that grew past
+    // the most it may hold (a whole number of MiB); nothing when no piece of the call came before.
+    [[nodiscard]] std::optional<Result<std::string>> finish(uint64_t id, std::string_view last);
+    // A new page numbers its calls from 1 again: the pieces of the old one are dropped.
+    void clear() { m_bodies.clear(); }
+
+private:
+    struct Body {
+        std::string text;
+        bool too_large = false;
+    };
+    size_t m_max_bytes;
+    std::unordered_map<uint64_t, Body> m_bodies;
+};
+
+// The page's calls in the order they came, each held until its body has been read, so that a
+// call read on another thread does not let the calls after it overtake it. Main thread only.
+class CallOrder {
+public:
+    using Dispatch = std::function<void(uint64_t id, Result<BridgeRequest> request)>;
+
+    explicit CallOrder(Dispatch dispatch) : m_dispatch(std::move(dispatch)) {}
+
+    // The place of call `id`, behind every call that came before it.
+    [[nodiscard]] uint64_t arrive(uint64_t id);
+    // The read body of the call at `place`: it goes to dispatch once every call before it has
+    // gone, and so do the read calls behind it.
+    void read(uint64_t place, Result<BridgeRequest> request);
+
+private:
+    struct Call {
+        uint64_t id = 0;
+        std::optional<Result<BridgeRequest>> request;
+    };
+    Dispatch m_dispatch;
+    std::deque<Call> m_calls;
+    uint64_t m_first_place = 0;  // the place of m_calls.front()
+};
+
+// Takes the answer by value: a large one (a list of thousands of rows) is moved into the envelope
+// rather than copied.
+[[nodiscard]] std::string answer_envelope(uint64_t id, command::Answer answer);
 [[nodiscard]] std::string event_envelope(std::string_view event, const command::OrderedJson& payload);
 
 // The delivery function's arguments, {"m": envelope}, owned. Any thread: a GVariant never changes

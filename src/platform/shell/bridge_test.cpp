@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <glib.h>
 
@@ -45,6 +47,59 @@ TEST(Bridge, ParsesRequestsAndNamesWhatIsWrongWithOthers) {
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().message, c.error);
     }
+}
+
+TEST(Bridge, CallsReachDispatchInThePagesOrderWhenSomeAreReadLater) {
+    std::vector<std::string> dispatched;
+    CallOrder calls([&](uint64_t id, Result<BridgeRequest> request) {
+        dispatched.push_back(std::to_string(id) + (request ? " " + request->cmd : " refused: " + request.error().message));
+    });
+    const auto body = [](const char* cmd) { return std::string(R"({"cmd": ")") + cmd + R"("})"; };
+    const uint64_t large = calls.arrive(1);
+    const uint64_t second = calls.arrive(2);
+    const uint64_t third = calls.arrive(3);
+    calls.read(second, parse_bridge_request(2, body("wallet_box_list")));
+    calls.read(third, parse_bridge_request(3, "not json"));
+    EXPECT_TRUE(dispatched.empty());  // the first is still being read
+    calls.read(large, parse_bridge_request(1, body("save_topology_config")));
+    EXPECT_EQ(dispatched, (std::vector<std::string>{"1 save_topology_config", "2 wallet_box_list",
+                                                    "3 refused: invalid invoke: the arguments are not valid JSON"}));
+    // A call read as it comes, with none waiting before it, goes at once; a place read twice
+    // or never given is ignored.
+    calls.read(calls.arrive(4), parse_bridge_request(4, body("logout")));
+    calls.read(third, parse_bridge_request(3, body("logout")));
+    calls.read(99, parse_bridge_request(99, body("logout")));
+    EXPECT_EQ(dispatched.size(), 4u);
+    EXPECT_EQ(dispatched.back(), "4 logout");
+}
+
+TEST(Bridge, BodiesInPiecesAreJoinedPerCallAndBounded) {
+    constexpr size_t MEBIBYTE = 1024 * 1024;
+    BodyPieces pieces(2 * MEBIBYTE);
+    EXPECT_FALSE(pieces.finish(1, R"({"cmd": "logout"})"));  // a body in one message is not held
+    pieces.add(2, R"({"args":{"topology":)");
+    pieces.add(3, "{\"args\":");
+    pieces.add(2, "[1,2]}");
+    auto joined = pieces.finish(2, R"(,"cmd":"save_topology_config"})");
+    ASSERT_TRUE(joined && *joined);
+    auto request = parse_bridge_request(2, **joined);
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(request->cmd, "save_topology_config");
+    EXPECT_EQ(request->args, command::Json::parse(R"({"topology": [1, 2]})"));
+    EXPECT_FALSE(pieces.finish(2, "{}"));  // taken once
+
+    // A new page numbers its calls again: the old page's pieces are gone.
+    pieces.clear();
+    EXPECT_FALSE(pieces.finish(3, "{}"));
+
+    pieces.add(4, std::string(MEBIBYTE, ' '));
+    pieces.add(4, std::string(MEBIBYTE, ' '));
+    pieces.add(4, "x");
+    pieces.add(4, " ");
+    auto refused = pieces.finish(4, "}");
+    ASSERT_TRUE(refused);
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().message, "invalid invoke: the arguments are larger than 2 MiB");
 }
 
 TEST(Bridge, EnvelopesAreJsonWhateverTheText) {

@@ -10,11 +10,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "command/args.h"
 #include "core/settings.h"
 #include "core/warning.h"
+#include "platform/runtime/runtime.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/core_plugins.h"
 #include "platform/shell/gobject.h"
@@ -80,7 +84,8 @@ struct Shell {
                 // The text and its arguments are made on the thread that answers: for a list of
                 // thousands of records they take tens of milliseconds in which the window would
                 // draw nothing.
-                queue->post([state, generation, arguments = delivery_arguments(answer_envelope(id, answer))] {
+                auto arguments = delivery_arguments(answer_envelope(id, std::move(answer)));
+                queue->post([state, generation, arguments = std::move(arguments)] {
                     if (state->generation == generation)
                         state->deliver(arguments);
                 });
@@ -95,7 +100,32 @@ struct Shell {
     }
 
     void on_request(BridgeRequest request);
+
+    // The page's calls, put back in their order when a large body is read on another thread.
+    std::unique_ptr<CallOrder> calls;
+    BodyPieces pieces;
+
+    void receive(uint64_t id, std::string_view body);
+    void refuse(uint64_t id, Error error) { calls->read(calls->arrive(id), Failure<Error>{std::move(error)}); }
 };
+
+void Shell::receive(uint64_t id, std::string_view body) {
+    const uint64_t place = calls->arrive(id);
+    if (body.size() <= LARGE_BODY_BYTES)
+        return calls->read(place, parse_bridge_request(id, body));
+    runtime::Runtime::shared().spawn_blocking([this, id, place, text = std::make_shared<std::string>(body)] {
+        // Every call must be read, failed or not, or the calls behind it would wait for good.
+        auto request = std::make_shared<Result<BridgeRequest>>(fail_text("invalid invoke: the arguments were not read"));
+        try {
+            *request = parse_bridge_request(id, *text);
+        } catch (const std::exception&) {
+            // Only running out of memory throws here; the call is refused with the text above.
+        }
+        queue->post([this, place, request] {
+            guard_callback("a page message", [&] { calls->read(place, std::move(*request)); });
+        });
+    });
+}
 
 void Shell::on_request(BridgeRequest request) {
     auto answer = answer_channel(request.id);
@@ -195,16 +225,23 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
             return;
         GObjectPtr<JSCValue> id_value(jsc_value_object_get_property(value, "id"));
         GObjectPtr<JSCValue> body_value(jsc_value_object_get_property(value, "body"));
+        GObjectPtr<JSCValue> piece_value(jsc_value_object_get_property(value, "piece"));
         double id = jsc_value_is_number(id_value.get()) ? jsc_value_to_double(id_value.get()) : 0.0;
         GCharPtr body(jsc_value_is_string(body_value.get()) ? jsc_value_to_string(body_value.get()) : nullptr);
+        GCharPtr piece(jsc_value_is_string(piece_value.get()) ? jsc_value_to_string(piece_value.get()) : nullptr);
         // Ids are the bridge's own counter: positive integers that a double holds exactly.
-        if (!(id >= 1.0 && id <= 9007199254740991.0 && std::floor(id) == id) || body == nullptr)
+        if (!(id >= 1.0 && id <= 9007199254740991.0 && std::floor(id) == id) || (body == nullptr && piece == nullptr))
             return;
-        auto request = parse_bridge_request(static_cast<uint64_t>(id), body.get());
-        if (request)
-            shell->on_request(std::move(request).value());
+        const auto call = static_cast<uint64_t>(id);
+        if (body == nullptr)
+            return shell->pieces.add(call, piece.get());
+        auto whole = shell->pieces.finish(call, body.get());
+        if (!whole)
+            shell->receive(call, body.get());
+        else if (*whole)
+            shell->receive(call, **whole);
         else
-            shell->answer_channel(static_cast<uint64_t>(id))->reject(request.error().message);
+            shell->refuse(call, whole->error());
     });
 }
 
@@ -246,8 +283,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED)
+    if (event == WEBKIT_LOAD_COMMITTED) {
         ++shell->state->generation;
+        shell->pieces.clear();
+    }
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -456,6 +495,14 @@ Result<Unit> Builder::run(ApplicationContext context) {
     shell->data_dir = settings::data_dir();
     InvokeHandler handler = m_handler ? m_handler : [](command::Invoke) { return false; };
     shell->dispatcher = std::make_unique<Dispatcher>(std::move(handler));
+    shell->calls = std::make_unique<CallOrder>([shell](uint64_t id, Result<BridgeRequest> request) {
+        guard_callback("a page message", [&] {
+            if (request)
+                shell->on_request(std::move(request).value());
+            else
+                shell->answer_channel(id)->reject(request.error().message);
+        });
+    });
     for (auto& plugin : shell->plugins)
         plugin->setup(shell->context);
 

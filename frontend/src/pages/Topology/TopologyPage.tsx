@@ -20,9 +20,10 @@ import { useTranslation } from "react-i18next";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
-import { loadTopologySnapshot, saveTopologySnapshot } from "../../api/topology";
+import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
+import { nextTask } from "../../lib/inSlices";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -30,7 +31,7 @@ import type { MintWithSupply, ProgressPayload, TokenAccount } from "../../shell/
 import {
   buildInitialGraph,
   EDGE_TYPE,
-  mergeAllTokenAccounts,
+  mergeAllTokenAccountsInSlices,
   mergeSnapshot,
   readSnapshot,
   refreshBalances,
@@ -39,7 +40,7 @@ import {
   type TopologyEdge,
   type TopologyNode,
 } from "./graph";
-import { layoutGraph } from "./layout";
+import { layoutGraphInSlices } from "./layout";
 import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
 import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
@@ -130,9 +131,10 @@ export function TopologyPage() {
     }),
   );
   const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
-  // A write sends the whole graph, which at a thousand wallets holds the window's thread for a
-  // quarter of a second: it waits until the frame showing the change has been drawn.
-  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshot, (run) => afterPaint(run)));
+  // A write sends the whole graph, megabytes at a thousand wallets: it waits until the frame
+  // showing the change has been drawn, and is written to text and handed to the shell a slice
+  // at a time, so that no task of the window's thread holds it long.
+  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshotInSlices, (run) => afterPaint(run)));
   useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
 
   const load = useCallback(async () => {
@@ -141,6 +143,7 @@ export function TopologyPage() {
     moves.cancel();
     setView(null);
     try {
+      const started = performance.now();
       const stored = await readStoredSnapshot();
       const [boxes, wallets, mintList, byWallet] = await Promise.all([
         listBoxes(),
@@ -148,23 +151,39 @@ export function TopologyPage() {
         listMintsWithSupply(),
         getAccountsOfEveryWallet(),
       ]);
+      const read = performance.now();
+      // Marks for the pages bench's profile: the reads, then the graph's own work.
+      performance.measure("topology:read", { start: started, end: read });
       const walletIds = wallets.map((w) => w.id);
       const answers = walletIds.map((id) => byWallet[id] ?? []);
       if (!isCurrent()) return;
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
       const arrangement = stored === null ? null : readSnapshot(stored);
+      // At a thousand wallets the steps below take a good part of a second, and the reading of
+      // the answers before them tens of milliseconds: they run in tasks of their own, a slice at
+      // a time, so the window keeps answering.
       if (arrangement === null) {
-        const graph = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList));
+        await nextTask();
+        if (!isCurrent()) return;
+        const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mintList);
+        if (!isCurrent()) return;
+        const graph = await layoutGraphInSlices(merged);
+        if (!isCurrent()) return;
         setNodes(graph.nodes);
         setEdges(withDefaultEdgeType(graph.edges));
       } else {
+        await nextTask();
+        if (!isCurrent()) return;
         const graph = mergeSnapshot(arrangement, boxes, wallets, accountsByWallet, mintList);
+        await nextTask();
+        if (!isCurrent()) return;
         // The stored nodes carry the balances of their day; the accounts just read replace them.
         setNodes(refreshBalances(graph.nodes, answers.flat(), mintList));
         setEdges(withDefaultEdgeType(graph.edges));
         if (arrangement.viewport) setViewport(arrangement.viewport);
       }
+      performance.measure("topology:graph", { start: read, end: performance.now() });
       setMints(mintList);
       setReady(true);
     } catch (e) {

@@ -4,6 +4,7 @@ import {
   accountLabel,
   buildInitialGraph,
   mergeAllTokenAccounts,
+  mergeAllTokenAccountsInSlices,
   mergeSnapshot,
   mergeTokenAccounts,
   readSnapshot,
@@ -13,7 +14,7 @@ import {
   type StoredArrangement,
   type TopologyNode,
 } from "./graph";
-import { layoutGraph } from "./layout";
+import { layoutGraph, layoutGraphInSlices } from "./layout";
 
 const box = (id: string, title = `Box ${id}`): Box => ({ id, title, description: "" });
 const wallet = (id: string, boxId: string, title = `Wallet ${id}`): WalletWithBox => ({
@@ -128,6 +129,23 @@ describe("the first arrangement", () => {
 
   it("of an empty database is an empty graph", () => {
     expect(layoutGraph(buildInitialGraph([], []))).toEqual({ nodes: [], edges: [] });
+  });
+
+  it("made a slice at a time is the one made at once, and gives the thread back between slices", async () => {
+    const boxes = [box("b1"), box("b2")];
+    const wallets = [...Array(300)].map((_, i) => wallet(`w${i}`, i % 3 === 0 ? "b2" : i % 7 === 0 ? "gone" : "b1"));
+    const accounts = new Map(wallets.map((w, i) => [w.id, [...Array(i % 4)].map((_, j) => account(`${w.id}-a${j}`, `m${j}`))]));
+    const mints = [mint("m1"), mint("m2")];
+    const atOnce = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accounts, mints));
+    let clock = 0;
+    let pauses = 0;
+    // Every look at the clock finds a millisecond more: a budget of 2 ms runs out every other step.
+    const timing = { budgetMs: 2, now: () => ++clock, pause: async () => void pauses++ };
+    const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, accounts, mints, timing);
+    const pausesOfMerge = pauses;
+    expect(await layoutGraphInSlices(merged, timing)).toEqual(atOnce);
+    expect(pausesOfMerge).toBeGreaterThan(100);
+    expect(pauses).toBeGreaterThan(pausesOfMerge + 2);
   });
 });
 

@@ -4,6 +4,7 @@
 // arrangement can be laid over a fresh read of the database.
 import type { Edge, Node, Viewport } from "@xyflow/react";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
+import { runInSlices, runToEnd, type SliceTiming } from "../../lib/inSlices";
 import { isRecord } from "../../shell/decode";
 
 export const LAYOUT = {
@@ -161,6 +162,23 @@ export function mergeTokenAccounts(graph: Graph, walletId: string, accounts: Tok
   return { nodes: out.nodes, edges: out.edges };
 }
 
+// A step a wallet.
+function* mergeAllTokenAccountsSteps(
+  graph: Graph,
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+): Generator<void, Graph> {
+  const out = builderOf(graph);
+  const mintOf = byAddress(mints);
+  for (const w of wallets) {
+    const accounts = accountsByWallet.get(w.id) ?? [];
+    if (accounts.length > 0) addTokenAccounts(out, w.id, accounts, mintOf);
+    yield;
+  }
+  return { nodes: out.nodes, edges: out.edges };
+}
+
 /** Adds every wallet's token accounts, wallets in list order. */
 export function mergeAllTokenAccounts(
   graph: Graph,
@@ -168,13 +186,18 @@ export function mergeAllTokenAccounts(
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
 ): Graph {
-  const out = builderOf(graph);
-  const mintOf = byAddress(mints);
-  for (const w of wallets) {
-    const accounts = accountsByWallet.get(w.id) ?? [];
-    if (accounts.length > 0) addTokenAccounts(out, w.id, accounts, mintOf);
-  }
-  return { nodes: out.nodes, edges: out.edges };
+  return runToEnd(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints));
+}
+
+/** As `mergeAllTokenAccounts`, giving the page's thread back between wallets (lib/inSlices). */
+export function mergeAllTokenAccountsInSlices(
+  graph: Graph,
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+  timing?: SliceTiming,
+): Promise<Graph> {
+  return runInSlices(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints), timing);
 }
 
 /**

@@ -3,6 +3,7 @@
 // wallets hold token accounts), so one walk places every node: the time grows with the nodes, and
 // thousands of wallets lay out in milliseconds where a general layered layout took a minute of
 // the window's only thread.
+import { runInSlices, runToEnd, type SliceTiming } from "../../lib/inSlices";
 import { LAYOUT, type Graph, type TopologyNode } from "./graph";
 
 // The gaps between neighbours and between ranks.
@@ -11,6 +12,9 @@ const RANK_GAP = 50;
 const SLOT = LAYOUT.nodeWidth + NODE_GAP;
 const RANK = LAYOUT.nodeHeight + RANK_GAP;
 
+// Nodes placed (or copied out) between two steps.
+const NODES_PER_STEP = 250;
+
 /**
  * Places every node and answers the graph with each node's top-left corner. A node's parent is
  * the source of the first edge that reaches it (edges to or from nodes that are not there are
@@ -18,6 +22,15 @@ const RANK = LAYOUT.nodeHeight + RANK_GAP;
  * keep the order of their edges. Edges stay as they are.
  */
 export function layoutGraph(graph: Graph): Graph {
+  return runToEnd(layoutSteps(graph));
+}
+
+/** As `layoutGraph`, giving the page's thread back between steps (lib/inSlices). */
+export function layoutGraphInSlices(graph: Graph, timing?: SliceTiming): Promise<Graph> {
+  return runInSlices(layoutSteps(graph), timing);
+}
+
+function* layoutSteps(graph: Graph): Generator<void, Graph> {
   const ids = new Set(graph.nodes.map((n) => n.id));
   const parent = new Map<string, string>();
   const children = new Map<string, string[]>();
@@ -28,14 +41,16 @@ export function layoutGraph(graph: Graph): Graph {
     if (list) list.push(e.target);
     else children.set(e.source, [e.target]);
   }
+  yield;
 
   // Top-left corners; a leaf takes the next free slot of its row, a parent stands over the
   // middle of its first and last child.
   const corner = new Map<string, { x: number; y: number }>();
   let nextSlot = 0;
+  let placed = 0;
   // Depth-first, children before their parent, without recursion. A node is claimed when it is
   // first reached, so a cycle back to it is not followed.
-  const place = (root: string) => {
+  function* place(root: string): Generator<void, void> {
     const stack: { id: string; depth: number; next: number; placed: string[] }[] = [{ id: root, depth: 0, next: 0, placed: [] }];
     corner.set(root, { x: 0, y: 0 });
     while (stack.length > 0) {
@@ -50,19 +65,24 @@ export function layoutGraph(graph: Graph): Graph {
         continue;
       }
       stack.pop();
-      const { placed } = top;
+      const { placed: kidsPlaced } = top;
       const x =
-        placed.length === 0 ? nextSlot++ * SLOT : (corner.get(placed[0]!)!.x + corner.get(placed[placed.length - 1]!)!.x) / 2;
+        kidsPlaced.length === 0
+          ? nextSlot++ * SLOT
+          : (corner.get(kidsPlaced[0]!)!.x + corner.get(kidsPlaced[kidsPlaced.length - 1]!)!.x) / 2;
       corner.set(top.id, { x, y: top.depth * RANK });
+      if (++placed % NODES_PER_STEP === 0) yield;
     }
-  };
-  for (const n of graph.nodes) if (!parent.has(n.id) && !corner.has(n.id)) place(n.id);
+  }
+  for (const n of graph.nodes) if (!parent.has(n.id) && !corner.has(n.id)) yield* place(n.id);
   // Nodes only reachable through a cycle.
-  for (const n of graph.nodes) if (!corner.has(n.id)) place(n.id);
+  for (const n of graph.nodes) if (!corner.has(n.id)) yield* place(n.id);
 
-  const nodes = graph.nodes.map((n): TopologyNode => {
+  const nodes: TopologyNode[] = [];
+  for (const n of graph.nodes) {
     const c = corner.get(n.id)!;
-    return { ...n, position: { x: c.x, y: c.y }, style: { ...n.style } } as TopologyNode;
-  });
+    nodes.push({ ...n, position: { x: c.x, y: c.y }, style: { ...n.style } } as TopologyNode);
+    if (nodes.length % NODES_PER_STEP === 0) yield;
+  }
   return { nodes, edges: graph.edges };
 }

@@ -1,7 +1,8 @@
 // The typed bridge: every command and plugin operation the page calls, with the shape of its
 // arguments and the decoder that narrows its answer, and every event it follows. Each domain's
 // commands are declared in its own file beside this one; this file joins them.
-import { rawEmit, rawInvoke, rawListen } from "../bridge";
+import { stringifyInPieces, type SliceOptions } from "../../lib/slicedJson";
+import { rawEmit, rawInvoke, rawInvokePieces, rawListen } from "../bridge";
 import { DecodeError } from "../decode";
 import { accountAnswers, type AccountCommands } from "./accounts";
 import { boxAnswers, type BoxCommands } from "./boxes";
@@ -63,13 +64,37 @@ export async function invoke<K extends CommandName>(
   cmd: K,
   ...args: ArgList<K>
 ): Promise<CommandAnswer<K>> {
-  const answer = await rawInvoke(cmd, args[0] ?? {});
+  return decodeAnswer(cmd, await rawInvoke(cmd, args[0] ?? {}));
+}
+
+function decodeAnswer<K extends CommandName>(cmd: K, answer: unknown): CommandAnswer<K> {
   try {
     return answers[cmd](answer);
   } catch (e) {
     const why = e instanceof DecodeError ? `: ${e.message}` : "";
     throw new Error(`Unexpected answer of ${cmd}${why}`, { cause: e });
   }
+}
+
+declare const argumentsOf: unique symbol;
+/** The arguments of command `K` as JSON text in pieces, written by `argumentsText`. */
+export type ArgumentsText<K extends CommandName> = readonly string[] & { readonly [argumentsOf]: K };
+
+/**
+ * The JSON text of a command's arguments, written a slice at a time (lib/slicedJson): for a
+ * value large enough that writing it at once would hold the page's thread.
+ */
+export async function argumentsText<K extends CommandName>(
+  _cmd: K,
+  args: CommandArgs<K>,
+  options?: SliceOptions,
+): Promise<ArgumentsText<K>> {
+  return (await stringifyInPieces(args, options)) as unknown as ArgumentsText<K>;
+}
+
+/** As `invoke`, with the arguments already written as text; the pieces go out a task apart. */
+export async function invokeText<K extends CommandName>(cmd: K, args: ArgumentsText<K>): Promise<CommandAnswer<K>> {
+  return decodeAnswer(cmd, await rawInvokePieces(cmd, [...args]));
 }
 
 /**

@@ -1,0 +1,43 @@
+// Long pieces of work on the page's thread, run a slice at a time: the work is a generator that
+// yields between its steps, and the thread is given back whenever a task has run for its budget,
+// so the window keeps drawing frames and answering input. The same work can also run to its end
+// at once.
+//
+//   function* steps(): Generator<void, Result> { for (...) { ...; yield; } return result; }
+//   const result = await runInSlices(steps());
+
+/** Gives the thread back: resolves in a later task. */
+export type Pause = () => Promise<void>;
+
+export const nextTask: Pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+export interface SliceTiming {
+  /** How long one task may run before the thread is given back, in milliseconds. */
+  budgetMs?: number;
+  pause?: Pause;
+  now?: () => number;
+}
+
+export const DEFAULT_BUDGET_MS = 8;
+
+/** Runs `work` to its end without giving the thread back. */
+export function runToEnd<T>(work: Generator<void, T>): T {
+  for (;;) {
+    const step = work.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** Runs `work` to its end, giving the thread back between its steps once a task has run for its budget. */
+export async function runInSlices<T>(work: Generator<void, T>, timing: SliceTiming = {}): Promise<T> {
+  const { budgetMs = DEFAULT_BUDGET_MS, pause = nextTask, now = () => performance.now() } = timing;
+  let taskStart = now();
+  for (;;) {
+    const step = work.next();
+    if (step.done) return step.value;
+    if (now() - taskStart >= budgetMs) {
+      await pause();
+      taskStart = now();
+    }
+  }
+}

@@ -1,0 +1,101 @@
+import { ActionIcon, Group, Text } from "@mantine/core";
+import { IconExternalLink } from "@tabler/icons-react";
+import { screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { Handle, Position, ReactFlowProvider, type NodeProps } from "@xyflow/react";
+import type { ReactElement, ReactNode } from "react";
+import { Link, MemoryRouter, Route, Routes } from "react-router";
+import { describe, expect, it } from "vitest";
+import { AmountText } from "../../components/AmountText/AmountText";
+import { renderWithProviders } from "../../test/render";
+import { walletsPathOf } from "../Boxes/BoxesPage";
+import { accountLabel, type TokenAccountGraphNode } from "./graph";
+import { accountNodePath, BoxNode, TokenAccountNode, WalletNode, walletNodePath } from "./TopologyNodes";
+
+const BOX = { id: "b1", title: "Main", description: "" };
+const WALLET = { id: "w1", box_id: "b1", box_title: "Main & more", title: "Alice", public_key: "pk", key_scheme: "solana_ed25519" };
+const ACCOUNT = { owner: "pk", address: "acc1", mint: "m1", token_symbol: "PLM", raw_balance: 123456, decimals: 2, is_frozen: false, program: "classic" };
+const ACCOUNT_DATA: TokenAccountGraphNode["data"] = { kind: "tokenAccount", account: ACCOUNT, walletId: "w1", boxId: "b1", walletTitle: "Alice" };
+
+const props = (data: unknown) => ({ id: "n", data, type: "box", selected: false, isConnectable: true, zIndex: 0 }) as unknown as NodeProps<never>;
+
+// The nodes as they were written with Mantine's own components.
+function MantineFrame({ children, to, linkLabel }: { children: ReactNode; to: string; linkLabel?: string }) {
+  return (
+    <div>
+      <Handle type="target" position={Position.Top} />
+      <Group gap="xs" justify="space-between" wrap="nowrap">
+        {children}
+        <ActionIcon component={Link} to={to} size="xs" variant="subtle" className="nodrag" aria-label={linkLabel}>
+          <IconExternalLink size={14} />
+        </ActionIcon>
+      </Group>
+      <Handle type="source" position={Position.Bottom} />
+    </div>
+  );
+}
+
+function markup(node: ReactElement): string {
+  const { getByTestId, unmount } = renderWithProviders(
+    <MemoryRouter>
+      <ReactFlowProvider>
+        <div data-testid="node">{node}</div>
+      </ReactFlowProvider>
+    </MemoryRouter>,
+  );
+  const html = getByTestId("node").innerHTML;
+  unmount();
+  return html;
+}
+
+describe("Topology nodes", () => {
+  it.each([
+    [
+      "box",
+      <BoxNode {...props({ kind: "box", box: BOX, label: "Main" })} />,
+      <MantineFrame to={walletsPathOf(BOX)}>
+        <Text size="sm" lineClamp={1} fw={600} title="Main">
+          Main
+        </Text>
+      </MantineFrame>,
+    ],
+    [
+      "wallet",
+      <WalletNode {...props({ kind: "wallet", wallet: WALLET, label: "Alice" })} />,
+      <MantineFrame to={walletNodePath(WALLET)}>
+        <Text size="sm" lineClamp={1} fw={500}>
+          Alice
+        </Text>
+      </MantineFrame>,
+    ],
+    [
+      "token account",
+      <TokenAccountNode {...props(ACCOUNT_DATA)} />,
+      <MantineFrame to={accountNodePath(ACCOUNT_DATA)} linkLabel="Open accounts list">
+        <AmountText raw={ACCOUNT.raw_balance} decimals={ACCOUNT.decimals} size="xs" c="dimmed">
+          {accountLabel(ACCOUNT.token_symbol, ACCOUNT.mint)}{" "}
+        </AmountText>
+      </MantineFrame>,
+    ],
+  ])("draws a %s node as Mantine's components would", (_, node, mantine) => {
+    expect(markup(node)).toBe(markup(mantine));
+  });
+
+  it("opens the page of what a node shows from its link, and shows the full amount on hover", async () => {
+    const user = userEvent.setup();
+    renderWithProviders(
+      <MemoryRouter>
+        <ReactFlowProvider>
+          <Routes>
+            <Route path="/" element={<TokenAccountNode {...props(ACCOUNT_DATA)} />} />
+            <Route path="/boxes/:box/wallets/:wallet/accounts" element={<p>accounts page</p>} />
+          </Routes>
+        </ReactFlowProvider>
+      </MemoryRouter>,
+    );
+    await user.hover(screen.getByText(/PLM/));
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("1,234.56");
+    await user.click(screen.getByRole("link", { name: "Open accounts list" }));
+    expect(screen.getByText("accounts page")).toBeInTheDocument();
+  });
+});
