@@ -155,12 +155,14 @@ void BodyPieces::add(uint64_t id, std::string_view piece) {
     Body& body = m_bodies[id];
     if (body.too_large)
         return;
-    if (piece.size() > m_max_bytes - body.text.size()) {
+    if (piece.size() > m_max_bytes - m_held) {
         body.too_large = true;
+        m_held -= body.text.size();
         body.text = std::string();
         return;
     }
     body.text.append(piece);
+    m_held += piece.size();
 }
 
 std::optional<Result<std::string>> BodyPieces::finish(uint64_t id, std::string_view last) {
@@ -170,6 +172,7 @@ std::optional<Result<std::string>> BodyPieces::finish(uint64_t id, std::string_v
     add(id, last);
     Body body = std::move(found->second);
     m_bodies.erase(found);
+    m_held -= body.text.size();
     if (body.too_large)
         return Result<std::string>(fail_text("invalid invoke: the arguments are larger than " +
                                              std::to_string(m_max_bytes / (1024 * 1024)) + " MiB"));

@@ -58,7 +58,7 @@ struct BridgeRequest {
 // for a good part of a second); smaller ones are read as they come.
 inline constexpr size_t LARGE_BODY_BYTES = 64 * 1024;
 
-// The most a call's body may hold when it comes in pieces.
+// The most the bodies that come in pieces may hold, together, until their last pieces.
 inline constexpr size_t MAX_PIECED_BODY_BYTES = 256 * 1024 * 1024;
 
 // The bodies that come in pieces ({id, piece} for each but the last, then {id, body}), kept
@@ -68,11 +68,15 @@ public:
     explicit BodyPieces(size_t max_bytes = MAX_PIECED_BODY_BYTES) : m_max_bytes(max_bytes) {}
 
     void add(uint64_t id, std::string_view piece);
-    // The whole body of call `id` given its last piece, or the refusal of a body that grew past
-    // the most it may hold (a whole number of MiB); nothing when no piece of the call came before.
+    // The whole body of call `id` given its last piece, or the refusal of a body that did not fit
+    // in what the pieces may hold (a whole number of MiB); nothing when no piece of the call came
+    // before.
     [[nodiscard]] std::optional<Result<std::string>> finish(uint64_t id, std::string_view last);
     // A new page numbers its calls from 1 again: the pieces of the old one are dropped.
-    void clear() { m_bodies.clear(); }
+    void clear() {
+        m_bodies.clear();
+        m_held = 0;
+    }
 
 private:
     struct Body {
@@ -80,6 +84,9 @@ private:
         bool too_large = false;
     };
     size_t m_max_bytes;
+    // Bytes held over every unfinished body: a page that opened many calls and finished none
+    // must not grow this process without bound.
+    size_t m_held = 0;
     std::unordered_map<uint64_t, Body> m_bodies;
 };
 

@@ -100,6 +100,21 @@ TEST(Bridge, BodiesInPiecesAreJoinedPerCallAndBounded) {
     ASSERT_TRUE(refused);
     ASSERT_FALSE(*refused);
     EXPECT_EQ(refused->error().message, "invalid invoke: the arguments are larger than 2 MiB");
+
+    // The bound holds over the open calls together, and a finished call gives its room back.
+    pieces.add(5, std::string(MEBIBYTE, ' '));
+    pieces.add(6, std::string(MEBIBYTE, ' '));
+    pieces.add(7, "[");
+    auto crowded = pieces.finish(7, "]");
+    ASSERT_TRUE(crowded);
+    EXPECT_FALSE(*crowded);
+    auto whole = pieces.finish(6, "");
+    ASSERT_TRUE(whole && *whole);
+    EXPECT_EQ((*whole)->size(), MEBIBYTE);
+    pieces.add(8, "{\"args\":1");
+    auto fits = pieces.finish(8, "}");
+    ASSERT_TRUE(fits && *fits);
+    EXPECT_EQ(**fits, "{\"args\":1}");
 }
 
 TEST(Bridge, EnvelopesAreJsonWhateverTheText) {
