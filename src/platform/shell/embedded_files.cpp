@@ -91,7 +91,7 @@ bool looks_like_html(std::span<const uint8_t> content) {
     size_t i = 0;
     if (starts_with_bytes(content, "\xEF\xBB\xBF"))
         i = 3;
-    while (i < content.size() && std::isspace(content[i]))
+    while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i])))
         ++i;
     const std::string head = ascii_lower(std::string_view(reinterpret_cast<const char*>(content.data()) + i,
                                                           std::min<size_t>(content.size() - i, 14)));
@@ -136,7 +136,8 @@ std::optional<std::string> page_with_policy(std::string_view html, std::string_v
     // "<head>" or "<head attributes…>", in any case, but not "<header>".
     const std::string lower = ascii_lower(html);
     size_t at = lower.find("<head");
-    while (at != std::string::npos && at + 5 < lower.size() && lower[at + 5] != '>' && !std::isspace(lower[at + 5]))
+    while (at != std::string::npos && at + 5 < lower.size() && lower[at + 5] != '>' &&
+           !std::isspace(static_cast<unsigned char>(lower[at + 5])))
         at = lower.find("<head", at + 5);
     const size_t end = at == std::string::npos ? at : lower.find('>', at);
     if (end == std::string::npos)
