@@ -1,7 +1,8 @@
 // The transactions table's chunk (the grid library) is loaded when the logged-in frame is quiet
-// (../../lib/pagePreload.ts), so that its first visit draws the page in the same task. The page
-// has no texts of its own to load.
+// (../../lib/pagePreload.ts), and the analytics page's with its engine (./warmUp.ts), so that
+// their first visits draw the page in the same task. The pages have no texts of their own to load.
 import { preloadablePage } from "../../lib/pagePreload";
+import { engineStart } from "./engineStart";
 
 type GridPageModule = typeof import("./TransactionsGridPage");
 
@@ -9,3 +10,17 @@ const gridPage = preloadablePage<GridPageModule>(() => import("./TransactionsGri
 
 export const LazyTransactionsGridPage = gridPage.Page;
 export const preloadTransactionsGridPageWhenIdle = gridPage.preloadWhenIdle;
+
+type AnalyticsPageModule = typeof import("./TransactionsAnalyticsPage");
+
+// Choosing the page starts the engine's worker, which fetches its modules while the page's code loads.
+const analyticsPage = preloadablePage<AnalyticsPageModule>(
+  () => {
+    engineStart();
+    return import("./TransactionsAnalyticsPage");
+  },
+  (m) => m.TransactionsAnalyticsPage,
+);
+
+export const LazyTransactionsAnalyticsPage = analyticsPage.Page;
+export const loadTransactionsAnalyticsPage = analyticsPage.load;
