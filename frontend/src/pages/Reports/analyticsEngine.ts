@@ -102,7 +102,8 @@ export function engineWorker(): Promise<EngineClient> {
 export async function warmEngine(): Promise<void> {
   try {
     await bootstrapAnalytics();
-    await rehearseViewer(await engineWorker(), VIEW_CONFIG);
+    // The viewer is made while the engine starts in its worker.
+    await rehearseViewer(engineWorker(), VIEW_CONFIG);
   } catch {
     // The page's own start reports what went wrong.
   }

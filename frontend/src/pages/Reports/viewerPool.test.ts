@@ -53,8 +53,8 @@ describe("viewer rehearsal", () => {
     const config = { group_by: ["symbol"] };
     const restore = vi.spyOn(FakeViewer.prototype, "restore");
 
-    await rehearseViewer(sample, config);
-    await rehearseViewer(sample, config);
+    await rehearseViewer(Promise.resolve(sample), config);
+    await rehearseViewer(Promise.resolve(sample), config);
     expect(sample.table).toHaveBeenCalledTimes(1);
     // Drawn in the document, emptied, then taken out of it with its made-up table gone.
     expect(calls).toEqual([
@@ -80,7 +80,7 @@ describe("viewer rehearsal", () => {
     let drawn: () => void = () => {};
     flushed = new Promise<void>((resolve) => (drawn = resolve));
     const sample = engine();
-    const rehearsal = rehearseViewer(sample, {});
+    const rehearsal = rehearseViewer(Promise.resolve(sample), {});
     await vi.waitFor(() => expect(calls.map(([name]) => name)).toContain("flush"));
     const rehearsed = document.querySelector("perspective-viewer");
     expect(rehearsed).not.toBeNull();
@@ -95,13 +95,20 @@ describe("viewer rehearsal", () => {
     expect(takeViewer()).not.toBe(rehearsed);
   });
 
-  it("does not begin once a visit came while the engine made its table", async () => {
+  it("hands a visit the viewer it made before drawing anything, and makes no table then", async () => {
     const { rehearseViewer, takeViewer } = await freshPool();
     const sample = engine();
-    const rehearsal = rehearseViewer(sample, {});
-    takeViewer();
+    let started: (made: typeof sample) => void = () => {};
+    const rehearsal = rehearseViewer(new Promise((resolve) => (started = resolve)), {});
+    await vi.waitFor(() => expect(document.querySelector("perspective-viewer")).not.toBeNull());
+    const made = document.querySelector("perspective-viewer");
+
+    expect(takeViewer()).toBe(made);
+    expect(made!.isConnected).toBe(false);
+    started(sample);
     await rehearsal;
     expect(calls).toEqual([]);
-    expect(sample.made.delete).toHaveBeenCalled();
+    expect(sample.table).not.toHaveBeenCalled();
+    expect(takeViewer()).not.toBe(made);
   });
 });

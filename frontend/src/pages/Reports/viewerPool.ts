@@ -60,6 +60,9 @@ let visited = false;
 let stage: HTMLElement | null = null;
 // The rehearsed viewer, emptied, until a visit takes it.
 let spare: ViewerElement | null = null;
+// The rehearsal's viewer while it has drawn no rows: a visit meanwhile takes it as it is.
+let unused: ViewerElement | null = null;
+let taken: ViewerElement | null = null;
 
 function newViewer(): ViewerElement {
   const element = document.createElement("perspective-viewer") as ViewerElement;
@@ -80,52 +83,69 @@ function nextTask(): Promise<void> {
 /**
  * Draws `config`'s view of a few made-up rows once per page script in a viewer that cannot be
  * seen (laid out like the page's, so that it draws), then empties it and keeps it for the next
- * visit. Fails when the engine or the viewer does; a visit meanwhile takes the rehearsal's viewer
- * out of the document and uses one of its own.
+ * visit. The viewer is made while the engine still starts. Fails when the engine or the viewer
+ * does; a visit meanwhile takes the rehearsal's viewer out of the document and uses its own.
  */
-export async function rehearseViewer(engine: SampleEngine, config: unknown): Promise<void> {
-  if (rehearsed) return;
+export async function rehearseViewer(starting: Promise<SampleEngine>, config: unknown): Promise<void> {
+  // A start that failed is the page's to report.
+  starting.catch(() => {});
+  if (rehearsed || visited) return;
   rehearsed = true;
-  const table = await engine.table(SAMPLE_ROWS);
-  await nextTask();
-  if (visited) {
-    table.delete().catch(() => {});
-    return;
-  }
-  const element = newViewer();
   const box = document.createElement("div");
   box.setAttribute("aria-hidden", "true");
   box.style.cssText = "position:fixed;inset:0;visibility:hidden;pointer-events:none;z-index:-1";
   stage = box;
+  const element = newViewer();
+  unused = element;
+  let table: SampleTable | null = null;
   let drawn = false;
   try {
     await nextTask();
     if (stage !== box) return;
     box.appendChild(element);
     document.body.appendChild(box);
+    const engine = await starting;
+    if (stage !== box) return;
+    table = await engine.table(SAMPLE_ROWS);
     await nextTask();
     if (stage !== box) return;
+    unused = null;
     await within(Promise.all([element.load(table), element.restore(config)]));
     await within(element.flush());
     drawn = stage === box;
   } finally {
     if (stage === box) stage = null;
     box.remove();
-    // The rows drawn go with the view: the page's first view is drawn from its own table.
-    if (drawn) await within(element.eject()).catch(() => (drawn = false));
-    if (drawn && spare === null) spare = element;
-    else await element.delete().catch(() => {});
-    table.delete().catch(() => {});
+    if (unused === element) unused = null;
+    await settle(element, table, drawn);
   }
 }
 
-/** The viewer for a visit: the rehearsed one the first time, else a new one. */
+// After a rehearsal: its viewer is the visit's that took it, the next visit's once emptied, or gone.
+async function settle(element: ViewerElement, table: SampleTable | null, drawn: boolean): Promise<void> {
+  if (taken === element) taken = null;
+  else {
+    // The rows drawn go with the view: the page's first view is drawn from its own table.
+    const emptied = drawn && (await within(element.eject()).then(() => true, () => false));
+    if (emptied && spare === null) spare = element;
+    else await element.delete().catch(() => {});
+  }
+  table?.delete().catch(() => {});
+}
+
+/**
+ * The viewer for a visit: the rehearsed one the first time, or the rehearsal's own while it has
+ * drawn nothing yet; else a new one.
+ */
 export function takeViewer(): ViewerElement {
   visited = true;
-  // A rehearsal still drawing is no longer needed, and must not stand beside the page's viewer.
+  // A rehearsal under way is no longer needed, and must not stand beside the page's viewer.
   stage?.remove();
   stage = null;
-  const element = spare ?? newViewer();
+  const element = spare ?? unused ?? newViewer();
+  if (element === unused) taken = element;
+  element.remove();
   spare = null;
+  unused = null;
   return element;
 }
