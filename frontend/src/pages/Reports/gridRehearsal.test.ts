@@ -1,5 +1,8 @@
+import { ClientSideRowModelModule, ModuleRegistry, PaginationModule } from "ag-grid-community";
 import { describe, expect, it } from "vitest";
 import { gridTheme, rehearseGrid, type GridParts } from "./gridRehearsal";
+
+ModuleRegistry.registerModules([ClientSideRowModelModule, PaginationModule]);
 
 const VIOLET = ["", "", "", "", "", "", "#7950f2"];
 
