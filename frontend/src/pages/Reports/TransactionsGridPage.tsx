@@ -2,30 +2,31 @@
 //
 // The grid is driven through the library's own interface rather than its React wrapper, which
 // draws every header, row and cell as a component of its own and took one and a half to two
-// times as long to show the first rows. The page's first frame, the making of the grid and its
-// first rows are three tasks: as one (the page's code is loaded ahead, so choosing the page
-// draws it in the same task) they held the window for 0.3-0.7 s. The log is read meanwhile.
+// times as long to show the first rows. Making the grid is most of the page's work: made in one
+// call, with its columns, paging panel and rows, it held the window for 0.2-0.3 s. It is made in
+// steps, each a task of its own after a drawn frame, once a rehearsal out of sight
+// (./gridRehearsal.ts) has run the library's code and put the theme's styles in the document.
+// The log is read meanwhile.
 import { TextInput, useMantineColorScheme, useMantineTheme } from "@mantine/core";
 import { IconSearch } from "@tabler/icons-react";
 import {
   ClientSideRowModelModule,
-  colorSchemeDark,
-  colorSchemeLight,
   createGrid,
   ModuleRegistry,
   PaginationModule,
-  themeQuartz,
   type ColDef,
   type GridApi,
   type GridOptions,
   type Theme,
 } from "ag-grid-community";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
-import { afterNextPaint } from "../../app/frameLoader";
 import { errorText } from "../../lib/errors";
+import { runInFrames } from "../../lib/inFrames";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
+import { expectedGridTheme, gridTheme, rehearseGrid, type GridParts } from "./gridRehearsal";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { warmAnalyticsWhenIdle } from "./warmUp";
 import { filterTransactions, formatAmount, formatLamports, formatTime } from "./transactions";
@@ -48,6 +49,8 @@ const COLUMNS: Column[] = [
 ];
 
 const PAGE_SIZES = [20, 25, 50, 100];
+// The library's own parts of the paging panel, in its own order.
+const PAGING_PANELS: NonNullable<GridOptions["paginationPanels"]> = ["pageSize", "rowSummary", "pageSummary"];
 const LOADING_OVERLAY = '<span class="ag-overlay-loading-center">Loading...</span>';
 
 const OPTIONS: GridOptions<TransactionRecord> = {
@@ -61,6 +64,45 @@ const OPTIONS: GridOptions<TransactionRecord> = {
   // Only the rows on screen are drawn; the rest of a page of 25 (or 100) as it is scrolled to.
   rowBuffer: 0,
 };
+
+// The grid made out of sight before the first visit (./gridRehearsal.ts), with a row of the log's shape.
+const REHEARSAL: GridParts<TransactionRecord> = {
+  options: OPTIONS,
+  columnDefs: COLUMNS,
+  pagingPanels: PAGING_PANELS,
+  rows: [
+    {
+      tx_id: "",
+      watched_address: "",
+      mint: "SOL",
+      symbol: "SOL",
+      network: null,
+      direction: "out",
+      status: "success",
+      amount: 1,
+      network_fee: 5000,
+      provider_fee: 0,
+      native_fee_symbol: "SOL",
+      token_decimals: 9,
+      from_address: "",
+      to_address: "",
+      timestamp: 0,
+      created_at: null,
+      slot: null,
+      confirmations: null,
+      block_height: null,
+      internal: false,
+      raw_data: null,
+      note: null,
+      cluster: "devnet",
+    },
+  ],
+};
+
+/** Rehearses the grid out of sight ahead of a first visit, a step a frame. */
+export function rehearseGridAhead(): void {
+  runInFrames(rehearseGrid(expectedGridTheme(), REHEARSAL));
+}
 
 /** What the grid shows of the page's state. */
 interface Shown {
@@ -95,8 +137,12 @@ export function TransactionsGridPage() {
     listTransactions().then(
       (list) => {
         if (!isCurrent()) return;
-        setRecords(list);
-        setLoading(false);
+        // Drawn in this task: an update left to React's scheduler waited behind the grid's
+        // making, a step a frame, and the rows came a step later than they could.
+        flushSync(() => {
+          setRecords(list);
+          setLoading(false);
+        });
       },
       (e: unknown) => {
         console.warn("Failed to load transactions:", e);
@@ -108,16 +154,7 @@ export function TransactionsGridPage() {
     );
   }, [answers]);
 
-  const theme = useMemo(
-    () =>
-      themeQuartz.withPart(colorScheme === "dark" ? colorSchemeDark : colorSchemeLight).withParams({
-        fontFamily: mantine.fontFamily ?? "inherit",
-        accentColor: mantine.colors.violet[6],
-        spacing: 6,
-        borderRadius: 6,
-      }),
-    [colorScheme, mantine],
-  );
+  const theme = useMemo(() => gridTheme(colorScheme, mantine), [colorScheme, mantine]);
   const rows = useMemo(() => filterTransactions(records, search), [records, search]);
 
   const host = useRef<HTMLDivElement>(null);
@@ -128,23 +165,29 @@ export function TransactionsGridPage() {
     if (grid.current !== null) follow(grid.current, shown.current);
   }, [rows, loading, theme]);
   useEffect(() => {
-    let created: GridApi<TransactionRecord> | null = null;
-    let handing: ReturnType<typeof setTimeout> | undefined;
-    const cancel = afterNextPaint(() => {
-      if (host.current === null) return;
-      // Made empty and loading: the rows read by then go over in a task of their own.
-      const made = createGrid(host.current, { ...OPTIONS, rowData: [], loading: true, theme: shown.current.theme });
-      created = made;
-      handing = setTimeout(() => {
+    const into = host.current;
+    if (into === null) return;
+    let made: GridApi<TransactionRecord> | null = null;
+    const cancel = runInFrames([
+      // After the page's first paint: its first frame is not held up by the grid.
+      () => {},
+      ...rehearseGrid(shown.current.theme, REHEARSAL),
+      // Made empty and loading; then its columns; then the rows read by then (later rows follow
+      // as the read answers).
+      () => {
+        made = createGrid(into, { ...OPTIONS, columnDefs: [], rowData: [], loading: true, theme: shown.current.theme });
+      },
+      () => made?.setGridOption("columnDefs", COLUMNS),
+      () => {
+        if (made === null) return;
         grid.current = made;
         follow(made, shown.current);
-      }, 0);
-    });
+      },
+    ]);
     return () => {
       cancel();
-      clearTimeout(handing);
       grid.current = null;
-      created?.destroy();
+      made?.destroy();
     };
   }, []);
 

@@ -1,15 +1,24 @@
 // The transactions table's chunk (the grid library) is loaded when the logged-in frame is quiet
-// (../../lib/pagePreload.ts), and the analytics page's with its engine (./warmUp.ts), so that
-// their first visits draw the page in the same task. The pages have no texts of their own to load.
+// (../../lib/pagePreload.ts), so that its first visit draws the page in the same task; the grid
+// is rehearsed out of sight then too (./gridRehearsal.ts). The analytics page's chunk is loaded
+// with its engine (./warmUp.ts), to the same end. The pages have no texts of their own to load.
 import { preloadablePage } from "../../lib/pagePreload";
+import type { WhenQuiet } from "../../lib/quiet";
 import { engineStart } from "./engineStart";
 
 type GridPageModule = typeof import("./TransactionsGridPage");
 
-const gridPage = preloadablePage<GridPageModule>(() => import("./TransactionsGridPage"), (m) => m.TransactionsGridPage);
+const importGridPage = () => import("./TransactionsGridPage");
+const gridPage = preloadablePage<GridPageModule>(importGridPage, (m) => m.TransactionsGridPage);
 
 export const LazyTransactionsGridPage = gridPage.Page;
-export const preloadTransactionsGridPageWhenIdle = gridPage.preloadWhenIdle;
+export const preloadTransactionsGridPageWhenIdle = (whenQuiet?: WhenQuiet): (() => void) =>
+  gridPage.preloadWhenIdle(whenQuiet, () =>
+    importGridPage().then((m) => {
+      m.rehearseGridAhead();
+      return m;
+    }),
+  );
 
 type AnalyticsPageModule = typeof import("./TransactionsAnalyticsPage");
 

@@ -79,7 +79,9 @@ describe("cell texts", () => {
   });
 
   it("writes times in the local format and nothing for none", () => {
-    expect(formatTime(1_700_000_000)).toBe(new Date(1_700_000_000_000).toLocaleString());
+    for (const seconds of [0, 1_700_000_000, 1_700_043_199, 1_719_792_000, -86_400, 4_102_444_799.5]) {
+      expect(formatTime(seconds)).toBe(new Date(seconds * 1000).toLocaleString());
+    }
     expect(formatTime(null)).toBe("");
   });
 });

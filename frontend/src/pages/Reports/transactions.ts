@@ -57,8 +57,21 @@ export function formatAmount(r: TransactionRecord): string {
   return `${scaleRaw(r.amount, r.token_decimals ?? 0)} ${unit}`;
 }
 
+// What `Date.prototype.toLocaleString()` shows (the default locale; every date and time field,
+// numeric), made once: `toLocaleString` builds its formatter anew on every call, a millisecond
+// a cell in the web view.
+let localDateTime: Intl.DateTimeFormat | null = null;
+
 /** Unix seconds as the web view's local date and time, "" for none. */
 export function formatTime(seconds: number | null | undefined): string {
   if (seconds === null || seconds === undefined || !Number.isFinite(seconds)) return "";
-  return new Date(seconds * 1000).toLocaleString();
+  localDateTime ??= new Intl.DateTimeFormat(undefined, {
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+    hour: "numeric",
+    minute: "numeric",
+    second: "numeric",
+  });
+  return localDateTime.format(new Date(seconds * 1000));
 }

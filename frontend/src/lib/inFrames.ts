@@ -1,0 +1,35 @@
+// Work that would hold the window too long as one task, run as steps: each step a task of its
+// own, queued after the next frame has been drawn, so the window shows what the step before did
+// and answers input between them.
+
+/** One step; answers false when it found nothing to do, and the next step then runs at once. */
+export type FrameStep = () => boolean | void;
+
+/** Runs `steps` in order, each after the frame that follows the one before. Returns a cancel function. */
+export function runInFrames(steps: readonly FrameStep[]): () => void {
+  let frame: number | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let cancelled = false;
+  const runFrom = (index: number) => {
+    let next = index;
+    while (next < steps.length && !cancelled) {
+      const step = steps[next++];
+      if (step?.() !== false) {
+        if (next < steps.length) after(next);
+        return;
+      }
+    }
+  };
+  const after = (index: number) => {
+    frame = requestAnimationFrame(() => {
+      frame = undefined;
+      timer = setTimeout(() => runFrom(index), 0);
+    });
+  };
+  after(0);
+  return () => {
+    cancelled = true;
+    if (frame !== undefined) cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
