@@ -14,7 +14,6 @@ import {
   type EngineTable,
 } from "./analyticsEngine";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
-import { takeViewer, type ViewerElement } from "./viewerPool";
 
 // A command's failure is its text; the page's and the engine's are "Error: " and their message.
 function failureText(e: unknown): string {
@@ -32,10 +31,12 @@ function dropTable(table: EngineTable | null): void {
  */
 function AnalyticsViewer({ table }: { table: Promise<EngineTable> | null }) {
   const host = useRef<HTMLDivElement>(null);
-  const viewer = useRef<ViewerElement>(null);
+  const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
 
   useEffect(() => {
-    const element = takeViewer();
+    const element = document.createElement("perspective-viewer");
+    element.style.width = "100%";
+    element.style.height = "100%";
     host.current?.appendChild(element);
     viewer.current = element;
     return () => {

@@ -8,7 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import type { TransactionRecord } from "../../shell/commands";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
-import { rehearseViewer } from "./viewerPool";
+import { rehearseEngine } from "./engineRehearsal";
 import { withTimeout } from "./withTimeout";
 
 export type EngineClient = Awaited<ReturnType<typeof perspective.worker>>;
@@ -95,15 +95,14 @@ export function engineWorker(): Promise<EngineClient> {
 }
 
 /**
- * Starts the engine and its worker ahead of the page, and draws the page's view once out of sight
- * (./viewerPool.ts). Nothing is reported: a failed start is forgotten, and the page starts the
- * engine itself.
+ * Starts the engine and its worker ahead of the page, and runs the page's view once in the
+ * engine (./engineRehearsal.ts). Nothing is reported: a failed start is forgotten, and the page
+ * starts the engine itself.
  */
 export async function warmEngine(): Promise<void> {
   try {
     await bootstrapAnalytics();
-    // The viewer is made while the engine starts in its worker.
-    await rehearseViewer(engineWorker(), VIEW_CONFIG);
+    await rehearseEngine(await engineWorker(), VIEW_CONFIG);
   } catch {
     // The page's own start reports what went wrong.
   }
