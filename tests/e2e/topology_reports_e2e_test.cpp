@@ -291,7 +291,7 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
 )JS", 60s);
     EXPECT_NE(shown.get<std::string>().find("PLM"), std::string::npos);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
-    // The viewer the warm-up drew out of sight is the page's now, or gone: never a second one.
+    // The warm-up draws nothing: the only viewer in the document is the page's own.
     EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.closest('main') !== null);"),
               Json::array({true}));
     page::save_screenshot(driver(), "reports-03-analytics");
