@@ -291,6 +291,9 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
 )JS", 60s);
     EXPECT_NE(shown.get<std::string>().find("PLM"), std::string::npos);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+    // The warm-up draws nothing: the only viewer in the document is the page's own.
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.closest('main') !== null);"),
+              Json::array({true}));
     page::save_screenshot(driver(), "reports-03-analytics");
 
     // Both WebAssembly modules are files of the embedded front end, stored gzip-compressed (the

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, type ReactNode } from "react";
+import { Suspense, useEffect, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { TokenAccountsPage } from "../pages/Accounts/TokenAccountsPage";
@@ -7,21 +7,19 @@ import { ComingSoonPage } from "../pages/ComingSoon/ComingSoonPage";
 import { HomePage } from "../pages/Home/HomePage";
 import { MintsPage } from "../pages/Mints/MintsPage";
 import { RecoverSeedPage } from "../pages/RecoverSeed/RecoverSeedPage";
-import { LazyTransactionsGridPage as TransactionsGridPage, preloadTransactionsGridPageWhenIdle } from "../pages/Reports/preload";
-import { startAnalyticsWorker } from "../pages/Reports/warmUp";
+import {
+  LazyTransactionsAnalyticsPage as TransactionsAnalyticsPage,
+  LazyTransactionsGridPage as TransactionsGridPage,
+  preloadTransactionsGridPageWhenIdle,
+} from "../pages/Reports/preload";
 import { LazyTopologyPage as TopologyPage, preloadTopologyPageWhenIdle } from "../pages/Topology/preload";
 import { TransferPage } from "../pages/Transfer/TransferPage";
 import { WalletsPage } from "../pages/Wallets/WalletsPage";
 
 // The graph, grid and analytics libraries are large: their pages load in chunks of their own
 // when first opened, so the login page and the start-up never pay for them. The graph's and the
-// grid's chunks are also loaded when the logged-in frame is quiet, so that their first visits
-// find them ready.
-// The analytics engine's worker starts fetching its modules while the page's code loads.
-const TransactionsAnalyticsPage = lazy(() => {
-  startAnalyticsWorker();
-  return import("../pages/Reports/TransactionsAnalyticsPage").then((m) => ({ default: m.TransactionsAnalyticsPage }));
-});
+// grid's chunks are also loaded when the logged-in frame is quiet, and the analytics' with its
+// engine (../pages/Reports/warmUp.ts), so that their first visits find them ready.
 
 const later = (page: ReactNode) => <Suspense fallback={<PageLoader />}>{page}</Suspense>;
 

@@ -7,17 +7,22 @@ const QUIET_MS = 1000;
 /** Runs `run` at the next quiet moment; answers a function that drops a run still waiting. */
 export type WhenQuiet = (run: () => void) => () => void;
 
-export const quietThread: WhenQuiet = (run) => {
-  let quietSince = performance.now();
-  let last = quietSince;
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const tick = () => {
-    const now = performance.now();
-    if (now - last > TICK_MS + LATE_MS) quietSince = now;
-    last = now;
-    if (now - quietSince >= QUIET_MS) run();
-    else timer = setTimeout(tick, TICK_MS);
+/** The next moment after the thread has been quiet for `quietMs` in a row. */
+export function quietFor(quietMs: number): WhenQuiet {
+  return (run) => {
+    let quietSince = performance.now();
+    let last = quietSince;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const tick = () => {
+      const now = performance.now();
+      if (now - last > TICK_MS + LATE_MS) quietSince = now;
+      last = now;
+      if (now - quietSince >= quietMs) run();
+      else timer = setTimeout(tick, TICK_MS);
+    };
+    timer = setTimeout(tick, TICK_MS);
+    return () => clearTimeout(timer);
   };
-  timer = setTimeout(tick, TICK_MS);
-  return () => clearTimeout(timer);
-};
+}
+
+export const quietThread: WhenQuiet = quietFor(QUIET_MS);

@@ -8,6 +8,7 @@ const engine = vi.hoisted(() => ({
 vi.mock("@finos/perspective", () => ({ default: { init_server: engine.init_server, worker: engine.worker } }));
 vi.mock("@finos/perspective-viewer", () => ({ default: { init_client: engine.init_client } }));
 vi.mock("@finos/perspective-viewer-datagrid", () => ({}));
+vi.mock("./engineRehearsal", () => ({ rehearseEngine: vi.fn(async () => {}) }));
 
 const VIEWER = new Uint8Array([4, 5, 6, 7]).buffer;
 const SERVER = new Uint8Array([1, 2, 3]).buffer;

@@ -8,6 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import type { TransactionRecord } from "../../shell/commands";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
+import { rehearseEngine } from "./engineRehearsal";
 import { withTimeout } from "./withTimeout";
 
 export type EngineClient = Awaited<ReturnType<typeof perspective.worker>>;
@@ -94,13 +95,14 @@ export function engineWorker(): Promise<EngineClient> {
 }
 
 /**
- * Starts the engine and its worker ahead of the page. Nothing is reported: a failed start is
- * forgotten, and the page starts the engine itself.
+ * Starts the engine and its worker ahead of the page, and runs the page's view once in the
+ * engine (./engineRehearsal.ts). Nothing is reported: a failed start is forgotten, and the page
+ * starts the engine itself.
  */
 export async function warmEngine(): Promise<void> {
   try {
     await bootstrapAnalytics();
-    await engineWorker();
+    await rehearseEngine(await engineWorker(), VIEW_CONFIG);
   } catch {
     // The page's own start reports what went wrong.
   }

@@ -5,11 +5,24 @@ async function freshWarmUp() {
   return import("./warmUp");
 }
 
+// The engine's worker as the page script starts it.
+const workers: string[] = [];
+class FakeWorker extends EventTarget {
+  constructor(url: string | URL) {
+    super();
+    workers.push(String(url));
+  }
+  terminate() {}
+}
+
 describe("warmAnalyticsWhenIdle", () => {
-  beforeEach(() => vi.stubGlobal("Worker", class {}));
+  beforeEach(() => {
+    workers.length = 0;
+    vi.stubGlobal("Worker", FakeWorker);
+  });
   afterEach(() => vi.unstubAllGlobals());
 
-  it("starts the engine once, at the first idle moment, however often it is asked", async () => {
+  it("starts the engine's worker at once and the engine once, at the first idle moment, however often it is asked", async () => {
     const { warmAnalyticsWhenIdle } = await freshWarmUp();
     const idle: (() => void)[] = [];
     const warmEngine = vi.fn(async () => {});
@@ -19,10 +32,13 @@ describe("warmAnalyticsWhenIdle", () => {
     warmAnalyticsWhenIdle((run) => idle.push(run), load);
     expect(load).not.toHaveBeenCalled();
     expect(idle).toHaveLength(1);
+    // The worker fetches the modules meanwhile, off the window's thread.
+    expect(workers).toHaveLength(1);
 
     idle[0]!();
     await vi.waitFor(() => expect(warmEngine).toHaveBeenCalledTimes(1));
     expect(load).toHaveBeenCalledTimes(1);
+    expect(workers).toHaveLength(1);
   });
 
   it("swallows an engine chunk that fails to load", async () => {

@@ -3,31 +3,27 @@
 // likely (the reports entry of the menu is pointed at, or the transactions table is on screen
 // and the window has nothing else to do), so that choosing the analytics page then only reads
 // the log and loads its table. It is not started at log-in: a started engine holds about
-// 100 MiB, which a user who never opens the analytics should not pay. The engine's code is
-// loaded with it, in a chunk of its own.
+// 100 MiB, which a user who never opens the analytics should not pay. The page's code and the
+// engine's are loaded with it, in chunks of their own, so that choosing the page then draws it
+// in the same task (../../lib/pagePreload.ts).
 
-import { quietThread } from "../../lib/quiet";
+import { quietFor } from "../../lib/quiet";
 import { engineStart } from "./engineStart";
+import { loadTransactionsAnalyticsPage } from "./preload";
 
 export type WhenIdle = (run: () => void) => void;
 
 // An idle callback comes at the latest this long after it was asked for.
 const IDLE_TIMEOUT_MS = 5000;
+// Without idle callbacks: the table's page is drawn and the window does nothing else for this long.
+const QUIET_MS = 300;
 
 const browserIdle: WhenIdle = (run) => {
   if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => run(), { timeout: IDLE_TIMEOUT_MS });
-  else quietThread(run);
+  else quietFor(QUIET_MS)(run);
 };
 
 let asked = false;
-
-/**
- * Starts the engine's worker, which fetches and prepares both modules while the page's code is
- * still loading; the page then starts the engine in it. Called when the page is chosen.
- */
-export function startAnalyticsWorker(): void {
-  engineStart();
-}
 
 /** Starts the analytics engine now (once per page script); never fails. */
 export function warmAnalyticsNow(): void {
@@ -37,11 +33,13 @@ export function warmAnalyticsNow(): void {
 /** Starts the analytics engine at the next idle moment, once per page script; never fails. */
 export function warmAnalyticsWhenIdle(
   whenIdle: WhenIdle = browserIdle,
-  load: () => Promise<{ warmEngine(): Promise<void> }> = () => import("./analyticsEngine"),
+  load: () => Promise<{ warmEngine(): Promise<void> }> = () => loadTransactionsAnalyticsPage().then(() => import("./analyticsEngine")),
 ): void {
   // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.
   if (asked || typeof Worker !== "function") return;
   asked = true;
+  // The worker fetches and unpacks both modules off the window's thread meanwhile.
+  engineStart();
   whenIdle(() => {
     load().then(
       (engine) => engine.warmEngine(),
