@@ -127,7 +127,8 @@ TEST_F(BalanceSnapshotTest, ARefusedRowWarnsForItsWalletAndTheOthersAreWritten) 
         auto [answer, warnings] = sync_all();
         ASSERT_TRUE(m_db->execute_batch("DROP TRIGGER refuse_one"));
         EXPECT_EQ(answer, "1 of 3 wallets could not be synchronized: SQLite failure: `refused`");
-        EXPECT_EQ(warnings, "warning: sync_wallet_sol_balance_to_db(" + refused + ") failed: SQLite failure: `refused`\n");
+        EXPECT_EQ(warnings,
+                  "warning: sync_wallet_sol_balance_to_db(" + refused + ") failed: SQLite failure: `refused`\n");
         ASSERT_TRUE(snapshot(first));
         EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
         EXPECT_FALSE(snapshot(refused));
