@@ -111,6 +111,31 @@ TEST_F(BalanceSnapshotTest, FailedRequestWarnsKeepsThatWalletsPreviousSnapshotAn
     EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
 }
 
+TEST_F(BalanceSnapshotTest, ARefusedRowWarnsForItsWalletAndTheOthersAreWritten) {
+    const Keypair funded = test_chain::funded_keypair(m_url, SOL);
+    const std::string first = add_wallet(funded);
+    const std::string refused = add_wallet(Keypair::generate());
+    const std::string last = add_wallet(Keypair::generate());
+    // A refusal that ends only its statement, and one after which the engine ends the whole
+    // transaction of the batch: either way the same rows are written and the same warning given.
+    for (const std::string action : {"ABORT", "ROLLBACK"}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(m_db->execute("DELETE FROM wallet_balances"));
+        ASSERT_TRUE(m_db->execute_batch("CREATE TRIGGER refuse_one BEFORE INSERT ON wallet_balances WHEN "
+                                        "NEW.wallet_id = '" + refused + "' BEGIN SELECT RAISE(" + action +
+                                        ", 'refused'); END"));
+        auto [answer, warnings] = sync_all();
+        ASSERT_TRUE(m_db->execute_batch("DROP TRIGGER refuse_one"));
+        EXPECT_EQ(answer, "1 of 3 wallets could not be synchronized: SQLite failure: `refused`");
+        EXPECT_EQ(warnings,
+                  "warning: sync_wallet_sol_balance_to_db(" + refused + ") failed: SQLite failure: `refused`\n");
+        ASSERT_TRUE(snapshot(first));
+        EXPECT_EQ(snapshot(first)->raw_balance, static_cast<int64_t>(SOL));
+        EXPECT_FALSE(snapshot(refused));
+        EXPECT_TRUE(snapshot(last));
+    }
+}
+
 TEST_F(BalanceSnapshotTest, AHundredWalletsARequestInTheWalkOrder) {
     std::vector<std::pair<std::string, int64_t>> wallets;
     for (int i = 0; i < 230; ++i) {

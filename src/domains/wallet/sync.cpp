@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "domains/wallet/db.h"
 #include "platform/runtime/runtime.h"
+#include "platform/sqlite/exclusive_transaction.h"
 #include "platform/solana/pubkey.h"
 #include "core/warning.h"
 
@@ -97,11 +98,16 @@ public:
             if (joined && joined.value())
                 balances = std::move(joined.value()).value();
         }
+        std::vector<Status<WalletError>> recorded;
+        if (balances)
+            recorded = record_in_one_transaction(*balances);
         size_t next = 0;
         for (const auto& wallet : m_wallets) {
             Status<WalletError> synced;
             if (!wallet.key)
                 synced = fail(wallet.key.error());
+            else if (!recorded.empty())
+                synced = std::move(recorded[next++]);
             else if (balances)
                 synced = record_sol_balance(m_database, wallet.id, (*balances)[next++]);
             else
@@ -126,6 +132,32 @@ public:
     const std::string& first_failure() const { return m_first_failure; }
 
 private:
+    // Writes the balances of the batch's wallets with a key in one transaction and answers how
+    // each write went, in their order; empty when the transaction failed, and the rows are then
+    // written one by one as before, so each wallet still gets its own warning. One commit per
+    // wallet took the connection's mutex a hundred times in a row, 10-20 ms each on a busy disk,
+    // and a page's read waited behind the whole run.
+    std::vector<Status<WalletError>> record_in_one_transaction(const std::vector<uint64_t>& balances) {
+        std::vector<Status<WalletError>> recorded;
+        auto committed = sqlite::run_exclusive_transaction(m_database, [&]() -> Status<DbError> {
+            recorded.clear();
+            size_t next = 0;
+            for (const auto& wallet : m_wallets) {
+                if (!wallet.key)
+                    continue;
+                recorded.push_back(record_sol_balance(m_database, wallet.id, balances[next++]));
+                // The engine ends the transaction by itself after some failures (a full disk, an
+                // I/O error); the writes after it would each commit on their own.
+                if (!recorded.back() && !m_database.in_transaction())
+                    return fail(DbError::other("the transaction ended after a failed write"));
+            }
+            return {};
+        });
+        if (!committed)
+            recorded.clear();
+        return recorded;
+    }
+
     sqlite::Connection& m_database;
     const solana::RpcClient& m_client;
     std::vector<PendingWallet> m_wallets;
