@@ -265,8 +265,11 @@ describe("MintsPage", () => {
     expect(within(drawer()).getByRole("textbox", { name: "Token symbol" })).toHaveValue("DUP");
     expect(bridge.callsOf("mint_create_onchain")[0]!.input).toMatchObject({ program: "2022", recipient_owner: WALLETS[1]!.public_key });
 
-    // The second attempt creates a mint whose address the list already holds.
-    await user.click(within(drawer()).getByRole("button", { name: "Create mint" }));
+    // The second attempt creates a mint whose address the list already holds. The form's lock
+    // is let go a render after the stage line shows; a click before that finds the button disabled.
+    const again = within(drawer()).getByRole("button", { name: "Create mint" });
+    await waitFor(() => expect(again).toBeEnabled());
+    await user.click(again);
     expect(await screen.findByText("Mint created on-chain, but DB insert failed")).toBeVisible();
     expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
     expect(await screen.findByText(`Mint address: ${PEL.address}`)).toBeVisible();
