@@ -1,11 +1,14 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
-import { afterEach } from "vitest";
+import { afterAll, afterEach } from "vitest";
+import { endKeptForWindow } from "./src/lib/keptForWindow";
 import { resetStores } from "./src/lib/store";
 
 // The suite runs inside `make test` beside the C++ build and the other suites, where a render can
 // take seconds: a query that waits gives up only when the test's own time is nearly spent.
 configure({ asyncUtilTimeout: 15_000 });
+
+afterAll(endKeptForWindow);
 
 afterEach(() => {
   cleanup();

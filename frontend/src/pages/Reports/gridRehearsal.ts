@@ -20,6 +20,7 @@ import {
 } from "ag-grid-community";
 import { theme as appTheme } from "../../app/theme";
 import type { FrameStep } from "../../lib/inFrames";
+import { keepForWindow } from "../../lib/keptForWindow";
 
 /** What of the app's Mantine theme the grid's theme follows. */
 export interface ThemeSource {
@@ -67,6 +68,13 @@ export interface GridParts<Row> {
 let rehearsal: GridApi | null = null;
 let rehearsed = false;
 
+/** Destroys the rehearsed grid, which the window otherwise keeps for its whole life. */
+export function dropRehearsedGrid(): void {
+  rehearsal?.destroy();
+  rehearsal = null;
+  rehearsed = false;
+}
+
 /**
  * The steps of the rehearsal (run each in a task of its own), ending with `theme`'s styles in the
  * document; each finds nothing to do once it has been done.
@@ -93,6 +101,7 @@ export function rehearseGrid<Row>(theme: Theme, parts: GridParts<Row>): FrameSte
         rowData: [],
         theme: "legacy",
       }) as GridApi;
+      keepForWindow(dropRehearsedGrid);
     },
     () => {
       const made = grid();
