@@ -29,7 +29,7 @@ import type { TransactionRecord } from "../../shell/commands";
 import { expectedGridTheme, gridTheme, rehearseGrid, type GridParts } from "./gridRehearsal";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { warmAnalyticsWhenIdle } from "./warmUp";
-import { filterTransactions, formatAmount, formatLamports, formatTime } from "./transactions";
+import { filterTransactions, formatAmount, formatLamports, formatTime, SAMPLE_RECORDS } from "./transactions";
 
 ModuleRegistry.registerModules([ClientSideRowModelModule, PaginationModule]);
 
@@ -65,38 +65,12 @@ const OPTIONS: GridOptions<TransactionRecord> = {
   rowBuffer: 0,
 };
 
-// The grid made out of sight before the first visit (./gridRehearsal.ts), with a row of the log's shape.
+// The grid made out of sight before the first visit (./gridRehearsal.ts), with one made-up row.
 const REHEARSAL: GridParts<TransactionRecord> = {
   options: OPTIONS,
   columnDefs: COLUMNS,
   pagingPanels: PAGING_PANELS,
-  rows: [
-    {
-      tx_id: "",
-      watched_address: "",
-      mint: "SOL",
-      symbol: "SOL",
-      network: null,
-      direction: "out",
-      status: "success",
-      amount: 1,
-      network_fee: 5000,
-      provider_fee: 0,
-      native_fee_symbol: "SOL",
-      token_decimals: 9,
-      from_address: "",
-      to_address: "",
-      timestamp: 0,
-      created_at: null,
-      slot: null,
-      confirmations: null,
-      block_height: null,
-      internal: false,
-      raw_data: null,
-      note: null,
-      cluster: "devnet",
-    },
-  ],
+  rows: SAMPLE_RECORDS.slice(0, 1),
 };
 
 /** Rehearses the grid out of sight ahead of a first visit, a step a frame. */

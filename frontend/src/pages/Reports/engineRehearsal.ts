@@ -1,8 +1,10 @@
 // The analytics engine runs its WebAssembly several times slower the first time than later (the
 // web view's compiler optimises the code as it runs): the first table and grouped view of a page
 // script took its worker 0.3-0.5 s, the next ones about 0.1 s. The warm-up therefore makes the
-// page's view once, in the engine's worker, from a few made-up rows, so that a visit's own table
-// and view find the code ready. Nothing of it is drawn.
+// page's view once, in the engine's worker, from a few made-up rows (./transactions.ts), so that
+// a visit's own table and view find the code ready. Nothing of it is drawn.
+
+import { SAMPLE_RECORDS } from "./transactions";
 
 interface RehearsalView {
   schema(): Promise<unknown>;
@@ -22,33 +24,6 @@ interface RehearsalEngine {
   table(rows: Record<string, unknown>[]): Promise<RehearsalTable>;
 }
 
-// Every column type of the log, and more than one group at each level of the page's view.
-const SAMPLE_ROWS = [0, 1, 2, 3].map((i) => ({
-  tx_id: `rehearsal-${i}`,
-  watched_address: "rehearsal",
-  mint: "rehearsal",
-  symbol: i < 2 ? "A" : "B",
-  network: "rehearsal",
-  direction: i % 2 === 0 ? "in" : "out",
-  status: "rehearsal",
-  amount: i + 1,
-  network_fee: 1,
-  provider_fee: 0,
-  native_fee_symbol: "A",
-  token_decimals: 9,
-  from_address: "rehearsal",
-  to_address: "rehearsal",
-  timestamp: i,
-  created_at: i,
-  slot: i,
-  confirmations: 0,
-  block_height: i,
-  internal: i === 0,
-  raw_data: "{}",
-  note: "",
-  cluster: "rehearsal",
-}));
-
 // What the viewer's configuration asks of the engine: the viewer's own keys (its plugin) stay out.
 function engineView(config: Record<string, unknown>): Record<string, unknown> {
   const { group_by, split_by, columns, filter, sort, expressions, aggregates } = config;
@@ -61,7 +36,7 @@ function engineView(config: Record<string, unknown>): Record<string, unknown> {
  * first screen, and deletes both. Fails when the engine does.
  */
 export async function rehearseEngine(engine: RehearsalEngine, config: Record<string, unknown>): Promise<void> {
-  const table = await engine.table(SAMPLE_ROWS);
+  const table = await engine.table(SAMPLE_RECORDS.map((r) => ({ ...r })));
   try {
     const view = await table.view(engineView(config));
     try {
@@ -69,7 +44,7 @@ export async function rehearseEngine(engine: RehearsalEngine, config: Record<str
       await view.dimensions();
       await view.column_paths();
       await view.num_rows();
-      await view.to_columns_string({ start_row: 0, end_row: SAMPLE_ROWS.length });
+      await view.to_columns_string({ start_row: 0, end_row: SAMPLE_RECORDS.length });
     } finally {
       await view.delete();
     }

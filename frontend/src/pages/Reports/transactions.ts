@@ -1,4 +1,5 @@
-// How the report pages read rows of the transaction log: the search, and the cells' texts.
+// How the report pages read rows of the transaction log: the search, and the cells' texts; and
+// the made-up rows their libraries are run on once before a first visit.
 import { shortenAddress } from "../../lib/format";
 import type { TransactionRecord } from "../../shell/commands";
 
@@ -75,3 +76,34 @@ export function formatTime(seconds: number | null | undefined): string {
   });
   return localDateTime.format(new Date(seconds * 1000));
 }
+
+/**
+ * Made-up rows of the log's shape, on which the report pages' libraries run their code once
+ * before a first visit (./gridRehearsal.ts, ./engineRehearsal.ts): every column filled, and more
+ * than one group at each level of the analytics view.
+ */
+export const SAMPLE_RECORDS: readonly TransactionRecord[] = [0, 1, 2, 3].map((i) => ({
+  tx_id: `rehearsal-${i}`,
+  watched_address: "rehearsal",
+  mint: "rehearsal",
+  symbol: i < 2 ? "A" : "B",
+  network: "rehearsal",
+  direction: i % 2 === 0 ? "in" : "out",
+  status: "rehearsal",
+  amount: i + 1,
+  network_fee: 1,
+  provider_fee: 0,
+  native_fee_symbol: "A",
+  token_decimals: 9,
+  from_address: "rehearsal",
+  to_address: "rehearsal",
+  timestamp: i,
+  created_at: i,
+  slot: i,
+  confirmations: 0,
+  block_height: i,
+  internal: i === 0,
+  raw_data: "{}",
+  note: "",
+  cluster: "rehearsal",
+}));
