@@ -108,7 +108,7 @@ describe("TopologyPage", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const bridge = renderPage(backEnd({ load_topology_config: () => Promise.reject("This App hasn't been unsealed yet. ??????") }));
     await waitFor(() => expect(warn).toHaveBeenCalled());
-    expect(bridge.callsOf("wallet_box_list")).toEqual([]);
+    expect(document.querySelectorAll(".react-flow__node")).toHaveLength(0);
     expect(bridge.callsOf("save_topology_config")).toEqual([]);
     warn.mockRestore();
   });

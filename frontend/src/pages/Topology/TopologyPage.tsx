@@ -187,8 +187,9 @@ export function TopologyPage() {
     setView(null);
     try {
       const started = performance.now();
-      const stored = await readStoredSnapshot();
-      const [boxes, wallets, mintList, byWallet] = await Promise.all([
+      // Side by side: the stored arrangement read first held the other reads back by a round trip.
+      const [stored, boxes, wallets, mintList, byWallet] = await Promise.all([
+        readStoredSnapshot(),
         listBoxes(),
         listWalletsWithBox(),
         listMintsWithSupply(),
