@@ -112,6 +112,19 @@ export function TopologyPage() {
   // the size of its pane: the nodes handed to the graph library are the ones they reach.
   const [view, setView] = useState<Viewport | null>(null);
   const [pane, setPane] = useState<Size | null>(null);
+  // The library's frame is made in a task of its own after the frame that shows the loader, so
+  // that neither holds the window long.
+  const [frameWanted, setFrameWanted] = useState(false);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setFrameWanted(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
   const [opening, setOpening] = useState<Opening | null>(null);
   // The view a load opened with: the library reports setting it as a move (without an input
   // event), which is neither drawn again nor stored.
@@ -303,7 +316,7 @@ export function TopologyPage() {
           </Stack>
         </Center>
       )}
-      {shown !== null && shownView !== null && (
+      {frameWanted && shown !== null && shownView !== null && (
         <ReactFlow
           style={loading ? HIDDEN : undefined}
           nodes={shown.nodes}
