@@ -104,6 +104,30 @@ describe("TopologyPage", () => {
     }
   });
 
+  it("stores a later move back to the opening view as the user's", async () => {
+    const storedView = { x: 12, y: 34, zoom: 1 };
+    const stored = {
+      nodes: [{ id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } }],
+      edges: [],
+      viewport: storedView,
+    };
+    const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
+    const viewportElement = () => document.querySelector(".react-flow__viewport") as HTMLElement | null;
+    await waitFor(() => expect(viewportElement()?.style.transform).toBe("translate(12px,34px) scale(1)"));
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    const lastSaved = () => {
+      const calls = bridge.callsOf("save_topology_config");
+      return (calls[calls.length - 1]?.topology as { viewport?: { zoom: number } } | undefined)?.viewport;
+    };
+    const control = (name: string) => document.querySelector(`.react-flow__controls-${name}`) as HTMLElement;
+    act(() => control("zoomin").click());
+    await waitFor(() => expect(lastSaved()?.zoom).toBeGreaterThan(1));
+    act(() => control("zoomout").click());
+    await waitFor(() => expect(lastSaved()?.zoom).toBeCloseTo(1));
+  });
+
   it("stays empty and stores nothing when another read fails", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const bridge = renderPage(backEnd({ load_topology_config: () => Promise.reject("This App hasn't been unsealed yet. ??????") }));

@@ -330,7 +330,10 @@ export function TopologyPage() {
             if (!isOpening(event, next)) moves.moved(next);
           }}
           onMoveEnd={(event, next) => {
-            if (!isOpening(event, next)) setViewport(next);
+            // Only the opening's own report is passed over: a later move back to the same view
+            // (the controls' zoom or fit) is the user's.
+            if (isOpening(event, next)) opened.current = null;
+            else setViewport(next);
           }}
           multiSelectionKeyCode="Shift"
           selectionOnDrag
