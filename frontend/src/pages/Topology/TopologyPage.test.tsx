@@ -71,11 +71,68 @@ describe("TopologyPage", () => {
     expect(bridge.callsOf("get_accounts_of_every_wallet")).toHaveLength(1);
   });
 
+  // The graph's frame is made while the page reads, so the view a load opens with is set on the
+  // library afterwards; the library reports that as a move, which must not be stored as the
+  // user's own.
+  it.each([
+    ["a fresh graph, fitted in the pane and stored without a view", null, undefined],
+    ["a stored arrangement, at its stored view", { x: 12, y: 34, zoom: 1.5 }, { x: 12, y: 34, zoom: 1.5 }],
+  ])("opens %s", async (_name, storedView, savedView) => {
+    const stored =
+      storedView === null
+        ? null
+        : {
+            nodes: [{ id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } }],
+            edges: [],
+            viewport: storedView,
+          };
+    const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
+    await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
+    if (storedView !== null) {
+      await waitFor(() =>
+        expect((document.querySelector(".react-flow__viewport") as HTMLElement).style.transform).toBe(
+          `translate(${storedView.x}px,${storedView.y}px) scale(${storedView.zoom})`,
+        ),
+      );
+    }
+    // The library's report of the opening move comes a task after it.
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    for (const call of bridge.callsOf("save_topology_config")) {
+      expect((call.topology as { viewport?: unknown }).viewport).toEqual(savedView);
+    }
+  });
+
+  it("stores a later move back to the opening view as the user's", async () => {
+    const storedView = { x: 12, y: 34, zoom: 1 };
+    const stored = {
+      nodes: [{ id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } }],
+      edges: [],
+      viewport: storedView,
+    };
+    const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
+    const viewportElement = () => document.querySelector(".react-flow__viewport") as HTMLElement | null;
+    await waitFor(() => expect(viewportElement()?.style.transform).toBe("translate(12px,34px) scale(1)"));
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    const lastSaved = () => {
+      const calls = bridge.callsOf("save_topology_config");
+      return (calls[calls.length - 1]?.topology as { viewport?: { zoom: number } } | undefined)?.viewport;
+    };
+    const control = (name: string) => document.querySelector(`.react-flow__controls-${name}`) as HTMLElement;
+    act(() => control("zoomin").click());
+    await waitFor(() => expect(lastSaved()?.zoom).toBeGreaterThan(1));
+    act(() => control("zoomout").click());
+    await waitFor(() => expect(lastSaved()?.zoom).toBeCloseTo(1));
+  });
+
   it("stays empty and stores nothing when another read fails", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const bridge = renderPage(backEnd({ load_topology_config: () => Promise.reject("This App hasn't been unsealed yet. ??????") }));
     await waitFor(() => expect(warn).toHaveBeenCalled());
-    expect(bridge.callsOf("wallet_box_list")).toEqual([]);
+    expect(document.querySelectorAll(".react-flow__node")).toHaveLength(0);
     expect(bridge.callsOf("save_topology_config")).toEqual([]);
     warn.mockRestore();
   });

@@ -1,6 +1,11 @@
 // The holdings as one graph: boxes, their wallets, the wallets' token accounts. The user's
 // arrangement (positions, pan and zoom) is stored with the data shown and laid over every later
 // load; token balances are read again when a transfer or a mint reports "done".
+//
+// The graph library's frame (pane, background, map, controls) is made as the page opens, out of
+// sight under the loader, while the back end reads: made together with the loaded nodes it held
+// the window's thread for a good part of the graph's first frame. The loaded graph then opens
+// at its view inside that frame.
 import "@xyflow/react/dist/style.css";
 import "./topology.css";
 import { Center, Loader, Stack, Text } from "@mantine/core";
@@ -11,13 +16,15 @@ import {
   Controls,
   MiniMap,
   ReactFlow,
+  useStore,
   type EdgeChange,
   type NodeChange,
   type Viewport,
 } from "@xyflow/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
+import { afterNextPaint } from "../../app/frameLoader";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
@@ -43,10 +50,31 @@ import {
 import { layoutGraphInSlices } from "./layout";
 import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
 import { NODE_TYPES } from "./TopologyNodes";
-import { fittingViewport, visibleGraph, type Size } from "./visibleGraph";
+import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph, type Size } from "./visibleGraph";
 
 const GRAPH_HEIGHT = 1200;
 const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
+const HIDDEN = { visibility: "hidden" } as const;
+const LOADER_STYLE = { position: "absolute", top: 0, left: 0, right: 0, zIndex: 10 } as const;
+
+// The view a loaded graph opens with. A new object for every load, so that each load sets it
+// once, even when the view is the same.
+interface Opening {
+  view: Viewport;
+}
+
+const sameView = (a: Viewport, b: Viewport) =>
+  Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6 && Math.abs(a.zoom - b.zoom) < 1e-9;
+
+// Sets the library's view to the opening one as soon as its pan and zoom exist (they are made
+// after its first commit), before the frame that draws the loaded nodes.
+function OpeningView({ opening }: { opening: Opening | null }) {
+  const panZoom = useStore((s) => s.panZoom);
+  useLayoutEffect(() => {
+    if (opening !== null && panZoom !== null) void panZoom.setViewport(opening.view);
+  }, [opening, panZoom]);
+  return null;
+}
 
 // The stored text of a snapshot that no longer parses: the view lays its graph out afresh and
 // its next write replaces the text, instead of failing every load for good.
@@ -75,10 +103,36 @@ export function TopologyPage() {
   const [loading, setLoading] = useState(true);
   const [ready, setReady] = useState(false);
   const [viewport, setViewport] = useState<Viewport | null>(null);
+  // The stored viewport as the next load finds it.
+  const lastViewport = useRef<Viewport | null>(null);
+  useEffect(() => {
+    lastViewport.current = viewport;
+  }, [viewport]);
   // What the view shows while it moves (the stored viewport changes only when a move ends), and
   // the size of its pane: the nodes handed to the graph library are the ones they reach.
   const [view, setView] = useState<Viewport | null>(null);
   const [pane, setPane] = useState<Size | null>(null);
+  // The library's frame is made in a task of its own after the frame that shows the loader, so
+  // that neither holds the window long.
+  const [frameWanted, setFrameWanted] = useState(false);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setFrameWanted(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+  const [opening, setOpening] = useState<Opening | null>(null);
+  // The view a load opened with: the library reports setting it as a move (without an input
+  // event), which is neither drawn again nor stored.
+  const opened = useRef<Viewport | null>(null);
+  const isOpening = (event: unknown, next: Viewport) => event == null && opened.current !== null && sameView(next, opened.current);
+  // Whether the frame showing a loaded graph has been drawn: until then only the nodes in the
+  // window are handed to the library.
+  const [wide, setWide] = useState(false);
   const paneElement = useRef<HTMLDivElement | null>(null);
   const measurePane = useCallback((element: HTMLDivElement | null) => {
     paneElement.current = element;
@@ -113,6 +167,8 @@ export function TopologyPage() {
     };
   });
   useEffect(() => () => moves.cancel(), [moves]);
+  // The margin around the window is drawn once the frame showing a loaded graph is on screen.
+  useEffect(() => (ready && !loading && !wide ? afterNextPaint(() => setWide(true)) : undefined), [ready, loading, wide]);
   // What the balance refresh reads: the wallets and mints of the last load.
   const lastLoad = useRef<{ walletIds: string[]; mints: MintWithSupply[] }>({ walletIds: [], mints: [] });
   const loads = useStaleGuard(null);
@@ -144,8 +200,9 @@ export function TopologyPage() {
     setView(null);
     try {
       const started = performance.now();
-      const stored = await readStoredSnapshot();
-      const [boxes, wallets, mintList, byWallet] = await Promise.all([
+      // Side by side: the stored arrangement read first held the other reads back by a round trip.
+      const [stored, boxes, wallets, mintList, byWallet] = await Promise.all([
+        readStoredSnapshot(),
         listBoxes(),
         listWalletsWithBox(),
         listMintsWithSupply(),
@@ -160,6 +217,17 @@ export function TopologyPage() {
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
       const arrangement = stored === null ? null : readSnapshot(stored);
+      // The view the graph opens with: the stored one, else the one the last move ended at, else
+      // the whole graph fitted in the pane.
+      const openWith = (graphNodes: TopologyNode[]) => {
+        const element = paneElement.current;
+        const size = element === null ? { width: 0, height: 0 } : { width: element.clientWidth, height: element.clientHeight };
+        const view = arrangement?.viewport ?? lastViewport.current ?? fittingViewport(graphNodes, size);
+        opened.current = view;
+        setView(view);
+        setOpening({ view });
+        setWide(false);
+      };
       // At a thousand wallets the steps below take a good part of a second, and the reading of
       // the answers before them tens of milliseconds: they run in tasks of their own, a slice at
       // a time, so the window keeps answering.
@@ -172,6 +240,7 @@ export function TopologyPage() {
         if (!isCurrent()) return;
         setNodes(graph.nodes);
         setEdges(withDefaultEdgeType(graph.edges));
+        openWith(graph.nodes);
       } else {
         await nextTask();
         if (!isCurrent()) return;
@@ -182,6 +251,7 @@ export function TopologyPage() {
         setNodes(refreshBalances(graph.nodes, answers.flat(), mintList));
         setEdges(withDefaultEdgeType(graph.edges));
         if (arrangement.viewport) setViewport(arrangement.viewport);
+        openWith(graph.nodes);
       }
       performance.measure("topology:graph", { start: read, end: performance.now() });
       setMints(mintList);
@@ -227,26 +297,28 @@ export function TopologyPage() {
     [view, viewport, pane, nodes],
   );
   const shown = useMemo(
-    () => (shownView === null || pane === null ? null : visibleGraph(nodes, edges, shownView, pane)),
-    [nodes, edges, shownView, pane],
+    () =>
+      shownView === null || pane === null
+        ? null
+        : visibleGraph(nodes, edges, shownView, pane, wide ? MARGIN : FIRST_FRAME_MARGIN),
+    [nodes, edges, shownView, pane, wide],
   );
 
-  if (loading) {
-    return (
-      <Center mih={400}>
-        <Stack align="center" gap="xs">
-          <Loader />
-          <Text size="sm" c="dimmed">
-            {t("loading")}
-          </Text>
-        </Stack>
-      </Center>
-    );
-  }
   return (
-    <div ref={measurePane} style={{ width: "100%", height: GRAPH_HEIGHT }}>
-      {shown !== null && shownView !== null && (
+    <div ref={measurePane} style={{ width: "100%", height: GRAPH_HEIGHT, position: "relative" }}>
+      {loading && (
+        <Center mih={400} style={LOADER_STYLE}>
+          <Stack align="center" gap="xs">
+            <Loader />
+            <Text size="sm" c="dimmed">
+              {t("loading")}
+            </Text>
+          </Stack>
+        </Center>
+      )}
+      {frameWanted && shown !== null && shownView !== null && (
         <ReactFlow
+          style={loading ? HIDDEN : undefined}
           nodes={shown.nodes}
           edges={shown.edges}
           nodeTypes={NODE_TYPES}
@@ -254,11 +326,19 @@ export function TopologyPage() {
           onEdgesChange={onEdgesChange}
           defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
           defaultViewport={shownView}
-          onMove={(_, next) => moves.moved(next)}
-          onMoveEnd={(_, next) => setViewport(next)}
+          onMove={(event, next) => {
+            if (!isOpening(event, next)) moves.moved(next);
+          }}
+          onMoveEnd={(event, next) => {
+            // Only the opening's own report is passed over: a later move back to the same view
+            // (the controls' zoom or fit) is the user's.
+            if (isOpening(event, next)) opened.current = null;
+            else setViewport(next);
+          }}
           multiSelectionKeyCode="Shift"
           selectionOnDrag
         >
+          <OpeningView opening={opening} />
           <Background />
           <MiniMap />
           <Controls />

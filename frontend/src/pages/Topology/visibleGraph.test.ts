@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TopologyEdge, TopologyNode } from "./graph";
-import { fittingViewport, visibleGraph } from "./visibleGraph";
+import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph } from "./visibleGraph";
 
 const node = (id: string, x: number, y: number): TopologyNode =>
   ({ id, type: "wallet", position: { x, y }, data: { kind: "wallet", wallet: {}, label: id } }) as unknown as TopologyNode;
@@ -29,6 +29,15 @@ describe("visibleGraph", () => {
   it("follows the view: a pan to the far wallet draws it and its neighbour instead", () => {
     const shown = visibleGraph(nodes, edges, { x: 50_000, y: 0, zoom: 1 }, pane);
     expect(shown.nodes.map((n) => n.id)).toEqual(["wallet:far", "ta:near-far"]);
+  });
+
+  // A graph's first frame draws what the window meets; the margin around it follows.
+  it.each([
+    [FIRST_FRAME_MARGIN, ["reaching-in", "inside"]],
+    [MARGIN, ["reaching-in", "inside", "beside"]],
+  ])("with a margin of %s windows draws %j", (margin, drawn) => {
+    const row = [node("reaching-in", -300, 0), node("inside", 500, 0), node("beside", 1200, 0), node("far", 1600, 0)];
+    expect(visibleGraph(row, [], { x: 0, y: 0, zoom: 1 }, pane, margin).nodes.map((n) => n.id)).toEqual(drawn);
   });
 
   it("draws everything while the pane has no size yet", () => {

@@ -13,8 +13,11 @@ export interface Size {
 // Nodes are sized by their text; this box is larger than any of them, so a node that reaches
 // into the window is never left out.
 const NODE_BOX = { width: LAYOUT.nodeWidth * 2, height: LAYOUT.nodeHeight * 2 };
-// How far beyond the window nodes are drawn, in windows: a pan shows nodes already drawn.
-const MARGIN = 0.5;
+// How far beyond the window nodes are drawn, in windows: a pan shows nodes already drawn. A
+// graph's first frame draws only what the window shows (every node costs the library a good
+// millisecond to draw and measure): the margin follows once that frame is on screen.
+export const MARGIN = 0.5;
+export const FIRST_FRAME_MARGIN = 0;
 const MIN_ZOOM = 0.5;
 const MAX_ZOOM = 2;
 const FIT_PADDING = 0.1;
@@ -49,8 +52,8 @@ export function fittingViewport(nodes: TopologyNode[], pane: Size): Viewport {
 }
 
 /**
- * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by half a
- * window each way), each visible node's parent (the source of an edge into it), and the edges
+ * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by `margin`
+ * windows each way), each visible node's parent (the source of an edge into it), and the edges
  * whose two ends are among them, in the graph's order. Selected and dragged nodes stay drawn.
  */
 export function visibleGraph(
@@ -58,16 +61,17 @@ export function visibleGraph(
   edges: TopologyEdge[],
   viewport: Viewport,
   pane: Size,
+  margin = MARGIN,
 ): { nodes: TopologyNode[]; edges: TopologyEdge[] } {
   // A pane not laid out yet tells nothing of what is seen: everything is drawn.
   if (pane.width <= 0 || pane.height <= 0) return { nodes, edges };
   const zoom = viewport.zoom > 0 ? viewport.zoom : 1;
   const width = pane.width / zoom;
   const height = pane.height / zoom;
-  const left = -viewport.x / zoom - width * MARGIN;
-  const top = -viewport.y / zoom - height * MARGIN;
-  const right = left + width * (1 + 2 * MARGIN);
-  const bottom = top + height * (1 + 2 * MARGIN);
+  const left = -viewport.x / zoom - width * margin;
+  const top = -viewport.y / zoom - height * margin;
+  const right = left + width * (1 + 2 * margin);
+  const bottom = top + height * (1 + 2 * margin);
   const seen = new Set<string>();
   for (const n of nodes) {
     const { x, y } = n.position;
