@@ -4,19 +4,33 @@
 
 namespace pelmor::account {
 
-command::OrderedJson to_json(const TokenAccountRow& row) {
+namespace {
+
+// Members are appended in declared order with room made for all of them at once: at thousands of
+// rows, growing each object a member at a time, copying its texts and searching it for a key that
+// cannot be there yet took more than half the time of building the answer. A moved row gives its
+// texts to the answer.
+template <typename Row>
+command::OrderedJson row_json(Row&& row) {
     command::OrderedJson json = command::OrderedJson::object();
-    json["owner"] = row.owner;
-    json["address"] = row.address;
-    json["mint"] = row.mint;
-    json["token_symbol"] = row.token_symbol;
-    json["balance"] = std::isfinite(row.balance) ? command::OrderedJson(row.balance) : command::OrderedJson(nullptr);
-    json["raw_balance"] = row.raw_balance;
-    json["decimals"] = row.decimals;
-    json["is_frozen"] = row.is_frozen;
-    json["program"] = row.program;
+    auto& members = json.get_ref<command::OrderedJson::object_t&>();
+    members.reserve(9);
+    auto add = [&members](const char* key, command::OrderedJson value) { members.emplace_back(key, std::move(value)); };
+    add("owner", std::forward<Row>(row).owner);
+    add("address", std::forward<Row>(row).address);
+    add("mint", std::forward<Row>(row).mint);
+    add("token_symbol", std::forward<Row>(row).token_symbol);
+    add("balance", std::isfinite(row.balance) ? command::OrderedJson(row.balance) : command::OrderedJson(nullptr));
+    add("raw_balance", row.raw_balance);
+    add("decimals", row.decimals);
+    add("is_frozen", row.is_frozen);
+    add("program", std::forward<Row>(row).program);
     return json;
 }
+
+}  // namespace
+
+command::OrderedJson to_json(const TokenAccountRow& row) { return row_json(row); }
 
 command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
     command::OrderedJson list = command::OrderedJson::array();
@@ -25,10 +39,19 @@ command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows) {
     return list;
 }
 
-command::OrderedJson to_json(const std::vector<WalletAccounts>& wallets) {
+command::OrderedJson to_json(std::vector<WalletAccounts>&& wallets) {
     command::OrderedJson answer = command::OrderedJson::object();
-    for (const auto& wallet : wallets)
-        answer[wallet.wallet_id] = to_json(wallet.accounts);
+    auto& members = answer.get_ref<command::OrderedJson::object_t&>();
+    members.reserve(wallets.size());
+    for (auto& wallet : wallets) {
+        command::OrderedJson list = command::OrderedJson::array();
+        auto& items = list.get_ref<command::OrderedJson::array_t&>();
+        items.reserve(wallet.accounts.size());
+        for (auto& row : wallet.accounts)
+            items.push_back(row_json(std::move(row)));
+        // Each wallet comes once (the rows are grouped by wallet), so no member is looked up.
+        members.emplace_back(std::move(wallet.wallet_id), std::move(list));
+    }
     return answer;
 }
 

@@ -62,8 +62,9 @@ struct AccountCounts {
 // The row as a JSON object, members in declared order; a balance that is not finite is null.
 [[nodiscard]] command::OrderedJson to_json(const TokenAccountRow& row);
 [[nodiscard]] command::OrderedJson to_json(const std::vector<TokenAccountRow>& rows);
-// {"<wallet id>": [rows], ...} in the order of `wallets`.
-[[nodiscard]] command::OrderedJson to_json(const std::vector<WalletAccounts>& wallets);
+// {"<wallet id>": [rows], ...} in the order of `wallets`, each wallet id once (the rows' texts
+// are moved into the answer).
+[[nodiscard]] command::OrderedJson to_json(std::vector<WalletAccounts>&& wallets);
 // {"all": n, "mint": n, "ata": n}: the counts under the page's filter words.
 [[nodiscard]] command::OrderedJson to_json(const AccountCounts& counts);
 
