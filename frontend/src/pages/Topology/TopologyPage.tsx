@@ -30,6 +30,7 @@ import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
+import { runInFrames } from "../../lib/inFrames";
 import { nextTask } from "../../lib/inSlices";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -115,16 +116,7 @@ export function TopologyPage() {
   // The library's frame is made in a task of its own after the frame that shows the loader, so
   // that neither holds the window long.
   const [frameWanted, setFrameWanted] = useState(false);
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setFrameWanted(true), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, []);
+  useEffect(() => runInFrames([() => setFrameWanted(true)]), []);
   const [opening, setOpening] = useState<Opening | null>(null);
   // The view a load opened with: the library reports setting it as a move (without an input
   // event), which is neither drawn again nor stored.
