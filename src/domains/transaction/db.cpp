@@ -24,14 +24,17 @@ Status<DbError> upsert_transaction(sqlite::Connection& connection, const Transac
 
 Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connection& connection, uint32_t limit,
                                                                   uint32_t offset) {
+    // The page's rows are picked by their time alone and only then read whole: ordering the whole
+    // rows would copy every row of the log (its raw data too) through the sort to keep a page of
+    // them. Rows of the same time come in the order of the table's rows, on every page alike.
     return connection.query_all(
         "SELECT tx_id, watched_address, mint, symbol, network, direction, status,\n"
         "       amount, network_fee, provider_fee, native_fee_symbol, token_decimals,\n"
         "       from_address, to_address, timestamp, created_at, slot, confirmations,\n"
         "       block_height, internal, raw_data, note, cluster\n"
         "FROM transactions\n"
-        "ORDER BY timestamp DESC\n"
-        "LIMIT ?1 OFFSET ?2",
+        "WHERE rowid IN (SELECT rowid FROM transactions ORDER BY timestamp DESC, rowid LIMIT ?1 OFFSET ?2)\n"
+        "ORDER BY timestamp DESC, rowid",
         {static_cast<int64_t>(limit), static_cast<int64_t>(offset)}, read_transaction_record);
 }
 

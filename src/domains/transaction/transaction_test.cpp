@@ -162,6 +162,23 @@ TEST_F(TransactionLogTest, PagesAreNewestFirstWithUntimedRowsLast) {
     EXPECT_EQ(ids(list(R"({"limit": null, "offset": null})")), ids(list()));
 }
 
+TEST_F(TransactionLogTest, PagesKeepTheOrderOfOneSortOfTheWholeLogTiesIncluded) {
+    sql("INSERT INTO transactions (tx_id, watched_address, timestamp, raw_data) VALUES "
+        "('a', 'w', 5, 'x'), ('b', 'w', 5, NULL), ('c', 'w', NULL, 'y'), ('d', 'w', 5, 'z'), "
+        "('e', 'w', 9, NULL), ('f', 'v', NULL, NULL), ('g', 'w', 9, 'w'), ('h', 'v', 5, NULL)");
+    auto read = m_connection->query_all("SELECT tx_id FROM transactions ORDER BY timestamp DESC", {},
+                                        [](const sqlite::Row& row) { return row.text(0); });
+    ASSERT_TRUE(read);
+    const std::vector<std::string> sorted = *read;
+    EXPECT_EQ(ids(list()), sorted);
+    std::vector<std::string> paged;
+    for (int offset = 0; offset < 8; offset += 3) {
+        auto page = ids(list(R"({"limit": 3, "offset": )" + std::to_string(offset) + "}"));
+        paged.insert(paged.end(), page.begin(), page.end());
+    }
+    EXPECT_EQ(paged, sorted);
+}
+
 TEST_F(TransactionLogTest, DefaultPageHoldsTwoHundredRows) {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 201) "
         "INSERT INTO transactions (tx_id, watched_address, timestamp) SELECT 'sig-' || i, 'w', i FROM n");
