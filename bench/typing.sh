@@ -2,7 +2,9 @@
 # Typing on the login page (bench/typing_bench.cpp): key event to the frame showing the character,
 # for 40 characters at ten a second, on a virtual X server without GPU as the user's machine runs
 # it (no test settings for the compositor), beside the platform's floor measured the same way in
-# the same run: WebKitGTK's MiniBrowser with a page holding nothing but a password field.
+# the same run: WebKitGTK's MiniBrowser with a page holding nothing but a password field. Each
+# run then measures, on the same window, what a frame that changes a small square and one that
+# repaints the whole window cost the page's thread.
 # A third run tells the window that a GPU is there while GL can only draw in software (a machine
 # whose GPU has no working driver): the page's own check must keep the background off there too.
 set -euo pipefail

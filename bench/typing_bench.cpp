@@ -9,9 +9,13 @@
 //   pelmor_typing_bench --floor BROWSER  the platform's floor: WebKitGTK's MiniBrowser showing a
 //                                        page with nothing but a password field, measured alike
 //
-// Prints "BENCH typing_latency[_LABEL]_median", "..._max" and "..._characters" lines. Runs on the
-// virtual X server it is started under; every endpoint of the application points at a closed
-// loopback port.
+// Prints "BENCH typing_latency[_LABEL]_median", "..._max" and "..._characters" lines. Then, on the
+// same window, what a frame costs the page's thread: the time between animation frames while
+// each frame changes one small square, and while each changes the colour of a plain layer
+// covering the whole window (a repaint of everything, as a page change makes), as
+// "BENCH frame_small_change[_LABEL]_median" and "BENCH frame_window_repaint[_LABEL]_median" (and
+// "_max"), the better of two rounds of 38 frames each. Runs on the virtual X server it is started
+// under; every endpoint of the application points at a closed loopback port.
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +60,56 @@ input.addEventListener('input', () => {
 input.focus();
 return null;
 )JS";
+
+// Covers the page with a plain layer and a small square, and answers the sorted gaps between
+// animation frames (the first two left out) while each frame changes what `arguments[0]` names.
+constexpr const char* FRAME_GAPS = R"JS(
+const [mode, frames, done] = arguments;
+let cover = document.getElementById('frame-bench-cover');
+if (!cover) {
+  cover = document.createElement('div');
+  cover.id = 'frame-bench-cover';
+  cover.style.cssText = 'position:fixed;inset:0;z-index:2147483646;background:#fff';
+  const square = document.createElement('div');
+  square.id = 'frame-bench-square';
+  square.style.cssText = 'position:fixed;left:10px;top:10px;width:10px;height:10px;z-index:2147483647;background:#000';
+  document.body.append(cover, square);
+}
+const square = document.getElementById('frame-bench-square');
+const gaps = [];
+let last = performance.now();
+let n = 0;
+const frame = () => {
+  const now = performance.now();
+  gaps.push(now - last);
+  last = now;
+  if (mode === 'small') square.style.background = n % 2 ? '#000' : '#f00';
+  else cover.style.background = n % 2 ? '#fff' : '#eee';
+  n += 1;
+  if (gaps.length < frames) requestAnimationFrame(frame);
+  else done(gaps.slice(2).sort((a, b) => a - b));
+};
+requestAnimationFrame(frame);
+)JS";
+
+constexpr int FRAMES = 40;
+
+void measure_frames(WebDriver& driver, const std::string& label) {
+    const std::pair<const char*, const char*> kinds[] = {{"small", "frame_small_change"},
+                                                         {"window", "frame_window_repaint"}};
+    for (const auto& [mode, name] : kinds) {
+        std::vector<double> best;
+        for (int round = 0; round < 2; ++round) {
+            auto gaps = driver.execute_async(FRAME_GAPS, Json::array({mode, FRAMES})).get<std::vector<double>>();
+            if (gaps.empty())
+                throw std::runtime_error("no frames were drawn");
+            if (best.empty() || gaps[gaps.size() / 2] < best[best.size() / 2])
+                best = std::move(gaps);
+        }
+        std::printf("BENCH %s%s_median %.1f ms\n", name, label.c_str(), best[best.size() / 2]);
+        std::printf("BENCH %s%s_max %.1f ms\n", name, label.c_str(), best.back());
+    }
+}
 
 void point_endpoints_at_loopback(const std::filesystem::path& data) {
     ::setenv("PELMOR_DATA_DIR", data.c_str(), 1);
@@ -132,6 +186,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "login background: %s\n", background.get<std::string>().c_str());
         }
         measure(driver, label);
+        measure_frames(driver, label);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "typing bench failed: %s\n", e.what());
         status = 1;
