@@ -4,8 +4,9 @@ const fontFamily = '"IBM Plex Sans", Inter, system-ui, sans-serif';
 
 // The library's shadows with their first, closest layer blurred over 4 px instead of 3: the same
 // look (no pixel changes by a whole level in 255). Drawing without a GPU, the web engine blurs a
-// layer that narrow around a large box the slow way: the login card's cost some 30 ms of every
-// frame that painted it, its first frame among them. From 4 px on it takes the fast way.
+// layer that narrow around a large box the slow way: around the login card it cost some 30-40 ms
+// of every frame that painted the card, the form's first frame among them. From 4 px on it takes
+// the fast way.
 function withWiderClosestLayer(shadow: string): string {
   return shadow.replace(rem(3), rem(4));
 }
