@@ -60,45 +60,47 @@ constexpr std::string_view ZSTD_TOO_LARGE_TEXT = "zstd: data too large";
 
 constexpr size_t base64_length(size_t bytes) { return (bytes + 2) / 3 * 4; }
 
-// The longest base64 text of account data of MAX_ACCOUNT_DATA_BYTES bytes, plain or as a zstd
-// frame (which may be a little longer than what it holds).
-constexpr size_t MAX_ACCOUNT_DATA_TEXT = base64_length(ZSTD_COMPRESSBOUND(MAX_ACCOUNT_DATA_BYTES));
+// The longest base64 text of `bytes` of account data, plain or as a zstd frame (which may be a
+// little longer than what it holds).
+constexpr size_t account_data_text(size_t bytes) { return base64_length(ZSTD_COMPRESSBOUND(bytes)); }
 
-Failure<Error> account_data_too_large() {
-    return invalid_response("account data larger than " + http::size_text(MAX_ACCOUNT_DATA_BYTES));
+Failure<Error> account_data_too_large(size_t limit) {
+    return invalid_response("account data larger than " + http::size_text(limit));
 }
 
-Result<std::vector<uint8_t>> decode_account_data(const json& data) {
+Result<std::vector<uint8_t>> decode_account_data(const json& data, size_t limit) {
     if (!data.is_array() || data.size() != 2 || !data[0].is_string() || !data[1].is_string())
         return invalid_response("account data");
     const std::string& tag = data[1].get_ref<const std::string&>();
     const std::string& text = data[0].get_ref<const std::string&>();
     // Refused by its text before anything is decoded or inflated.
-    if (text.size() > MAX_ACCOUNT_DATA_TEXT)
-        return account_data_too_large();
+    if (text.size() > account_data_text(limit))
+        return account_data_too_large(limit);
     auto raw = crypto::base64_decode(text);
     if (!raw.ok())
         return invalid_response("account data is not base64");
     if (tag == "base64") {
-        if (raw.value().size() > MAX_ACCOUNT_DATA_BYTES)
-            return account_data_too_large();
+        if (raw.value().size() > limit)
+            return account_data_too_large(limit);
         return std::move(raw).value();
     }
     if (tag == "base64+zstd") {
-        auto inflated = zstd_decompress(raw.value(), MAX_ACCOUNT_DATA_BYTES);
+        auto inflated = zstd_decompress(raw.value(), limit);
         if (!inflated && inflated.error().message == ZSTD_TOO_LARGE_TEXT)
-            return account_data_too_large();
+            return account_data_too_large(limit);
         return inflated;
     }
     return invalid_response("unsupported account encoding " + cut_peer_text(tag));
 }
 
-// A getMultipleAccounts answer of `count` accounts of at most MAX_ACCOUNT_DATA_BYTES each, with
-// room for each account's other members and the answer's envelope.
-AnswerBound accounts_answer(size_t count) {
+// An answer of `count` accounts within `bound`, with room for each account's other members and
+// the answer's envelope.
+AnswerBound accounts_answer(size_t count, AccountDataBound bound) {
     constexpr size_t ENVELOPE = 64 * 1024;
-    constexpr size_t ACCOUNT = MAX_ACCOUNT_DATA_TEXT + 1024;
-    const size_t body = count * ACCOUNT + ENVELOPE;
+    constexpr size_t ACCOUNT = 1024;
+    const size_t data = std::min(count * account_data_text(bound.each),
+                                 bound.total == SIZE_MAX ? SIZE_MAX : account_data_text(bound.total));
+    const size_t body = data + count * ACCOUNT + ENVELOPE;
     return AnswerBound{body, 2 * body};
 }
 
@@ -160,14 +162,15 @@ const char* encoding_text(AccountEncoding encoding) {
     return encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64";
 }
 
-// One account object of getAccountInfo or getMultipleAccounts.
-Result<AccountInfo> read_account(const json& value) {
+// One account object of getAccountInfo, getMultipleAccounts or a simulation, with at most
+// `limit` bytes of data.
+Result<AccountInfo> read_account(const json& value, size_t limit) {
     if (!value.is_object())
         return invalid_response("account");
     AccountInfo info;
     info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
     info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
-    info.data = TRY(decode_account_data(value.value("data", json())));
+    info.data = TRY(decode_account_data(value.value("data", json()), limit));
     const json executable = value.value("executable", json(false));
     if (!executable.is_boolean())
         return invalid_response("executable");
@@ -179,26 +182,40 @@ Result<AccountInfo> read_account(const json& value) {
     return info;
 }
 
+// The accounts of an answer, in order (none where the entry is null), within `bound`. Each entry's
+// data is let go once decoded, so the answer and its decoded data are not held twice.
+Result<std::vector<std::optional<AccountInfo>>> read_account_list(json& list, AccountDataBound bound) {
+    std::vector<std::optional<AccountInfo>> found;
+    found.reserve(list.size());
+    size_t total = 0;
+    for (auto& entry : list) {
+        if (entry.is_null()) {
+            found.emplace_back();
+            continue;
+        }
+        AccountInfo account = TRY(read_account(entry, bound.each));
+        total += account.data.size();
+        if (total > bound.total)
+            return invalid_response("accounts' data larger than " + http::size_text(bound.total) + " in all");
+        found.emplace_back(std::move(account));
+        entry = nullptr;
+    }
+    return found;
+}
+
 Result<std::vector<std::optional<AccountInfo>>> read_multiple_accounts(const RpcClient& client,
-                                                                       std::span<const Pubkey> accounts, json config) {
+                                                                       std::span<const Pubkey> accounts, json config,
+                                                                       AccountDataBound bound = {}) {
     if (accounts.size() > MAX_MULTIPLE_ACCOUNTS)
         return fail_text("getMultipleAccounts takes at most " + std::to_string(MAX_MULTIPLE_ACCOUNTS) + " accounts");
     json keys = json::array();
     for (const auto& account : accounts)
         keys.push_back(account.to_base58());
-    json value = TRY(context_value(
-        TRY(client.request("getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size())))));
+    json value = TRY(context_value(TRY(client.request(
+        "getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size(), bound)))));
     if (!value.is_array() || value.size() != accounts.size())
         return invalid_response("accounts");
-    std::vector<std::optional<AccountInfo>> found;
-    found.reserve(value.size());
-    for (const auto& entry : value) {
-        if (entry.is_null())
-            found.emplace_back();
-        else
-            found.emplace_back(TRY(read_account(entry)));
-    }
-    return found;
+    return read_account_list(value, bound);
 }
 
 uint32_t read_u32_le(std::span<const uint8_t> bytes, size_t at) {
@@ -333,16 +350,18 @@ Result<json> RpcClient::request(const std::string& method, json params, AnswerBo
 
 Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
-    json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config}), accounts_answer(1)))));
+    json value = TRY(context_value(
+        TRY(request("getAccountInfo", json::array({account.to_base58(), config}), accounts_answer(1, {})))));
     if (value.is_null())
         return std::optional<AccountInfo>();
-    return std::optional<AccountInfo>(TRY(read_account(value)));
+    return std::optional<AccountInfo>(TRY(read_account(value, MAX_ACCOUNT_DATA_BYTES)));
 }
 
 Result<std::vector<std::optional<AccountInfo>>> RpcClient::get_multiple_accounts(std::span<const Pubkey> accounts,
-                                                                                 AccountEncoding encoding) const {
+                                                                                 AccountEncoding encoding,
+                                                                                 AccountDataBound bound) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
-    return read_multiple_accounts(*this, accounts, std::move(config));
+    return read_multiple_accounts(*this, accounts, std::move(config), bound);
 }
 
 Result<std::vector<uint64_t>> RpcClient::get_multiple_balances(std::span<const Pubkey> accounts) const {
@@ -489,8 +508,8 @@ Result<std::string> RpcClient::get_health() const {
     return result.get<std::string>();
 }
 
-Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire,
-                                                  std::span<const Pubkey> addresses) const {
+Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire, std::span<const Pubkey> addresses,
+                                                  AccountDataBound accounts_bound) const {
     json keys = json::array();
     for (const auto& address : addresses)
         keys.push_back(address.to_base58());
@@ -502,7 +521,7 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
                    {"commitment", commitment_text(m_config.commitment)},
                    {"accounts", {{"encoding", "base64"}, {"addresses", std::move(keys)}}}};
     // The accounts asked for, and the program logs of a small answer beside them.
-    AnswerBound bound = accounts_answer(addresses.size());
+    AnswerBound bound = accounts_answer(addresses.size(), accounts_bound);
     bound.body_bytes += SMALL_ANSWER.body_bytes;
     bound.parsed_bytes += SMALL_ANSWER.parsed_bytes;
     json value = TRY(context_value(
@@ -516,14 +535,7 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
     const auto found = value.find("accounts");
     if (found == value.end() || !found->is_array() || found->size() != addresses.size())
         return invalid_response("simulated accounts");
-    const json& accounts = *found;
-    simulation.accounts.reserve(accounts.size());
-    for (const auto& entry : accounts) {
-        if (entry.is_null())
-            simulation.accounts.emplace_back();
-        else
-            simulation.accounts.emplace_back(TRY(read_account(entry)));
-    }
+    simulation.accounts = TRY(read_account_list(*found, accounts_bound));
     return simulation;
 }
 

@@ -42,6 +42,16 @@ inline constexpr size_t MAX_MULTIPLE_ACCOUNTS = 100;
 // pool program's small records; an account's own limit (10 MiB) would let 100 accounts of one
 // answer take a gigabyte.
 inline constexpr size_t MAX_ACCOUNT_DATA_BYTES = 64 * 1024;
+// The runtime's largest account, and the most account data one transaction may load.
+inline constexpr size_t MAX_ACCOUNT_SIZE = 10 * 1024 * 1024;
+inline constexpr size_t MAX_TRANSACTION_ACCOUNT_DATA = 64 * 1024 * 1024;
+
+// How much account data one read may bring back: each account's, and all of the answer's
+// accounts' together. An answer beyond either is refused before its data is decoded.
+struct AccountDataBound {
+    size_t each = MAX_ACCOUNT_DATA_BYTES;
+    size_t total = SIZE_MAX;
+};
 
 // What one answer may hold: its body (after decompression) and what its value may take in memory
 // once parsed (json_reader::estimate_parsed_bytes). A body or value beyond the bound is refused
@@ -168,7 +178,8 @@ public:
     // getMultipleAccounts: one entry per address, in order, none where the account does not exist.
     // At most MAX_MULTIPLE_ACCOUNTS addresses; an answer of another length is invalid.
     [[nodiscard]] Result<std::vector<std::optional<AccountInfo>>> get_multiple_accounts(
-        std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64) const;
+        std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64,
+        AccountDataBound bound = {}) const;
     // The balances of up to MAX_MULTIPLE_ACCOUNTS addresses in one getMultipleAccounts request
     // that asks for no account data: what getBalance answers for each (0 for a missing account).
     [[nodiscard]] Result<std::vector<uint64_t>> get_multiple_balances(std::span<const Pubkey> accounts) const;
@@ -189,7 +200,8 @@ public:
     // signature checks and on the node's latest blockhash, so an unsigned transaction can be
     // previewed; answers the state after it of `addresses`, which must be among its accounts.
     [[nodiscard]] Result<Simulation> simulate_transaction(std::span<const uint8_t> wire,
-                                                          std::span<const Pubkey> addresses) const;
+                                                          std::span<const Pubkey> addresses,
+                                                          AccountDataBound bound = {}) const;
     // sendTransaction (base64) with preflight at the client's commitment.
     [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
