@@ -52,6 +52,16 @@ AccountInfo mint_account(const Pubkey& authority, uint64_t supply) {
     return {1'461'600, solana::spl_token_program_id(), std::move(data), false, 0};
 }
 
+// A stake account whose staker and withdrawer are `authority`.
+AccountInfo stake_account(const Pubkey& authority, uint64_t lamports) {
+    std::vector<uint8_t> data(200, 0);
+    put_u32(data, 0, 1);
+    put_u64(data, 4, 2'282'880);
+    put_key(data, 12, authority);
+    put_key(data, 44, authority);
+    return {lamports, Pubkey::parse("Stake11111111111111111111111111111111111111").value(), std::move(data), false, 0};
+}
+
 // A nonce account of the System program that `authority` may advance and withdraw from.
 AccountInfo nonce_account(const Pubkey& authority, uint64_t lamports) {
     std::vector<uint8_t> data(80, 0);
@@ -243,6 +253,10 @@ TEST(OrderCheck, RefusesAChangeToAnAccountThatNamesTheWalletsKey) {
           "it changes the account " + nonce.to_base58() + named}},
         {"closes a nonce account that the wallet authorises",
          {{{WALLET, system_account(1'000), system_account(1'000)}, {nonce, nonce_account(WALLET, 3'000'000'000), std::nullopt}},
+          "it changes the account " + nonce.to_base58() + named}},
+        {"withdraws from a stake account that the wallet authorises",
+         {{{WALLET, system_account(1'000), system_account(1'000)},
+           {nonce, stake_account(WALLET, 3'000'000'000), stake_account(WALLET, 1'000'000'000)}},
           "it changes the account " + nonce.to_base58() + named}},
         {"spends from another's token account the wallet may spend from",
          {{{WALLET, system_account(1'000), system_account(1'000)},
