@@ -18,17 +18,26 @@
 //   pelmor_setUnhealthy [bool]                   getHealth answers -32005 "Node is unhealthy"
 //   pelmor_failNext [n, mode]                    the next n ordinary calls fail: mode "rpc"
 //                                                (-32603 error), "http" (status 500) or "close"
+//                                                (the last two fail the whole HTTP request, and
+//                                                n counts requests; "rpc" answers each call of
+//                                                a batch on its own, and n counts calls)
 //   pelmor_failAccount [address, mode]           every ordinary call that names the address
 //                                                (alone or in a list) fails as above; mode null
 //                                                ends it
-//   pelmor_setDelay [ms]                         wait before every answer
+//   pelmor_setDelay [ms]                         wait before every answer (once per HTTP
+//                                                request, a batch included)
+//   pelmor_refuseBatches [bool]                  a batch (an array of calls) is answered with
+//                                                one -32600 error object, as by a node that
+//                                                serves no batches
 //   pelmor_setTransactionMode [mode, {expireBlockhash}]  "normal", "hold" (accepted, executed on
 //                                                pelmor_release) or "drop" (accepted, never
 //                                                executed); expireBlockhash also ends the
 //                                                validity of the transaction's blockhash
 //   pelmor_release []                            executes held transactions
 //   pelmor_expireBlockhashes []                  ends every blockhash handed out on this path
-//   pelmor_requestLog [clear?]                   the ordinary calls seen on this path
+//   pelmor_requestLog [clear?]                   the ordinary calls seen on this path, each
+//                                                with the number of the HTTP request it came
+//                                                in ("http"; the calls of a batch share one)
 //   pelmor_reset []                              clears this path's faults and log
 import http from 'node:http';
 import fs from 'node:fs';
@@ -85,7 +94,7 @@ const scopes = new Map();
 function scopeOf(path) {
   if (!scopes.has(path)) {
     scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
-      expireOnSend: false, held: [], log: [], failingAccounts: new Map() });
+      expireOnSend: false, held: [], log: [], failingAccounts: new Map(), refuseBatches: false });
   }
   return scopes.get(path);
 }
@@ -360,18 +369,37 @@ function parseTokenAccount(data, programOwner) {
   };
 }
 
+// Bumped by every change of accounts (a transaction, an airdrop, a set account).
+let accountsVersion = 0;
+// Per token program, its token accounts by owner (hex of the owner's bytes), as of accountsVersion:
+// a call then costs what its owner holds, as with a node's owner index, not a scan of every
+// token account (a batch of a hundred wallets' calls made a hundred scans).
+const ownerIndexes = new Map();
+function tokenAccountsOf(program, owner) {
+  let index = ownerIndexes.get(program);
+  if (!index || index.version !== accountsVersion) {
+    const byOwner = new Map();
+    for (const account of programAccounts(program)) {
+      if (account.data.length < 165) continue;
+      const key = Buffer.from(account.data.subarray(32, 64)).toString('hex');
+      if (!byOwner.has(key)) byOwner.set(key, []);
+      byOwner.get(key).push(account);
+    }
+    index = { version: accountsVersion, byOwner };
+    ownerIndexes.set(program, index);
+  }
+  return index.byOwner.get(Buffer.from(b58decode(owner)).toString('hex')) ?? [];
+}
+
 function tokenAccountsByOwner(owner, filter) {
   const programs = filter.programId ? [filter.programId] : [TOKEN_PROGRAM, TOKEN_2022_PROGRAM];
   if (filter.programId && ![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(filter.programId)) {
     throw new RpcError(-32602, 'Invalid param: unrecognized Token program id');
   }
   const out = [];
-  // Compared as bytes: encoding every account's owner made a scan of thousands of accounts slow.
-  const ownerBytes = Buffer.from(b58decode(owner));
   for (const program of programs) {
-    for (const account of programAccounts(program)) {
+    for (const account of tokenAccountsOf(program, owner)) {
       const data = account.data;
-      if (data.length < 165 || !ownerBytes.equals(data.subarray(32, 64))) continue;
       if (filter.mint && b58encode(data.subarray(0, 32)) !== filter.mint) continue;
       const parsed = parseTokenAccount(data, program);
       if (!parsed) continue;
@@ -413,6 +441,7 @@ function requireAddress(text) {
 
 function executeTransaction(tx, signature) {
   const result = svm.sendTransaction(tx);
+  accountsVersion += 1;
   nextSlot();
   const failed = typeof result.err === 'function';
   statuses.set(signature, { slot, err: failed ? txErrorJson(result.err()) : null });
@@ -609,6 +638,7 @@ const methods = {
   pelmor_airdrop([pubkey, amount]) {
     requireAddress(pubkey);
     const result = svm.airdrop(address(pubkey), lamports(BigInt(amount)));
+    accountsVersion += 1;
     if (!result || typeof result.err === 'function') throw new RpcError(-32603, 'airdrop failed');
     return null;
   },
@@ -621,6 +651,7 @@ const methods = {
     svm.setAccount({ address: address(pubkey), lamports: lamports(BigInt(account.lamports ?? 0)),
       programAddress: address(account.owner ?? defaultOwner),
       executable: !!account.executable, data, space: BigInt(data.length) });
+    accountsVersion += 1;
     if (account.executable) placeholderPrograms.add(pubkey);
     else placeholderPrograms.delete(pubkey);
     return null;
@@ -634,6 +665,7 @@ const methods = {
     return null;
   },
   pelmor_setDelay([ms], scope) { scope.delayMs = ms; return null; },
+  pelmor_refuseBatches([flag], scope) { scope.refuseBatches = !!flag; return null; },
   pelmor_setTransactionMode([mode, options = {}], scope) {
     if (!['normal', 'hold', 'drop'].includes(mode)) throw new RpcError(-32602, 'unknown mode');
     scope.txMode = mode;
@@ -657,7 +689,9 @@ const methods = {
   pelmor_reset(params, scope, path) { scopes.delete(path); return null; },
 };
 
-async function answerOne(request, path, failure) {
+// `failed`: the call is answered with the node's internal error; `httpNumber`: the number of the
+// HTTP request it came in.
+async function answerOne(request, path, failed, httpNumber) {
   const id = request?.id ?? null;
   if (!request || request.jsonrpc !== '2.0' || typeof request.method !== 'string') {
     return { jsonrpc: '2.0', error: { code: -32600, message: 'Invalid request' }, id };
@@ -665,8 +699,8 @@ async function answerOne(request, path, failure) {
   const scope = scopeOf(path);
   const control = request.method.startsWith('pelmor_');
   if (!control) {
-    scope.log.push({ method: request.method, params: request.params ?? null });
-    if (failure.rpc) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
+    scope.log.push({ method: request.method, params: request.params ?? null, http: httpNumber });
+    if (failed) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
   }
   const method = methods[request.method];
   if (!method) return { jsonrpc: '2.0', error: { code: -32601, message: 'Method not found' }, id };
@@ -683,6 +717,9 @@ async function answerOne(request, path, failure) {
   }
 }
 
+// Ordinary (not control) HTTP requests so far, on every path: numbers them in the request log.
+let ordinaryHttpRequests = 0;
+
 const server = http.createServer((req, res) => {
   const chunks = [];
   req.on('data', (chunk) => chunks.push(chunk));
@@ -698,24 +735,40 @@ const server = http.createServer((req, res) => {
     const scope = scopeOf(path);
     const requests = Array.isArray(body) ? body : [body];
     const isControl = requests.every((r) => typeof r?.method === 'string' && r.method.startsWith('pelmor_'));
+    const httpNumber = isControl ? null : ++ordinaryHttpRequests;
+    // What fails the whole exchange ("http", "close"), and which calls get an error answer of
+    // their own ("rpc"), decided as the request arrives.
     const failure = {};
-    if (!isControl && scope.failNext > 0) {
+    const failedCalls = new Set();
+    if (!isControl && scope.failNext > 0 && scope.failMode !== 'rpc') {
       scope.failNext -= 1;
       failure[scope.failMode] = true;
     }
     if (!isControl) {
-      for (const request of requests) {
+      requests.forEach((request, index) => {
+        if (scope.failNext > 0 && scope.failMode === 'rpc') {
+          scope.failNext -= 1;
+          failedCalls.add(index);
+        }
         for (const named of namedAccounts(request)) {
           const mode = scope.failingAccounts.get(named);
-          if (mode) failure[mode] = true;
+          if (mode === 'rpc') failedCalls.add(index);
+          else if (mode) failure[mode] = true;
         }
-      }
+      });
     }
     if (!isControl && scope.delayMs > 0) await new Promise((r) => setTimeout(r, scope.delayMs));
     if (failure.close) { req.socket.destroy(); return; }
     if (failure.http) { res.writeHead(500, { 'Content-Type': 'text/plain' }).end('Internal Server Error'); return; }
+    if (!isControl && Array.isArray(body) && scope.refuseBatches) {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ jsonrpc: '2.0', error: { code: -32600, message: 'batch requests are not served' }, id: null }));
+      return;
+    }
     const answers = [];
-    for (const request of requests) answers.push(await answerOne(request, path, failure));
+    for (const [index, request] of requests.entries()) {
+      answers.push(await answerOne(request, path, failedCalls.has(index), httpNumber));
+    }
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end(JSON.stringify(Array.isArray(body) ? answers : answers[0]));
   });

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "core/json_reader.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/transaction.h"
 
@@ -109,7 +111,11 @@ solana::RpcClient client(const std::string& url) {
 }
 
 json control(const std::string& url, const std::string& method, json params) {
-    return expect_ok(client(url).request(method, std::move(params)), method);
+    // The chain's own answers may be long (the request log of thousands of calls): the bounds on a
+    // node's answers guard the program, not this helper.
+    constexpr solana::AnswerBound CONTROL_ANSWER{http::DEFAULT_MAX_BODY_BYTES,
+                                                 json_reader::PARSED_BYTES_PER_TEXT_BYTE * http::DEFAULT_MAX_BODY_BYTES};
+    return expect_ok(client(url).request(method, std::move(params), CONTROL_ANSWER), method);
 }
 
 void airdrop(const std::string& url, const solana::Pubkey& account, uint64_t lamports) {
@@ -164,6 +170,13 @@ void set_transaction_mode(const std::string& url, std::string_view mode, bool ex
 }
 int release_held(const std::string& url) { return control(url, "pelmor_release").get<int>(); }
 void expire_blockhashes(const std::string& url) { control(url, "pelmor_expireBlockhashes"); }
+void refuse_batches(const std::string& url, bool refuse) { control(url, "pelmor_refuseBatches", json::array({refuse})); }
 json request_log(const std::string& url, bool clear) { return control(url, "pelmor_requestLog", json::array({clear})); }
+size_t http_requests(const json& log) {
+    std::set<int64_t> numbers;
+    for (const json& call : log)
+        numbers.insert(call.at("http").get<int64_t>());
+    return numbers.size();
+}
 
 }  // namespace pelmor::test_chain

@@ -218,6 +218,91 @@ Result<std::vector<std::optional<AccountInfo>>> read_multiple_accounts(const Rpc
     return read_account_list(value, bound);
 }
 
+// What one POST of a JSON-RPC body brought back: the HTTP status and the JSON of the body,
+// discarded when it is no JSON or was not parsed (`unread` then says why).
+struct PostedAnswer {
+    long status = 0;
+    json value;
+    std::string unread;
+};
+
+// Posts `body` to the node within `bound`. With a `timed_out` flag (a client that stops after a
+// time-out), nothing is sent once it is set, and a time-out sets it.
+Result<PostedAnswer> post_rpc(const http::Transport& transport, const std::string& url, std::atomic<bool>* timed_out,
+                              const std::string& body, AnswerBound bound) {
+    if (timed_out != nullptr && timed_out->load())
+        return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
+    auto response = transport.post_json(url, body, bound.body_bytes);
+    if (!response.ok()) {
+        if (timed_out != nullptr && response.error().timed_out)
+            timed_out->store(true);
+        return fail_text(response.error().text);
+    }
+    PostedAnswer answer{response.value().status, json(json::value_t::discarded), {}};
+    const std::string& text = response.value().body;
+    if (auto nesting = json_reader::check_nesting(text); !nesting)
+        answer.unread = nesting.error().message;
+    else if (json_reader::estimate_parsed_bytes(text) > bound.parsed_bytes)
+        answer.unread = "answer too large";
+    else
+        answer.value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    return answer;
+}
+
+// The failure of an answer that is not what was asked for: the HTTP status when it tells one,
+// else `what` or why the body was not read.
+Failure<Error> unusable_answer(const PostedAnswer& answer, std::string_view what) {
+    if (answer.status < 200 || answer.status >= 300)
+        return fail_text("HTTP status " + std::to_string(answer.status));
+    return invalid_response(answer.unread.empty() ? what : std::string_view(answer.unread));
+}
+
+// The `result` of one call's answer object, or the failure it carries.
+Result<json> call_result(json& answer) {
+    if (answer.contains("error") && !answer["error"].is_null())
+        return fail_text(rpc_error_text(answer["error"]));
+    if (!answer.contains("result"))
+        return invalid_response("no result");
+    return std::move(answer["result"]);
+}
+
+json token_accounts_params(const Pubkey& owner, const Pubkey& program_id, Commitment commitment) {
+    json filter = {{"programId", program_id.to_base58()}};
+    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(commitment)}};
+    return json::array({owner.to_base58(), std::move(filter), std::move(config)});
+}
+
+// The accounts of a getTokenAccountsByOwner result.
+Result<std::vector<KeyedParsedAccount>> read_token_accounts(json result) {
+    json value = TRY(context_value(std::move(result)));
+    if (!value.is_array())
+        return invalid_response("token accounts");
+    std::vector<KeyedParsedAccount> accounts;
+    accounts.reserve(value.size());
+    // Each entry's parsed data is moved out of the answer, never copied: a page of accounts is
+    // the largest answer the client reads.
+    for (auto& entry : value) {
+        if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
+            !entry.contains("account") || !entry["account"].is_object())
+            return invalid_response("token account");
+        json& account = entry["account"];
+        KeyedParsedAccount keyed;
+        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
+        if (!account.contains("owner") || !account["owner"].is_string())
+            return invalid_response("token account owner");
+        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
+        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
+        // An account the node could not parse comes back as base64 text; leave `parsed` null.
+        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
+            keyed.parsed = std::move((*data)["parsed"]);
+        else
+            keyed.encoded = true;
+        accounts.push_back(std::move(keyed));
+        entry = nullptr;
+    }
+    return accounts;
+}
+
 uint32_t read_u32_le(std::span<const uint8_t> bytes, size_t at) {
     return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
@@ -317,35 +402,62 @@ RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport>
       m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
 Result<json> RpcClient::request(const std::string& method, json params, AnswerBound bound) const {
-    if (m_timed_out && m_timed_out->load())
-        return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
-    auto response = m_transport->post_json(m_config.url, body.dump(), bound.body_bytes);
-    if (!response.ok()) {
-        if (m_timed_out && response.error().timed_out)
-            m_timed_out->store(true);
-        return fail_text(response.error().text);
+    PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), body.dump(), bound));
+    if (!answer.value.is_object())
+        return unusable_answer(answer, "not a JSON object");
+    return call_result(answer.value);
+}
+
+Result<std::vector<Result<json>>> RpcClient::request_batch(std::span<const BatchCall> calls, AnswerBound bound) const {
+    if (calls.empty())
+        return std::vector<Result<json>>{};
+    // The calls' ids are consecutive, so an answer's id names its call.
+    const uint64_t first_id = s_next_request_id.fetch_add(calls.size());
+    std::string text;
+    {
+        json body = json::array();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            json call = {{"jsonrpc", "2.0"}, {"id", first_id + i}, {"method", calls[i].method}};
+            if (!calls[i].params.is_null())
+                call["params"] = calls[i].params;
+            body.push_back(std::move(call));
+        }
+        text = body.dump();
     }
-    const std::string& text = response.value().body;
-    const auto readable = [&]() -> Status<Error> {
-        TRY(json_reader::check_nesting(text));
-        if (json_reader::estimate_parsed_bytes(text) > bound.parsed_bytes)
-            return fail_text("answer too large");
-        return {};
-    }();
-    json answer = readable ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
-    if (answer.is_discarded() || !answer.is_object()) {
-        if (response.value().status < 200 || response.value().status >= 300)
-            return fail_text("HTTP status " + std::to_string(response.value().status));
-        return invalid_response(readable ? "not a JSON object" : readable.error().message);
+    PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), text, bound));
+    if (!answer.value.is_array()) {
+        if (answer.value.is_object() && answer.value.contains("error") && !answer.value["error"].is_null())
+            return fail_text(rpc_error_text(answer.value["error"]));
+        return unusable_answer(answer, "not a batch answer");
     }
-    if (answer.contains("error") && !answer["error"].is_null())
-        return fail_text(rpc_error_text(answer["error"]));
-    if (!answer.contains("result"))
-        return invalid_response("no result");
-    return std::move(answer["result"]);
+    // A node answers the calls of a batch in any order.
+    std::vector<std::optional<Result<json>>> answered(calls.size());
+    if (answer.value.size() != calls.size())
+        return invalid_response("batch answer of " + std::to_string(answer.value.size()) + " answers to " +
+                                std::to_string(calls.size()) + " calls");
+    for (json& entry : answer.value) {
+        const auto id = entry.is_object() ? entry.find("id") : entry.end();
+        if (id == entry.end() || !id->is_number_unsigned() || id->get<uint64_t>() - first_id >= calls.size() ||
+            answered[id->get<uint64_t>() - first_id])
+            return invalid_response("batch answer without the id of a call");
+        answered[id->get<uint64_t>() - first_id] = call_result(entry);
+    }
+    std::vector<Result<json>> results;
+    results.reserve(calls.size());
+    for (auto& result : answered)
+        results.push_back(std::move(*result));
+    return results;
+}
+
+RpcClient RpcClient::stopping_after_timeout() const {
+    if (m_config.stop_after_timeout)
+        return *this;
+    ClientConfig config = m_config;
+    config.stop_after_timeout = true;
+    return RpcClient(std::move(config), m_transport);
 }
 
 Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
@@ -409,34 +521,26 @@ Result<uint64_t> RpcClient::get_minimum_balance_for_rent_exemption(uint64_t data
 
 Result<std::vector<KeyedParsedAccount>> RpcClient::get_token_accounts_by_owner(const Pubkey& owner,
                                                                               const Pubkey& program_id) const {
-    json filter = {{"programId", program_id.to_base58()}};
-    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(m_config.commitment)}};
-    json value = TRY(context_value(
-        TRY(request("getTokenAccountsByOwner", json::array({owner.to_base58(), filter, config}), TOKEN_ACCOUNTS_ANSWER))));
-    if (!value.is_array())
-        return invalid_response("token accounts");
-    std::vector<KeyedParsedAccount> accounts;
-    accounts.reserve(value.size());
-    // Each entry's parsed data is moved out of the answer, never copied: a page of accounts is
-    // the largest answer the client reads.
-    for (auto& entry : value) {
-        if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
-            !entry.contains("account") || !entry["account"].is_object())
-            return invalid_response("token account");
-        json& account = entry["account"];
-        KeyedParsedAccount keyed;
-        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
-        if (!account.contains("owner") || !account["owner"].is_string())
-            return invalid_response("token account owner");
-        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
-        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
-        // An account the node could not parse comes back as base64 text; leave `parsed` null.
-        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
-            keyed.parsed = std::move((*data)["parsed"]);
+    return read_token_accounts(TRY(request("getTokenAccountsByOwner",
+                                           token_accounts_params(owner, program_id, m_config.commitment),
+                                           TOKEN_ACCOUNTS_ANSWER)));
+}
+
+Result<std::vector<Result<std::vector<KeyedParsedAccount>>>> RpcClient::get_token_accounts_by_owners(
+    std::span<const TokenAccountsQuery> queries) const {
+    std::vector<BatchCall> calls;
+    calls.reserve(queries.size());
+    for (const auto& query : queries)
+        calls.push_back(BatchCall{"getTokenAccountsByOwner",
+                                  token_accounts_params(query.owner, query.program_id, m_config.commitment)});
+    auto answers = TRY(request_batch(calls, TOKEN_ACCOUNTS_ANSWER));
+    std::vector<Result<std::vector<KeyedParsedAccount>>> accounts;
+    accounts.reserve(answers.size());
+    for (auto& answer : answers) {
+        if (answer)
+            accounts.push_back(read_token_accounts(std::move(answer).value()));
         else
-            keyed.encoded = true;
-        accounts.push_back(std::move(keyed));
-        entry = nullptr;
+            accounts.push_back(std::move(answer).take_failure());
     }
     return accounts;
 }

@@ -151,6 +151,18 @@ struct ClientConfig {
 inline constexpr std::string_view NOT_ASKED_AFTER_TIMEOUT_TEXT =
     "not asked: the node did not answer an earlier request in time";
 
+// One call of a JSON-RPC batch: its method and params (null for none).
+struct BatchCall {
+    std::string method;
+    nlohmann::json params;
+};
+
+// The token accounts of one owner under one token program, as get_token_accounts_by_owner asks.
+struct TokenAccountsQuery {
+    Pubkey owner;
+    Pubkey program_id;
+};
+
 class RpcClient {
 public:
     explicit RpcClient(ClientConfig config);
@@ -169,6 +181,17 @@ public:
     // response: answer too large").
     [[nodiscard]] Result<nlohmann::json> request(const std::string& method, nlohmann::json params,
                                                  AnswerBound bound = SMALL_ANSWER) const;
+    // The calls in one HTTP request (a JSON-RPC batch): each call's `result`, in the calls' order,
+    // or the failure its own answer carries, in `request`'s texts. The batch fails as a whole
+    // when the node does not answer it as one: the exchange fails (a time-out stops the client as
+    // in `request`), the answer exceeds `bound` (which holds all the answers together), or it is
+    // anything but an array of one answer for each call's id (a node that serves no batches
+    // answers one error object). The calls are then for the caller to ask one by one.
+    [[nodiscard]] Result<std::vector<Result<nlohmann::json>>> request_batch(std::span<const BatchCall> calls,
+                                                                            AnswerBound bound = SMALL_ANSWER) const;
+    // A client of the same node, transport and settings that stops after a time-out of its own
+    // requests (this client when it stops already).
+    [[nodiscard]] RpcClient stopping_after_timeout() const;
 
     // None when the account does not exist. Data is decoded by the encoding tag the node returns;
     // data beyond MAX_ACCOUNT_DATA_BYTES fails the read.
@@ -188,6 +211,12 @@ public:
     [[nodiscard]] Result<uint64_t> get_minimum_balance_for_rent_exemption(uint64_t data_length) const;
     [[nodiscard]] Result<std::vector<KeyedParsedAccount>> get_token_accounts_by_owner(const Pubkey& owner,
                                                                                     const Pubkey& program_id) const;
+    // get_token_accounts_by_owner of each query in one batch (request_batch, failing as it does),
+    // whose answer may hold what one answer of a single query may: each entry is what
+    // get_token_accounts_by_owner answers for its query. Owners with many accounts make a batch
+    // too large where each of their queries alone is not.
+    [[nodiscard]] Result<std::vector<Result<std::vector<KeyedParsedAccount>>>> get_token_accounts_by_owners(
+        std::span<const TokenAccountsQuery> queries) const;
     [[nodiscard]] Result<TokenAmount> get_token_supply(const Pubkey& mint) const;
     // The raw supplies of up to MAX_MULTIPLE_ACCOUNTS mints read in one getMultipleAccounts
     // request. Each entry is a MintSupply: the supply of an initialised mint of a token program,

@@ -16,7 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-// Answers each request from a script keyed by method; records the methods asked.
+// Answers each request from a script keyed by method (a batch of calls by the script of
+// "batch", given the whole array); records the methods asked.
 class ScriptedTransport : public http::Transport {
 public:
     using Handler = std::function<Result<http::Response, HttpError>(const json& request)>;
@@ -41,7 +42,7 @@ public:
     // back its text as it was.
     Result<http::Response, http::SendFailure> send(const http::Request& sent) const override {
         const json request = json::parse(sent.body.value_or(""));
-        const std::string method = request["method"];
+        const std::string method = request.is_array() ? "batch" : request["method"].get<std::string>();
         {
             std::lock_guard lock(m_mutex);
             m_methods.push_back(method);
@@ -481,6 +482,155 @@ TEST(TokenAccounts, EncodedDataIsToldFromNullParsedData) {
     EXPECT_FALSE(accounts[1].encoded);
     EXPECT_TRUE(accounts[2].parsed.is_null());
     EXPECT_TRUE(accounts[2].encoded);
+}
+
+Result<http::Response, HttpError> answered(long status, const json& body) {
+    return Result<http::Response, HttpError>(http::Response{status, body.dump()});
+}
+
+// The calls of a batch are answered by id in any order, and each answer is read as its call
+// alone would be: the same accounts, the same texts for a node's error and a malformed answer.
+TEST(RpcBatches, EachAnswerIsReadAsItsCallAlone) {
+    const std::string program = spl_token_program_id().to_base58();
+    const json account = {{"pubkey", program},
+                          {"account", {{"lamports", 1}, {"owner", program}, {"data", {{"parsed", {{"type", "account"}}}}}}}};
+    // Each call's answer without its id.
+    const std::vector<json> answers = {
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::array({account, account}))}},
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::array())}},
+        {{"jsonrpc", "2.0"}, {"error", {{"code", -32005}, {"message", "Node is behind"}}}},
+        {{"jsonrpc", "2.0"}, {"error", {{"code", -32602}, {"message", std::string(600, 'm')}}}},
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::object())}},
+        {{"jsonrpc", "2.0"}, {"result", json::object()}},
+        {{"jsonrpc", "2.0"}, {"neither", 1}},
+    };
+    Fixture f;
+    std::vector<TokenAccountsQuery> queries;
+    for (size_t i = 0; i < answers.size(); ++i)
+        queries.push_back({Keypair::generate().pubkey(), i % 2 == 0 ? spl_token_program_id() : token_2022_program_id()});
+    f.transport->on("batch", [&](const json& batch) {
+        json reversed = json::array();
+        for (size_t i = batch.size(); i-- > 0;) {
+            json entry = answers[i];
+            entry["id"] = batch[i]["id"];
+            reversed.push_back(std::move(entry));
+        }
+        return answered(200, reversed);
+    });
+    const auto batched = f.client.get_token_accounts_by_owners(queries).value();
+    const json sent = f.transport->last("batch");
+    ASSERT_EQ(batched.size(), answers.size());
+    EXPECT_EQ(batched[0].value().size(), 2u);
+    EXPECT_EQ(batched[2].error().message, "RPC response error -32005: Node is behind");
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(answers[i].dump().substr(0, 120));
+        f.transport->on("getTokenAccountsByOwner", [&](const json& request) {
+            json entry = answers[i];
+            entry["id"] = request["id"];
+            return answered(200, entry);
+        });
+        const auto alone = f.client.get_token_accounts_by_owner(queries[i].owner, queries[i].program_id);
+        const json asked = f.transport->last("getTokenAccountsByOwner");
+        EXPECT_EQ(sent[i]["method"], asked["method"]);
+        EXPECT_EQ(sent[i]["params"], asked["params"]);
+        ASSERT_EQ(batched[i].ok(), alone.ok());
+        if (alone.ok())
+            EXPECT_EQ(batched[i].value().size(), alone.value().size());
+        else
+            EXPECT_EQ(batched[i].error().message, alone.error().message);
+    }
+}
+
+// A batch the node does not answer as one fails whole, so that the caller can ask its calls one
+// by one; its answer is bounded as a whole; a time-out stops a stopping client as a single
+// request's does.
+TEST(RpcBatches, ABatchNotAnsweredAsOneFailsWhole) {
+    const auto each = [](const json& batch, const std::function<void(size_t, json&)>& change) {
+        json out = json::array();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            json entry = {{"jsonrpc", "2.0"}, {"id", batch[i]["id"]}, {"result", 5}};
+            change(i, entry);
+            out.push_back(std::move(entry));
+        }
+        return out;
+    };
+    std::string padding = "[";
+    for (int i = 0; i < 1000; ++i)
+        padding += i == 0 ? "[]" : ",[]";
+    padding += "]";
+    struct Case {
+        const char* name;
+        std::function<Result<http::Response, HttpError>(const json& batch)> answer;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"one error object (batches not served)",
+         [](const json&) {
+             return answered(200, {{"jsonrpc", "2.0"}, {"id", nullptr},
+                                   {"error", {{"code", -32600}, {"message", "batch requests are not served"}}}});
+         },
+         "RPC response error -32600: batch requests are not served"},
+        {"an error page",
+         [](const json&) { return Result<http::Response, HttpError>(http::Response{413, "<html>too large</html>"}); },
+         "HTTP status 413"},
+        {"an answer short",
+         [&](const json& batch) {
+             json out = each(batch, [](size_t, json&) {});
+             out.erase(1);
+             return answered(200, out);
+         },
+         "invalid RPC response: batch answer of 1 answers to 2 calls"},
+        {"an id twice",
+         [&](const json& batch) { return answered(200, each(batch, [&](size_t, json& entry) { entry["id"] = batch[0]["id"]; })); },
+         "invalid RPC response: batch answer without the id of a call"},
+        {"an id of no call",
+         [&](const json& batch) {
+             return answered(200, each(batch, [](size_t i, json& entry) {
+                 if (i == 1)
+                     entry["id"] = entry["id"].get<uint64_t>() + 1000;
+             }));
+         },
+         "invalid RPC response: batch answer without the id of a call"},
+        {"beyond the bound of the batch",
+         [&](const json& batch) {
+             return answered(200, each(batch, [&](size_t, json& entry) { entry["pad"] = json::parse(padding); }));
+         },
+         "invalid RPC response: answer too large"},
+    };
+    const BatchCall calls[] = {{"getSlot", nullptr}, {"getBalance", json::array({"11111111111111111111111111111111"})}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.transport->on("batch", c.answer);
+        const auto batch = f.client.request_batch(calls, AnswerBound{SMALL_ANSWER.body_bytes, 16 * 1024});
+        ASSERT_FALSE(batch.ok());
+        EXPECT_EQ(batch.error().message, c.error);
+    }
+    Fixture f;
+    f.transport->on("batch", [&](const json& batch) { return answered(200, each(batch, [](size_t, json&) {})); });
+    const auto batch = f.client.request_batch(calls).value();
+    EXPECT_EQ(batch[0].value(), 5);
+    EXPECT_EQ(batch[1].value(), 5);
+    EXPECT_EQ(f.transport->last("batch"),
+              (json{{{"jsonrpc", "2.0"}, {"id", f.transport->last("batch")[0]["id"]}, {"method", "getSlot"}},
+                    {{"jsonrpc", "2.0"},
+                     {"id", f.transport->last("batch")[1]["id"]},
+                     {"method", "getBalance"},
+                     {"params", {"11111111111111111111111111111111"}}}}));
+
+    f.transport->on("batch", [](const json&) {
+        return Result<http::Response, HttpError>(fail(HttpError{"error sending request: Timeout was reached", true}));
+    });
+    const RpcClient stopping = f.client.stopping_after_timeout();
+    EXPECT_EQ(stopping.request_batch(calls).error().message, "error sending request: Timeout was reached");
+    EXPECT_TRUE(stopping.stopped_after_timeout());
+    EXPECT_EQ(stopping.request_batch(calls).error().message, NOT_ASKED_AFTER_TIMEOUT_TEXT);
+    EXPECT_EQ(stopping.request("getSlot", nullptr).error().message, NOT_ASKED_AFTER_TIMEOUT_TEXT);
+    // The client it was made from goes on asking.
+    EXPECT_FALSE(f.client.stopped_after_timeout());
+    EXPECT_FALSE(f.client.request_batch(calls).ok());
+    const auto methods = f.transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "batch"), 3);
 }
 
 TEST(Zstd, RefusesGarbageAndOversizedOutput) {
