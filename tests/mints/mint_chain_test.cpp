@@ -314,6 +314,7 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
                                     {{"base58_secret", other.secret_to_base58()}, {"mint", address}, {"amount", 5},
                                      {"program", program_text}});
         EXPECT_EQ(refused.answer.rfind("send: ", 0), 0u) << refused.answer;
+        EXPECT_NE(refused.answer.find("the signer is not the mint's mint authority"), std::string::npos) << refused.answer;
         EXPECT_EQ(refused.stages, MORE_FAILED);
         const Outcome wrong_program = run("mint_mint_to_existing", {{"base58_secret", authority.secret_to_base58()},
                                                                     {"mint", address},
