@@ -217,11 +217,18 @@ TEST_F(SeedRecoveryTest, AFailedBatchFallsBackToSingleReadsWithTheirRetry) {
     test_chain::fail_account(m_url, account(0));
     auto failed = recover("Failed");
     test_chain::fail_account(m_url, account(0), std::nullopt);
-    EXPECT_EQ(answer_of(failed), "rpc get_balance failed");
+    EXPECT_EQ(answer_of(failed), "rpc get_balance failed: RPC response error -32603: Internal error");
     EXPECT_EQ(progress(failed), (std::vector<std::array<uint64_t, 3>>{{0, 60, 0}}));
     EXPECT_EQ(methods(test_chain::request_log(m_url)),
               (std::vector<std::string>{"getMultipleAccounts", "getBalance", "getBalance"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM boxes WHERE title = 'Failed'"), 0);
+
+    // A node that drops every connection: the failure names the transport's cause.
+    test_chain::fail_next(m_url, 3, "close");
+    auto unreachable = recover("Unreachable");
+    ASSERT_TRUE(answer_of(unreachable).is_string()) << answer_of(unreachable);
+    EXPECT_TRUE(answer_of(unreachable).get<std::string>().starts_with("rpc get_balance failed: error sending request: "))
+        << answer_of(unreachable);
 }
 
 // The scan itself, with its clock and budget injected.

@@ -188,7 +188,9 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
                 single = client.get_balance(entry.key.value());
                 if (!single) {
                     std::this_thread::sleep_for(settings.retry_pause);
-                    return scan_failure("rpc get_balance failed");
+                    // The cause (a node that could not be reached, a node's error) is the second
+                    // request's; the user needs it to know whether to try again.
+                    return scan_failure("rpc get_balance failed: " + single.error().message);
                 }
             }
             balance = single.value();

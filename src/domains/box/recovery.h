@@ -65,7 +65,7 @@ struct ScanSettings {
 
 // The scan itself; blocks its thread on the network. Fails with BoxError Crypto texts ("seed
 // phrase must not be empty", "seed scan exceeded global budget", the derivation's text, "rpc
-// get_balance failed", "no wallets found").
+// get_balance failed: " and the client's text of the last request, "no wallets found").
 [[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::RpcClient& client,
                                                                                const SeedRecoverRequest& request,
                                                                                const command::AppHandle& app,
