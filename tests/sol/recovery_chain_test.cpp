@@ -103,11 +103,24 @@ TEST_F(SeedRecoveryTest, FindsTheFundedIndexesAndStopsAtTheGap) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_vault"), 2);
 
-    // The same phrase again under another title: a second box with the same keys.
+    // The first recovery of the phrase finds its keys in no other box.
+    EXPECT_EQ(answer["in_other_boxes"], ordered_json::array());
+
+    // The same phrase again under another title: a second box with the same keys, and the answer
+    // names the first box's wallets that hold them.
     auto twice = recover("Paper again");
     ASSERT_TRUE(answer_of(twice).is_object()) << answer_of(twice);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT public_key) FROM wallets"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallets"), 4);
+    const ordered_json elsewhere = answer_of(twice)["in_other_boxes"];
+    ASSERT_EQ(elsewhere.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(elsewhere[i]["box_id"], box_id);
+        EXPECT_EQ(elsewhere[i]["box_title"], "Paper");
+        EXPECT_EQ(elsewhere[i]["title"], recovered[i].second);
+        EXPECT_EQ(elsewhere[i]["public_key"], wallets[i].public_key);
+    }
 }
 
 TEST_F(SeedRecoveryTest, ScansThatFindNothingStoreNothing) {
