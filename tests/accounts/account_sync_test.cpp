@@ -81,7 +81,8 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt
     const Keypair owner = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
     const Pubkey ata = test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 5);
-    // An EVM wallet's address is no Solana key; the same Solana key in two boxes writes one row.
+    // An EVM wallet's address is no Solana key; the same Solana key in two boxes writes the row
+    // under each of its wallets.
     add_wallet("evm", "0x52908400098527886e0f7030069857d2e4169ee7");
     add_wallet("w1", owner.pubkey().to_base58(), nullptr, "box1");
     add_wallet("w2", owner.pubkey().to_base58(), nullptr, "box2");
@@ -92,7 +93,8 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt
               "warning: sync_wallet_accounts_to_db(wallet 0x52908400098527886e0f7030069857d2e4169ee7) failed: "
               "Internal error: owner: invalid pubkey `0x52908400098527886e0f7030069857d2e4169ee7`: "
               "Invalid Base58 string\n");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT wallet_id) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 2);
 
     // The node failing one wallet's account request: its warning names the request, the next wallet
     // is still written, and the answer is a failure that counts the wallets with a Solana key.

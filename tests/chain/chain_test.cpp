@@ -87,8 +87,11 @@ TEST(ChainSol, PreflightFailureIsTheNodesError) {
     const auto transaction = signed_transfer(client, payer, Keypair::generate().pubkey(), 2 * SOL);
     auto result = client.send_and_confirm_transaction(transaction);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message.rfind("RPC response error -32002: Transaction simulation failed: Error processing "
-                                           "Instruction 0: custom program error: 0x1; ", 0),
+    // The system program's 0x1 is said in words before the node's own text.
+    EXPECT_EQ(result.error().message.rfind("RPC response error -32002: insufficient funds: the paying account holds less "
+                                           "SOL than the amount (Transaction simulation failed: Error processing "
+                                           "Instruction 0: custom program error: 0x1); ",
+                                           0),
               0u)
         << result.error().message;
     // Nothing was polled: the send itself failed.

@@ -1,6 +1,7 @@
 // The mints page in the real window, against the real back end and the local test chain: a mint
 // is created on chain with an initial supply and recorded in the list, more tokens are minted to
-// another wallet, the mint authority is handed on and the freeze authority removed, a Token-2022
+// another wallet, the mint authority is handed on (after which the old one's minting is refused
+// with the reason) and the freeze authority removed, supplies that cannot be read say why, a Token-2022
 // mint goes through the same three dialogs, and the list is exported to a file, refused by the
 // database it came from (every mint already listed) and imported into a fresh database. The chain's own accounts are read to check each step. The tests
 // run in order on one program; each leaves the window where the next one starts.
@@ -244,6 +245,21 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     wait_for_no_dialog();
     EXPECT_EQ(read_mint(s_mint).mint_authority, s_holder);
 
+    // The minter is no longer the mint authority: the chain refuses its minting, and the notice
+    // says so in words while the program logs wait in the error log.
+    page::close_notices(driver());
+    driver().click(card_button(SYMBOL, "Mint more"));
+    wait_for_dialog("Mint more tokens");
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    page::paste(driver(), field("Amount"), "1");
+    driver().click(in_dialog(button("Mint tokens")));
+    expect_reason_in_notice("Mint failed", "the signer is not the mint's mint authority");
+    page::save_screenshot(driver(), "mints-05b-mint-refused");
+    close_dialog();
+    show_last_error_contains({"Program log: Error: owner does not match"});
+    close_dialog();
+    EXPECT_EQ(read_mint(s_mint).supply, 1'502'000'000u);
+
     page::close_notices(driver());
     driver().click(card_button(SYMBOL, "Change authority"));
     wait_for_dialog(std::string("Change token authority for ") + SYMBOL);
@@ -257,6 +273,21 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     EXPECT_EQ(mint.freeze_authority, std::nullopt);
     EXPECT_EQ(mint.mint_authority, s_holder);
     page::close_notices(driver());
+}
+
+// With the node away, every card says "–" for its supply with the reason, and the page says once
+// that the node could not be reached; once it is back, a refresh shows the supply again.
+TEST_F(MintsE2E, SuppliesThatCannotBeReadSayWhy) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    refresh_with_node(/*away=*/true);
+    driver().find(card(SYMBOL) + "//*[@role='img'][@aria-label='Supply not read']", 20s);
+    wait_for_card_text(SYMBOL, "Total supply: –");
+    page::wait_for_text(driver(), "Supplies could not be read");
+    page::wait_for_text(driver(), "The RPC node could not be reached. error sending request: ");
+    page::save_screenshot(driver(), "mints-06a-supplies-unreachable");
+    refresh_with_node(/*away=*/false);
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 20s);
+    EXPECT_EQ(driver().execute("return document.querySelectorAll(\"[aria-label='Supply not read']\").length;"), 0);
 }
 
 // A Token-2022 mint through the same three dialogs, each set to that program; the row is deleted

@@ -3,8 +3,8 @@
 // frozen and unfrozen; an account is created for a listed mint; tokens are sent to a wallet that
 // has no account for them yet; SOL is sent with its USDC estimate, the recipient receiving the
 // amount less the provider fee; a transfer held by the chain raises the still-processing notice
-// and completes once released; and an amount typed below the field's arrow minimum is sent as
-// typed. The tests run in order on one program; each leaves the window where the next one starts.
+// and completes once released; an amount typed below the field's arrow minimum is sent as
+// typed; and a freeze by a wallet that is not the freeze authority is refused with the reason. The tests run in order on one program; each leaves the window where the next one starts.
 //
 // Secret keys made here go to the back end through the command driver and are never printed.
 
@@ -158,15 +158,15 @@ protected:
                                 Json::array({xpath})).get<bool>();
     }
 
-    static void open_sender_accounts() {
+    static void open_accounts_of(const std::string& wallet) {
         page::close_notices(driver());
         driver().press_ctrl("b");
         wait_for_path("^/boxes$", 15s);
         driver().click(card("Tokens") + button("Wallets"));
         wait_for_path("^/boxes/[^/]+/wallets$", 15s);
-        driver().click(card("Sender") + button("Accounts"));
+        driver().click(card(wallet) + button("Accounts"));
         wait_for_path("^/boxes/[^/]+/wallets/[^/]+/accounts$", 15s);
-        driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Sender)']", 15s);
+        driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (" + wallet + ")']", 15s);
     }
 
     static inline std::unique_ptr<LoopbackServer> s_aggregator;
@@ -184,7 +184,7 @@ protected:
 };
 
 TEST_F(TokenPagesE2E, TheWalletsTokenAccountIsShownWithItsBalance) {
-    open_sender_accounts();
+    open_accounts_of("Sender");
     wait_for_text_in(card(s_sender_account), "PELT");
     const std::string text = text_of(card(s_sender_account));
     EXPECT_NE(text.find("Balance:5.000000"), std::string::npos) << text;
@@ -328,6 +328,25 @@ TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
     EXPECT_EQ(sol_balance(s_fee_receiver), fee_before + PROVIDER_FEE_LAMPORTS);
     EXPECT_LT(sender_before - sol_balance(s_sender), 500'000 + 100'000u) << "more than the amount and the network fee left the sender";
     page::close_notices(driver());
+}
+
+// The receiver holds tokens of a mint whose freeze authority is the sender: the chain refuses its
+// freeze, and the notice says why in words while the program logs wait in the error log.
+TEST_F(TokenPagesE2E, AFreezeTheChainRefusesSaysWhyAndKeepsTheLogsInTheErrorLog) {
+    open_accounts_of("Receiver");
+    driver().click(card_button(s_receiver_account, "Edit account"));
+    page::wait_until_still(driver(), DIALOG);
+    driver().click(in_dialog(button("Freeze account")));
+    expect_reason_in_notice("Freeze failed", "the signer is not the mint's freeze authority");
+    EXPECT_EQ(token_state(s_receiver_account), "initialized");
+    page::save_screenshot(driver(), "tokens-10-freeze-refused");
+
+    close_dialog();
+    page::close_notices(driver());
+    driver().click(page::labelled("Show last error"));
+    page::wait_until_still(driver(), DIALOG);
+    wait_for_text_in(DIALOG, "Program log: Error: owner does not match");
+    close_dialog();
 }
 
 }  // namespace

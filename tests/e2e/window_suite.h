@@ -189,6 +189,25 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
         wait_for_text_in(card(title), text, timeout);
     }
 
+    // Waits for the failure notice titled `title` and checks that it gives the reason `words`
+    // and points to the error log, without the program logs of a chain failure.
+    static void expect_reason_in_notice(const std::string& title, const std::string& words) {
+        const std::string notice = "//*[contains(@class,'mantine-Notification-root')][.//*[normalize-space(.)='" + title + "']]";
+        driver().find(notice, 30s);
+        const std::string said = text_of(notice);
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+        EXPECT_NE(said.find("See the error log for details."), std::string::npos) << said;
+        EXPECT_EQ(said.find("Program log"), std::string::npos) << said;
+    }
+
+    // The suite's node drops every connection (`away`) or answers again, and the header's refresh
+    // reads the page again.
+    static void refresh_with_node(bool away) {
+        test_chain::fail_next(s_chain_url, away ? 1000 : 0, "close");
+        page::close_notices(driver());
+        driver().click(page::labelled("Refresh current view"));
+    }
+
     // Picks the option at `option_xpath` of the choice field at `field_xpath`. Every choice of a
     // page keeps its options in the page, hidden while closed: the option is looked for in the
     // list this field controls. That list is named by its id, read once: a path that reaches it

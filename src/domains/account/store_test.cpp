@@ -150,13 +150,6 @@ TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
     EXPECT_EQ(listed[0]["balance"], 18446744073.709552);
 }
 
-TEST_F(AccountStoreTest, SharedPublicKeyWritesToOneWallet) {
-    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
-}
-
 TEST_F(AccountStoreTest, UpsertFailuresCarryTheirTexts) {
     // A statement the engine refuses: the table lost its unique pair, so the conflict clause fails.
     exec("DROP TABLE accounts");
@@ -390,6 +383,29 @@ void serve_token_accounts(testing::LoopbackServer& node, std::map<std::string, i
 int count_commit(void* commits) {
     ++*static_cast<int*>(commits);
     return 0;  // let the commit go on
+}
+
+// One key in two boxes: each of its wallets lists the key's accounts, so the copy made by a
+// recovery or an import is not an empty page beside the first.
+TEST_F(AccountStoreTest, EveryWalletOfASharedKeyGetsTheKeysRows) {
+    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 2);
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa"})"), std::vector<std::string>{"AtaAddress1"});
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa2"})"), std::vector<std::string>{"AtaAddress1"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 0);
+
+    // A synchronization of the key writes under both wallets as well.
+    testing::LoopbackServer node;
+    serve_token_accounts(node, {{OWNER_A, 3}, {OWNER_B, 1}});
+    const solana::RpcClient client(session::rpc_client_config(node.origin() + "/devnet"));
+    std::ostringstream warnings;
+    ASSERT_TRUE(sync_all_accounts(*m_db, client, warnings).ok());
+    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa2"})"), listed_addresses(R"({"walletId": "wa"})"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa2'"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 1);
 }
 
 // A wallet's rows are written in transactions of ACCOUNT_ROWS_PER_COMMIT rows, so a wallet with a

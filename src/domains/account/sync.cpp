@@ -257,11 +257,10 @@ Status<AccountError> write_owner_rows(sqlite::Connection& connection, std::strin
                                         .is_frozen = row.is_frozen,
                                         .origin = std::string(ORIGIN_TRANSFER_SYNC)});
     }
-    // Rows of an owner that is no wallet of the database are not written.
-    const auto wallet_id = TRY(db::find_wallet_id(connection, owner));
-    if (!wallet_id)
-        return {};
-    TRY(db::upsert_accounts(connection, *wallet_id, upserts, crypto::uuid_v4_text));
+    // Rows of an owner that is no wallet of the database are not written. A key held by wallets of
+    // several boxes gets its rows under each of them, so that every copy shows the key's accounts.
+    for (const std::string& wallet_id : TRY(db::find_wallet_ids(connection, owner)))
+        TRY(db::upsert_accounts(connection, wallet_id, upserts, crypto::uuid_v4_text));
     return {};
 }
 

@@ -70,9 +70,9 @@ private:
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(
     sqlite::Connection& connection, const solana::RpcClient& client, std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given, in transactions of a
-// thousand rows (db::upsert_accounts). The first failing upsert ends the work; the rows written
-// before it stay.
+// Reads the owner's accounts and upserts each for every wallet whose key is `owner` exactly as
+// given, in transactions of a thousand rows (db::upsert_accounts). The first failing upsert ends
+// the work; the rows written before it stay.
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection,
                                                               const solana::RpcClient& client, std::string_view owner,
                                                               MintList& mints);

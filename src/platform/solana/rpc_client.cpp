@@ -9,6 +9,7 @@
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/crypto/base64.h"
+#include "platform/solana/failure_reason.h"
 #include "platform/solana/instruction.h"
 
 namespace pelmor::solana {
@@ -21,13 +22,21 @@ std::atomic<uint64_t> s_next_request_id{1};
 
 Failure<Error> invalid_response(std::string_view what) { return fail_text("invalid RPC response: " + std::string(what)); }
 
-std::string rpc_error_text(const json& error) {
+// With the message of the transaction that a refused sendTransaction carried, a failure whose
+// reason is known (the preflight's `data.err`) is said in words before the node's own message.
+// The text still begins with the code: it tells a node's refusal from a request without answer.
+std::string rpc_error_text(const json& error, const Message* sent = nullptr) {
     std::string text = "RPC response error ";
     const json& code = error.contains("code") ? error["code"] : json();
     text += code.is_number_integer() ? std::to_string(code.get<int64_t>()) : std::string("?");
     text += ": ";
+    std::string message;
     if (error.contains("message") && error["message"].is_string())
-        text += cut_peer_text(error["message"].get_ref<const std::string&>());
+        message = cut_peer_text(error["message"].get_ref<const std::string&>());
+    std::optional<std::string> reason;
+    if (sent != nullptr && error.contains("data") && error["data"].is_object() && error["data"].contains("err"))
+        reason = known_failure_reason(error["data"]["err"], *sent);
+    text += reason ? *reason + " (" + message + ")" : message;
     // A failed preflight carries the program logs; the chain client shows how many there were.
     // The logs are one text from the node, cut as a whole like the message.
     if (error.contains("data") && error["data"].is_object() && error["data"].contains("logs") &&
@@ -257,10 +266,11 @@ Failure<Error> unusable_answer(const PostedAnswer& answer, std::string_view what
     return invalid_response(answer.unread.empty() ? what : std::string_view(answer.unread));
 }
 
-// The `result` of one call's answer object, or the failure it carries.
-Result<json> call_result(json& answer) {
+// The `result` of one call's answer object, or the failure it carries (for a sendTransaction,
+// `sent` is its transaction's message).
+Result<json> call_result(json& answer, const Message* sent = nullptr) {
     if (answer.contains("error") && !answer["error"].is_null())
-        return fail_text(rpc_error_text(answer["error"]));
+        return fail_text(rpc_error_text(answer["error"], sent));
     if (!answer.contains("result"))
         return invalid_response("no result");
     return std::move(answer["result"]);
@@ -366,6 +376,13 @@ std::string transaction_error_text(const json& error) {
     return cut_peer_text(error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace));
 }
 
+std::string transaction_error_text(const json& error, const Message& message) {
+    std::string text = transaction_error_text(error);
+    if (auto reason = known_failure_reason(error, message))
+        return *reason + " (" + text + ")";
+    return text;
+}
+
 Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (!context)
@@ -402,13 +419,18 @@ RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport>
       m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
 Result<json> RpcClient::request(const std::string& method, json params, AnswerBound bound) const {
+    return request_sending(method, std::move(params), bound, nullptr);
+}
+
+Result<json> RpcClient::request_sending(const std::string& method, json params, AnswerBound bound,
+                                        const Message* sent) const {
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
     PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), body.dump(), bound));
     if (!answer.value.is_object())
         return unusable_answer(answer, "not a JSON object");
-    return call_result(answer.value);
+    return call_result(answer.value, sent);
 }
 
 Result<std::vector<Result<json>>> RpcClient::request_batch(std::span<const BatchCall> calls, AnswerBound bound) const {
@@ -647,7 +669,8 @@ Result<Signature> RpcClient::send_transaction(const Transaction& transaction) co
     json config = {{"encoding", "base64"},
                    {"skipPreflight", false},
                    {"preflightCommitment", commitment_text(m_config.commitment)}};
-    json result = TRY(request("sendTransaction", json::array({transaction.to_base64(), config})));
+    json result = TRY(request_sending("sendTransaction", json::array({transaction.to_base64(), config}), SMALL_ANSWER,
+                                      &transaction.message));
     if (!result.is_string())
         return invalid_response("signature");
     auto signature = Signature::parse(result.get<std::string>());
@@ -705,7 +728,7 @@ Result<Signature> RpcClient::send_and_confirm_transaction(const Transaction& tra
         auto statuses = TRY(get_signature_statuses({signature}));
         if (const auto& status = statuses.front(); status && status->satisfies(m_config.commitment)) {
             if (!status->err.is_null())
-                return fail_text(transaction_error_text(status->err));
+                return fail_text(transaction_error_text(status->err, transaction.message));
             return signature;
         }
         if (!TRY(is_blockhash_valid(transaction.message.recent_blockhash, Commitment::Processed)))

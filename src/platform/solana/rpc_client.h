@@ -10,7 +10,8 @@
 // Error texts: transport failures carry curl's text ("error sending request: ..."), HTTP failures
 // "HTTP status NNN", node errors "RPC response error CODE: MESSAGE" (with the failing
 // instruction and log count for a failed preflight), undecodable answers "invalid RPC response:
-// ...", failed transactions the chain's own wording ("Error processing Instruction 0: ...").
+// ...", failed transactions the chain's own wording ("Error processing Instruction 0: ..."),
+// after the reason in words when it is a known one (failure_reason.h).
 
 #include <atomic>
 #include <chrono>
@@ -244,6 +245,11 @@ public:
     [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
 
 private:
+    // `request`; for a sendTransaction, `sent` is its transaction's message, so that a preflight
+    // the node refuses for a known reason says the reason in words.
+    [[nodiscard]] Result<nlohmann::json> request_sending(const std::string& method, nlohmann::json params,
+                                                         AnswerBound bound, const Message* sent) const;
+
     ClientConfig m_config;
     std::shared_ptr<const http::Transport> m_transport;
     // Set once a request timed out, when the config asks to stop then; shared by copies.
@@ -254,6 +260,11 @@ private:
 // custom program error: 0x1", "Attempt to debit an account but found no record of a prior
 // credit."); unknown shapes are shown as their JSON text.
 [[nodiscard]] std::string transaction_error_text(const nlohmann::json& error);
+// The same for a transaction made of `message`: a failure whose reason is known
+// (known_failure_reason) is said in words first, the chain's wording after it in parentheses
+// ("the signer is not the mint's freeze authority (Error processing Instruction 0: custom program
+// error: 0x4)").
+[[nodiscard]] std::string transaction_error_text(const nlohmann::json& error, const Message& message);
 
 // Decompresses a zstd frame; refuses output beyond `max_size` (accounts hold at most 10 MiB).
 [[nodiscard]] Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame,

@@ -181,8 +181,35 @@ TEST(SendAndConfirm, FinalizedFailureAnswersTheTransactionError) {
                         with_context(json::array({{{"slot", 5}, {"confirmations", nullptr},
                                                    {"err", {{"InstructionError", {0, {{"Custom", 1}}}}}},
                                                    {"confirmationStatus", "finalized"}}})));
+    // The fixture's transaction is a SOL transfer: the system program's 0x1 is a known reason.
     EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
-              "Error processing Instruction 0: custom program error: 0x1");
+              "insufficient funds: the paying account holds less SOL than the amount (Error processing Instruction 0: "
+              "custom program error: 0x1)");
+}
+
+// A preflight the node refuses: a known reason in words before the node's text, and the program
+// logs after it as before; an unknown one as the node gave it.
+TEST(SendAndConfirm, ARefusedPreflightSaysAKnownReasonInWords) {
+    const std::vector<std::string> logs = {"Program 11111111111111111111111111111111 invoke [1]",
+                                           "Transfer: insufficient lamports 1, need 5"};
+    for (const int code : {1, 7}) {
+        SCOPED_TRACE(code);
+        Fixture f;
+        const std::string node_text = "Transaction simulation failed: Error processing Instruction 0: custom program error: 0x" +
+                                      std::to_string(code);
+        f.transport->on("sendTransaction", [&](const json& request) {
+            json error = {{"code", -32002},
+                          {"message", node_text},
+                          {"data", {{"err", {{"InstructionError", {0, {{"Custom", code}}}}}}, {"logs", logs}}}};
+            return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
+        });
+        const std::string log_lines = "; 2 log messages:\n  " + logs[0] + "\n  " + logs[1] + "\n";
+        EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+                  "RPC response error -32002: " +
+                      (code == 1 ? "insufficient funds: the paying account holds less SOL than the amount (" + node_text + ")"
+                                 : node_text) +
+                      log_lines);
+    }
 }
 
 // A node that never reports a status and always calls the blockhash valid: the wait still ends.

@@ -7,8 +7,9 @@ import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useChainAction, type ChainAction } from "../../lib/action";
+import { notifyFailure } from "../../lib/errorLog";
 import { errorText } from "../../lib/errors";
-import { notify, notifyError, notifySuccess } from "../../lib/notify";
+import { notify, notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
 import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
@@ -122,7 +123,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
         onCreated(answer);
         if (isCurrent()) onClose();
       },
-      (e) => notifyError(t("notifications.mintCreateFailed.title"), errorText(e)),
+      (e) => notifyFailure(t("notifications.mintCreateFailed.title"), e),
     );
   };
 

@@ -4,9 +4,9 @@ import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useChainAction } from "../../lib/action";
-import { errorText } from "../../lib/errors";
+import { notifyFailure } from "../../lib/errorLog";
 import { formatCompactAmount } from "../../lib/format";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
@@ -90,7 +90,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
         );
         if (isCurrent()) onClose();
       },
-      (e) => notifyError(t("errorTitle"), errorText(e)),
+      (e) => notifyFailure(t("errorTitle"), e),
     );
   };
 

@@ -8,6 +8,7 @@ import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import type { FakeBridge, Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
+import { findNotice } from "../../test/render";
 import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
@@ -88,10 +89,32 @@ describe("MintsPage", () => {
     expect(within(pel).getByText("ID: 0f6c…abcd")).toBeVisible();
     expect(within(pel).getByText("PeLMin…111111")).toBeVisible();
     expect(within(await card("GONE")).getByTestId("supply")).toHaveTextContent("Total supply: –");
+    expect(within(pel).queryByRole("img", { name: "Supply not read" })).toBeNull();
     expect(within(pel).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual(["Mint more", "Copy", "Change authority", "Edit"]);
     expect(screen.getAllByRole("button").map((b) => b.textContent).filter((text) => ["Create mint", "Add mint to database", "Export", "Import"].includes(text ?? ""))).toEqual(
       ["Create mint", "Add mint to database", "Export", "Import"],
     );
+  });
+
+  it("marks a supply it could not read with the reason, and says once that the node could not be reached", async () => {
+    const unreachable = "error sending request: Couldn't connect to server";
+    const handlers = mintsBackEnd();
+    handlers.mints_load_with_supply = (a) =>
+      windowOf(
+        [
+          { ...PEL, supply: null, supply_error: unreachable },
+          { ...GONE, supply_error: "RPC response error -32602: Invalid param: could not find account" },
+        ],
+        a,
+      );
+    renderApp({ loggedIn: true, path: "/mints", handlers });
+    const pel = await card("PEL");
+    expect(within(pel).getByTestId("supply")).toHaveTextContent("Total supply: –");
+    expect(within(pel).getByRole("img", { name: "Supply not read" })).toBeVisible();
+    expect(within(await card("GONE")).getByRole("img", { name: "Supply not read" })).toBeVisible();
+    const notice = await findNotice("Supplies could not be read");
+    expect(notice).toHaveTextContent(`The RPC node could not be reached. ${unreachable}`);
+    expect(screen.getAllByText("Supplies could not be read")).toHaveLength(1);
   });
 
   it("shows the first mints of a long list while the supplies of the rest are read", async () => {
@@ -273,6 +296,28 @@ describe("MintsPage", () => {
     expect(await screen.findByText("Mint created on-chain, but DB insert failed")).toBeVisible();
     expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
     expect(await screen.findByText(`Mint address: ${PEL.address}`)).toBeVisible();
+    expectSecretNowhere();
+  });
+
+  it("says why minting was refused and keeps the program logs in the error log", async () => {
+    const user = userEvent.setup({ delay: null });
+    const reason =
+      "send: RPC response error -32002: the signer is not the mint's mint authority (Transaction simulation failed: " +
+      "Error processing Instruction 1: custom program error: 0x4)";
+    const handlers = mintsBackEnd();
+    handlers.mint_mint_to_existing = () => {
+      throw `${reason}; 2 log messages:\n  Program log: Instruction: MintTo\n  Program log: Error: owner does not match\n`;
+    };
+    renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "1" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
+    const notice = await findNotice("Mint failed");
+    expect(notice).toHaveTextContent(`${reason} See the error log for details.`);
+    expect(notice).not.toHaveTextContent("Program log");
+    expect(errorLogStore.getState().current).toMatchObject({ title: "Mint failed" });
+    expect(errorLogStore.getState().current?.message).toContain("Program log: Error: owner does not match");
     expectSecretNowhere();
   });
 
@@ -467,7 +512,9 @@ describe("mint list export and import", () => {
     await user.click(await screen.findByRole("button", { name: "Export" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to write file at path: /ro/mints.json with error: Read-only file system"));
     expect(errorLogStore.getState().current?.title).toBe("Export failed");
-    expect(screen.getByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(await findNotice("Export failed")).toHaveTextContent(
+      "Read-only file system See the error log for details.",
+    );
 
     bridge.handlers["plugin:dialog|save"] = () => {
       throw "Command plugin:dialog|save not allowed by ACL";
