@@ -8,6 +8,8 @@ import i18n from "i18next";
 import { errorText } from "./errors";
 import { notify } from "./notify";
 
+const WRAP_ANYWHERE = { overflowWrap: "anywhere" } as const;
+
 const UNKNOWN_OUTCOME = /outcome unknown for signature ([1-9A-HJ-NP-Za-km-z]{32,90})\b/;
 
 /** The signature of a transaction whose outcome the back end could not learn, or null. */
@@ -22,10 +24,13 @@ export function notifyIfOutcomeUnknown(reason: unknown): boolean {
   notify({
     color: "yellow",
     title: i18n.t("outcomeUnknown.title", { ns: "err" }),
+    // A signature is one word of some 88 characters: wrapped anywhere, not cut off.
     message: (
       <>
-        <Text size="sm">{i18n.t("outcomeUnknown.message", { ns: "err", signature })}</Text>
-        <Text size="xs" c="dimmed" style={{ overflowWrap: "anywhere" }}>
+        <Text size="sm" style={WRAP_ANYWHERE}>
+          {i18n.t("outcomeUnknown.message", { ns: "err", signature })}
+        </Text>
+        <Text size="xs" c="dimmed" style={WRAP_ANYWHERE}>
           {errorText(reason)}
         </Text>
       </>
