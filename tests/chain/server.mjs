@@ -31,10 +31,23 @@
 //                                                serves no batches
 //   pelmor_setTransactionMode [mode, {expireBlockhash}]  "normal", "hold" (accepted, executed on
 //                                                pelmor_release) or "drop" (accepted, never
-//                                                executed); expireBlockhash also ends the
-//                                                validity of the transaction's blockhash
-//   pelmor_release []                            executes held transactions
-//   pelmor_expireBlockhashes []                  ends every blockhash handed out on this path
+//                                                executed); expireBlockhash also moves the path's
+//                                                block height past the last valid height of the
+//                                                transaction's blockhash
+//   pelmor_setSendFaults [{failAfter, loseAnswer}]  for the next transaction accepted: failAfter
+//                                                ("rpc", "http" or "close") makes every later
+//                                                ordinary call fail so until pelmor_failNext [0]
+//                                                (a node that became unreachable after taking
+//                                                it); loseAnswer closes the connection instead
+//                                                of answering the send (taken, never answered)
+//   pelmor_release []                            executes the held transactions whose blockhash
+//                                                is still valid (drops the others, which can no
+//                                                longer land); answers how many ran
+//   pelmor_expireBlockhashes []                  moves the path's block height past every
+//                                                blockhash handed out on it
+//   pelmor_advanceBlockHeight [n]                moves the path's block height on by n
+//   pelmor_holdBlockHeight [bool]                the path's block height stands still (or moves
+//                                                on again from where it stood)
 //   pelmor_requestLog [clear?]                   the ordinary calls seen on this path, each
 //                                                with the number of the HTTP request it came
 //                                                in ("http"; the calls of a batch share one)
@@ -85,7 +98,7 @@ function nextSlot() {
   syncClock();
 }
 
-// Blockhashes handed out: text -> {slot, scope, expired}. litesvm only knows its latest one.
+// Blockhashes handed out: text -> {lastValid, path}. litesvm only knows its latest one.
 const blockhashes = new Map();
 // Transaction results by signature: {slot, err}.
 const statuses = new Map();
@@ -94,22 +107,41 @@ const scopes = new Map();
 function scopeOf(path) {
   if (!scopes.has(path)) {
     scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
-      expireOnSend: false, held: [], log: [], failingAccounts: new Map(), refuseBatches: false });
+      expireOnSend: false, held: [], log: [], failingAccounts: new Map(), refuseBatches: false, heightOffset: 0n,
+      heldHeight: null, failAfterSend: null, loseSendAnswer: false, answerLost: false });
   }
   return scopes.get(path);
 }
 
-function issueBlockhash(scope) {
+// The block height a path sees: the chain's slot moved by the path's own offset, or where the path
+// holds it. As on a real node, a blockhash is valid up to its last valid block height, so a test
+// can move its own height past its blockhashes (or stop it) without touching other tests' paths.
+function heightOf(scope) {
+  return scope.heldHeight ?? slot + scope.heightOffset;
+}
+
+function advanceHeight(scope, blocks) {
+  scope.heightOffset += blocks;
+  if (scope.heldHeight !== null) scope.heldHeight += blocks;
+}
+
+function moveHeightPast(scope, lastValid) {
+  const now = heightOf(scope);
+  if (now <= lastValid) advanceHeight(scope, lastValid + 1n - now);
+}
+
+function issueBlockhash(scope, path) {
   svm.expireBlockhash();
   nextSlot();
   const hash = svm.latestBlockhash();
-  blockhashes.set(hash, { slot, scope, expired: false });
-  return hash;
+  const lastValid = heightOf(scope) + BLOCKHASH_LIFETIME_SLOTS;
+  blockhashes.set(hash, { lastValid, path });
+  return { hash, lastValid };
 }
 
-function blockhashValid(hash) {
+function blockhashValid(hash, scope) {
   const entry = blockhashes.get(hash);
-  return !!entry && !entry.expired && slot - entry.slot <= BLOCKHASH_LIFETIME_SLOTS;
+  return !!entry && heightOf(scope) <= entry.lastValid;
 }
 
 // --- errors in the node's shapes --------------------------------------------------------------
@@ -498,7 +530,7 @@ const methods = {
   },
   getVersion: () => ({ 'solana-core': '2.2.0', 'feature-set': 0 }),
   getSlot: () => Number(slot),
-  getBlockHeight: () => Number(slot),
+  getBlockHeight: (params, scope) => Number(heightOf(scope)),
   getGenesisHash: () => '11111111111111111111111111111111',
   getBalance([pubkey]) {
     requireAddress(pubkey);
@@ -520,11 +552,11 @@ const methods = {
     return Number(svm.minimumBalanceForRentExemption(BigInt(length)));
   },
   getLatestBlockhash(params, scope, path) {
-    const hash = issueBlockhash(path);
-    return withContext({ blockhash: hash, lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) });
+    const { hash, lastValid } = issueBlockhash(scope, path);
+    return withContext({ blockhash: hash, lastValidBlockHeight: Number(lastValid) });
   },
-  isBlockhashValid([hash]) {
-    return withContext(blockhashValid(hash));
+  isBlockhashValid([hash], scope) {
+    return withContext(blockhashValid(hash, scope));
   },
   getTokenAccountsByOwner([owner, filter = {}]) {
     requireAddress(owner);
@@ -566,7 +598,7 @@ const methods = {
       `Transaction simulation failed: ${txErrorText(err)}`,
       { accounts: null, err, innerInstructions: null, logs, replacementBlockhash: null, returnData: null, unitsConsumed: 0 });
     if (statuses.has(signature)) throw simulationFailure('AlreadyProcessed');
-    if (!blockhashValid(hash)) throw simulationFailure('BlockhashNotFound');
+    if (!blockhashValid(hash, scope)) throw simulationFailure('BlockhashNotFound');
     if (wire.programs.some((program) => placeholderPrograms.has(program))) {
       if (!verifySignatures(wire)) throw new RpcError(-32003, 'Transaction signature verification failure');
       nextSlot();
@@ -580,14 +612,24 @@ const methods = {
       }
     }
     if (scope.txMode === 'normal') executeTransaction(tx, signature);
-    else if (scope.txMode === 'hold') scope.held.push({ tx, signature });
-    if (scope.expireOnSend && blockhashes.has(hash)) blockhashes.get(hash).expired = true;
+    else if (scope.txMode === 'hold') scope.held.push({ tx, signature, hash });
+    if (scope.expireOnSend && blockhashes.has(hash)) moveHeightPast(scope, blockhashes.get(hash).lastValid);
+    // This request's own failure was settled before it ran: the fault begins with the next call.
+    if (scope.failAfterSend !== null) {
+      scope.failNext = Infinity;
+      scope.failMode = scope.failAfterSend;
+      scope.failAfterSend = null;
+    }
+    if (scope.loseSendAnswer) {
+      scope.loseSendAnswer = false;
+      scope.answerLost = true;
+    }
     return signature;
   },
   // The unsigned transaction of someone else's order is previewed with sigVerify false and the
   // node's latest blockhash; `accounts` answers the state after it of addresses among its accounts
   // (null for others), as the node does.
-  simulateTransaction([encoded, config = {}]) {
+  simulateTransaction([encoded, config = {}], scope) {
     if ((config.encoding ?? 'base58') !== 'base64') {
       throw new RpcError(-32602, 'Invalid params: only base64 transactions are served here');
     }
@@ -610,8 +652,9 @@ const methods = {
     const answer = (err, logs, accounts, unitsConsumed = 0) => withContext({ err, logs, accounts,
       unitsConsumed, returnData: null, innerInstructions: null,
       replacementBlockhash: config.replaceRecentBlockhash
-        ? { blockhash: svm.latestBlockhash(), lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) } : null });
-    if (!config.replaceRecentBlockhash && !blockhashValid(messageBlockhash(bytes))) {
+        ? { blockhash: svm.latestBlockhash(), lastValidBlockHeight: Number(heightOf(scope) + BLOCKHASH_LIFETIME_SLOTS) }
+        : null });
+    if (!config.replaceRecentBlockhash && !blockhashValid(messageBlockhash(bytes), scope)) {
       return answer('BlockhashNotFound', [], null);
     }
     if (addresses !== null && addresses.length > wire.accountCount) {
@@ -672,14 +715,34 @@ const methods = {
     scope.expireOnSend = !!options.expireBlockhash;
     return null;
   },
+  pelmor_setSendFaults([options = {}], scope) {
+    const failAfter = options.failAfter ?? null;
+    if (failAfter !== null && !['rpc', 'http', 'close'].includes(failAfter)) throw new RpcError(-32602, 'unknown mode');
+    scope.failAfterSend = failAfter;
+    scope.loseSendAnswer = !!options.loseAnswer;
+    return null;
+  },
   pelmor_release(params, scope) {
-    const held = scope.held.splice(0);
-    for (const { tx, signature } of held) executeTransaction(tx, signature);
-    return held.length;
+    // A transaction whose blockhash the path's height has passed can no longer land.
+    const runnable = scope.held.splice(0).filter(({ hash }) => blockhashValid(hash, scope));
+    for (const { tx, signature } of runnable) executeTransaction(tx, signature);
+    return runnable.length;
   },
   pelmor_expireBlockhashes(params, scope, path) {
-    for (const entry of blockhashes.values()) if (entry.scope === path) entry.expired = true;
+    for (const entry of blockhashes.values()) if (entry.path === path) moveHeightPast(scope, entry.lastValid);
     return null;
+  },
+  pelmor_advanceBlockHeight([blocks = 1], scope) {
+    advanceHeight(scope, BigInt(blocks));
+    return Number(heightOf(scope));
+  },
+  pelmor_holdBlockHeight([flag], scope) {
+    if (flag && scope.heldHeight === null) scope.heldHeight = heightOf(scope);
+    if (!flag && scope.heldHeight !== null) {
+      scope.heightOffset = scope.heldHeight - slot;
+      scope.heldHeight = null;
+    }
+    return Number(heightOf(scope));
   },
   pelmor_requestLog([clear], scope) {
     const log = scope.log.slice();
@@ -768,6 +831,11 @@ const server = http.createServer((req, res) => {
     const answers = [];
     for (const [index, request] of requests.entries()) {
       answers.push(await answerOne(request, path, failedCalls.has(index), httpNumber));
+    }
+    if (scope.answerLost) {
+      scope.answerLost = false;
+      req.socket.destroy();
+      return;
     }
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end(JSON.stringify(Array.isArray(body) ? answers : answers[0]));

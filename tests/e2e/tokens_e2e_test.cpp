@@ -3,8 +3,11 @@
 // frozen and unfrozen; an account is created for a listed mint; tokens are sent to a wallet that
 // has no account for them yet; SOL is sent with its USDC estimate, the recipient receiving the
 // amount less the provider fee; a transfer held by the chain raises the still-processing notice
-// and completes once released; an amount typed below the field's arrow minimum is sent as
-// typed; and a freeze by a wallet that is not the freeze authority is refused with the reason. The tests run in order on one program; each leaves the window where the next one starts.
+// and completes once released; an amount typed below the field's arrow minimum is sent as typed;
+// a transfer whose node stops answering after taking it is shown as of unknown outcome and
+// reaches the transactions table once settled; and a freeze by a wallet that is not the freeze
+// authority is refused with the reason. The tests run in order on one program; each leaves the
+// window where the next one starts.
 //
 // Secret keys made here go to the back end through the command driver and are never printed.
 
@@ -291,6 +294,15 @@ TEST_F(TokenPagesE2E, AHeldTransferRaisesTheStillProcessingNoticeAndCompletesWhe
     test_chain::set_transaction_mode(s_chain_url, "hold");
     click_centred(section("Amount") + button("Transfer"));
     driver().find("//*[@role='status'][@aria-label='Transfer']", 10s);
+    // The header stays above the overlay: a click on Logout or a window button reaches it.
+    for (const char* reachable : {"//button[normalize-space(.)='Logout']", "//button[@aria-label='Close window']"}) {
+        EXPECT_EQ(driver().execute("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                                   "const r = b.getBoundingClientRect();"
+                                   "return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.closest('button') === b;",
+                                   Json::array({reachable})),
+                  true)
+            << reachable;
+    }
     // The notice comes 30 s after the start; the overlay goes with it, the inputs stay locked.
     page::wait_for_text(driver(), "Transfer still processing", 60s);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=status][aria-label=Transfer]') === null;"), true);
@@ -330,6 +342,38 @@ TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
     page::close_notices(driver());
 }
 
+// The node stops answering once it has taken a transfer: the page says that the outcome is unknown
+// and names the signature, never that the transfer failed. Once the node is back and the transfer
+// has landed, a refresh of the transactions table settles it and lists its row.
+TEST_F(TokenPagesE2E, ATransferWhoseNodeStopsAnsweringIsUnknownAndListedOnceSettled) {
+    const uint64_t receiver_before = sol_balance(s_receiver);
+    page::paste(driver(), field("Amount (SOL)", section("Amount")), "0.3");
+    test_chain::set_transaction_mode(s_chain_url, "hold");
+    test_chain::set_send_faults(s_chain_url, "close");
+    click_centred(section("Amount") + button("Transfer"));
+    page::wait_for_text(driver(), "Outcome unknown", 30s);
+    const std::string notice = page::body_text(driver());
+    EXPECT_NE(notice.find("outcome unknown for signature "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("look it up before sending again"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Transfer failed"), std::string::npos) << notice;
+    page::save_screenshot(driver(), "tokens-10-outcome-unknown");
+
+    // The node is back and executes the transfer it held.
+    test_chain::fail_next(s_chain_url, 0);
+    EXPECT_EQ(test_chain::release_held(s_chain_url), 1);
+    test_chain::set_transaction_mode(s_chain_url, "normal");
+    EXPECT_EQ(sol_balance(s_receiver), receiver_before + 3 * LAMPORTS_PER_SOL / 10 - PROVIDER_FEE_LAMPORTS);
+    page::close_notices(driver());
+
+    driver().press_ctrl("x");
+    wait_for_path("^/reports/transactions/ag$");
+    page::wait_for_text(driver(), " records", 15s);
+    EXPECT_EQ(page::body_text(driver()).find("0.300000 SOL"), std::string::npos);
+    driver().click(page::labelled("Refresh current view"));
+    page::wait_for_text(driver(), "0.300000 SOL", 15s);
+    page::save_screenshot(driver(), "tokens-11-settled-in-the-table");
+}
+
 // The receiver holds tokens of a mint whose freeze authority is the sender: the chain refuses its
 // freeze, and the notice says why in words while the program logs wait in the error log.
 TEST_F(TokenPagesE2E, AFreezeTheChainRefusesSaysWhyAndKeepsTheLogsInTheErrorLog) {
@@ -339,7 +383,7 @@ TEST_F(TokenPagesE2E, AFreezeTheChainRefusesSaysWhyAndKeepsTheLogsInTheErrorLog)
     driver().click(in_dialog(button("Freeze account")));
     expect_reason_in_notice("Freeze failed", "the signer is not the mint's freeze authority");
     EXPECT_EQ(token_state(s_receiver_account), "initialized");
-    page::save_screenshot(driver(), "tokens-10-freeze-refused");
+    page::save_screenshot(driver(), "tokens-12-freeze-refused");
 
     close_dialog();
     page::close_notices(driver());

@@ -41,9 +41,9 @@ Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secre
 
 Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
                                                        std::span<const solana::Instruction> instructions,
-                                                       const solana::Keypair& signer) {
+                                                       const solana::Keypair& signer, const solana::SendHooks& hooks) {
     const solana::Keypair* signers[] = {&signer};
-    auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{});
+    auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
     if (!signature)
         return fail(AccountError::internal(std::move(signature).error().message));
     return signature.value();

@@ -22,11 +22,14 @@ std::atomic<uint64_t> s_next_request_id{1};
 
 Failure<Error> invalid_response(std::string_view what) { return fail_text("invalid RPC response: " + std::string(what)); }
 
+// How the text of a node's error answer begins (as opposed to a transport or HTTP failure).
+constexpr std::string_view NODE_ERROR_PREFIX = "RPC response error ";
+
 // With the message of the transaction that a refused sendTransaction carried, a failure whose
 // reason is known (the preflight's `data.err`) is said in words before the node's own message.
 // The text still begins with the code: it tells a node's refusal from a request without answer.
 std::string rpc_error_text(const json& error, const Message* sent = nullptr) {
-    std::string text = "RPC response error ";
+    std::string text(NODE_ERROR_PREFIX);
     const json& code = error.contains("code") ? error["code"] : json();
     text += code.is_number_integer() ? std::to_string(code.get<int64_t>()) : std::string("?");
     text += ": ";
@@ -680,11 +683,14 @@ Result<Signature> RpcClient::send_transaction(const Transaction& transaction) co
 }
 
 Result<std::vector<std::optional<SignatureStatus>>> RpcClient::get_signature_statuses(
-    const std::vector<Signature>& signatures) const {
+    const std::vector<Signature>& signatures, StatusSearch search) const {
     json list = json::array();
     for (const auto& signature : signatures)
         list.push_back(signature.to_base58());
-    json value = TRY(context_value(TRY(request("getSignatureStatuses", json::array({list})))));
+    json params = json::array({list});
+    if (search == StatusSearch::History)
+        params.push_back({{"searchTransactionHistory", true}});
+    json value = TRY(context_value(TRY(request("getSignatureStatuses", std::move(params)))));
     if (!value.is_array() || value.size() != signatures.size())
         return invalid_response("signature statuses");
     std::vector<std::optional<SignatureStatus>> statuses;
@@ -717,27 +723,60 @@ Result<bool> RpcClient::is_blockhash_valid(const Hash& blockhash, Commitment com
     return value.get<bool>();
 }
 
-Result<Signature> RpcClient::send_and_confirm_transaction(const Transaction& transaction) const {
+Result<uint64_t> RpcClient::get_block_height() const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    return read_u64(TRY(request("getBlockHeight", json::array({config}))), "block height");
+}
+
+Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Transaction& transaction,
+                                                                     uint64_t last_valid_block_height) const {
+    const auto failed = [](std::string text) { return fail(SendError{SendError::Outcome::Failed, std::move(text)}); };
     if (transaction.signatures.empty())
-        return fail_text("transaction is not signed");
-    const Signature signature = TRY(send_transaction(transaction));
-    if (!(signature == transaction.signature()))
-        return fail_text("the node answered a signature that is not the transaction's");
-    const auto started = Clock::now();
+        return failed("transaction is not signed");
+    const Signature signature = transaction.signature();
+    const auto unknown = [&signature](const std::string& reason) {
+        return fail(SendError{SendError::Outcome::Unknown, std::string(OUTCOME_UNKNOWN_TEXT) + signature.to_base58() +
+                                                               ": " + reason + "; look it up before sending again"});
+    };
+
+    auto sent = send_transaction(transaction);
+    // The node's error answer (a failed preflight, a refused transaction) means it took nothing;
+    // without an answer the transaction may have reached it.
+    if (!sent)
+        return sent.error().message.starts_with(NODE_ERROR_PREFIX) ? failed(sent.error().message)
+                                                                   : unknown(sent.error().message);
+    if (!(sent.value() == signature))
+        return unknown("the node answered another signature, " + sent.value().to_base58());
+
+    std::optional<uint64_t> highest;
+    auto height_moved = Clock::now();
     for (;;) {
-        auto statuses = TRY(get_signature_statuses({signature}));
-        if (const auto& status = statuses.front(); status && status->satisfies(m_config.commitment)) {
+        // The height is read before the status: when it is already past the last valid height,
+        // every block that could hold the transaction is in the status the node gives next.
+        auto height = get_block_height();
+        if (!height)
+            return unknown(height.error().message);
+        if (!highest || height.value() > *highest) {
+            highest = height.value();
+            height_moved = Clock::now();
+        }
+        auto statuses = get_signature_statuses({signature});
+        if (!statuses)
+            return unknown(statuses.error().message);
+        const auto& status = statuses.value().front();
+        if (status && status->satisfies(m_config.commitment)) {
             if (!status->err.is_null())
-                return fail_text(transaction_error_text(status->err, transaction.message));
+                return failed(transaction_error_text(status->err, transaction.message));
             return signature;
         }
-        if (!TRY(is_blockhash_valid(transaction.message.recent_blockhash, Commitment::Processed)))
-            return fail_text(std::string(CONFIRM_EXPIRED_TEXT));
-        // A node may keep calling the blockhash valid and never report a status.
-        if (Clock::now() - started >= m_config.confirm_timeout)
-            return fail_text("unable to confirm transaction within " + duration_text(m_config.confirm_timeout) +
-                             ": the node reported no final status and still calls its blockhash valid; look up "
-                             "signature " + signature.to_base58() + " before sending again");
+        // A status short of the commitment means it landed: only finalization is awaited then.
+        if (!status && height.value() > last_valid_block_height)
+            return failed(std::string(CONFIRM_EXPIRED_TEXT) + " (the node is at block height " +
+                          std::to_string(height.value()) + ", past the last valid block height " +
+                          std::to_string(last_valid_block_height) + " of its blockhash)");
+        if (Clock::now() - height_moved >= m_config.confirm_timeout)
+            return unknown("no final status, and the node's block height stayed at " + std::to_string(*highest) +
+                           " for " + duration_text(m_config.confirm_timeout));
         std::this_thread::sleep_for(m_config.confirm_poll_interval);
     }
 }

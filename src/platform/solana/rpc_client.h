@@ -65,12 +65,15 @@ struct AnswerBound {
 // logs of a failed preflight, which the runtime caps at 10 KB).
 inline constexpr AnswerBound SMALL_ANSWER{1024 * 1024, 2 * 1024 * 1024};
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
-// A blockhash lives 150 blocks (about a minute) and finalization follows some 13 s later: a
-// transaction without a final status after two minutes is one the node is not telling about.
+// How long the confirmation wait goes on while the node's block height does not move. A moving
+// height reaches the blockhash's last valid block height, however slow the cluster, which ends
+// the wait; a node whose height stands still for two minutes (some 300 slots) is stuck or not
+// telling, and the transaction's outcome is then unknown.
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_TIMEOUT{120'000};
-inline constexpr std::string_view CONFIRM_EXPIRED_TEXT =
-    "unable to confirm transaction. This can happen in situations such as transaction expiration and "
-    "insufficient fee-payer funds";
+// The end of a wait whose transaction can no longer land.
+inline constexpr std::string_view CONFIRM_EXPIRED_TEXT = "expired, not executed, you may send it again";
+// The beginning of the text of a wait that ended without knowing whether the transaction landed.
+inline constexpr std::string_view OUTCOME_UNKNOWN_TEXT = "outcome unknown for signature ";
 
 struct AccountInfo {
     uint64_t lamports = 0;
@@ -126,6 +129,25 @@ struct Simulation {
     std::vector<std::optional<AccountInfo>> accounts;
 };
 
+// How a transaction that was handed to send_and_confirm_transaction (or sign_and_send) failed.
+// `Failed`: it never went out, the node refused it, it failed on chain or its blockhash expired;
+// it will not succeed later. `Unknown`: it went out (or may have) and the wait ended without a
+// final answer, by a lost connection, a node error or the bound on a node whose block height
+// does not move; it may still land. The text of an unknown outcome starts with
+// OUTCOME_UNKNOWN_TEXT, names the signature and ends with "look it up before sending again".
+struct SendError {
+    enum class Outcome { Failed, Unknown };
+    Outcome outcome = Outcome::Failed;
+    std::string message;
+
+    [[nodiscard]] bool unknown() const { return outcome == Outcome::Unknown; }
+    [[nodiscard]] const std::string& display() const { return message; }
+};
+
+// Whether getSignatureStatuses looks beyond the node's recent status cache (a few hundred
+// slots) into its transaction history: needed for a transaction sent long ago.
+enum class StatusSearch { Recent, History };
+
 struct SignatureStatus {
     uint64_t slot = 0;
     std::optional<uint64_t> confirmations;  // none once rooted
@@ -139,8 +161,8 @@ struct ClientConfig {
     std::string url;
     Commitment commitment = Commitment::Finalized;
     std::chrono::milliseconds timeout = DEFAULT_RPC_TIMEOUT;
-    // Confirmation polling: interval between rounds and the overall limit, which holds even when
-    // the node keeps calling the blockhash valid. Tests shorten both.
+    // Confirmation polling: interval between rounds, and how long the wait goes on while the
+    // node's block height does not move. Tests shorten both.
     std::chrono::milliseconds confirm_poll_interval = DEFAULT_CONFIRM_POLL_INTERVAL;
     std::chrono::milliseconds confirm_timeout = DEFAULT_CONFIRM_TIMEOUT;
     // After a request of this client (or of a copy) has timed out, every later request fails at
@@ -234,15 +256,24 @@ public:
                                                           AccountDataBound bound = {}) const;
     // sendTransaction (base64) with preflight at the client's commitment.
     [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
+    // At most 256 signatures (the node's limit); one entry per signature, none where the node
+    // knows no status.
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
-        const std::vector<Signature>& signatures) const;
+        const std::vector<Signature>& signatures, StatusSearch search = StatusSearch::Recent) const;
     [[nodiscard]] Result<bool> is_blockhash_valid(const Hash& blockhash, Commitment commitment) const;
+    // getBlockHeight at the client's commitment.
+    [[nodiscard]] Result<uint64_t> get_block_height() const;
 
-    // Sends once, then polls the status every confirm_poll_interval until it satisfies the
-    // client's commitment (answers the signature, or the transaction's error), the blockhash stops
-    // being valid at "processed" (CONFIRM_EXPIRED_TEXT), a request fails, or confirm_timeout
-    // passes (a text that names the time-out and the signature, which may still land).
-    [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
+    // Sends once, then every confirm_poll_interval reads the node's block height and the
+    // transaction's status, until the status satisfies the client's commitment (answers the
+    // signature, or fails with the transaction's error), or the node knows no status while its
+    // height is past `last_valid_block_height`, that of the transaction's blockhash
+    // (CONFIRM_EXPIRED_TEXT and the heights). Every other end once the transaction may have gone
+    // out is an unknown outcome (SendError): no answer to the send, another signature answered,
+    // a failed request during the wait, or a height that did not move for confirm_timeout. Only
+    // the node's error answer to the send itself is a failure before anything went out.
+    [[nodiscard]] Result<Signature, SendError> send_and_confirm_transaction(const Transaction& transaction,
+                                                                           uint64_t last_valid_block_height) const;
 
 private:
     // `request`; for a sendTransaction, `sent` is its transaction's message, so that a preflight

@@ -96,9 +96,11 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
     }
     const senderWalletId = payer!.id;
     void run(
-      async () => {
+      async ({ sessionEnded }) => {
         const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: parseAmount(amount), note });
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
+        // After a logout there is no database to bring up to date.
+        if (sessionEnded()) return;
         await runFullSync({ scope: SyncScope.WALLET, t });
         payerBalance.reread();
         if (receiverKey !== null) receiverBalance.reread();

@@ -68,6 +68,21 @@ function type(label: string, value: string, where = "Amount") {
   fireEvent.change(section(where).getByLabelText(label), { target: { value } });
 }
 
+/** Starts a SOL transfer whose answer the test gives with `sent`; answers once the overlay shows. */
+async function startAwaitedSolTransfer(user: ReturnType<typeof userEvent.setup>) {
+  const sent = deferred<unknown>();
+  const { bridge } = renderApp({
+    loggedIn: true,
+    path: "/transfer?senderWalletId=w-1",
+    handlers: transferBackEnd({ transfer_sol_to_sol: () => sent.promise }),
+  });
+  await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+  type("Public key", OTHER_KEY, "Receiver");
+  await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+  expect(screen.getByRole("status", { name: "Transfer" })).toBeInTheDocument();
+  return { bridge, sent };
+}
+
 describe("TransferPage, SOL tab", () => {
   it("takes the linked wallet as payer with its balance, offers wallets grouped by box, and a keyless one is no payer", async () => {
     const user = userEvent.setup({ delay: null });
@@ -226,16 +241,7 @@ describe("TransferPage, SOL tab", () => {
   it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
-    const sent = deferred<unknown>();
-    renderApp({
-      loggedIn: true,
-      path: "/transfer?senderWalletId=w-1",
-      handlers: transferBackEnd({ transfer_sol_to_sol: () => sent.promise }),
-    });
-    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
-    type("Public key", OTHER_KEY, "Receiver");
-    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
-    expect(screen.getByRole("status", { name: "Transfer" })).toBeInTheDocument();
+    const { sent } = await startAwaitedSolTransfer(user);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(29_000);
     });
@@ -250,6 +256,52 @@ describe("TransferPage, SOL tab", () => {
     await act(async () => sent.resolve({ signature: "late" }));
     expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
     await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+});
+
+describe("TransferPage, a transfer that may still land", () => {
+  const SIGNATURE = "4vJ9JU1bJJE96FWSJKvHsmmFADCg4gpZQff4P3bkLKi2dQbE5ZqMF8pP7rXEhMW9yKQH6u3wX3pM7B1zK6Hq1Tq";
+
+  it("shows an outcome the back end could not learn as unknown, naming the signature, not as a failure", async () => {
+    const user = userEvent.setup({ delay: null });
+    const unknown = `send_and_confirm_transaction: outcome unknown for signature ${SIGNATURE}: error sending request: Connection refused; look it up before sending again`;
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({
+        transfer_sol_to_sol: () => {
+          throw unknown;
+        },
+      }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Outcome unknown")).toBeVisible();
+    expect(screen.getByText(new RegExp(`^Transaction ${SIGNATURE} was sent, but it is not known whether it was executed`))).toBeVisible();
+    expect(screen.getByText(unknown)).toBeVisible();
+    expect(screen.queryByText("Transfer failed")).toBeNull();
+    expect(bridge.callsOf("wallet_sync_all_sol_balances")).toEqual([]);
+    await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+
+  it("keeps Logout and the window's buttons in reach while it waits; an answer after the logout syncs nothing", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge, sent } = await startAwaitedSolTransfer(user);
+    // The header is above the overlay's veil; only what cannot leave the page is usable there.
+    const logout = screen.getByRole("button", { name: "Logout" });
+    expect(logout.closest("header")).toHaveStyle({ zIndex: "10000" });
+    for (const reachable of [logout, screen.getByRole("button", { name: "Close window" }), screen.getByRole("button", { name: "Minimize window" })])
+      expect(reachable.closest("[inert]")).toBeNull();
+    for (const leaving of ["Open topology view", "Go back", "Open settings"])
+      expect(screen.getByRole("button", { name: leaving }).closest("[inert]")).not.toBeNull();
+
+    await user.click(logout);
+    await waitFor(() => expect(bridge.callsOf("logout")).toHaveLength(1));
+    await act(async () => sent.resolve({ signature: "late" }));
+    expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
+    expect(bridge.callsOf("wallet_sync_all_sol_balances")).toEqual([]);
+    expect(screen.queryByText(/Sync failed/)).toBeNull();
   });
 });
 
