@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "invoke_driver.h"
 #include "page_helpers.h"
@@ -173,10 +174,25 @@ TEST_F(MintsE2E, AMintIsCreatedOnChainWithItsSupplyAndListed) {
     wait_for_dialog("Create SPL Mint");
     page::paste(driver(), field("Token symbol"), SYMBOL);
     choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
-    page::paste(driver(), field("Initial supply"), "1.5");
-    choose_in_dialog("Scale", "Thousands");
     choose_in_dialog("Freeze authority", "Holder");
+    // Decimals out of range stay as typed and keep the button disabled (18 once became 1, and a
+    // mint with 1 decimal went on chain for good).
+    const std::string create = in_dialog(button("Create mint"));
+    type_over(field("Decimals"), "18");
+    page::wait_for_text(driver(), "Enter a whole number from 0 to 9.");
+    EXPECT_EQ(page::value_of(driver(), field("Decimals")), "18");
+    EXPECT_TRUE(is_disabled(create));
+    // A supply finer than the decimals is said in words, not rounded.
+    type_over(field("Decimals"), "0");
+    type_over(field("Initial supply"), "0.5");
+    page::wait_for_text(driver(), std::string(SYMBOL) + " has 0 decimals.");
+    EXPECT_TRUE(is_disabled(create));
+    page::save_screenshot(driver(), "mints-02a-create-refused");
+    type_over(field("Decimals"), "6");
+    type_over(field("Initial supply"), "1.5");
+    choose_in_dialog("Scale", "Thousands");
     page::wait_for_text(driver(), "Resulting initial supply: 1k500");
+    EXPECT_FALSE(is_disabled(create));
     page::save_screenshot(driver(), "mints-02-create-dialog");
 
     // Slow answers keep the overlay and its stage on screen long enough to see them.
@@ -214,6 +230,12 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     wait_for_dialog("Mint more tokens");
     page::wait_for_text(driver(), "Mint: " + s_mint);
     choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    type_over(field("Amount"), "0.0000001");
+    page::wait_for_text(driver(), std::string(SYMBOL) + " has 6 decimals.");
+    EXPECT_TRUE(is_disabled(in_dialog(button("Mint tokens"))));
+    type_over(field("Amount"), "1,000.5");
+    page::wait_for_text(driver(), "Enter a plain number such as 1000.5.");
+    EXPECT_EQ(page::value_of(driver(), field("Amount")), "1,000.5");
     page::paste(driver(), field("Amount"), "2");
     choose_in_dialog("Recipient wallet (optional)", "Holder");
     page::wait_for_text(driver(), "Resulting amount: 2.000000");
@@ -231,6 +253,23 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     ASSERT_EQ(accounts.value().size(), 1u);
     EXPECT_EQ(accounts.value()[0].pubkey, ata.to_base58());
     page::close_notices(driver());
+}
+
+TEST_F(MintsE2E, AddingAMintByHandKeepsDecimalsOutOfRangeAsTypedAndStoresNothing) {
+    driver().click(button("Add mint to database"));
+    wait_for_dialog("Add new mint");
+    page::paste(driver(), field("Symbol"), "HAND");
+    page::paste(driver(), field("Mint address"), s_holder);
+    // 25 once became 2 and Enter stored it.
+    type_over(field("Decimals"), "25");
+    driver().type_at_pace(WebDriver::ENTER, 30ms);
+    page::wait_for_text(driver(), "Enter a whole number from 0 to 18.");
+    EXPECT_EQ(page::value_of(driver(), field("Decimals")), "25");
+    EXPECT_TRUE(is_disabled(in_dialog(button("Create"))));
+    page::save_screenshot(driver(), "mints-05a-decimals-out-of-range");
+    std::this_thread::sleep_for(1s);
+    close_dialog();
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
 }
 
 TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {

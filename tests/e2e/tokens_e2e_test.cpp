@@ -3,8 +3,11 @@
 // frozen and unfrozen; an account is created for a listed mint; tokens are sent to a wallet that
 // has no account for them yet; SOL is sent with its USDC estimate, the recipient receiving the
 // amount less the provider fee; a transfer held by the chain raises the still-processing notice
-// and completes once released; and an amount typed below the field's arrow minimum is sent as
-// typed. The tests run in order on one program; each leaves the window where the next one starts.
+// and completes once released; an amount typed below the field's arrow minimum is sent as typed;
+// and, typed with real key presses, amounts the fields cannot read or the mint cannot hold are
+// refused in words before anything is sent, while the SOL tab says what the recipient gets and
+// leaves room for the network's fee. The tests run in order on one program; each leaves the
+// window where the next one starts.
 //
 // Secret keys made here go to the back end through the command driver and are never printed.
 
@@ -81,6 +84,13 @@ protected:
             solana::associated_token::address(receiver.pubkey(), held.mint, held.token_program).to_base58();
         const auto listed = test_chain::create_mint(s_chain_url, sender, 2, solana::spl_token_program_id());
         s_listed_mint = listed.mint.to_base58();
+        // A token without decimals, held by the receiver (its minter pays, so the receiver's SOL
+        // stays as the SOL tests expect it): 1.5 of it is no amount at all.
+        solana::Keypair zero_minter = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
+        const auto zero = test_chain::create_mint(s_chain_url, zero_minter, 0, solana::spl_token_program_id());
+        s_zero_mint = zero.mint.to_base58();
+        s_zero_account = test_chain::mint_to_owner(s_chain_url, zero_minter, zero, receiver.pubkey(), 5).to_base58();
+        s_sender_zero_account = solana::associated_token::address(sender.pubkey(), zero.mint, zero.token_program).to_base58();
         s_created_account =
             solana::associated_token::address(sender.pubkey(), listed.mint, listed.token_program).to_base58();
     }
@@ -109,6 +119,7 @@ protected:
             command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", s_receiver_secret}}),
             command("mint_create", {{"symbol", "PELT"}, {"address", s_held_mint}, {"decimals", 6}}),
             command("mint_create", {{"symbol", "PELB"}, {"address", s_listed_mint}, {"decimals", 2}}),
+            command("mint_create", {{"symbol", "ZERO"}, {"address", s_zero_mint}, {"decimals", 0}}),
         });
         ASSERT_EQ(second.exit_code, 0);
         size_t answers = 0;
@@ -117,7 +128,7 @@ protected:
                 FAIL() << "a set-up command failed";
             answers += line.contains("ok") ? 1 : 0;
         }
-        ASSERT_EQ(answers, 5u);
+        ASSERT_EQ(answers, 6u);
     }
 
     // A click on a button low on the page: the driver would scroll it only to the window's edge,
@@ -152,12 +163,6 @@ protected:
         return info.is_null() ? Json() : info["state"];
     }
 
-    static bool is_disabled(const std::string& xpath) {
-        driver().find(xpath);
-        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled;",
-                                Json::array({xpath})).get<bool>();
-    }
-
     static void open_sender_accounts() {
         page::close_notices(driver());
         driver().press_ctrl("b");
@@ -181,6 +186,9 @@ protected:
     static inline std::string s_sender_account;
     static inline std::string s_receiver_account;
     static inline std::string s_created_account;
+    static inline std::string s_zero_mint;
+    static inline std::string s_zero_account;
+    static inline std::string s_sender_zero_account;
 };
 
 TEST_F(TokenPagesE2E, TheWalletsTokenAccountIsShownWithItsBalance) {
@@ -327,6 +335,76 @@ TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
     EXPECT_EQ(sol_balance(s_receiver), receiver_before + 500'000 - PROVIDER_FEE_LAMPORTS);
     EXPECT_EQ(sol_balance(s_fee_receiver), fee_before + PROVIDER_FEE_LAMPORTS);
     EXPECT_LT(sender_before - sol_balance(s_sender), 500'000 + 100'000u) << "more than the amount and the network fee left the sender";
+    page::close_notices(driver());
+}
+
+TEST_F(TokenPagesE2E, TheSolTabReadsOnlyPlainNumbersAndSaysWhatATransferWillDo) {
+    const uint64_t sender_before = sol_balance(s_sender);
+    const std::string amount = field("Amount (SOL)", section("Amount"));
+    const std::string transfer = section("Amount") + button("Transfer");
+    // "1,000.5" was once read as 1.0005 and "1e-3" as -13.
+    for (const char* unread : {"1,000.5", "1e-3"}) {
+        type_over(amount, unread);
+        wait_for_text_in(section("Amount"), "Enter a plain number such as 1000.5.");
+        EXPECT_EQ(page::value_of(driver(), amount), unread);
+        wait_for_text_in("//*[@data-testid='estimate']", "≈ – USDC");
+        click_centred(transfer);
+    }
+    page::save_screenshot(driver(), "tokens-10-unreadable-amount");
+
+    // Before sending: what the recipient gets, and the fees.
+    type_over(amount, "0.0005");
+    wait_for_text_in("//*[@data-testid='sol-preview']", "Recipient receives: 0.00035 SOL");
+    const std::string preview = text_of("//*[@data-testid='sol-preview']");
+    EXPECT_NE(preview.find("Provider fee (taken from the amount): 0.00015 SOL"), std::string::npos) << preview;
+    EXPECT_NE(preview.find("Network fee (paid on top by the payer): 0.000005 SOL"), std::string::npos) << preview;
+
+    // The whole balance shown leaves nothing for the network's fee: said before anything is sent.
+    const uint64_t balance = sol_balance(s_sender);
+    std::string whole = std::to_string(balance / LAMPORTS_PER_SOL) + "." + std::to_string(LAMPORTS_PER_SOL + balance % LAMPORTS_PER_SOL).substr(1);
+    whole.erase(whole.find_last_not_of('0') + 1);
+    type_over(amount, whole);
+    wait_for_text_in(section("Amount"), "The balance does not cover the amount and the network fee of 0.000005 SOL.");
+    click_centred(transfer);
+    page::save_screenshot(driver(), "tokens-11-balance-and-fee");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(page::body_text(driver()).find("Transfer completed"), std::string::npos) << "a refused amount was sent";
+    EXPECT_EQ(sol_balance(s_sender), sender_before);
+}
+
+TEST_F(TokenPagesE2E, ATokenAmountFinerThanItsMintIsRefusedInWordsAndTheAmountTypedIsSent) {
+    // The receiver wallet sends its tokens of a mint without decimals to the sender; last, as it
+    // spends the receiver's SOL that the SOL tests count.
+    click_centred("//*[@role='tab'][normalize-space(.)='Token (SPL)']");
+    driver().find(section("Sender"));
+    choose(field("Wallet", section("Sender")), page::option("Receiver"));
+    choose(field("Token account", section("Sender")), page::option("ZERO"));
+    wait_for_text_in(section("Sender"), "Balance: 5");
+    page::paste(driver(), field("Public key", section("Receiver")), s_sender);
+    const std::string amount = field("Token amount", section("Amount"));
+    const std::string transfer = section("Amount") + button("Transfer");
+
+    // 1.5 once went out as 2 tokens "completed"; 0.4 failed with an internal error after the page
+    // had let it go. Both are refused before anything is sent.
+    for (const char* finer : {"1.5", "0.4"}) {
+        type_over(amount, finer);
+        wait_for_text_in(section("Amount"), "ZERO has 0 decimals.");
+        EXPECT_EQ(page::value_of(driver(), amount), finer);
+        click_centred(transfer);
+    }
+    page::save_screenshot(driver(), "tokens-12-zero-decimals");
+    type_over(amount, "1,5");
+    wait_for_text_in(section("Amount"), "Enter a plain number such as 1000.5.");
+    click_centred(transfer);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(page::body_text(driver()).find("Token transfer"), std::string::npos) << "a refused amount was sent";
+    EXPECT_EQ(token_balance(s_zero_account), "5");
+
+    type_over(amount, "2");
+    click_centred(transfer);
+    page::wait_for_text(driver(), "Token transfer completed", 30s);
+    EXPECT_EQ(token_balance(s_zero_account), "3");
+    EXPECT_EQ(token_balance(s_sender_zero_account), "2");
     page::close_notices(driver());
 }
 

@@ -5,13 +5,12 @@ import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useChainAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
-import { formatCompactAmount } from "../../lib/format";
+import { formatCompactAmount, shortenAddress } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
-import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
-import { MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
+import { mintAmount, mintAmountMessage, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -43,7 +42,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const wallets = useWalletList();
   const [signerId, setSignerId] = useState<string | null>(null);
   const [program, setProgram] = useState<TokenProgramChoice>("classic");
-  const [amount, setAmount] = useState<NumberField>(0);
+  const [amount, setAmount] = useState("0");
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
   // Mint more shows no overlay: the form stays usable and its buttons locked until the answer.
@@ -54,15 +53,15 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const answers = useStaleGuard(mint.id);
 
   const decimals = mint.decimals ?? 0;
-  const tokens = numberOf(amount);
-  const positive = tokens !== null && tokens > 0;
-  const raw = positive ? rawAmount(amount, MINT_SCALES[scale], decimals) : null;
-  const ready = signerId !== null && positive && !busy;
+  const minted = mintAmount(amount, scale, decimals);
+  const raw = minted.ok ? minted.raw : null;
+  const amountMessage = mintAmountMessage(minted, mint.symbol.trim() || shortenAddress(mint.address), decimals, "");
+  const ready = signerId !== null && raw !== null && !busy;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || raw === null) return;
-    mintMore(signerId, raw);
+    mintMore(signerId, Number(raw));
   };
 
   const mintMore = (signerId: string, raw: number) => {
@@ -115,6 +114,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           amountDescription={t("amountDescription")}
           amount={amount}
           onAmount={setAmount}
+          amountError={amountMessage && t(amountMessage.key, amountMessage.values)}
           scaleLabel={t("scaleLabel")}
           scaleOptionLabel={(key) => t(SCALE_LABEL_KEYS[key])}
           scale={scale}

@@ -164,11 +164,15 @@ describe("MintsPage", () => {
     await user.click(within(drawer()).getByRole("button", { name: "Create" }));
     expect(bridge.callsOf("mint_create")).toEqual([]);
 
-    // 25 is out of range: its second key is refused, and Enter before leaving the field sends what it shows.
+    // 25 is out of range: it stays as typed, marked, and Enter sends nothing until it is mended.
     const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
     await user.type(decimals, "25{Enter}");
+    expect(decimals).toHaveValue("25");
+    expect(within(drawer()).getByText("Enter a whole number from 0 to 18.")).toBeVisible();
+    expect(within(drawer()).getByRole("button", { name: "Create" })).toBeDisabled();
+    expect(bridge.callsOf("mint_create")).toEqual([]);
+    await user.type(decimals, "{Backspace}{Enter}");
     expect(await screen.findByText("Mint has been created")).toBeVisible();
-    expect(decimals).toHaveValue("2");
     expect(bridge.callsOf("mint_create")).toEqual([{ symbol: " USDC (Devnet) ", address: NEW_MINT, decimals: 2 }]);
     expect((await card("USDC (Devnet)")).getAttribute("aria-label")).toBe(" USDC (Devnet) ");
 
@@ -274,6 +278,50 @@ describe("MintsPage", () => {
     expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
     expect(await screen.findByText(`Mint address: ${PEL.address}`)).toBeVisible();
     expectSecretNowhere();
+  });
+
+  it("keeps decimals and amounts as typed, says what cannot be minted as typed and sends nothing", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await openCreate(user);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Token symbol" }), { target: { value: "ZERO" } });
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    await choose("Freeze authority", /^Holder/);
+    const create = within(drawer()).getByRole("button", { name: "Create mint" });
+    // 18 once became 1 and created a mint with it for good.
+    const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
+    await user.clear(decimals);
+    await user.type(decimals, "18");
+    expect(decimals).toHaveValue("18");
+    expect(within(drawer()).getByText("Enter a whole number from 0 to 9.")).toBeVisible();
+    expect(create).toBeDisabled();
+    await user.type(decimals, "{Backspace}{Backspace}0");
+    expect(create).toBeEnabled();
+    // 1.5 tokens of a mint without decimals are none of its units; 1.5 thousand are.
+    const supply = within(drawer()).getByRole("textbox", { name: "Initial supply" });
+    await user.clear(supply);
+    await user.type(supply, "1.5{Enter}");
+    expect(within(drawer()).getByText("ZERO has 0 decimals.")).toBeVisible();
+    expect(create).toBeDisabled();
+    await choose("Scale", "Thousands (×1 000)");
+    expect(within(drawer()).queryByText("ZERO has 0 decimals.")).toBeNull();
+    expect(within(drawer()).getByTestId("supply-preview")).toHaveTextContent("Resulting initial supply: 1k500");
+    await user.clear(supply);
+    await user.type(supply, "1,000.5");
+    expect(within(drawer()).getByText("Enter a plain number such as 1000.5.")).toBeVisible();
+    expect(create).toBeDisabled();
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    const amount = within(drawer()).getByRole("textbox", { name: "Amount" });
+    await user.clear(amount);
+    await user.type(amount, "0.0000001{Enter}");
+    expect(within(drawer()).getByText("PEL has 6 decimals.")).toBeVisible();
+    expect(within(drawer()).getByTestId("amount-preview")).toHaveTextContent("Resulting amount: 0");
+    expect(within(drawer()).getByRole("button", { name: "Mint tokens" })).toBeDisabled();
+    expect(bridge.callsOf("mint_create_onchain")).toEqual([]);
+    expect(bridge.callsOf("mint_mint_to_existing")).toEqual([]);
   });
 
   it("mints more with the mint's decimals, and syncs and reloads after minting or cancelling", async () => {
