@@ -19,10 +19,12 @@ const SCALE_LABEL_KEYS: Record<MintScale, string> = { unit: "scaleUnit", k: "sca
 export interface MintMoreDialogProps {
   mint: MintWithSupply;
   onClose: () => void;
+  /** The tokens were minted: also when the answer comes after the drawer was closed. */
+  onMinted: () => void;
 }
 
 /** Mints more tokens of a listed mint. The page creates it for one mint and drops it afterwards. */
-export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
+export function MintMoreDialog({ mint, onClose, onMinted }: MintMoreDialogProps) {
   const { t } = useTranslation("mmd");
   return (
     <EntityDrawer
@@ -32,12 +34,12 @@ export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
       onClose={onClose}
       title={<DrawerTitle>{t("title")}</DrawerTitle>}
     >
-      <MintMoreForm mint={mint} onClose={onClose} />
+      <MintMoreForm mint={mint} onClose={onClose} onMinted={onMinted} />
     </EntityDrawer>
   );
 }
 
-function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
+function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
   const { t } = useTranslation("mmd");
   const wallets = useWalletList();
   const [signerId, setSignerId] = useState<string | null>(null);
@@ -49,7 +51,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
   const minting = useChainAction();
   const busy = minting.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
-  // another, and does not synchronise again (closing did).
+  // another.
   const answers = useStaleGuard(mint.id);
 
   const decimals = mint.decimals ?? 0;
@@ -87,6 +89,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
             ATA: {answer.recipient_ata}
           </>,
         );
+        onMinted();
         if (isCurrent()) onClose();
       },
       (e) => notifyError(t("errorTitle"), errorText(e)),

@@ -324,7 +324,7 @@ describe("MintsPage", () => {
     expect(bridge.callsOf("mint_mint_to_existing")).toEqual([]);
   });
 
-  it("mints more with the mint's decimals, and syncs and reloads after minting or cancelling", async () => {
+  it("mints more with the mint's decimals, and syncs and reloads after minting only", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
@@ -357,21 +357,31 @@ describe("MintsPage", () => {
     expect(bridge.callsOf("mint_mint_to_existing")[1]!.input).toMatchObject({ amount: 1_000_000_000, program: "2022" });
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
 
-    // Cancelling runs the sync too; a failed sync says so and the list is still reloaded.
-    handlers.sync_all_accounts = () => {
-      throw "getTokenAccountsByOwner: connection refused";
-    };
-    bridge.handlers.sync_all_accounts = handlers.sync_all_accounts;
-    const loads = loadsOf(bridge).length;
+    // Closing without minting changed nothing: no synchronization, no reload.
+    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(2));
+    let loads = loadsOf(bridge).length;
     await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
     await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(2);
+    expect(loadsOf(bridge).length).toBe(loads);
+
+    // A failed sync after minting says so, and the list is still reloaded.
+    bridge.handlers.sync_all_accounts = () => {
+      throw "getTokenAccountsByOwner: connection refused";
+    };
+    loads = loadsOf(bridge).length;
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "3" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
     expect(await screen.findByText("Sync failed")).toBeVisible();
     expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
-    await waitFor(() => expect(loadsOf(bridge).length).toBe(loads + 1));
+    await waitFor(() => expect(loadsOf(bridge).length).toBeGreaterThan(loads));
     expectSecretNowhere();
   });
 
-  it("mints the amount as typed once, and a late answer closes no drawer opened since nor syncs again", async () => {
+  it("mints the amount as typed once, and a late answer closes no drawer opened since but syncs", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     const minted = deferred<unknown>();
@@ -385,7 +395,8 @@ describe("MintsPage", () => {
     await waitFor(() => expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1));
     expect(bridge.callsOf("mint_mint_to_existing")[0]!.input).toMatchObject({ mint: PEL.address, amount: 1_500_000 });
     await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
-    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(0);
 
     await user.click(within(await card("GONE")).getByRole("button", { name: "Mint more" }));
     expect(within(drawer()).getByText(`Mint: ${GONE.address}`)).toBeVisible();
@@ -491,19 +502,24 @@ describe("mint list export and import", () => {
     return handlers;
   }
 
-  it("writes the export text unchanged where the user chose, and stays quiet when the dialog is cancelled", async () => {
+  it("writes the export text unchanged where the user chose with one notice, and stays quiet when the dialog is cancelled", async () => {
     const user = userEvent.setup({ delay: null });
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: fileBackEnd([null, "/home/u/mints.json"]) });
     await user.click(await screen.findByRole("button", { name: "Export" }));
-    expect(await screen.findByText("Export created")).toBeVisible();
-    expect(bridge.callsOf("plugin:dialog|save")).toEqual([
-      { title: "Export mints", defaultPath: "pelmor.mints.json", filters: [{ name: "JSON", extensions: ["json"] }] },
-    ]);
+    await waitFor(() =>
+      expect(bridge.callsOf("plugin:dialog|save")).toEqual([
+        { title: "Export mints", defaultPath: "pelmor.mints.json", filters: [{ name: "JSON", extensions: ["json"] }] },
+      ]),
+    );
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
     expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([]);
+    expect(screen.queryByRole("alert")).toBeNull();
 
+    // One export, one notice: the file's, once it is written.
     await user.click(screen.getByRole("button", { name: "Export" }));
     expect(await screen.findByText("Export saved")).toBeVisible();
     expect(screen.getByText("/home/u/mints.json")).toBeVisible();
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
     expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([{ path: "/home/u/mints.json", contents: EXPORTED }]);
     expect(errorLogStore.getState().current).toBeNull();
   });
@@ -537,9 +553,10 @@ describe("mint list export and import", () => {
     const files: Record<string, string> = {
       "/a.json": JSON.stringify({ version: 1, cluster: " devnet ", mints: [{ symbol: " NEW ", address: NEW_MINT, decimals: 2, logo: "x" }, { symbol: "PEL", address: PEL.address, decimals: 6 }] }),
       "/same.json": JSON.stringify({ version: 1, cluster: "devnet", mints: [{ symbol: "PEL", address: PEL.address, decimals: 6 }] }),
+      "/odd.json": JSON.stringify({ version: 1, cluster: "devnet", mints: [{ symbol: "PEL", address: PEL.address, decimals: 6 }, { symbol: "ODD", address: "odd", decimals: 6 }] }),
       "/bad.json": '{"version": "1", "cluster": "devnet", "mints": []}',
     };
-    const handlers = fileBackEnd(["/a.json", null, ["/same.json"], "/bad.json", "/missing.json"]);
+    const handlers = fileBackEnd(["/a.json", null, ["/same.json"], "/odd.json", "/bad.json", "/missing.json"]);
     handlers["plugin:fs|read_text_file"] = (a) => {
       const text = files[String(a.path)];
       if (text === undefined) throw `failed to open file at path: ${String(a.path)} with error: No such file or directory`;
@@ -547,8 +564,9 @@ describe("mint list export and import", () => {
     };
     handlers.mint_import_json = (a) => {
       const payload = a.payload as { mints: { symbol: string }[] };
-      const known = payload.mints.filter((m) => m.symbol === "PEL");
-      return { inserted: payload.mints.length - known.length, skipped: known.length, errors: known.map((m) => `mint symbol already exists: ${m.symbol}`) };
+      const refused = payload.mints.filter((m) => m.symbol === "PEL" || m.symbol === "ODD");
+      const why = (m: { symbol: string }) => (m.symbol === "PEL" ? `mint symbol already exists: ${m.symbol}` : "Internal error: mint.address must not be empty");
+      return { inserted: payload.mints.length - refused.length, skipped: refused.length, errors: refused.map(why) };
     };
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
     await screen.findByRole("article", { name: "PEL" });
@@ -571,11 +589,21 @@ describe("mint list export and import", () => {
     expect(bridge.callsOf("plugin:fs|read_text_file")).toHaveLength(1);
     expect(errorLogStore.getState().current).toBeNull();
 
-    // Nothing added: reported, not reloaded. The list answer's first path is read.
+    // Every mint already listed: nothing was new, which is said as such; not reloaded. The list
+    // answer's first path is read.
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(bridge.callsOf("mint_import_json")).toHaveLength(2));
     expect(bridge.callsOf("plugin:fs|read_text_file").at(-1)).toEqual({ path: "/same.json" });
-    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Import partially completed"));
+    expect(await screen.findByText("Nothing new: all 1 mints are already in the list.")).toBeVisible();
+    expect(errorLogStore.getState().current).toBeNull();
+
+    // Nothing added, and not only known mints: nothing was imported, the reasons in the error log.
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Nothing imported"));
+    expect(errorLogStore.getState().current).toMatchObject({
+      message: "Some items were skipped: 2",
+      details: "mint symbol already exists: PEL\nInternal error: mint.address must not be empty",
+    });
 
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("Invalid import file: version must be a number"));
@@ -584,7 +612,7 @@ describe("mint list export and import", () => {
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to open file at path: /missing.json with error: No such file or directory"));
     expect(errorLogStore.getState().current?.title).toBe("Import failed");
-    expect(bridge.callsOf("mint_import_json")).toHaveLength(2);
+    expect(bridge.callsOf("mint_import_json")).toHaveLength(3);
     expect(loads()).toBe(before + 1);
   });
 });
