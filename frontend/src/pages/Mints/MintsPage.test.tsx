@@ -280,7 +280,7 @@ describe("MintsPage", () => {
     expectSecretNowhere();
   });
 
-  it("keeps decimals and amounts as typed, says what cannot be minted as typed and sends nothing", async () => {
+  it("keeps decimals out of range as typed in the create drawer, and refuses a supply finer than them in words", async () => {
     const user = userEvent.setup({ delay: null });
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
     await openCreate(user);
@@ -288,30 +288,32 @@ describe("MintsPage", () => {
     await choose("Wallet (fee payer & mint authority)", /^Payer/);
     await choose("Freeze authority", /^Holder/);
     const create = within(drawer()).getByRole("button", { name: "Create mint" });
-    // 18 once became 1 and created a mint with it for good.
+    // 18 once became 1, key by key, and created a mint with it for good.
     const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
     await user.clear(decimals);
     await user.type(decimals, "18");
     expect(decimals).toHaveValue("18");
     expect(within(drawer()).getByText("Enter a whole number from 0 to 9.")).toBeVisible();
     expect(create).toBeDisabled();
-    await user.type(decimals, "{Backspace}{Backspace}0");
+    fireEvent.change(decimals, { target: { value: "0" } });
     expect(create).toBeEnabled();
     // 1.5 tokens of a mint without decimals are none of its units; 1.5 thousand are.
     const supply = within(drawer()).getByRole("textbox", { name: "Initial supply" });
-    await user.clear(supply);
-    await user.type(supply, "1.5{Enter}");
+    fireEvent.change(supply, { target: { value: "1.5" } });
     expect(within(drawer()).getByText("ZERO has 0 decimals.")).toBeVisible();
     expect(create).toBeDisabled();
     await choose("Scale", "Thousands (×1 000)");
     expect(within(drawer()).queryByText("ZERO has 0 decimals.")).toBeNull();
     expect(within(drawer()).getByTestId("supply-preview")).toHaveTextContent("Resulting initial supply: 1k500");
-    await user.clear(supply);
-    await user.type(supply, "1,000.5");
+    fireEvent.change(supply, { target: { value: "1,000.5" } });
     expect(within(drawer()).getByText("Enter a plain number such as 1000.5.")).toBeVisible();
-    expect(create).toBeDisabled();
-    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await user.click(create);
+    expect(bridge.callsOf("mint_create_onchain")).toEqual([]);
+  });
 
+  it("refuses an amount finer than the mint in words in the mint-more drawer and sends nothing", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
     await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
     await choose("Wallet (fee payer & mint authority)", /^Payer/);
     const amount = within(drawer()).getByRole("textbox", { name: "Amount" });
@@ -320,11 +322,10 @@ describe("MintsPage", () => {
     expect(within(drawer()).getByText("PEL has 6 decimals.")).toBeVisible();
     expect(within(drawer()).getByTestId("amount-preview")).toHaveTextContent("Resulting amount: 0");
     expect(within(drawer()).getByRole("button", { name: "Mint tokens" })).toBeDisabled();
-    expect(bridge.callsOf("mint_create_onchain")).toEqual([]);
     expect(bridge.callsOf("mint_mint_to_existing")).toEqual([]);
   });
 
-  it("mints more with the mint's decimals, and syncs and reloads after minting only", async () => {
+  it("mints more with the mint's decimals and the program chosen, synchronizing after each", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
@@ -357,13 +358,22 @@ describe("MintsPage", () => {
     expect(bridge.callsOf("mint_mint_to_existing")[1]!.input).toMatchObject({ amount: 1_000_000_000, program: "2022" });
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
 
-    // Closing without minting changed nothing: no synchronization, no reload.
     await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(2));
+    expectSecretNowhere();
+  });
+
+  it("synchronizes after a mint only: closing without one changes nothing, and a failed sync says so", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    // Closing without minting changed nothing: no synchronization, no reload.
+    const pel = await card("PEL");
     let loads = loadsOf(bridge).length;
-    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await user.click(within(pel).getByRole("button", { name: "Mint more" }));
     await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(2);
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(0);
     expect(loadsOf(bridge).length).toBe(loads);
 
     // A failed sync after minting says so, and the list is still reloaded.
