@@ -226,7 +226,10 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
         {1, 20, "Internal error: decimals too large"},
         // Rounds to no unit at all: refused instead of sending an empty transfer.
         {0.4, 0, "Internal error: computed raw amount invalid"},
+        // Once rounded up and sent as 2 tokens: the amount sent is the amount typed.
+        {1.5, 0, "Internal error: amount_ui 1.5 has more fraction digits than decimals 0"},
     };
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         auto outcome = invoke("account_transfer_tokens",
@@ -235,6 +238,8 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
         EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+    for (const auto& entry : test_chain::request_log(m_url))
+        EXPECT_NE(entry["method"], "sendTransaction") << "a refused amount reached the chain";
 
     auto outcome = invoke("account_transfer_tokens", transfer_input("ghost", from, mint.mint, recipient, 1, 0));
     EXPECT_EQ(outcome.answer, "Wallet not found: ghost");

@@ -150,13 +150,19 @@ TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
     driver().click(in_dialog(button("Save")));
     driver().find(card("Main vault"));
 
-    // The notices stand over the page's main button.
+    // The notices stand over the page's main button. Enter pressed twice, as a person does to be
+    // sure: the first creates the box and closes the drawer, the second must not open it again.
     page::close_notices(driver());
     driver().click(button("Create new box"));
     wait_for_dialog("Create new box");
-    page::paste(driver(), field("Title"), "Temp");
-    driver().click(in_dialog(button("Create")));
+    driver().click(field("Title"));
+    driver().type_at_pace(std::string("Temp") + WebDriver::ENTER + WebDriver::ENTER, 150ms);
     driver().find(card("Temp"));
+    wait_for_no_dialog(10s);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(driver().execute("return document.querySelector('[role=dialog]') === null;"), true)
+        << "the second Enter opened the drawer again";
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);
     page::save_screenshot(driver(), "pages-02-boxes");
 
     driver().click(in_card("Temp", "Edit"));

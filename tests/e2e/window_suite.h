@@ -166,6 +166,22 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
         }
     }
 
+    // Selects the text of the field at `xpath` and types `text` over it with real key presses,
+    // the field scrolled to the middle first (the driver scrolls it only to the window's edge,
+    // under the status bar, which would take the click).
+    static void type_over(const std::string& xpath, const std::string& text) {
+        page::scroll_to_centre(driver(), xpath);
+        driver().click(xpath);
+        driver().press_ctrl("a");
+        driver().type_at_pace(text, 30ms);
+    }
+
+    static bool is_disabled(const std::string& xpath) {
+        driver().find(xpath);
+        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled;",
+                                Json::array({xpath})).get<bool>();
+    }
+
     // textContent: badges show their text in capitals through style alone.
     static std::string text_of(const std::string& xpath) {
         driver().find(xpath);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/clock.h"
+#include "core/raw_amount.h"
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
 #include "platform/solana/cluster.h"
@@ -18,12 +19,13 @@ constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
 constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
 constexpr std::string_view TRANSFER_COMMAND = "account_transfer_tokens";
 
-// The log's amount: the scaled amount rounded half away from zero, saturated to int64_t.
-int64_t log_amount(double scaled) {
-    const double rounded = std::round(scaled);
-    if (rounded >= 9223372036854775807.0)
-        return INT64_MAX;
-    return static_cast<int64_t>(rounded);
+// The log's amount: the raw amount sent, saturated to int64_t. An amount that converts to no raw
+// amount is refused by the transfer before anything is sent, so it is never logged.
+int64_t log_amount(double amount_ui, uint8_t decimals) {
+    auto raw = exact_raw_amount(amount_ui, decimals);
+    if (!raw)
+        return 0;
+    return raw.value() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(raw.value());
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
     logged.to = input.recipient_pubkey;
     logged.mint = input.mint;
     logged.symbol = input.symbol;
-    logged.amount = log_amount(scaled);
+    logged.amount = log_amount(input.amount_ui, input.decimals);
     logged.token_decimals = input.decimals;
     logged.cluster = solana::cluster_from_rpc_url(client.url());
     logged.timestamp = timestamp;

@@ -90,9 +90,10 @@ struct FreezeRequest {
                                                                         const sqlite::ConnectionSource& connections,
                                                                         const FreezeRequest& request);
 
-// The raw amount of a transfer: amount_ui × 10^decimals rounded half away from zero. Internal
+// The raw amount of a transfer: amount_ui × 10^decimals, exactly (`exact_raw_amount`). Internal
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
-// product that rounds to 0, which would send nothing) or "amount out of range".
+// product that rounds to 0, which would send nothing), "amount out of range", or "amount_ui A has
+// more fraction digits than decimals D" for an amount that no count of smallest units is.
 [[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
 
 // Sends the raw amount from `from_token_account` to the recipient's associated account (created

@@ -150,10 +150,9 @@ export function MintsPage() {
       {moreMint !== null && (
         <MintMoreDialog
           mint={moreMint}
-          onClose={() => {
-            setMoreMint(null);
-            void syncAccounts().then(() => mints.reload());
-          }}
+          onClose={() => setMoreMint(null)}
+          // Only a mint changes the accounts: closing without one starts no synchronization.
+          onMinted={() => void syncAccounts().then(() => mints.reload())}
         />
       )}
       <ChangeAuthorityDialog

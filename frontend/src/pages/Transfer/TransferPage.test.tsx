@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import i18next from "i18next";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
@@ -136,7 +137,30 @@ describe("TransferPage, SOL tab", () => {
     expect(estimate()).toHaveTextContent("≈ – USDC≈ – €");
     type("Amount (SOL)", "");
     expect(section("Amount").getByText("Amount is required.")).toBeVisible();
+    // Text the field cannot read stays as typed, is said to be no number and asks no estimate.
+    for (const unread of ["1,000.5", "1e-3"]) {
+      type("Amount (SOL)", unread);
+      expect(section("Amount").getByLabelText("Amount (SOL)")).toHaveValue(unread);
+      expect(section("Amount").getByText("Enter a plain number such as 1000.5.")).toBeVisible();
+      expect(estimate()).toHaveTextContent("≈ – USDC≈ – €");
+    }
+    type("Amount (SOL)", "0.0000000005");
+    expect(section("Amount").getByText("SOL has 9 decimals.")).toBeVisible();
     expect(quotes).toHaveLength(4);
+
+    // What the amount does, before it is sent: the provider fee comes out of it.
+    type("Amount (SOL)", "0.0005");
+    expect(screen.getByTestId("sol-preview")).toHaveTextContent(
+      "Recipient receives: 0.00035 SOLProvider fee (taken from the amount): 0.00015 SOLNetwork fee (paid on top by the payer): 0.000005 SOL",
+    );
+    type("Amount (SOL)", "0.00015");
+    expect(section("Amount").getByText("Amount must be more than the provider fee of 0.00015 SOL.")).toBeVisible();
+    expect(screen.getByTestId("sol-preview")).toHaveTextContent("Recipient receives: –");
+    // The whole balance leaves nothing for the network's fee.
+    type("Amount (SOL)", "2");
+    expect(section("Amount").getByText("The balance does not cover the amount and the network fee of 0.000005 SOL.")).toBeVisible();
+    type("Amount (SOL)", "1.999995");
+    expect(section("Amount").queryByText(/balance/)).toBeNull();
 
     type("Public key", "0OIl".repeat(9), "Receiver");
     expect(section("Receiver").getByText("Invalid Solana address format.")).toBeVisible();
@@ -173,6 +197,12 @@ describe("TransferPage, SOL tab", () => {
     type("Amount (SOL)", "2.5");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(section("Amount").getByText("Amount exceeds current balance.")).toBeVisible();
+    type("Amount (SOL)", "2");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("The balance does not cover the amount and the network fee of 0.000005 SOL.")).toBeVisible();
+    type("Amount (SOL)", "1,5");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("Enter a plain number such as 1000.5.")).toBeVisible();
     expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([]);
   });
 
@@ -226,7 +256,7 @@ describe("TransferPage, SOL tab", () => {
     await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
     type("Public key", OTHER_KEY, "Receiver");
     const field = section("Amount").getByLabelText("Amount (SOL)");
-    for (const amount of ["0.0001", "0.0005", "0.05"]) {
+    for (const amount of ["0.0002", "0.0005", "0.05"]) {
       await user.clear(field);
       await user.type(field, amount);
       await user.tab();
@@ -236,6 +266,30 @@ describe("TransferPage, SOL tab", () => {
       await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
     }
     expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(3);
+  });
+
+  it("reads the amount as the page writes numbers: with German, 0,5 is half a SOL and 0.5 no number", async () => {
+    const user = userEvent.setup({ delay: null });
+    await i18next.changeLanguage("de");
+    try {
+      const { bridge } = renderApp({
+        loggedIn: true,
+        path: "/transfer?senderWalletId=w-1",
+        handlers: transferBackEnd({ transfer_sol_to_sol: () => ({ signature: "hAlb" }) }),
+      });
+      const field = await screen.findByRole("textbox", { name: "Betrag (SOL)" });
+      expect(field).toHaveValue("0,1");
+      type("Öffentlicher Schlüssel", OTHER_KEY, "Empfänger");
+      await user.clear(field);
+      await user.type(field, "0.5");
+      expect(screen.getByText("Bitte eine einfache Zahl eingeben, z. B. 1000,5.")).toBeVisible();
+      await user.clear(field);
+      await user.type(field, "0,5");
+      await user.click(screen.getByRole("button", { name: "Überweisen" }));
+      await waitFor(() => expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([{ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: 0.5 }]));
+    } finally {
+      await i18next.changeLanguage("en");
+    }
   });
 
   it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
@@ -361,6 +415,12 @@ describe("TransferPage, token tab", () => {
     type("Token amount", "5.5");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
+    // Digits below the token's smallest unit are refused in words while typing, and nothing is sent.
+    type("Token amount", "1.0000005");
+    expect(section("Amount").getByText("QwErTy has 6 decimals.")).toBeVisible();
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("QwErTy has 6 decimals.")).toBeVisible();
+    expect(bridge.callsOf("account_transfer_tokens")).toEqual([]);
     type("Token amount", "1.25");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(await screen.findByText("Signature: t0kEn")).toBeVisible();
