@@ -160,6 +160,15 @@ protected:
         return false;
     }
 
+    static void show_last_error_contains(const std::vector<std::string>& texts) {
+        page::close_notices(driver());
+        driver().click(page::labelled("Show last error"));
+        driver().find(DIALOG);
+        page::wait_until_still(driver(), DIALOG);
+        for (const auto& text : texts)
+            page::wait_for_text(driver(), text);
+    }
+
     static inline std::filesystem::path s_export_file;
     static inline std::filesystem::path s_fresh_db;
     static inline std::filesystem::path s_dialog_log;
