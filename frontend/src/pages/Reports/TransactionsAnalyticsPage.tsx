@@ -9,11 +9,13 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text, useComputedColorScheme } from "@mantine/core";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
 import { showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
+import { settleThenRead } from "./settlement";
 
 // A command's failure is its text; the page's and the engine's are "Error: " and their message.
 function failureText(e: unknown): string {
@@ -54,6 +56,9 @@ export function TransactionsAnalyticsPage() {
   const scheme = useComputedColorScheme("light");
   const schemeNow = useRef<ColorScheme>(scheme);
   const themed = useRef<ColorScheme>(scheme);
+  const [reads, setReads] = useState(0);
+  // A refresh settles the transfers whose outcome was unknown, then reads the log again.
+  useRefreshListener(RefreshScope.ALL, () => settleThenRead(() => setReads((n) => n + 1)));
 
   // Before the first paint: the log's read is the first thing the visit waits for.
   useLayoutEffect(() => {
@@ -119,10 +124,11 @@ export function TransactionsAnalyticsPage() {
     return () => {
       shown = false;
       viewer.current = null;
+      setViewerReady(false);
       dropViewer(element);
       dropTable(held);
     };
-  }, []);
+  }, [reads]);
 
   useEffect(() => {
     schemeNow.current = scheme;
