@@ -17,7 +17,8 @@
 //                                               the same records, as "BENCH LABEL_page_..."
 //   ... --analytics-floor URL MINIBROWSER        instead of the pages, the analytics page beside
 //                                               its floor, first and later visits (see
-//                                               `compare_analytics`; bench/analytics.sh)
+//                                               `compare_analytics`; bench/analytics.sh;
+//                                               ANALYTICS_BENCH_VISITS later visits, default 4)
 //
 // The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
 // on chain, for the token accounts page of that wallet and the mints page.
@@ -531,37 +532,11 @@ constexpr int LATER_VISITS = 4;
 const Page ANALYTICS_PAGE{"analytics", "/reports/transactions/perspective", "analytics"};
 const Page TABLE_PAGE{"reports_table", "/reports/transactions/ag", "row"};
 
-// What the floor is shown: the records, and the size and colour scheme of the program's viewer.
-struct FloorVisit {
-    Json records;
-    Json size;
-    std::string scheme;
-};
-
-// The program: log in, open the table (which starts the analytics engine, as it does for a user)
-// and then the analytics, the first time and LATER_VISITS times more. Fills in the viewer's size
-// and the page's colour scheme.
-std::vector<Figures> measure_analytics(const App& app, const std::filesystem::path& data, const std::string& url, FloorVisit& floor) {
-    WebDriver driver;
-    log_in(driver, app, data, url);
-    std::vector<Figures> visits;
-    for (int i = 0; i <= LATER_VISITS; ++i) {
-        measure_page(driver, TABLE_PAGE);
-        visits.push_back(measure_page(driver, ANALYTICS_PAGE));
-    }
-    floor.size = driver.execute(R"JS(
-const r = document.querySelector('[data-testid=analytics-viewer]').getBoundingClientRect();
-return { width: Math.round(r.width), height: Math.round(r.height) };
-)JS");
-    floor.scheme = driver.execute("return document.documentElement.getAttribute('data-mantine-color-scheme') || 'light';");
-    return visits;
-}
-
-// The floor, with the program's graphics choices on a machine without a GPU (no GL for GTK, no
-// accelerated compositing) and its language (the web view's language is taken from the
-// environment, and under the C locale the viewer's number formats fail): once its engine is
-// warm, the analytics route, then away and back LATER_VISITS times.
-std::vector<Figures> measure_floor(const AnalyticsFloor& where, const FloorVisit& floor) {
+// The floor in MiniBrowser, with the program's graphics choices on a machine without a GPU (no GL
+// for GTK, no accelerated compositing) and a language (the web view takes it from the
+// environment, and under the C locale the viewer's number formats fail); answers once its engine
+// is warm.
+void open_floor(WebDriver& driver, const AnalyticsFloor& where) {
     const std::vector<std::pair<const char*, const char*>> environment = {
         {"GDK_GL", "disable"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}, {"LANGUAGE", "en_US"}, {"LANG", "en_US.UTF-8"}};
     std::vector<std::optional<std::string>> before;
@@ -570,7 +545,6 @@ std::vector<Figures> measure_floor(const AnalyticsFloor& where, const FloorVisit
         before.push_back(old == nullptr ? std::nullopt : std::optional<std::string>(old));
         ::setenv(name, value, 1);
     }
-    WebDriver driver;
     driver.start(where.minibrowser);
     for (size_t i = 0; i < environment.size(); ++i) {
         if (before[i].has_value())
@@ -581,15 +555,12 @@ std::vector<Figures> measure_floor(const AnalyticsFloor& where, const FloorVisit
     driver.navigate(where.url);
     driver.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
     driver.wait_until("return window.__floor !== undefined && window.__floor.ready;", 60s);
-    driver.execute("window.__floor.prepare(...arguments); return null;", Json::array({floor.records, floor.size, floor.scheme}));
-    std::this_thread::sleep_for(DWELL);
-    std::vector<Figures> visits;
-    for (int i = 0; i <= LATER_VISITS; ++i) {
-        visits.push_back(measure_page(driver, ANALYTICS_PAGE));
-        driver.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
-        std::this_thread::sleep_for(DWELL);
-    }
-    return visits;
+}
+
+// How many later visits each side makes: ANALYTICS_BENCH_VISITS, else LATER_VISITS.
+int later_visits() {
+    const char* text = std::getenv("ANALYTICS_BENCH_VISITS");
+    return text == nullptr ? LATER_VISITS : std::max(1, std::atoi(text));
 }
 
 Figures median_of(const std::vector<Figures>& visits) {
@@ -613,15 +584,37 @@ void print_beside(const std::string& name, const Figures& ours, const Figures& f
     std::fflush(stdout);
 }
 
-// The analytics page of `app` beside its floor, on the records of `data`: prints
+// The analytics page of `app` beside its floor, on the records of `data`. The program logs in and
+// each visit opens the table (which starts the analytics engine, as it does for a user) and then
+// the analytics; the floor is shown the page's records in a viewer of the page's viewer's size,
+// and each visit takes its viewer away and chooses the analytics route again. The two windows
+// take their turns, visit by visit, so that both meet the same load of the machine. Prints
 // "BENCH <label>analytics_<first|later>_visit_<N>_wallets" side by side (later visits: the
-// median), with "..._longest_stall" and "..._over_floor"; every later visit goes to standard error.
+// median), with "..._longest_stall" and "..._over_floor"; every visit goes to standard error.
 void compare_analytics(const App& app, const std::filesystem::path& data, const std::string& url, size_t wallets,
                        const AnalyticsFloor& where) {
-    FloorVisit floor;
-    floor.records = invoke_all(data, url, {command("list_transactions", {{"limit", 200}, {"offset", 0}})})[0];
-    const std::vector<Figures> ours = measure_analytics(app, data, url, floor);
-    const std::vector<Figures> theirs = measure_floor(where, floor);
+    const Json records = invoke_all(data, url, {command("list_transactions", {{"limit", 200}, {"offset", 0}})})[0];
+    WebDriver program;
+    log_in(program, app, data, url);
+    WebDriver floor;
+    open_floor(floor, where);
+    std::vector<Figures> ours;
+    std::vector<Figures> theirs;
+    for (int i = 0; i <= later_visits(); ++i) {
+        measure_page(program, TABLE_PAGE);
+        ours.push_back(measure_page(program, ANALYTICS_PAGE));
+        if (i == 0) {
+            const Json size = program.execute(R"JS(
+const r = document.querySelector('[data-testid=analytics-viewer]').getBoundingClientRect();
+return { width: Math.round(r.width), height: Math.round(r.height) };
+)JS");
+            const Json scheme = program.execute("return document.documentElement.getAttribute('data-mantine-color-scheme') || 'light';");
+            floor.execute("window.__floor.prepare(...arguments); return null;", Json::array({records, size, scheme}));
+        }
+        floor.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
+        std::this_thread::sleep_for(DWELL);
+        theirs.push_back(measure_page(floor, ANALYTICS_PAGE));
+    }
     const std::string name = app.label + "analytics_%s_visit_" + std::to_string(wallets) + "_wallets";
     auto named = [&](const char* visit) {
         char text[160];

@@ -3,8 +3,9 @@
 //
 // Most of a visit is the viewer's own work. What the page adds is kept off its path: the log is
 // read from the page's first commit on, the viewer element is made as soon as it is defined
-// (while the log is still read), and the table is handed to it in the task the log arrives in,
-// not after another render of the page.
+// (while the log is still read), the table is handed to it in the task the log arrives in, and
+// the page renders again only once, when loading ends (its count, and the placeholder taken
+// away), not while the log is read or the viewer works.
 import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text, useComputedColorScheme } from "@mantine/core";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
@@ -46,14 +47,16 @@ const OVER = { position: "absolute", inset: 0 } as const;
 
 export function TransactionsAnalyticsPage() {
   const [records, setRecords] = useState<TransactionRecord[]>([]);
-  const [loading, setLoading] = useState(false);
+  // Loading from the first paint: the read starts with the page.
+  const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const [viewerReady, setViewerReady] = useState(false);
   const host = useRef<HTMLDivElement>(null);
   // The viewer of this visit once it has been given its table, and the colour scheme its
   // configuration carries: a change of scheme re-themes it.
   const viewer = useRef<ViewerElement | null>(null);
-  const scheme = useComputedColorScheme("light");
+  // Read at once, not in an effect: an effect would render the page again while the log is read.
+  const scheme = useComputedColorScheme("light", { getInitialValueInEffect: false });
   const schemeNow = useRef<ColorScheme>(scheme);
   const themed = useRef<ColorScheme>(scheme);
   const [reads, setReads] = useState(0);
@@ -66,9 +69,17 @@ export function TransactionsAnalyticsPage() {
     let element: ViewerElement | null = null;
     let held: EngineTable | null = null;
     const into = host.current;
+    // The records read, and the viewer in place of the placeholder, are shown when loading ends:
+    // the page renders once then, not while the log is read or the viewer works.
+    let list: TransactionRecord[] = [];
     const run = async () => {
-      setLoading(true);
-      setError(null);
+      // A refresh shows the read again; the first visit is loading from its first paint.
+      if (reads > 0) {
+        setLoading(true);
+        setError(null);
+      }
+      // The page's part of a visit, for the pages bench's profile: from here to the log's arrival.
+      performance.mark("pelmor:analytics-visit");
       // The engine starts while the log is read: its WebAssembly takes longer than the read.
       const starting = bootstrapAnalytics();
       const engineStarting = starting.then(() => engineWorker());
@@ -79,14 +90,13 @@ export function TransactionsAnalyticsPage() {
         .then(() => {
           if (!shown || into === null) return;
           element = makeViewer(into);
-          setViewerReady(true);
         });
       // Each is awaited below; a failure before then is reported there, not as an unhandled rejection.
       for (const step of [engineStarting, viewing]) step.catch(() => {});
       try {
-        const list = await reading;
+        list = await reading;
+        performance.mark("pelmor:analytics-read");
         if (!shown) return;
-        setRecords(list);
         await viewing;
         if (!shown) return;
         const engine = await engineStarting;
@@ -113,11 +123,14 @@ export function TransactionsAnalyticsPage() {
         viewer.current = null;
         dropViewer(element);
         element = null;
-        setRecords([]);
-        setViewerReady(false);
+        list = [];
         setError(failureText(e));
       } finally {
-        if (shown) setLoading(false);
+        if (shown) {
+          setRecords(list);
+          setLoading(false);
+          setViewerReady(element !== null);
+        }
       }
     };
     void run();

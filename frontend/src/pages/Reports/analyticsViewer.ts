@@ -20,8 +20,12 @@ export type ViewerElement = HTMLElement & {
  */
 export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Promise<unknown> {
   viewer.style.display = "none";
+  // The viewer's part of a visit, for the pages bench's profile: from here to its last draw.
+  performance.mark("pelmor:analytics-show");
   const loaded = viewer.load(table).finally(() => {
+    performance.mark("pelmor:analytics-loaded");
     viewer.style.display = "";
   });
-  return Promise.all([loaded, viewer.restore(config)]);
+  const restored = viewer.restore(config).finally(() => performance.mark("pelmor:analytics-restored"));
+  return Promise.all([loaded, restored]);
 }
