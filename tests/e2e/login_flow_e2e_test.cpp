@@ -213,8 +213,16 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
                                .get<std::string>();
         // What must be in view once the page has opened.
         std::vector<std::string> seen;
-        if (entry.path == "/")
+        if (entry.path == "/") {
+            // The page left behind may take a frame to go after the path changed.
+            if (!main.empty())
+                main = driver()
+                           .wait_until("const t = document.querySelector('.mantine-AppShell-main').textContent.trim();"
+                                       "return t === '' ? t : null;",
+                                       10s)
+                           .get<std::string>();
             EXPECT_EQ(main, "");
+        }
         else if (entry.path == "/boxes")
             seen = {"//main//h2[normalize-space(.)='Boxes']", "//main//button[normalize-space(.)='Create new box']"};
         else if (entry.path == "/recover-seed")
