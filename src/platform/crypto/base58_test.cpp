@@ -69,6 +69,10 @@ TEST(Base58, RoundTripsTheLargestValueOfEveryLength) {
             std::fill_n(bytes.begin(), zeros, 0);
             std::string text = base58_encode(bytes);
             EXPECT_EQ(text.find_first_not_of('1'), zeros);
+            // The longest text of a length, which callers refuse longer texts by.
+            EXPECT_LE(text.size(), base58_max_length(length));
+            if (zeros == 0)
+                EXPECT_EQ(text.size(), base58_max_length(length));
             auto decoded = base58_decode(text);
             ASSERT_TRUE(decoded);
             EXPECT_EQ(*decoded, bytes);

@@ -27,7 +27,7 @@ Result<Keypair> Keypair::from_bytes(std::span<const uint8_t> keypair_bytes) {
 }
 
 Result<Keypair> Keypair::from_base58(std::string_view text) {
-    if (text.size() > 88)
+    if (text.size() > crypto::base58_max_length(crypto_sign_SECRETKEYBYTES))
         return fail_text("keypair must be 64 bytes");
     auto decoded = crypto::base58_decode(text);
     if (!decoded.ok())

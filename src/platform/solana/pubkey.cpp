@@ -21,9 +21,8 @@ constexpr std::string_view PDA_MARKER = "ProgramDerivedAddress";
 // Base58 text of N bytes, with the public-key parser's reasons and their order.
 template <size_t N>
 Result<std::array<uint8_t, N>> parse_fixed(std::string_view text) {
-    // The longest base58 text of N bytes; checked before decoding so a huge input costs nothing.
-    constexpr size_t max_length = N == 32 ? 44 : 88;
-    if (text.size() > max_length)
+    // Checked before decoding, so a huge input costs nothing.
+    if (text.size() > crypto::base58_max_length(N))
         return fail_text(std::string(WRONG_SIZE));
     std::vector<uint8_t> decoded = TRY(crypto::base58_decode(text));
     if (decoded.size() != N)
