@@ -203,7 +203,7 @@ std::string repeated(const std::string& item, size_t count) {
 
 // A node's texts are quoted by their beginning (a 50 MB error message once became a 52 MB answer
 // of the status check, every 15 s), and an answer costs what its call can hold: a 64 KB gzip
-// body inflating to 64 MiB of empty arrays once took 1.39 GB to read.
+// body inflating to 64 MiB of empty arrays once took 1.39 GB to read, and one of zeros 1 GB.
 TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
     auto driver = start_unsealed();
     driver->write_line(request("wallet_box_create", {{"title", "b"}, {"description", ""}}));
@@ -219,11 +219,14 @@ TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
     auto answer_with_value = [](const std::string& value) {
         return ScriptedAnswer::json(200, R"({"jsonrpc":"2.0","id":1,"result":{"context":{"slot":1},"value":)" + value + "}}");
     };
-    const std::string empty_arrays = "[" + repeated("[]", 22'000'000) + "]";
-    ScriptedAnswer compressed = answer_with_value(empty_arrays);
-    compressed.body = gzip(compressed.body);
-    compressed.headers.emplace_back("Content-Encoding", "gzip");
-    ASSERT_LT(compressed.body.size(), 200'000u);
+    auto compressed = [&](const std::string& item, size_t count) {
+        ScriptedAnswer answer = answer_with_value("[" + repeated(item, count) + "]");
+        EXPECT_LT(answer.body.size(), 64u << 20);
+        answer.body = gzip(answer.body);
+        answer.headers.emplace_back("Content-Encoding", "gzip");
+        EXPECT_LT(answer.body.size(), 200'000u);
+        return answer;
+    };
 
     struct Case {
         const char* name;
@@ -239,7 +242,9 @@ TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
          nlohmann::json::object(), "error sending request: response body larger than 1 MiB"},
         {"dense balance", answer_with_value("[" + repeated("[]", 300'000) + "]"), "get_sol_balance_cmd",
          {{"pubkey", "11111111111111111111111111111112"}}, "invalid RPC response: answer too large"},
-        {"64 MiB of empty arrays, gzipped", compressed, "sync_all_accounts", nlohmann::json::object(),
+        {"64 MiB of empty arrays, gzipped", compressed("[]", 22'000'000), "sync_all_accounts", nlohmann::json::object(),
+         "invalid RPC response: answer too large"},
+        {"64 MiB of zeros, gzipped", compressed("0", 33'000'000), "sync_all_accounts", nlohmann::json::object(),
          "invalid RPC response: answer too large"},
     };
     for (const auto& c : cases) {
