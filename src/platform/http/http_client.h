@@ -32,7 +32,8 @@ namespace pelmor::http {
 
 // Every answer's body is bounded, counted after decompression: an endless or highly compressed
 // body would otherwise grow until memory runs out. Real answers fit far inside the default (a
-// wallet with 50,000 token accounts answers about 21 MB); a request may set a smaller bound.
+// wallet with 50,000 token accounts answers about 21 MB); a request sets its own bound, smaller
+// for short answers, larger for the updater's package.
 inline constexpr size_t DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
 
 enum class Method { Get, Post };
