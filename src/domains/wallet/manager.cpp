@@ -73,15 +73,10 @@ Result<WalletRecord, WalletError> import_wallet_with_secret(sqlite::Connection& 
     std::string_view trimmed = trim_unicode(base58_secret);
     if (trimmed.empty())
         return fail(WalletError::internal("secret must not be empty"));
-    // No key is longer than a 64-byte key pair's text, and decoding costs time quadratic in the
-    // length: a longer text is refused unread, for a wrong character first as the decoder would.
-    if (trimmed.size() > crypto::base58_max_length(crypto::ed25519::KEYPAIR_SIZE)) {
-        if (auto alphabet = crypto::base58_check_secret_alphabet(trimmed); !alphabet)
-            return fail(WalletError::internal("base58 decode failed: " + alphabet.error().display()));
+    auto decoded = crypto::base58_decode_secret(trimmed, crypto::ed25519::KEYPAIR_SIZE);
+    if (!decoded && decoded.error().kind == crypto::Base58Error::Kind::TooLong)
         return fail(WalletError::internal("invalid secret length: expected 32 or 64 bytes after base58, got more than " +
                                           std::to_string(crypto::ed25519::KEYPAIR_SIZE)));
-    }
-    auto decoded = crypto::base58_decode_secret(trimmed);
     if (!decoded)
         return fail(WalletError::internal("base58 decode failed: " + decoded.error().display()));
     if (decoded->size() != 32 && decoded->size() != 64)

@@ -166,11 +166,17 @@ std::string quoted_character(char character) {
 }
 
 // The secret decoder's text for a fault, naming the byte but nothing else of the text.
-Error secret_fault_text(const DecodeOutcome& outcome) {
+Base58Error secret_fault(const DecodeOutcome& outcome) {
     if (outcome.fault == DecodeFault::InvalidCharacter)
-        return Error("provided string contained invalid character " + quoted_character(outcome.character) +
-                     " at byte " + std::to_string(outcome.index));
-    return Error("provided string contained non-ascii character starting at byte " + std::to_string(outcome.index));
+        return {Base58Error::Kind::Alphabet, "provided string contained invalid character " +
+                                                 quoted_character(outcome.character) + " at byte " +
+                                                 std::to_string(outcome.index)};
+    return {Base58Error::Kind::Alphabet,
+            "provided string contained non-ascii character starting at byte " + std::to_string(outcome.index)};
+}
+
+Base58Error too_long(size_t max_bytes) {
+    return {Base58Error::Kind::TooLong, "longer than the base58 text of " + std::to_string(max_bytes) + " bytes"};
 }
 
 }  // namespace
@@ -181,10 +187,12 @@ std::string base58_encode(std::span<const uint8_t> bytes) {
     return text;
 }
 
-Result<std::vector<uint8_t>> base58_decode(std::string_view text) {
+Result<std::vector<uint8_t>, Base58Error> base58_decode(std::string_view text, size_t max_bytes) {
+    if (text.size() > base58_max_length(max_bytes))
+        return fail(too_long(max_bytes));
     std::vector<uint8_t> out;
     if (decode_into(out, text).fault != DecodeFault::None)
-        return fail_text("Invalid Base58 string");
+        return fail(Base58Error{Base58Error::Kind::Alphabet, "Invalid Base58 string"});
     return out;
 }
 
@@ -194,21 +202,18 @@ SecretString base58_encode_secret(std::span<const uint8_t> bytes) {
     return SecretString::take_from(text);
 }
 
-Result<SecretBytes> base58_decode_secret(std::string_view text) {
+Result<SecretBytes, Base58Error> base58_decode_secret(std::string_view text, size_t max_bytes) {
+    if (DecodeOutcome fault = find_fault(text); fault.fault != DecodeFault::None)
+        return fail(secret_fault(fault));
+    if (text.size() > base58_max_length(max_bytes))
+        return fail(too_long(max_bytes));
     std::vector<uint8_t> out;
     DecodeOutcome outcome = decode_into(out, text);
     if (outcome.fault != DecodeFault::None)
-        return fail(secret_fault_text(outcome));
+        return fail(secret_fault(outcome));
     SecretBytes secret(out);
     secure_wipe(out.data(), out.size());
     return secret;
-}
-
-Status<> base58_check_secret_alphabet(std::string_view text) {
-    DecodeOutcome outcome = find_fault(text);
-    if (outcome.fault != DecodeFault::None)
-        return fail(secret_fault_text(outcome));
-    return {};
 }
 
 }  // namespace pelmor::crypto
