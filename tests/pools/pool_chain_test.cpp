@@ -246,7 +246,7 @@ TEST_F(PoolChainTest, PoolCreationIsCapturedWithTheExpectedInstructions) {
     test_chain::airdrop(m_url, key(DEVNET_FEE_RECEIVER), SOL);
 
     // Native SOL named by the wrapped-SOL mint or by the text "SOL": the same transaction.
-    for (const std::string native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
+    for (const std::string& native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
         SCOPED_TRACE(native_mint);
         const json plan = prepare(/*create=*/true, /*wrap=*/true, SOL, native_mint);
         ASSERT_EQ(plan["steps"].size(), 6u);
