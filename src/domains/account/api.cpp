@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/warning.h"
+#include "domains/account/errors.h"
 #include "domains/account/flows.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"

@@ -5,6 +5,7 @@
 
 #include "core/raw_amount.h"
 #include "core/text.h"
+#include "domains/account/errors.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
 #include "domains/wallet/signing.h"

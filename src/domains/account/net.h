@@ -17,6 +17,7 @@
 #include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/errors.h"
 #include "domains/account/inputs.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"

@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/errors.h"
 #include "domains/account/records.h"
 #include "domains/token/mint_supply.h"
 #include "platform/solana/rpc_client.h"

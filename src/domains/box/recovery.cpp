@@ -7,6 +7,7 @@
 #include "core/json_record.h"
 #include "core/text.h"
 #include "domains/box/db.h"
+#include "domains/box/errors.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "domains/wallet/manager.h"

@@ -20,6 +20,7 @@
 #include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/box/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/crypto/secret_string.h"
 #include "platform/solana/rpc_client.h"

@@ -4,6 +4,7 @@
 #include "domains/mint/flows.h"
 #include "domains/mint/manager.h"
 #include "domains/token/mint_supply.h"
+#include "domains/wallet/errors.h"
 #include "session/command_steps.h"
 #include "session/rpc_client.h"
 

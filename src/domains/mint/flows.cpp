@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "core/warning.h"
+#include "domains/account/errors.h"
 #include "domains/account/manager.h"
 #include "domains/mint/manager.h"
 #include "session/command_steps.h"

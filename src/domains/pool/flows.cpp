@@ -2,6 +2,7 @@
 
 #include "domains/pool/manager.h"
 #include "domains/wallet/signing.h"
+#include "session/command_steps.h"
 
 namespace pelmor::pool {
 namespace {
@@ -27,13 +28,8 @@ Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, const sola
         app.emit(EXECUTE_EVENT, "error");
         return fail_text("walletId mismatch: execute wallet does not match plan owner wallet");
     }
-    auto result = execute_pool_plan(app, client, input.wallet_id, std::move(input.plan));
-    if (!result) {
-        app.emit(EXECUTE_EVENT, "error");
-        return fail(Error(result.error()));
-    }
-    app.emit(EXECUTE_EVENT, "done");
-    return std::move(result).value();
+    return session::with_stages(app, {EXECUTE_EVENT},
+                                [&] { return execute_pool_plan(app, client, input.wallet_id, std::move(input.plan)); });
 }
 
 }  // namespace pelmor::pool

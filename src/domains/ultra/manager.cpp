@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "domains/ultra/errors.h"
 #include "domains/ultra/fetched_orders.h"
 #include "domains/wallet/signing.h"
 #include "platform/crypto/base64.h"

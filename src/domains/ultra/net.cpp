@@ -1,6 +1,7 @@
 #include "domains/ultra/net.h"
 
 #include "core/settings.h"
+#include "domains/ultra/errors.h"
 #include "platform/http/http_text.h"
 #include "platform/http/record_exchange.h"
 

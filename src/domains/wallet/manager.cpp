@@ -8,6 +8,7 @@
 #include "core/warning.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
+#include "domains/wallet/errors.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/uuid.h"

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "domains/wallet/db.h"
+#include "domains/wallet/errors.h"
 #include "session/global_session.h"
 
 namespace pelmor::wallet {

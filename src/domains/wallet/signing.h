@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/solana/keypair.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "domains/wallet/db.h"
+#include "domains/wallet/errors.h"
 #include "platform/sqlite/exclusive_transaction.h"
 #include "platform/solana/pubkey.h"
 #include "core/warning.h"

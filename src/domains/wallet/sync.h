@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 

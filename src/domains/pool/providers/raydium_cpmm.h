@@ -14,6 +14,7 @@
 #include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/records.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
