@@ -31,4 +31,19 @@ struct WalletTag {};
 using WalletWrap = Wrapped<WalletError, WalletTag>;
 }  // namespace error_detail
 
+// The error of a domain that signs with a wallet's keys (token accounts, pools): a wallet's, the
+// session's or the database's failure as it stands, or "Internal error: TEXT". `Domain` only
+// keeps the domains' types apart.
+template <typename Domain>
+class SigningDomainError : public VariantError<error_detail::WalletWrap, error_detail::SessionWrap,
+                                               error_detail::DbWrap, error_detail::Internal> {
+public:
+    using Wallet = error_detail::WalletWrap;
+    using Session = error_detail::SessionWrap;
+    using Db = error_detail::DbWrap;
+    using Internal = error_detail::Internal;
+    using SigningDomainError::VariantError::VariantError;
+    static SigningDomainError internal(std::string text) { return Internal{std::move(text)}; }
+};
+
 }  // namespace pelmor
