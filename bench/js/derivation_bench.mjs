@@ -1,10 +1,9 @@
 // The reference side of bench/derivation.sh: the same work as bench/derivation_bench.cpp with
 // the npm libraries that the derivation tests compare against (bip39, ed25519-hd-key, bs58,
-// ethers). They are loaded from tests/oracle, so one install serves the oracle and this bench.
-// Prints one JSON object of milliseconds.
+// ethers), at the versions the derivation oracle pins. Prints one JSON object of milliseconds.
 import { createRequire } from "node:module";
 
-const require = createRequire(new URL("../../tests/oracle/package.json", import.meta.url));
+const require = createRequire(import.meta.url);
 const bip39 = require("bip39");
 const { getMasterKeyFromSeed, CKDPriv, getPublicKey } = require("ed25519-hd-key");
 const bs58 = require("bs58").default ?? require("bs58");

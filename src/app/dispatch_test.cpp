@@ -22,9 +22,10 @@
 namespace pelmor::app {
 namespace {
 
+using nlohmann::json;
 using testing::invoke_and_wait;
 
-// Every command of the application, by name length.
+// Every command of the application.
 const char* const ALL_NAMES[] = {
     "logout", "config_set", "config_get", "wallet_save", "mint_create", "mint_update", "mint_delete",
     "pool_prepare", "pool_execute", "get_accounts", "thaw_account", "wallet_create", "wallet_delete",
@@ -229,12 +230,6 @@ TEST(AnswerChannel, TakesExactlyOneAnswer) {
     EXPECT_TRUE(channel.answered());
 }
 
-}  // namespace
-}  // namespace pelmor::app
-
-namespace pelmor::app {
-namespace {
-
 TEST(Dispatch, ArgumentTextsAreWipedAfterTheCommand) {
     static const ArgSpec specs[] = {{"encryptionKey", ArgType::Text}, {"payload", ArgType::Record}};
     CommandDef command{"test_cmd", RunMode::InPlace, specs, [](const CommandCall& call) -> CommandResult {
@@ -250,14 +245,6 @@ TEST(Dispatch, ArgumentTextsAreWipedAfterTheCommand) {
     EXPECT_EQ(invoke.args["encryptionKey"].get<std::string>(), std::string(13, '\0'));
     EXPECT_EQ(invoke.args["payload"]["seedPhrase"].get<std::string>(), std::string(15, '\0'));
 }
-
-}  // namespace
-}  // namespace pelmor::app
-
-namespace pelmor::app {
-namespace {
-
-using nlohmann::json;
 
 constexpr const char* NOT_UNSEALED = "This App hasn't been unsealed yet. ??????";
 constexpr const char* OWNER = "7xKXtg2CW87d97TXJSDpbD5jBkheTqA83TZRuJosgAsU";

@@ -90,10 +90,6 @@ std::string missing_key_reason(std::string_view command, std::string_view key) {
     return reason;
 }
 
-std::string missing_key_error(std::string_view command, std::string_view key) {
-    return argument_error(command, key, missing_key_reason(command, key));
-}
-
 std::string command_not_found(std::string_view name) { return "command " + shown_value(name) + " not found"; }
 
 const nlohmann::json* argument_member(const nlohmann::json& arguments, std::string_view key) {

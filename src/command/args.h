@@ -80,7 +80,6 @@ void wipe_json_strings(nlohmann::json& value);
 
 // The shell's argument error texts.
 [[nodiscard]] std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
-[[nodiscard]] std::string missing_key_error(std::string_view command, std::string_view key);
 // The REASON of a missing key: "command NAME missing required key KEY".
 [[nodiscard]] std::string missing_key_reason(std::string_view command, std::string_view key);
 

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/result.h"
+#include "domains/account/errors.h"
+#include "domains/auth/errors.h"
+#include "domains/box/errors.h"
+#include "domains/pool/errors.h"
+#include "domains/ultra/errors.h"
+#include "domains/wallet/errors.h"
 
 namespace pelmor {
 namespace {
@@ -27,13 +33,9 @@ TEST(ErrorTypes, DisplayTexts) {
          "SQLite failure: `UNIQUE constraint failed: boxes.title`"},
         {"wallet null", WalletError(DbError::null_value()).display(), "Null value"},
         {"box not found", BoxError::wallet_box_not_found("b1").display(), "Wallet Box not found: b1"},
-        {"box join", BoxError(JoinError{"task panicked"}).display(), "task panicked"},
         {"box crypto", BoxError(CryptoError::other("no wallets found")).display(), "no wallets found"},
-        {"account database", AccountError::database("x").display(), "Database error: x"},
-        {"account mint", AccountError::mint_not_found("M").display(), "Mint not found: M"},
         {"account internal", AccountError::internal("y").display(), "Internal error: y"},
-        {"pool not found", PoolError::not_found("z").display(), "Not found: z"},
-        {"pool database", PoolError::database("d").display(), "Database error: d"},
+        {"pool internal", PoolError::internal("z").display(), "Internal error: z"},
         {"ultra api", UltraError::api("bad").display(), "Ultra API error: bad"},
         {"ultra http", UltraError(HttpError{"timed out"}).display(), "timed out"},
         {"ultra sign", UltraError::sign("no slot").display(), "sign tx: no slot"},
@@ -47,13 +49,12 @@ TEST(ErrorTypes, DisplayTexts) {
 
 TEST(ErrorTypes, WrappingShowsInnermostText) {
     SessionError poisoned(SessionError::Kind::MutexPoisoned);
-    PoolError deep{AccountError{WalletError{poisoned}}};
+    AccountError deep{WalletError{poisoned}};
     EXPECT_EQ(deep.display(), "Mutex Poisoned");
 
     SessionError unsealed(SessionError::Kind::NotUnsealed);
     EXPECT_EQ(PoolError(unsealed).display(), PoolError(WalletError(unsealed)).display());
-    EXPECT_EQ(PoolError(SolError(WalletError::wallet_not_found("w"))).display(), "Wallet not found: w");
-    EXPECT_EQ(AccountError::sol_or_session(SessionError(unsealed)).display(), "This App hasn't been unsealed yet. ??????");
+    EXPECT_EQ(PoolError(WalletError::wallet_not_found("w")).display(), "Wallet not found: w");
     EXPECT_EQ(UltraError(WalletError(unsealed)).display(), "This App hasn't been unsealed yet. ??????");
 }
 

@@ -12,10 +12,8 @@ solana::ClientConfig rpc_client_config(std::string url) {
     return config;
 }
 
-solana::RpcClient session_rpc_client() { return solana::RpcClient(rpc_client_config(session_rpc_endpoint())); }
+solana::RpcClient session_rpc_client() { return rpc_client(session_rpc_endpoint()); }
 
-solana::AsyncRpcClient async_rpc_client(std::string url) {
-    return solana::AsyncRpcClient(rpc_client_config(std::move(url)));
-}
+solana::RpcClient rpc_client(std::string url) { return solana::RpcClient(rpc_client_config(std::move(url))); }
 
 }  // namespace pelmor::session

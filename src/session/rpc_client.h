@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/solana/async_rpc_client.h"
 #include "platform/solana/rpc_client.h"
 
 namespace pelmor::session {
@@ -13,11 +12,11 @@ namespace pelmor::session {
 // The client settings every session client uses, for `url`.
 [[nodiscard]] solana::ClientConfig rpc_client_config(std::string url);
 
-// The blocking client of the session.
+// The client of the session's endpoint (session_rpc_endpoint).
 [[nodiscard]] solana::RpcClient session_rpc_client();
 
-// An asynchronous client for `url` with the session's settings (the SOL transfer and the RPC
-// status choose their URL themselves).
-[[nodiscard]] solana::AsyncRpcClient async_rpc_client(std::string url);
+// A client for `url` with the session's settings (the RPC status and the swap order's check
+// choose their URL themselves).
+[[nodiscard]] solana::RpcClient rpc_client(std::string url);
 
 }  // namespace pelmor::session

@@ -1,5 +1,6 @@
 // Account creation, freeze and thaw against the local test chain with the real token programs.
 #include "account_fixture.h"
+#include "domains/account/errors.h"
 #include "domains/account/net.h"
 
 namespace pelmor::account::testing {

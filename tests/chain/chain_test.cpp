@@ -7,7 +7,6 @@
 
 #include "platform/http/http_client.h"
 #include "platform/runtime/runtime.h"
-#include "platform/solana/async_rpc_client.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/transaction.h"
 #include "session/global_session.h"
@@ -385,8 +384,7 @@ TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
     runtime::Runtime runtime(1, 4);
     std::promise<Result<solana::Signature, solana::SendError>> done;
     runtime.spawn([&] {
-        solana::ClientConfig config = test_chain::client(url).config();
-        const solana::AsyncRpcClient client(config);
+        const solana::RpcClient client(test_chain::client(url).config());
         auto blockhash = client.get_latest_blockhash_with_context();
         if (!blockhash.ok()) {
             done.set_value(fail(solana::SendError{solana::SendError::Outcome::Failed, blockhash.error().message}));
@@ -400,8 +398,6 @@ TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
     auto result = done.get_future().get();
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(test_chain::client(url).get_balance(recipient).value(), 5'000'000u);
-    const solana::AsyncRpcClient probe(test_chain::client(url).config());
-    EXPECT_EQ(probe.send("getHealth", nullptr).value(), "ok");
 }
 
 // An executable account set by the test is a placeholder program: a transaction invoking it is

@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "core/warning.h"
+#include "domains/account/errors.h"
 #include "domains/account/flows.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
-#include "platform/runtime/runtime.h"
 #include "session/command_steps.h"
 #include "session/rpc_client.h"
 
@@ -51,8 +51,6 @@ command::CommandResult get_account_counts_command(const command::CommandCall& ca
 }
 
 command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
-    // The synchronization blocks this task's thread on the network; let the runtime know.
-    runtime::BlockingScope blocking;
     const solana::RpcClient client = session::session_rpc_client();
     return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
         const SyncSummary summary = TRY(sync_all_accounts(connection, client, std::cerr));

@@ -16,7 +16,6 @@
 // `account_transfer_tokens` (input): a token transfer, logged; progress on
 //     "account-transfer-progress"; answers {"signature": ...}.
 //
-// The chain work runs on the runtime's pool for blocking work while the command's task waits.
 // Failures after the main effect (re-synchronization, the log row) are "warning: " lines on
 // standard error and never fail the command.
 

@@ -35,12 +35,10 @@ Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app,
                                                   const CreateAtaFrontendInput& input) {
     app.emit(CREATE_EVENT, "starting");
     wallet::WalletVault vault = TRY(wallet::load_signing_vault(input.wallet_id));
-    return session::run_chain_step(app, {CREATE_EVENT},
-                                   [client, connections, secret = std::move(vault.secret_key),
-                                    owner = vault.public_key, mint = input.mint, program = input.program]() {
-                                       return create_ata_for_owner(
-                                           client, connections, CreateAtaRequest{secret.view(), owner, mint, program});
-                                   });
+    return session::with_stages(app, {CREATE_EVENT}, [&] {
+        return create_ata_for_owner(client, connections,
+                                    CreateAtaRequest{vault.secret_key.view(), vault.public_key, input.mint, input.program});
+    });
 }
 
 Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app, const solana::RpcClient& client,
@@ -48,12 +46,10 @@ Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app,
                                                   const FreezeTarget& target, FreezeAction action) {
     app.emit(FREEZE_EVENT, "starting");
     wallet::WalletVault vault = TRY(wallet::load_signing_vault(target.wallet_id));
-    return session::run_chain_step(
-        app, {FREEZE_EVENT},
-        [client, connections, secret = std::move(vault.secret_key), target, action]() {
-            return set_token_account_frozen(client, connections,
-                                            FreezeRequest{secret.view(), target.token_account, target.mint, action});
-        });
+    return session::with_stages(app, {FREEZE_EVENT}, [&] {
+        return set_token_account_frozen(
+            client, connections, FreezeRequest{vault.secret_key.view(), target.token_account, target.mint, action});
+    });
 }
 
 Result<std::string> transfer_tokens(const command::AppHandle& app, const solana::RpcClient& client,
@@ -93,10 +89,9 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
         transaction::forget_pending_transfer(TRANSFER_COMMAND, signature.to_base58());
     };
     const TokenTransferReceipt receipt =
-        TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
-                                    [client, connections, input, hooks] {
-                                        return execute_token_transfer(client, connections, input, std::cerr, hooks);
-                                    }));
+        TRY(session::with_stages(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller}, [&] {
+            return execute_token_transfer(client, connections, input, std::cerr, hooks);
+        }));
 
     app.emit(TRANSFER_EVENT, "logging");
     logged.signature = receipt.signature;

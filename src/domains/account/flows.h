@@ -3,9 +3,8 @@
 // the amount rules and the log row. The commands decode their arguments, call one of these and
 // write the answer.
 //
-// Each runs on a command's task; the chain step goes to the pool for blocking work. Stages: a
-// failure to read the wallet's keys after "starting" sends no "error"; a failure of the chain
-// step does.
+// Each runs on a command's task. Stages: a failure to read the wallet's keys after "starting"
+// sends no "error"; a failure of the chain step does.
 
 #include <string>
 

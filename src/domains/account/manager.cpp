@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "domains/account/db.h"
+#include "domains/account/errors.h"
 #include "platform/crypto/uuid.h"
 
 namespace pelmor::account {

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/errors.h"
 #include "domains/account/records.h"
 #include "platform/sqlite/connection.h"
 

@@ -5,8 +5,10 @@
 
 #include "core/raw_amount.h"
 #include "core/text.h"
+#include "domains/account/errors.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/send.h"
@@ -34,7 +36,7 @@ Result<solana::Pubkey, AccountError> token_program_of_mint(const solana::RpcClie
 }
 
 Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secret_key) {
-    auto keypair = solana::Keypair::from_base58(trim_unicode(secret_key));
+    auto keypair = wallet::keypair_from_secret(secret_key);
     if (!keypair)
         return fail(AccountError::internal("secret key is not a base58 Solana keypair: " + keypair.error().message));
     return std::move(keypair).value();

@@ -6,8 +6,7 @@
 // ConnectionSource only then: a database closed while the work waited on the network is not
 // written to, and the work fails (or, for the transfer, warns) with the text of taking it.
 //
-// Each blocks its thread for the network and the database: run it on the runtime's pool for
-// blocking work. Secret keys are taken as text, parsed into a wiped keypair and never echoed.
+// Each blocks its thread for the network and the database. Secret keys are taken as text, parsed into a wiped keypair and never echoed.
 
 #include <iosfwd>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/errors.h"
 #include "domains/account/inputs.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"

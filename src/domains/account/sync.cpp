@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/text.h"
+#include "domains/account/errors.h"
 #include "platform/crypto/uuid.h"
 #include "domains/account/db.h"
 #include "domains/account/manager.h"

@@ -5,9 +5,8 @@
 // longer reports keeps its last row.
 //
 // Each takes the connection it reads and writes and the RPC client it asks. The network requests
-// block the calling thread (up to the client's time-out each); call from the runtime's pool or
-// inside a runtime::BlockingScope. All reads of an owner end before its first write. Keeps nothing
-// between calls; any thread may call.
+// block the calling thread (up to the client's time-out each). All reads of an owner end before
+// its first write. Keeps nothing between calls; any thread may call.
 
 #include <iosfwd>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/account/errors.h"
 #include "domains/account/records.h"
 #include "domains/token/mint_supply.h"
 #include "platform/solana/rpc_client.h"

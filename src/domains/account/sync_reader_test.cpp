@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "domains/account/errors.h"
 #include "domains/account/sync.h"
 
 namespace pelmor::account {

@@ -1,6 +1,7 @@
 // The blocking token transfer; it reads the sender's keys itself and re-synchronizes both parties.
 #include <ostream>
 
+#include "domains/account/errors.h"
 #include "domains/account/net.h"
 #include "domains/account/sync.h"
 #include "domains/wallet/signing.h"

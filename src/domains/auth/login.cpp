@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "domains/auth/db.h"
+#include "domains/auth/errors.h"
 #include "platform/store/store_file.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"

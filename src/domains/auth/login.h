@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/auth/errors.h"
 #include "platform/crypto/secret_bytes.h"
 #include "platform/sqlite/connection.h"
 

@@ -1,6 +1,7 @@
 #include "domains/box/api.h"
 
 #include "domains/box/db.h"
+#include "domains/box/errors.h"
 #include "domains/box/manager.h"
 #include "domains/box/recovery.h"
 #include "domains/wallet/api.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "domains/box/errors.h"
 #include "domains/keys/bip39.h"
 #include "platform/crypto/random.h"
 #include "platform/sqlite/exclusive_transaction.h"

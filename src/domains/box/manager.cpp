@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "domains/auth/login.h"
 #include "domains/box/db.h"
+#include "domains/box/errors.h"
 #include "platform/crypto/uuid.h"
 
 namespace pelmor::box {
@@ -31,15 +32,11 @@ Status<BoxError> delete_box(sqlite::Connection& connection, std::string_view id)
 
 Result<WalletBoxVault, Error> read_seed_phrase(sqlite::Connection& connection, const std::filesystem::path& data_dir,
                                                std::string_view box_id, std::string_view password) {
-    auto verified = auth::verify_database_password(data_dir, password);
-    if (!verified)
-        return fail(Error(verified.error().display()));
-    auto vault = db::read_box_vault(connection, box_id);
+    TRY(auth::verify_database_password(data_dir, password));
+    std::optional<WalletBoxVault> vault = TRY(db::read_box_vault(connection, box_id));
     if (!vault)
-        return fail(Error(vault.error().display()));
-    if (!*vault)
-        return fail(Error(BoxError::wallet_box_not_found(shown_value(box_id)).display()));
-    return std::move(**vault);
+        return fail(Error(BoxError::wallet_box_not_found(shown_value(box_id))));
+    return std::move(*vault);
 }
 
 }  // namespace pelmor::box

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/box/errors.h"
 #include "domains/box/records.h"
 #include "platform/sqlite/connection.h"
 

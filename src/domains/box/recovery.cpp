@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "core/json_record.h"
 #include "core/text.h"
 #include "domains/box/db.h"
+#include "domains/box/errors.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "domains/wallet/manager.h"
@@ -41,8 +41,6 @@ constexpr json_reader::Field<Request> FIELDS[] = {
     {"gap_limit", Presence::Defaulted, set<&Request::gap_limit, optional<unsigned_int<uint32_t>>>},
     {"addr_index", Presence::Defaulted, set<&Request::addr_index, optional<unsigned_int<uint32_t>>>},
 };
-
-std::string derivation_path(uint32_t index) { return "m/44'/501'/" + std::to_string(index) + "'/0'"; }
 
 void emit_progress(const command::AppHandle& app, uint32_t current, uint32_t max_accounts, uint64_t found) {
     command::OrderedJson payload = command::OrderedJson::object();
@@ -185,10 +183,10 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
         if (!balance) {
             auto single = client.get_balance(entry.key.value());
             if (!single) {
-                std::this_thread::sleep_for(settings.retry_pause);
+                runtime::pause(settings.retry_pause);
                 single = client.get_balance(entry.key.value());
                 if (!single) {
-                    std::this_thread::sleep_for(settings.retry_pause);
+                    runtime::pause(settings.retry_pause);
                     // The cause (a node that could not be reached, a node's error) is the second
                     // request's; the user needs it to know whether to try again.
                     return scan_failure("rpc get_balance failed: " + single.error().message);
@@ -198,7 +196,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
         }
         if (*balance > 0) {
             found.push_back(RecoveredWallet{crypto::uuid_v4_text(), entry.derived.value().public_key,
-                                            std::move(entry.derived.value().secret_key), derivation_path(index)});
+                                            std::move(entry.derived.value().secret_key), keys::solana_derivation_path(index)});
             empty_run = 0;
         } else {
             ++empty_run;
@@ -211,10 +209,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
 
 Result<RecoveredBox> import_box_from_seed(const command::AppHandle& app, sqlite::Connection& connection,
                                           const solana::RpcClient& client, const SeedRecoverRequest& request) {
-    // The pool's jobs are copyable functions, so the scan's own copy of the request is shared.
-    auto scan_request = std::make_shared<const SeedRecoverRequest>(request.clone());
-    const std::vector<RecoveredWallet> wallets = TRY(session::run_chain_step(
-        app, {}, [client, scan_request, app] { return scan_seed_accounts(client, *scan_request, app); }));
+    const std::vector<RecoveredWallet> wallets = TRY(scan_seed_accounts(client, request, app));
 
     RecoveredBox recovered{crypto::uuid_v4_text(), wallets.size(), {}};
     TRY(write_recovered_box(connection, request, wallets, recovered.box_id));

@@ -3,8 +3,7 @@
 // scanned on the chain (index 0, 1, 2, ...), the funded ones kept, and a new box is written with
 // the phrase in its vault and one wallet per funded account.
 //
-// The scan runs on the runtime's pool for blocking work and reports "seed-import-progress"; the
-// rows are written afterwards on the command's task through the box and wallet stores, all in
+// The scan reports "seed-import-progress"; the rows are written afterwards through the box and wallet stores, all in
 // one transaction. The phrase and the derived secret keys stay in wiped storage and never reach
 // an error text.
 
@@ -21,6 +20,7 @@
 #include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/box/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/crypto/secret_string.h"
 #include "platform/solana/rpc_client.h"
@@ -80,7 +80,7 @@ struct RecoveredBox {
     std::optional<std::vector<wallet::WalletWithBox>> in_other_boxes;
 };
 
-// Scans the phrase through `client` on the pool for blocking work, then writes the box and its
+// Scans the phrase through `client`, then writes the box and its
 // wallets to `connection`.
 [[nodiscard]] Result<RecoveredBox> import_box_from_seed(const command::AppHandle& app, sqlite::Connection& connection,
                                                         const solana::RpcClient& client,

@@ -8,21 +8,16 @@
 namespace pelmor::config {
 
 Result<ConfigManager> ConfigManager::create() {
-    auto connection = session::session_connection();
-    if (!connection)
-        return fail_text(std::string(connection.error().display()));
-    return ConfigManager(std::move(connection).value());
+    return ConfigManager(TRY(session::session_connection()));
 }
 
 Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) const {
-    auto text = db::read_value(*m_connection, key);
+    const std::optional<std::string> text = TRY(db::read_value(*m_connection, key));
     if (!text)
-        return fail_text(text.error().display());
-    if (!text.value())
         return std::optional<nlohmann::json>();
     // The whole text must be one JSON value; blanks around it are allowed. A damaged file may
     // hold any text, so the nesting bound applies as to outside input.
-    auto value = json_reader::parse_bounded(*text.value());
+    auto value = json_reader::parse_bounded(*text);
     if (!value)
         return fail_text("json decode failed for key " + shown_value(key, Quote::Backtick) + ": " +
                          value.error().message);
@@ -30,9 +25,7 @@ Result<std::optional<nlohmann::json>> ConfigManager::get(std::string_view key) c
 }
 
 Status<Error> ConfigManager::set(std::string_view key, const std::string& json_text) const {
-    auto status = db::upsert_value(*m_connection, key, json_text);
-    if (!status)
-        return fail_text(status.error().display());
+    TRY(db::upsert_value(*m_connection, key, json_text));
     return {};
 }
 

@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "platform/http/http_text.h"
 #include "platform/http/record_exchange.h"
-#include "platform/runtime/runtime.h"
 #include "platform/solana/instruction.h"
 
 namespace pelmor::jupiter {
@@ -43,10 +42,7 @@ Result<JupiterQuoteResponse> request_sol_to_usdc_quote(const http::Transport& tr
     request.headers = {{"User-Agent", std::string(QUOTE_USER_AGENT)}};
     request.timeout = timeout;
     request.max_body_bytes = MAX_BODY_BYTES;
-    auto quote = [&] {
-        runtime::BlockingScope waiting;
-        return http::fetch_record(transport, request, read_jupiter_quote_response);
-    }();
+    auto quote = http::fetch_record(transport, request, read_jupiter_quote_response);
     if (quote)
         return std::move(quote).value();
     const http::RecordFailure& failure = quote.error();

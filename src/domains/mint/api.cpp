@@ -4,7 +4,7 @@
 #include "domains/mint/flows.h"
 #include "domains/mint/manager.h"
 #include "domains/token/mint_supply.h"
-#include "platform/runtime/runtime.h"
+#include "domains/wallet/errors.h"
 #include "session/command_steps.h"
 #include "session/rpc_client.h"
 
@@ -19,8 +19,6 @@ using command::OrderedJson;
 
 CommandResult mints_load_with_supply_command(const CommandCall& call) {
     const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
-    // The supply requests block this task's thread on the network; let the runtime know.
-    runtime::BlockingScope blocking;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(token::list_mints_with_supply(connection, session::session_rpc_client(), window)));
     });
@@ -73,12 +71,12 @@ CommandResult mint_mint_to_existing_command(const CommandCall& call) {
 
 CommandResult mint_set_mint_authority_command(const CommandCall& call) {
     SetMintAuthorityInput input = TRY(read_set_mint_authority_input(call.args.json("input")));
-    TRY(set_mint_authority_onchain(call.app, session::session_rpc_client(), std::move(input)));
+    TRY(set_mint_authority(session::session_rpc_client(), std::move(input)));
     return command::answer_null();
 }
 
 CommandResult mint_get_onchain_info_command(const CommandCall& call) {
-    return to_json(TRY(onchain_info(call.app, session::session_rpc_client(), call.args.text("mintAddress"))));
+    return to_json(TRY(onchain_info(session::session_rpc_client(), call.args.text("mintAddress"))));
 }
 
 }  // namespace pelmor::mint

@@ -10,9 +10,7 @@
 //
 // The chain: `mint_create_onchain` (input; progress on "mint-create-progress"),
 // `mint_mint_to_existing` (input; progress on "mint-more-progress"), `mint_set_mint_authority`
-// (input; no event) and `mint_get_onchain_info` (mintAddress; needs no database). Their chain
-// work runs on the runtime's pool for blocking work while the command's task waits; a task that
-// cannot complete at all answers the runtime's text without an "error" stage.
+// (input; no event) and `mint_get_onchain_info` (mintAddress; needs no database).
 
 #include "command/command.h"
 

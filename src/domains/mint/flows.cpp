@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "core/warning.h"
+#include "domains/account/errors.h"
 #include "domains/account/manager.h"
 #include "domains/mint/manager.h"
 #include "session/command_steps.h"
@@ -18,11 +19,9 @@ Result<CreateMintResult> create_mint_onchain(const command::AppHandle& app, sola
                                              const sqlite::ConnectionSource& connections, CreateMintInput input) {
     const uint8_t decimals = input.decimals;
     app.emit(CREATE_EVENT, "starting");
-    const CreatedMint created = TRY(session::run_chain_step(
+    const CreatedMint created = TRY(session::with_stages(
         app, {CREATE_EVENT, session::DoneStage::LeftToCaller},
-        [client = std::move(client), input = std::move(input)]() mutable {
-            return create_mint_with_supply(client, std::move(input));
-        }));
+        [&] { return create_mint_with_supply(client, std::move(input)); }));
     if (created.result.recipient_ata) {
         app.emit(CREATE_EVENT, "db_upsert");
         // Recording the account follows the mint's creation and never undoes it.
@@ -43,28 +42,15 @@ Result<CreateMintResult> create_mint_onchain(const command::AppHandle& app, sola
 Result<MintToExistingResult> mint_more_onchain(const command::AppHandle& app, solana::RpcClient client,
                                                MintToExistingInput input) {
     app.emit(MORE_EVENT, "starting");
-    return session::run_chain_step(
-        app, {MORE_EVENT}, [client = std::move(client), input = std::move(input)]() mutable {
-            return mint_to_existing(client, std::move(input));
-        });
+    return session::with_stages(app, {MORE_EVENT}, [&] { return mint_to_existing(client, std::move(input)); });
 }
 
-Status<Error> set_mint_authority_onchain(const command::AppHandle& app, solana::RpcClient client,
-                                         SetMintAuthorityInput input) {
-    TRY(session::run_chain_step(app, {}, [client = std::move(client), input = std::move(input)]() mutable -> Result<Unit> {
-        TRY(set_mint_authority(client, std::move(input)));
-        return Unit{};
-    }));
-    return {};
-}
-
-Result<MintOnchainInfo> onchain_info(const command::AppHandle& app, solana::RpcClient client, std::string_view address) {
+Result<MintOnchainInfo> onchain_info(const solana::RpcClient& client, std::string_view address) {
     const std::string_view trimmed = trim_unicode(address);
     auto mint = solana::Pubkey::parse(trimmed);
     if (!mint)
         return fail_text("invalid mint address " + shown_value(trimmed, Quote::Backtick) + ": " + mint.error().message);
-    const solana::TokenAmount supply =
-        TRY(session::run_chain_step(app, {}, [client = std::move(client), mint = mint.value()] { return fetch_token_supply(client, mint); }));
+    const solana::TokenAmount supply = TRY(fetch_token_supply(client, mint.value()));
     return onchain_info_from_supply(mint.value(), supply);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The flows of the on-chain mint commands: their progress stages, the chain step on the pool for
-// blocking work, and the account row that follows a mint's creation. The commands decode their
-// arguments, call one of these with the session's RPC client and write the answer.
+// The flows of the on-chain mint commands: their progress stages and the account row that follows
+// a mint's creation. The commands decode their arguments, call one of these (or, for
+// `mint_set_mint_authority`, `set_mint_authority` of net.h) with the session's RPC client and
+// write the answer.
 
 #include "command/invoke.h"
 #include "core/result.h"
@@ -24,12 +25,7 @@ namespace pelmor::mint {
 [[nodiscard]] Result<MintToExistingResult> mint_more_onchain(const command::AppHandle& app, solana::RpcClient client,
                                                                MintToExistingInput input);
 
-// `mint_set_mint_authority`, without stages.
-[[nodiscard]] Status<Error> set_mint_authority_onchain(const command::AppHandle& app, solana::RpcClient client,
-                                                       SetMintAuthorityInput input);
-
 // `mint_get_onchain_info` for an address as typed (trimmed), without stages.
-[[nodiscard]] Result<MintOnchainInfo> onchain_info(const command::AppHandle& app, solana::RpcClient client,
-                                                  std::string_view address);
+[[nodiscard]] Result<MintOnchainInfo> onchain_info(const solana::RpcClient& client, std::string_view address);
 
 }  // namespace pelmor::mint

@@ -10,6 +10,7 @@
 #include "domains/config/db.h"
 #include "domains/token/db.h"
 #include "domains/token/mint_supply.h"
+#include "domains/wallet/errors.h"
 #include "platform/crypto/uuid.h"
 #include "platform/sqlite/exclusive_transaction.h"
 

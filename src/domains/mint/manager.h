@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/result.h"
 #include "domains/mint/records.h"
+#include "domains/wallet/errors.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "domains/wallet/signing.h"
 #include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 
@@ -24,7 +25,7 @@ constexpr solana::SendTexts MINT_SEND_TEXTS{"blockhash: ", "sign: ", "send: "};
 }  // namespace
 
 Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret) {
-    auto keypair = solana::Keypair::from_base58(trim_unicode(base58_secret));
+    auto keypair = wallet::keypair_from_secret(base58_secret);
     if (!keypair)
         return fail_text("base58_secret is not a base58 Solana keypair: " + keypair.error().message);
     return std::move(keypair).value();

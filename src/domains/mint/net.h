@@ -1,8 +1,7 @@
 #pragma once
 // The chain work of the mint commands: creating a mint with its initial supply, minting more,
-// changing an authority, and reading a mint's supply. Each builds its own blocking RPC client of
-// the session and blocks its thread for the network: run it on the runtime's pool for blocking
-// work.
+// changing an authority, and reading a mint's supply, each through the RPC client it is given;
+// each blocks its thread for the network.
 //
 // The signer arrives as base58 text (`base58_secret`): it must be a 64-byte keypair, trimmed of
 // white space first; the text lives in wiped storage, is dropped with the operation's input and

@@ -2,7 +2,7 @@
 
 #include "domains/pool/manager.h"
 #include "domains/wallet/signing.h"
-#include "platform/runtime/runtime.h"
+#include "session/command_steps.h"
 
 namespace pelmor::pool {
 namespace {
@@ -16,8 +16,7 @@ Result<PoolPlan> prepare_pool(const command::AppHandle& app, PoolPrepareFrontend
     app.emit(PREPARE_EVENT, "starting");
     std::string owner = TRY(wallet::load_signing_vault(input.wallet_id)).public_key;
     app.emit(PREPARE_EVENT, "planning");
-    PoolPlan plan = TRY(runtime::Runtime::shared().run_blocking(
-        [input = std::move(input), owner = std::move(owner)] { return build_pool_plan(input, owner); }));
+    PoolPlan plan = build_pool_plan(input, owner);
     app.emit(PREPARE_EVENT, "done");
     return plan;
 }
@@ -29,15 +28,8 @@ Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, const sola
         app.emit(EXECUTE_EVENT, "error");
         return fail_text("walletId mismatch: execute wallet does not match plan owner wallet");
     }
-    // The executor's requests block this task's thread; let the runtime know.
-    runtime::BlockingScope blocking;
-    auto result = execute_pool_plan(app, client, input.wallet_id, std::move(input.plan));
-    if (!result) {
-        app.emit(EXECUTE_EVENT, "error");
-        return fail(Error(result.error()));
-    }
-    app.emit(EXECUTE_EVENT, "done");
-    return std::move(result).value();
+    return session::with_stages(app, {EXECUTE_EVENT},
+                                [&] { return execute_pool_plan(app, client, input.wallet_id, std::move(input.plan)); });
 }
 
 }  // namespace pelmor::pool

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/providers/raydium_cpmm.h"
 #include "domains/wallet/signing.h"
 #include "platform/solana/keypair.h"

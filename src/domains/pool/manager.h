@@ -12,6 +12,7 @@
 #include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/records.h"
 #include "platform/solana/rpc_client.h"
 

@@ -13,8 +13,8 @@ command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& c
     const sqlite::SharedConnection connection = TRY(session::session_connection());
 
     const std::string signature =
-        TRY(transfer_sol(call.app, session::async_rpc_client(session::session_rpc_endpoint()), call.args.text("senderWalletId"), call.args.text("recipientPubkey"),
-                         call.args.f64("amountSol"), call.args.optional_text("note")));
+        TRY(transfer_sol(call.app, session::session_rpc_client(), call.args.text("senderWalletId"),
+                         call.args.text("recipientPubkey"), call.args.f64("amountSol"), call.args.optional_text("note")));
     command::OrderedJson answer = command::OrderedJson::object();
     answer["signature"] = signature;
     return answer;
@@ -28,7 +28,7 @@ command::CommandResult rpc_status_command(const command::CommandCall&) {
     // Without a session URL the status names and probes mainnet-beta, unlike the clients of the
     // session, which fall back to devnet.
     std::string url = session::session_rpc_url().value_or(settings::rpc_mainnet());
-    return to_json(probe_rpc_status(session::async_rpc_client(std::move(url))));
+    return to_json(probe_rpc_status(session::rpc_client(std::move(url))));
 }
 
 }  // namespace pelmor::sol

@@ -5,27 +5,24 @@
 #include <limits>
 
 #include "platform/solana/cluster.h"
-#include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
 
 namespace pelmor::sol {
 
-RpcStatus probe_rpc_status(const solana::AsyncRpcClient& client) {
+RpcStatus probe_rpc_status(const solana::RpcClient& client) {
     RpcStatus status;
     status.url = client.url();
     status.cluster = solana::cluster_from_rpc_url(status.url);
 
     auto started = std::chrono::steady_clock::now();
-    auto answer = client.send("getHealth", nullptr);
+    auto health = client.get_health();
     auto elapsed = std::chrono::steady_clock::now() - started;
 
-    if (answer && answer.value().is_string()) {
+    if (health) {
         status.ok = true;
         status.latency_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    } else if (answer) {
-        status.last_error = "invalid RPC response: health is not a string";
     } else {
-        status.last_error = answer.error().display();
+        status.last_error = health.error().display();
     }
     return status;
 }
@@ -34,10 +31,7 @@ Result<double> sol_balance_of(const solana::RpcClient& client, std::string_view 
     auto key = solana::Pubkey::parse(pubkey);
     if (!key)
         return fail_text("Invalid public key");
-    uint64_t lamports = TRY([&] {
-        runtime::BlockingScope waiting;
-        return client.get_balance(key.value());
-    }());
+    const uint64_t lamports = TRY(client.get_balance(key.value()));
     return static_cast<double>(lamports) / static_cast<double>(LAMPORTS_PER_SOL);
 }
 

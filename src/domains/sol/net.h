@@ -2,8 +2,8 @@
 // The SOL domain's network work: the health probe of an endpoint, the balance of one address and
 // the conversion of a typed SOL amount into the lamports of a transfer.
 //
-// `probe_rpc_status` and the balance wait inside a runtime::BlockingScope, so a task may call
-// them; the balance blocks its caller for up to the client's time-out. Any thread may call these.
+// The probe and the balance block their caller for up to the client's time-out. Any thread may
+// call these.
 
 #include <cstdint>
 #include <string>
@@ -11,14 +11,13 @@
 
 #include "core/result.h"
 #include "domains/sol/records.h"
-#include "platform/solana/async_rpc_client.h"
 #include "platform/solana/rpc_client.h"
 
 namespace pelmor::sol {
 
-// Sends one getHealth through `client` and reports it for the client's URL. Never fails: a failed
-// probe is `ok` false with the client's text.
-[[nodiscard]] RpcStatus probe_rpc_status(const solana::AsyncRpcClient& client);
+// Asks `client` for its node's health once and reports it for the client's URL. Never fails: a
+// failed probe is `ok` false with the client's text.
+[[nodiscard]] RpcStatus probe_rpc_status(const solana::RpcClient& client);
 
 // The balance of `pubkey` (untrimmed base58) in SOL. "Invalid public key" when it does not parse
 // (no request is made), else the client's error text.

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/settings.h"
-#include "core/text.h"
 #include "domains/sol/net.h"
+#include "domains/sol/records.h"
 #include "domains/transaction/transfer_log.h"
-#include "platform/solana/cluster.h"
 #include "domains/wallet/signing.h"
+#include "platform/solana/cluster.h"
+#include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 
 namespace pelmor::sol {
 namespace {
+
+constexpr std::string_view COMMAND = "transfer_sol_to_sol";
 
 // The fee is below the rent-exempt minimum of an empty account, so a fee receiver that does not
 // exist on the cluster fails every transfer in preflight. The node names the account by its index
@@ -29,17 +34,36 @@ bool leaves_fee_receiver_below_rent(const std::string& error_text, const solana:
     return error_text.find(solana::transaction_error_text(shortfall)) != std::string::npos;
 }
 
-}  // namespace
-
-void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view stage) {
+void emit_progress(const command::AppHandle& app, std::string_view stage) {
     app.emit(SOL_TRANSFER_EVENT, command::OrderedJson(std::string(stage)));
 }
 
-Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const solana::AsyncRpcClient& client,
-                                                const std::string& sender_wallet_id,
-                                                const std::string& recipient, double amount_sol,
-                                                const SolSendHooks& hooks) {
-    emit_sol_transfer_progress(app, "loading_vault");
+// The log row of the receipt, stamped with the time it is written.
+transaction::OutgoingTransfer log_row(const SolTransferReceipt& receipt, const std::optional<std::string>& note) {
+    transaction::OutgoingTransfer row;
+    row.signature = receipt.signature;
+    row.from = receipt.from;
+    row.to = receipt.to;
+    row.mint = "SOL";
+    row.symbol = "SOL";
+    // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so a
+    // logged one always fits.
+    row.amount = static_cast<int64_t>(receipt.lamports);
+    row.token_decimals = 9;
+    row.provider_fee = static_cast<int64_t>(receipt.provider_fee);
+    row.note = note;
+    row.cluster = receipt.cluster;
+    row.timestamp = unix_seconds_now();
+    return row;
+}
+
+// The on-chain work after "starting": the sender's keys, the recipient and the amount are checked
+// in this order before the network is touched; the fee receiver is read once the blockhash is
+// known. The hooks of the one send path emit the later stages and keep the transfer pending.
+Result<SolTransferReceipt> transfer_onchain(const command::AppHandle& app, const solana::RpcClient& client,
+                                            const std::string& sender_wallet_id, const std::string& recipient,
+                                            double amount_sol, const std::optional<std::string>& note) {
+    emit_progress(app, "loading_vault");
     auto keypair = wallet::load_signing_keypair(sender_wallet_id);
     if (!keypair && keypair.error().vault)
         return fail_text(keypair.error().vault->display());
@@ -53,26 +77,7 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
         return fail_text("invalid recipient pubkey: " + to.error().display());
     const uint64_t lamports = TRY(transfer_lamports(amount_sol));
 
-    emit_sol_transfer_progress(app, "fetching_blockhash");
-    auto blockhash = client.get_latest_blockhash_with_context();
-    if (!blockhash)
-        return fail_text("blockhash: " + blockhash.error().display());
-    auto fee_receiver = solana::Pubkey::parse(settings::fee_receiver());
-    if (!fee_receiver)
-        return fail_text("fee receiver pubkey invalid: " + fee_receiver.error().display());
-
-    emit_sol_transfer_progress(app, "building_transaction");
-    const std::array instructions = {
-        solana::system::transfer(sender.pubkey(), to.value(), lamports - PROVIDER_FEE_LAMPORTS),
-        solana::system::transfer(sender.pubkey(), fee_receiver.value(), PROVIDER_FEE_LAMPORTS),
-    };
-    const std::array<const solana::Keypair*, 1> signers = {&sender};
-    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value().blockhash);
-    if (!transaction)
-        return fail_text("sign tx: " + transaction.error().display());
-
     SolTransferReceipt receipt;
-    receipt.signature = transaction.value().signature().to_base58();
     receipt.from = sender.pubkey().to_base58();
     receipt.to = to.value().to_base58();
     // The log names the cluster the transaction actually went to, the devnet setting included.
@@ -80,60 +85,58 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
     receipt.lamports = lamports;
     receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
 
-    emit_sol_transfer_progress(app, "sending_transaction");
-    const uint64_t last_valid = blockhash.value().last_valid_block_height;
-    if (hooks.sending)
-        hooks.sending(receipt, last_valid);
-    auto signature = client.send_and_confirm_transaction(transaction.value(), last_valid);
-    if (!signature) {
-        if (!signature.error().unknown() && hooks.failed)
-            hooks.failed(receipt.signature);
-        if (leaves_fee_receiver_below_rent(signature.error().display(), transaction.value(), fee_receiver.value()))
-            return fail_text("send_and_confirm_transaction: the provider fee receiver " +
-                             fee_receiver.value().to_base58() +
-                             " would be left below the rent-exempt minimum: PELMOR_FEE_RECEIVER must name an "
-                             "existing account on this cluster");
-        return fail_text("send_and_confirm_transaction: " + signature.error().display());
-    }
+    emit_progress(app, "fetching_blockhash");
+    std::optional<solana::Pubkey> fee_receiver;
+    const solana::InstructionSource instructions = [&]() -> Result<std::vector<solana::Instruction>> {
+        auto parsed = solana::Pubkey::parse(settings::fee_receiver());
+        if (!parsed)
+            return fail_text("fee receiver pubkey invalid: " + parsed.error().display());
+        fee_receiver = parsed.value();
+        emit_progress(app, "building_transaction");
+        return std::vector{
+            solana::system::transfer(sender.pubkey(), to.value(), lamports - PROVIDER_FEE_LAMPORTS),
+            solana::system::transfer(sender.pubkey(), *fee_receiver, PROVIDER_FEE_LAMPORTS),
+        };
+    };
+    solana::SendHooks hooks;
+    hooks.sending = [&](const solana::Sending& sending) {
+        receipt.signature = sending.signature.to_base58();
+        emit_progress(app, "sending_transaction");
+        transaction::keep_pending_transfer(COMMAND, log_row(receipt, note), sending.last_valid_block_height);
+    };
+    hooks.failed = [](const solana::Signature& signature) {
+        transaction::forget_pending_transfer(COMMAND, signature.to_base58());
+    };
+    hooks.reason = [&](const std::string& reason,
+                       const solana::Transaction& transaction) -> std::optional<std::string> {
+        if (!leaves_fee_receiver_below_rent(reason, transaction, *fee_receiver))
+            return std::nullopt;
+        return "the provider fee receiver " + fee_receiver->to_base58() +
+               " would be left below the rent-exempt minimum: PELMOR_FEE_RECEIVER must name an existing account on "
+               "this cluster";
+    };
+    const std::array<const solana::Keypair*, 1> signers = {&sender};
+    constexpr solana::SendTexts TEXTS{.blockhash = "blockhash: ", .sign = "sign tx: ",
+                                      .send = "send_and_confirm_transaction: "};
+    auto signature = solana::sign_and_send(client, instructions, signers, TEXTS, hooks);
+    if (!signature)
+        return fail_text(std::move(signature).error().message);
     return receipt;
 }
 
-Result<std::string> transfer_sol(const command::AppHandle& app, const solana::AsyncRpcClient& client,
-                                 const std::string& sender_wallet_id,
-                                 const std::string& recipient, double amount_sol, std::optional<std::string> note) {
-    constexpr std::string_view COMMAND = "transfer_sol_to_sol";
-    // The log row of the receipt, stamped with the time it is written.
-    const auto logged = [&note](const SolTransferReceipt& receipt) {
-        transaction::OutgoingTransfer row;
-        row.signature = receipt.signature;
-        row.from = receipt.from;
-        row.to = receipt.to;
-        row.mint = "SOL";
-        row.symbol = "SOL";
-        // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so
-        // a logged one always fits.
-        row.amount = static_cast<int64_t>(receipt.lamports);
-        row.token_decimals = 9;
-        row.provider_fee = static_cast<int64_t>(receipt.provider_fee);
-        row.note = note;
-        row.cluster = receipt.cluster;
-        row.timestamp = unix_seconds_now();
-        return row;
-    };
-    SolSendHooks hooks;
-    hooks.sending = [&](const SolTransferReceipt& receipt, uint64_t last_valid_block_height) {
-        transaction::keep_pending_transfer(COMMAND, logged(receipt), last_valid_block_height);
-    };
-    hooks.failed = [COMMAND](const std::string& signature) { transaction::forget_pending_transfer(COMMAND, signature); };
+}  // namespace
 
-    emit_sol_transfer_progress(app, "starting");
+Result<std::string> transfer_sol(const command::AppHandle& app, const solana::RpcClient& client,
+                                 const std::string& sender_wallet_id, const std::string& recipient, double amount_sol,
+                                 std::optional<std::string> note) {
+    emit_progress(app, "starting");
     const SolTransferReceipt receipt =
-        TRY(transfer_sol_onchain(app, client, sender_wallet_id, recipient, amount_sol, hooks));
+        TRY(transfer_onchain(app, client, sender_wallet_id, recipient, amount_sol, note));
 
-    emit_sol_transfer_progress(app, "logging");
-    transaction::log_outgoing_transfer(COMMAND, logged(receipt));
+    emit_progress(app, "logging");
+    transaction::log_outgoing_transfer(COMMAND, log_row(receipt, note));
 
-    emit_sol_transfer_progress(app, "done");
+    emit_progress(app, "done");
     return receipt.signature;
 }
 

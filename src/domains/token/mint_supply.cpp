@@ -34,7 +34,7 @@ std::optional<double> parse_supply_amount(std::string_view text) {
     return value;
 }
 
-Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+Result<std::vector<MintWithSupply>, DbError> list_mints_with_supply(sqlite::Connection& connection,
                                                                       const SupplySource& source, const RowWindow& window) {
     auto mints = TRY(db::list_mints(connection, window));
     if (mints.empty())
@@ -156,7 +156,7 @@ SupplyAnswers read_mint_supplies(solana::ClientConfig config, const std::vector<
     return with_unasked_reasons(std::move(answers));
 }
 
-Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+Result<std::vector<MintWithSupply>, DbError> list_mints_with_supply(sqlite::Connection& connection,
                                                                      const solana::RpcClient& client,
                                                                      const RowWindow& window) {
     const solana::ClientConfig& config = client.config();

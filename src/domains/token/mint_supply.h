@@ -54,8 +54,8 @@ using SupplySource = std::function<SupplyAnswers(const std::vector<std::string>&
 
 // The `mints` rows ordered by their symbols with ASCII letters folded, each with its supply from
 // `source`; the rows of `window` only when it names some, and only their supplies are asked for.
-// A failure of the query or of a row is WalletError Db and no list.
-[[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+// A failure of the query or of a row is the DbError and no list.
+[[nodiscard]] Result<std::vector<MintWithSupply>, DbError> list_mints_with_supply(sqlite::Connection& connection,
                                                                                     const SupplySource& source,
                                                                                     const RowWindow& window = {});
 
@@ -72,7 +72,7 @@ inline constexpr size_t MAX_SUPPLY_BATCHES_IN_FLIGHT = 4;
 [[nodiscard]] SupplyAnswers read_mint_supplies(solana::ClientConfig config, const std::vector<std::string>& addresses);
 
 // The same with the supplies from the node of `client`.
-[[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,
+[[nodiscard]] Result<std::vector<MintWithSupply>, DbError> list_mints_with_supply(sqlite::Connection& connection,
                                                                                     const solana::RpcClient& client,
                                                                                     const RowWindow& window = {});
 

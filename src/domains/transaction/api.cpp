@@ -21,8 +21,7 @@ command::CommandResult list_transactions_command(const command::CommandCall& cal
 command::CommandResult settle_pending_transfers_command(const command::CommandCall& call) {
     // Refused before the node is asked when no database is unsealed.
     TRY(TransactionManager::create());
-    const SettledTransfers settled = TRY(session::run_chain_step(
-        call.app, {}, [client = session::session_rpc_client()] { return settle_pending_transfers(client); }));
+    const SettledTransfers settled = TRY(settle_pending_transfers(session::session_rpc_client()));
     return to_json(settled);
 }
 

@@ -3,8 +3,7 @@
 // transaction went out without an answer, writes the log row of each the chain reports finalized,
 // and drops each that can no longer land.
 //
-// Blocks on the network and the database: run it on the runtime's pool for blocking work. Only
-// transfers sent to the cluster of `client`'s endpoint are asked about; a node of another cluster
+// Blocks on the network and the database. Only transfers sent to the cluster of `client`'s endpoint are asked about; a node of another cluster
 // knows nothing of them.
 
 #include <cstddef>

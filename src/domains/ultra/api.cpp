@@ -16,7 +16,7 @@ solana::RpcClient order_check_client() {
     std::string url = session::session_rpc_endpoint();
     if (solana::cluster_from_rpc_url(url) != "mainnet-beta")
         url = settings::rpc_mainnet();
-    return solana::RpcClient(session::rpc_client_config(std::move(url)));
+    return session::rpc_client(std::move(url));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "domains/ultra/errors.h"
 #include "domains/ultra/fetched_orders.h"
 #include "domains/wallet/signing.h"
 #include "platform/crypto/base64.h"
-#include "platform/runtime/runtime.h"
 
 namespace pelmor::ultra {
 namespace {
@@ -167,7 +167,6 @@ Result<solana::VersionedTransaction, UltraError> read_order_transaction(std::str
 Status<UltraError> check_order_transaction(const solana::RpcClient& client,
                                            const solana::VersionedTransaction& transaction, const Pubkey& wallet,
                                            const OrderInput& input) {
-    runtime::BlockingScope waiting;
     auto checked = check_on_node(client, transaction, wallet, input);
     if (!checked)
         return fail(UltraError::mismatch(checked.error().message));

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/ultra/errors.h"
 #include "domains/ultra/net.h"
 #include "domains/ultra/order_check.h"
 #include "domains/ultra/records.h"

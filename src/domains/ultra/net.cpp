@@ -1,9 +1,9 @@
 #include "domains/ultra/net.h"
 
 #include "core/settings.h"
+#include "domains/ultra/errors.h"
 #include "platform/http/http_text.h"
 #include "platform/http/record_exchange.h"
-#include "platform/runtime/runtime.h"
 
 namespace pelmor::ultra {
 namespace {
@@ -18,10 +18,7 @@ Result<Record, UltraError> exchange_for_record(const http::Transport& transport,
                                                Result<Record> (*read)(std::string_view)) {
     request.timeout = timeout;
     request.max_body_bytes = MAX_BODY_BYTES;
-    auto record = [&] {
-        runtime::BlockingScope waiting;
-        return http::fetch_record(transport, request, read);
-    }();
+    auto record = http::fetch_record(transport, request, read);
     if (record)
         return std::move(record).value();
     const http::RecordFailure& failure = record.error();

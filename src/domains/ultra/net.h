@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/ultra/errors.h"
 #include "domains/ultra/records.h"
 #include "platform/http/http_client.h"
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "domains/wallet/db.h"
+#include "domains/wallet/errors.h"
 #include "domains/wallet/manager.h"
 #include "domains/wallet/sync.h"
 #include "session/command_steps.h"

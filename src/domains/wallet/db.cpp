@@ -1,6 +1,7 @@
 #include "domains/wallet/db.h"
 
 #include "core/text.h"
+#include "domains/wallet/errors.h"
 #include "platform/sqlite/exclusive_transaction.h"
 
 namespace pelmor::wallet {

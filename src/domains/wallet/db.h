@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/crypto/secret_string.h"
 #include "platform/sqlite/connection.h"

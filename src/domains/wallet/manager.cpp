@@ -8,6 +8,7 @@
 #include "core/warning.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
+#include "domains/wallet/errors.h"
 #include "platform/crypto/base58.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/uuid.h"
@@ -18,11 +19,9 @@ namespace {
 
 constexpr uint64_t MAX_ACCOUNT_INDEX = 0xFFFFFFFFull;
 
-std::string derivation_path_for(WalletKeyScheme scheme, uint64_t index) {
-    std::string number = std::to_string(index);
-    if (scheme == WalletKeyScheme::EvmSecp256k1)
-        return "m/44'/60'/0'/0/" + number;
-    return "m/44'/501'/" + number + "'/0'";
+std::string derivation_path_for(WalletKeyScheme scheme, uint32_t index) {
+    return scheme == WalletKeyScheme::EvmSecp256k1 ? keys::evm_derivation_path(index)
+                                                   : keys::solana_derivation_path(index);
 }
 
 Result<keys::DerivedKey, WalletError> derive(WalletKeyScheme scheme, std::string_view phrase, uint64_t index) {
@@ -54,11 +53,12 @@ Result<WalletRecord, WalletError> create_derived_wallet(sqlite::Connection& conn
                                                        std::string_view title, std::string_view description,
                                                        WalletKeyScheme scheme) {
     uint64_t index = next_account_index(TRY(db::derivation_paths_of_box(connection, box_id)));
-    std::string path = derivation_path_for(scheme, index);
     auto phrase = TRY(db::seed_phrase_of_box(connection, box_id));
     if (!phrase)
         return fail(WalletError::wallet_not_found("no wallet_box_vault for box_id=" + shown_value(box_id)));
     keys::DerivedKey key = TRY(derive(scheme, phrase->view(), index));
+    // `derive` refuses an index beyond uint32_t.
+    const std::string path = derivation_path_for(scheme, static_cast<uint32_t>(index));
 
     WalletRecord record{crypto::uuid_v4_text(), std::string(box_id), std::move(key.public_key), scheme,
                         std::string(title), std::string(description)};

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/sqlite/connection.h"
 

@@ -1,6 +1,7 @@
 #include "domains/wallet/records.h"
 
 #include "core/text.h"
+#include "domains/wallet/errors.h"
 
 namespace pelmor::wallet {
 

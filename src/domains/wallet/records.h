@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "platform/crypto/secret_string.h"
 
 namespace pelmor::wallet {

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "domains/wallet/records.h"
 #include "platform/solana/keypair.h"
 
@@ -30,8 +31,13 @@ struct SigningKeyError {
     std::string key_reason;
 };
 
-// The wallet's key pair from its stored secret key (trimmed); its own public half names the
-// signer, the public key stored beside it is not used.
+// A secret key's text (a vault's, or one the user typed) as a Solana key pair: Unicode white
+// space trimmed at both ends, then the base58 text of a 64-byte key pair whose public half matches
+// its seed. The failure is the parser's reason, which never repeats the key; each caller words it.
+[[nodiscard]] Result<solana::Keypair> keypair_from_secret(std::string_view secret);
+
+// The wallet's key pair from its stored secret key (keypair_from_secret); its own public half
+// names the signer, the public key stored beside it is not used.
 [[nodiscard]] Result<solana::Keypair, SigningKeyError> load_signing_keypair(std::string_view wallet_id);
 
 }  // namespace pelmor::wallet

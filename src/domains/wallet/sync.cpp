@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "domains/wallet/db.h"
-#include "platform/runtime/runtime.h"
+#include "domains/wallet/errors.h"
 #include "platform/sqlite/exclusive_transaction.h"
 #include "platform/solana/pubkey.h"
 #include "core/warning.h"
@@ -48,12 +48,8 @@ Result<uint64_t, WalletError> sol_balance_of_public_key(const solana::RpcClient&
 
 Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
                                                   std::string_view wallet_id) {
-    std::string public_key = TRY(stored_public_key(connection, wallet_id));
-    auto joined = runtime::Runtime::shared().run_blocking(
-        [client, key = std::move(public_key)] { return sol_balance_of_public_key(client, key); });
-    if (!joined)
-        return fail(WalletError::internal("join error: " + joined.error().display()));
-    const uint64_t lamports = TRY(std::move(joined).value());
+    const std::string public_key = TRY(stored_public_key(connection, wallet_id));
+    const uint64_t lamports = TRY(sol_balance_of_public_key(client, public_key));
 
     return record_sol_balance(connection, wallet_id, lamports);
 }
@@ -93,10 +89,9 @@ public:
                 keys.push_back(wallet.key.value());
         std::optional<std::vector<uint64_t>> balances;
         if (!keys.empty()) {
-            auto joined = runtime::Runtime::shared().run_blocking(
-                [client = m_client, keys] { return client.get_multiple_balances(keys); });
-            if (joined && joined.value())
-                balances = std::move(joined.value()).value();
+            auto read = m_client.get_multiple_balances(keys);
+            if (read)
+                balances = std::move(read).value();
         }
         std::vector<Status<WalletError>> recorded;
         if (balances)

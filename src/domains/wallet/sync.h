@@ -2,15 +2,16 @@
 // SOL balance snapshots: the balance of every wallet read from the chain and kept as one
 // `wallet_balances` row per wallet (id "<wallet id>:SOL", asset "SOL", 9 decimals).
 //
-// The synchronization runs on a command's task; each wallet's network request runs on the
-// runtime's pool for blocking work, one wallet after the other. A wallet that fails is reported on standard error
-// with a "warning: " line and skipped, and counted in the command's answer.
+// The synchronization runs on a command's task, one batch of wallets after the other. A wallet
+// that fails is reported on standard error with a "warning: " line and skipped, and counted in
+// the command's answer.
 
 #include <cstdint>
 #include <string_view>
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/errors.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 
@@ -22,7 +23,7 @@ namespace pelmor::wallet {
 [[nodiscard]] Result<uint64_t, WalletError> sol_balance_of_public_key(const solana::RpcClient& client,
                                                                       std::string_view public_key);
 
-// Reads one wallet's key, its balance (on the pool for blocking work) and upserts its snapshot.
+// Reads one wallet's key and its balance, and upserts its snapshot.
 [[nodiscard]] Status<WalletError> sync_wallet_sol_balance_to_db(sqlite::Connection& connection,
                                                                 const solana::RpcClient& client,
                                                                 std::string_view wallet_id);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/text.h"
+#include "platform/runtime/runtime.h"
 
 namespace pelmor::http {
 namespace {
@@ -262,7 +263,12 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(curl);
+    // Every wait of the back end on the network is this one: the task's worker goes to the other
+    // tasks meanwhile.
+    const CURLcode code = [&] {
+        runtime::BlockingScope waiting;
+        return curl_easy_perform(curl);
+    }();
     const bool timed_out = code == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK && !head.complete)
         return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer), timed_out});

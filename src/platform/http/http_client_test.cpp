@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <future>
+
+#include "platform/runtime/runtime.h"
 #include "testing/loopback_server.h"
 
 namespace pelmor::http {
@@ -63,6 +66,24 @@ TEST(HttpClient, RefusedConnectionCarriesCurlsText) {
     EXPECT_EQ(answer.error().text.rfind("error sending request: ", 0), 0u);
     EXPECT_EQ(answer.error().text.find("127.0.0.1:1/"), std::string::npos);
     EXPECT_FALSE(answer.error().timed_out);
+}
+
+// A task waiting on an exchange gives its worker to the other tasks: with one worker, a task
+// queued behind it runs while the server still holds the answer (it answers once that task ran).
+TEST(HttpClient, AnExchangeGivesUpItsWorkerWhileItWaits) {
+    LoopbackServer server;
+    std::promise<void> second_ran;
+    const std::shared_future<void> ran = second_ran.get_future().share();
+    server.answer_by([ran](const testing::RecordedRequest&) {
+        ran.wait_for(std::chrono::seconds(20));
+        return ScriptedAnswer::json(200, "{}");
+    });
+    runtime::Runtime runtime(/*worker_threads=*/1, /*max_blocking_threads=*/1);
+    std::promise<bool> exchanged;
+    runtime.spawn([&] { exchanged.set_value(HttpClient().post_json(server.origin() + "/", "{}").ok()); });
+    runtime.spawn([&] { second_ran.set_value(); });
+    EXPECT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(exchanged.get_future().get());
 }
 
 // A peer that never answers: the error says the time-out ran out, whether the head or the body

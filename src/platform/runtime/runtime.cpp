@@ -92,14 +92,9 @@ void Runtime::for_each_index(size_t count, const std::function<void(size_t)>& wo
         std::rethrow_exception(shared->failure);
 }
 
-JoinError join_error_from(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return JoinError{std::string("task panicked: ") + e.what()};
-    } catch (...) {
-        return JoinError{"task panicked"};
-    }
+void pause(std::chrono::milliseconds duration) {
+    BlockingScope waiting;
+    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace pelmor::runtime

@@ -1,20 +1,14 @@
 #pragma once
 // The async runtime of the back end: worker threads for command tasks and an elastic pool for
-// blocking work (network calls, chain operations), so that commands waiting 30 s on the network
-// never starve the others.
+// blocking work, so that commands waiting 30 s on the network never starve the others.
 //
 // `Runtime::shared()` is created on first use and lives until the process ends; tests may build
 // their own instance. All members are thread-safe.
 
-#include <exception>
+#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
-#include <string>
-#include <type_traits>
 
-#include "core/errors.h"
-#include "core/result.h"
 #include "platform/runtime/thread_pool.h"
 
 namespace pelmor::runtime {
@@ -28,12 +22,6 @@ public:
 
     // Starts a task on the worker threads; nobody keeps its handle and it ends on its own.
     void spawn(ThreadPool::Job task);
-
-    // Runs `work` on the pool for blocking work and waits for its value. A worker thread that
-    // waits here is marked blocked, so other tasks keep their threads. An exception that
-    // escapes `work` becomes a JoinError ("task panicked: ...").
-    template <typename F, typename R = std::invoke_result_t<F&>>
-    [[nodiscard]] Result<R, JoinError> run_blocking(F work);
 
     // Starts `work` on the pool for blocking work without waiting for it.
     void spawn_blocking(ThreadPool::Job work);
@@ -52,29 +40,12 @@ private:
 };
 
 // Marks the calling thread as waiting on something slow for the scope's lifetime (see
-// ThreadPool::BlockingScope). Use it around a blocking network call made from a task.
+// ThreadPool::BlockingScope), so that a task waiting on the network gives its worker to the
+// others. The HTTP transport holds one around every exchange, and `pause` around its sleep: a
+// command's code never needs one of its own.
 using BlockingScope = ThreadPool::BlockingScope;
 
-[[nodiscard]] JoinError join_error_from(std::exception_ptr failure);
-
-template <typename F, typename R>
-Result<R, JoinError> Runtime::run_blocking(F work) {
-    static_assert(!std::is_void_v<R>, "run_blocking needs a value; return Unit for none");
-    auto promise = std::make_shared<std::promise<R>>();
-    std::future<R> future = promise->get_future();
-    m_blocking->post([promise, work = std::move(work)]() mutable {
-        try {
-            promise->set_value(work());
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    BlockingScope blocked;
-    try {
-        return future.get();
-    } catch (...) {
-        return fail(join_error_from(std::current_exception()));
-    }
-}
+// Sleeps for `duration` inside a BlockingScope: the pause between two requests to a node.
+void pause(std::chrono::milliseconds duration);
 
 }  // namespace pelmor::runtime

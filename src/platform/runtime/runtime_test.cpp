@@ -14,33 +14,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A task that waits inside a blocking scope gives up its worker; a scope opened inside another
+// (a request inside a pause's caller) counts once, so it neither starves nor over-counts.
 TEST(Runtime, BlockedWorkersDoNotStarveOtherTasks) {
     Runtime runtime(/*worker_threads=*/2, /*max_blocking_threads=*/16);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> waiting = 0;
-    // Occupy both workers with tasks that wait on blocking work.
-    for (int i = 0; i < 2; ++i) {
-        runtime.spawn([&runtime, released, &waiting] {
-            ++waiting;
-            auto result = runtime.run_blocking([released] {
+    // Occupy both workers with tasks that wait, one of them inside nested scopes.
+    for (int depth = 1; depth <= 2; ++depth) {
+        runtime.spawn([released, depth] {
+            BlockingScope outer;
+            if (depth == 1) {
                 released.wait();
-                return 1;
-            });
-            EXPECT_TRUE(result);
+                return;
+            }
+            BlockingScope inner;
+            released.wait();
         });
     }
     std::promise<void> quick_ran;
     runtime.spawn([&] { quick_ran.set_value(); });
     EXPECT_EQ(quick_ran.get_future().wait_for(10s), std::future_status::ready);
     release.set_value();
-}
-
-TEST(Runtime, ExceptionsInBlockingWorkBecomeJoinErrors) {
-    Runtime runtime(1, 2);
-    auto result = runtime.run_blocking([]() -> int { throw std::runtime_error("boom"); });
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().display(), "task panicked: boom");
 }
 
 // Every index runs once, whether the workers are free, busy with other tasks, or the caller is

@@ -8,6 +8,9 @@
 namespace pelmor::runtime {
 namespace {
 thread_local ThreadPool* t_current_pool = nullptr;
+// The blocking scopes open on this thread: only the outermost marks it, so a wait inside a wait
+// is counted once.
+thread_local size_t t_open_scopes = 0;
 }
 
 struct ThreadPool::State {
@@ -113,12 +116,13 @@ void ThreadPool::leave_blocking() {
     --m_state->blocked;
 }
 
-ThreadPool::BlockingScope::BlockingScope() : m_pool(ThreadPool::current()) {
+ThreadPool::BlockingScope::BlockingScope() : m_pool(t_open_scopes++ == 0 ? ThreadPool::current() : nullptr) {
     if (m_pool != nullptr)
         m_pool->enter_blocking();
 }
 
 ThreadPool::BlockingScope::~BlockingScope() {
+    --t_open_scopes;
     if (m_pool != nullptr)
         m_pool->leave_blocking();
 }

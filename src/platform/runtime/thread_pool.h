@@ -34,7 +34,8 @@ public:
     // The pool that owns the calling thread, or nullptr.
     [[nodiscard]] static ThreadPool* current();
 
-    // Marks the calling thread of this pool as blocked for the scope's lifetime.
+    // Marks the calling thread of this pool as blocked for the scope's lifetime. Scopes nest: a
+    // scope opened inside another on the same thread changes nothing.
     class BlockingScope {
     public:
         BlockingScope();

@@ -102,14 +102,6 @@ Instruction create_account(const Pubkey& from, const Pubkey& new_account, uint64
 
 namespace token {
 
-Instruction initialize_mint(const Pubkey& program, const Pubkey& mint, uint8_t decimals, const Pubkey& mint_authority,
-                            const std::optional<Pubkey>& freeze_authority) {
-    std::vector<uint8_t> data{0, decimals};
-    put_key(data, mint_authority);
-    put_optional_key(data, freeze_authority);
-    return {program, {AccountMeta::writable(mint), AccountMeta::readonly(rent_sysvar_id())}, std::move(data)};
-}
-
 Instruction initialize_mint2(const Pubkey& program, const Pubkey& mint, uint8_t decimals, const Pubkey& mint_authority,
                              const std::optional<Pubkey>& freeze_authority) {
     std::vector<uint8_t> data{20, decimals};

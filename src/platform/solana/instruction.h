@@ -78,9 +78,6 @@ enum class AuthorityType : uint8_t { MintTokens = 0, FreezeAccount = 1, AccountO
 inline constexpr uint64_t MINT_SIZE = 82;
 inline constexpr uint64_t ACCOUNT_SIZE = 165;
 
-// InitializeMint (0): mint (writable), rent sysvar; data 0, decimals, authority, option freeze.
-[[nodiscard]] Instruction initialize_mint(const Pubkey& program, const Pubkey& mint, uint8_t decimals,
-                                          const Pubkey& mint_authority, const std::optional<Pubkey>& freeze_authority);
 // InitializeMint2 (20): mint (writable); 67 bytes with a freeze authority, 35 without.
 [[nodiscard]] Instruction initialize_mint2(const Pubkey& program, const Pubkey& mint, uint8_t decimals,
                                            const Pubkey& mint_authority, const std::optional<Pubkey>& freeze_authority);

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <limits>
-#include <thread>
 
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/crypto/base64.h"
+#include "platform/runtime/runtime.h"
 #include "platform/solana/failure_reason.h"
 #include "platform/solana/instruction.h"
 
@@ -777,7 +777,7 @@ Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Trans
         if (Clock::now() - height_moved >= m_config.confirm_timeout)
             return unknown("no final status, and the node's block height stayed at " + std::to_string(*highest) +
                            " for " + duration_text(m_config.confirm_timeout));
-        std::this_thread::sleep_for(m_config.confirm_poll_interval);
+        runtime::pause(m_config.confirm_poll_interval);
     }
 }
 

@@ -3,9 +3,9 @@
 // fixed default commitment, and send-and-confirm.
 //
 // A client is cheap to build; callers build one per operation. Its methods block the calling
-// thread up to the request time-out each; a task thread that calls them should hold a
-// runtime::BlockingScope (AsyncRpcClient does that for you). Const methods are safe to call from
-// several threads at once.
+// thread up to the request time-out each; a command task may call them, since every wait (the
+// HTTP exchange, the pause between confirmation polls) gives up the task's worker meanwhile.
+// Const methods are safe to call from several threads at once.
 //
 // Error texts: transport failures carry curl's text ("error sending request: ..."), HTTP failures
 // "HTTP status NNN", node errors "RPC response error CODE: MESSAGE" (with the failing

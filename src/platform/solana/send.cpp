@@ -4,7 +4,7 @@
 
 namespace pelmor::solana {
 
-Result<Signature, SendError> sign_and_send(const RpcClient& client, std::span<const Instruction> instructions,
+Result<Signature, SendError> sign_and_send(const RpcClient& client, const InstructionSource& instructions,
                                            std::span<const Keypair* const> signers, const SendTexts& texts,
                                            const SendHooks& hooks) {
     const auto failed = [](std::string_view prefix, const std::string& reason) {
@@ -13,7 +13,10 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, std::span<co
     auto blockhash = client.get_latest_blockhash_with_context();
     if (!blockhash)
         return failed(texts.blockhash, blockhash.error().message);
-    auto transaction = Transaction::build_and_sign(instructions, signers, blockhash.value().blockhash);
+    auto built = instructions();
+    if (!built)
+        return failed("", built.error().message);
+    auto transaction = Transaction::build_and_sign(built.value(), signers, blockhash.value().blockhash);
     if (!transaction)
         return failed(texts.sign, transaction.error().message);
     const Sending sending{transaction.value().signature(), blockhash.value().last_valid_block_height};
@@ -24,10 +27,23 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, std::span<co
         SendError error = std::move(signature).error();
         if (!error.unknown() && hooks.failed)
             hooks.failed(sending.signature);
+        if (hooks.reason) {
+            if (std::optional<std::string> reason = hooks.reason(error.message, transaction.value()))
+                error.message = std::move(*reason);
+        }
         error.message.insert(0, texts.send);
         return fail(std::move(error));
     }
     return signature.value();
+}
+
+Result<Signature, SendError> sign_and_send(const RpcClient& client, std::span<const Instruction> instructions,
+                                           std::span<const Keypair* const> signers, const SendTexts& texts,
+                                           const SendHooks& hooks) {
+    const InstructionSource known = [instructions]() -> Result<std::vector<Instruction>> {
+        return std::vector<Instruction>(instructions.begin(), instructions.end());
+    };
+    return sign_and_send(client, known, signers, texts, hooks);
 }
 
 }  // namespace pelmor::solana

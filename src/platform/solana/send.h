@@ -3,11 +3,14 @@
 // signatures, then send and confirm. Each command family words its failures with its own
 // prefixes; the reason after the prefix is the step's own text.
 //
-// Blocks on the network; call it from a task or the pool for blocking work.
+// Blocks on the network (RpcClient says how a task waits).
 
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "platform/solana/instruction.h"
@@ -31,7 +34,7 @@ struct Sending {
     uint64_t last_valid_block_height = 0;
 };
 
-// What a caller is told around the send; both may be left empty.
+// What a caller is told around the send; each may be left empty.
 struct SendHooks {
     // Right before the transaction goes out (a command's "sending" stage, a record of what may
     // land).
@@ -39,11 +42,25 @@ struct SendHooks {
     // After `sending`, once the transaction is known not to succeed (SendError::Outcome::Failed);
     // neither after its confirmation nor after an unknown outcome.
     std::function<void(const Signature&)> failed;
+    // The reason of a failed send (after `failed`, whatever the outcome) in the caller's own
+    // words, where it knows better than the node what went wrong with its transaction; none
+    // keeps the client's text. The send prefix goes before it either way.
+    std::function<std::optional<std::string>(const std::string& reason, const Transaction& transaction)> reason;
 };
 
-// Signs `instructions` with every signer (the first pays the fee) over the latest blockhash,
-// calls the hooks, sends and waits for confirmation. A failure before the send is Failed; the
-// send's own failure keeps the client's outcome (RpcClient::send_and_confirm_transaction).
+// The instructions of a transaction, asked for once the latest blockhash is known: for a caller
+// whose checks and stages come between the blockhash and the signing. A failure ends the send as
+// Failed with the failure's own text, no prefix before it.
+using InstructionSource = std::function<Result<std::vector<Instruction>>()>;
+
+// Fetches the latest blockhash, takes the instructions, signs them with every signer (the first
+// pays the fee), calls the hooks, sends and waits for confirmation. A failure before the send is
+// Failed; the send's own failure keeps the client's outcome
+// (RpcClient::send_and_confirm_transaction).
+[[nodiscard]] Result<Signature, SendError> sign_and_send(const RpcClient& client, const InstructionSource& instructions,
+                                                         std::span<const Keypair* const> signers,
+                                                         const SendTexts& texts, const SendHooks& hooks = {});
+// The same for instructions known before the blockhash.
 [[nodiscard]] Result<Signature, SendError> sign_and_send(const RpcClient& client,
                                                          std::span<const Instruction> instructions,
                                                          std::span<const Keypair* const> signers,

@@ -76,12 +76,6 @@ Result<std::optional<int64_t>, DbError> Row::optional_int64(int column) const {
     return std::optional<int64_t>(TRY(int64(column)));
 }
 
-Result<std::optional<double>, DbError> Row::optional_real(int column) const {
-    if (column >= 0 && column < column_count() && is_null(column))
-        return std::optional<double>();
-    return std::optional<double>(TRY(real(column)));
-}
-
 Result<crypto::SecretBytes, DbError> Row::secret_text(int column) const {
     TRY(expect_type(column, SQLITE_TEXT));
     std::string_view bytes = column_bytes_view(m_statement, column);

@@ -80,7 +80,6 @@ public:
     [[nodiscard]] Result<double, DbError> real(int column) const;
     [[nodiscard]] Result<std::optional<std::string>, DbError> optional_text(int column) const;
     [[nodiscard]] Result<std::optional<int64_t>, DbError> optional_int64(int column) const;
-    [[nodiscard]] Result<std::optional<double>, DbError> optional_real(int column) const;
     // A TEXT value read straight into a wiped-on-destruction buffer (seed phrases, secret keys).
     [[nodiscard]] Result<crypto::SecretBytes, DbError> secret_text(int column) const;
 

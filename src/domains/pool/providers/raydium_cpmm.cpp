@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/providers/raydium_cpmm_accounts.h"
 #include "domains/pool/providers/raydium_cpmm_instructions.h"
 #include "platform/solana/send.h"

@@ -4,8 +4,8 @@
 // first deposit, the closing of the wrapped-SOL account), signed by the executing wallet, sent
 // and confirmed. It reports its stages on "pool-progress" ({stage, message}).
 //
-// Blocking: it runs on the calling thread with one blocking RPC client of the session (a task
-// thread should hold a runtime::BlockingScope). It keeps no state and writes no database row.
+// Blocking: it runs on the calling thread with one RPC client of the session. It keeps no state
+// and writes no database row.
 
 #include <optional>
 #include <span>
@@ -14,6 +14,7 @@
 #include "command/invoke.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/records.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"

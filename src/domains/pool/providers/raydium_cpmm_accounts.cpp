@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "domains/pool/errors.h"
 #include "platform/solana/cluster.h"
 
 namespace pelmor::pool {

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/providers/raydium_cpmm_instructions.h"
 #include "platform/solana/rpc_client.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "domains/pool/errors.h"
 #include "platform/crypto/hash.h"
 
 namespace pelmor::pool {

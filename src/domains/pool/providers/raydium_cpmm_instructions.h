@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/pool/errors.h"
 #include "domains/pool/records.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/pubkey.h"

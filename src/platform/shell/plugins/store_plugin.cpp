@@ -33,12 +33,10 @@ Result<std::shared_ptr<StoreRegistry::Instance>> StoreRegistry::open(const fs::p
     std::lock_guard lock(m_mutex);
     if (auto it = m_by_file.find(file); it != m_by_file.end())
         return it->second;
-    auto loaded = store::StoreFile::load(file);
-    if (!loaded)
-        return fail_text(loaded.error().display());
+    const store::StoreFile loaded = TRY(store::StoreFile::load(file));
     auto instance = std::make_shared<Instance>();
     instance->file = file;
-    instance->entries = loaded->entries();
+    instance->entries = loaded.entries();
     m_by_file[file] = instance;
     return instance;
 }
@@ -134,10 +132,7 @@ Result<OrderedJson> clear(const std::shared_ptr<Instance>&, OrderedJson& entries
 }
 
 Result<OrderedJson> reload(const std::shared_ptr<Instance>& instance, OrderedJson& entries, const PluginArgs&) {
-    auto loaded = store::StoreFile::load(instance->file);
-    if (!loaded)
-        return fail_text(loaded.error().display());
-    entries = loaded->entries();
+    entries = TRY(store::StoreFile::load(instance->file)).entries();
     return OrderedJson(nullptr);
 }
 
