@@ -4,6 +4,7 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
+import { errorText } from "../../lib/errors";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import {
@@ -16,11 +17,6 @@ import {
 } from "./analyticsEngine";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
-
-// A command's failure is its text; the page's and the engine's are "Error: " and their message.
-function failureText(e: unknown): string {
-  return typeof e === "string" ? e : String(e);
-}
 
 function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
@@ -120,7 +116,8 @@ export function TransactionsAnalyticsPage() {
         setRecords([]);
         setTable(null);
         setViewerReady(false);
-        setError(failureText(e));
+        // A command's failure is its text; the page's and the engine's are "Error: " and their message.
+        setError(errorText(e, { named: true }));
       } finally {
         if (shown) setLoading(false);
       }

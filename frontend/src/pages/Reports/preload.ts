@@ -3,7 +3,7 @@
 // is rehearsed out of sight then too (./gridRehearsal.ts). The analytics page's chunk is loaded
 // with its engine (./warmUp.ts), to the same end. The pages have no texts of their own to load.
 import { preloadablePage } from "../../lib/pagePreload";
-import type { WhenQuiet } from "../../lib/quiet";
+import type { WhenQuiet } from "../../lib/quietThread";
 import { engineStart } from "./engineStart";
 
 type GridPageModule = typeof import("./TransactionsGridPage");

@@ -7,7 +7,7 @@
 // engine's are loaded with it, in chunks of their own, so that choosing the page then draws it
 // in the same task (../../lib/pagePreload.ts).
 
-import { quietFor } from "../../lib/quiet";
+import { quietFor } from "../../lib/quietThread";
 import { engineStart } from "./engineStart";
 import { loadTransactionsAnalyticsPage } from "./preload";
 
