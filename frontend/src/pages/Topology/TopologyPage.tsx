@@ -24,14 +24,14 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
-import { afterNextPaint } from "../../app/frameLoader";
+import { afterNextPaint } from "../../lib/inFrames";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
-import { nextTask } from "../../lib/inSlices";
+import { nextTask } from "../../shell/inSlices";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
