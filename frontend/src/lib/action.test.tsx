@@ -163,6 +163,30 @@ describe("useChainAction", () => {
     expect(screen.getAllByText("Outcome unknown")).toHaveLength(1);
   });
 
+  it("leaves no error stage behind an unknown outcome, whichever stages the page keeps", async () => {
+    await testI18n();
+    const signature = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
+    const reason = `send: outcome unknown for signature ${signature}: error sending request; look it up before sending again`;
+    for (const stages of [EVENT_STAGES_ONLY, { start: "starting", end: "outcome" } as const]) {
+      notifications.clean();
+      const fake = installFakeBridge();
+      const { result, unmount } = renderHook(() => useChainAction({ progress: "account-create-progress", stages }), {
+        wrapper: TestProviders,
+      });
+      await act(async () => {});
+      await act(() =>
+        result.current.run(async () => {
+          // The command sends its "error" stage before it answers the unknown outcome.
+          fake.emit("account-create-progress", "error");
+          await Promise.resolve();
+          throw reason;
+        }, () => {}),
+      );
+      expect(result.current.stage).toBeNull();
+      unmount();
+    }
+  });
+
   it("tells its work whether the page session ended while it waited", async () => {
     const { result } = renderHook(() => ({ action: useChainAction(), session: useSession() }), { wrapper: TestProviders });
     for (const loggedOut of [false, true]) {

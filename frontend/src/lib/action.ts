@@ -143,9 +143,10 @@ export function useChainAction<E extends ProgressEventName = never>({
             await work({ sessionEnded });
             if (end === "outcome") setStage("done" as Events[E]);
           } catch (error) {
-            // Neither done nor failed: the stage line says nothing, the notice says what is known.
+            // Neither done nor failed: the stage line says nothing (not even the "error" stage
+            // the command itself sent before answering), the notice says what is known.
             if (notifyIfOutcomeUnknown(error)) {
-              if (end === "outcome") setStage(null);
+              setStage(null);
             } else {
               presentFailure(error);
               if (end === "outcome") setStage("error" as Events[E]);
