@@ -155,10 +155,36 @@ TEST_F(WindowE2E, MalformedPluginCallsAreRejectedAndTheWindowStays) {
 }
 
 TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {
-    s_driver->execute("location.href = 'file:///etc/hostname'; return null;");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(s_driver->execute("return location.href;").get<std::string>().starts_with("pelmor://localhost/"));
-    EXPECT_EQ(s_driver->execute("return typeof window.__PELMOR_BRIDGE__;"), "object");
+    // A local file, and a page the web view itself would open (on the loopback, where nothing
+    // answers).
+    for (const char* elsewhere : {"file:///etc/hostname", "http://127.0.0.1:9/"}) {
+        SCOPED_TRACE(elsewhere);
+        // The shell decides the page's navigations in the order the page asks for them, and a
+        // page that is let go begins to leave at once (its beforeunload): by the time a later
+        // navigation of a frame inside it has loaded, a let-through would have shown.
+        Json left = s_driver->execute_async(R"JS(
+            const done = arguments[arguments.length - 1];
+            let leaving = false;
+            const leave = () => { leaving = true; };
+            addEventListener('beforeunload', leave);
+            location.href = arguments[0];
+            setTimeout(() => {
+                const frame = document.createElement('iframe');
+                frame.style.display = 'none';
+                frame.onload = () => {
+                    frame.remove();
+                    removeEventListener('beforeunload', leave);
+                    done(leaving);
+                };
+                frame.src = '/locales/en/err.json';
+                document.body.append(frame);
+            }, 0);
+        )JS",
+                                            Json::array({elsewhere}));
+        EXPECT_EQ(left, false);
+        EXPECT_TRUE(s_driver->execute("return location.href;").get<std::string>().starts_with("pelmor://localhost/"));
+        EXPECT_EQ(s_driver->execute("return typeof window.__PELMOR_BRIDGE__;"), "object");
+    }
 }
 
 TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {

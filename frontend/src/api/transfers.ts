@@ -1,13 +1,12 @@
 // Transfer and quote commands of the transfer page: one thin function per command.
 import { invoke, type TokenTransferInput } from "../shell/commands";
-import { solToLamports } from "../lib/rawAmount";
 
 /**
- * The USDC value of an amount of SOL, or null: for an amount that is not above zero (nothing is
- * asked), for an answer that is no finite number, and for a failure (written to the console).
+ * The USDC value of an amount in lamports, or null: for no amount (nothing is asked; the page
+ * gives none for an amount that is not above zero), for an answer that is no finite number, and
+ * for a failure (written to the console).
  */
-export async function getSolToUsdcQuote(amountSol: number): Promise<number | null> {
-  const amountLamports = Number.isFinite(amountSol) && amountSol > 0 ? solToLamports(amountSol) : null;
+export async function getSolToUsdcQuote(amountLamports: number | null): Promise<number | null> {
   if (amountLamports === null) return null;
   try {
     const answer = await invoke("get_sol_to_usdc_quote_cmd", { amountLamports });

@@ -14,11 +14,12 @@ import { useLocation, useNavigate } from "react-router";
 import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
 import { useWindowBusy } from "../lib/busyWindow";
 import type { ErrorRecord } from "../lib/errorLog";
+import { PAGES } from "../lib/pages";
 import { broadcastRefresh, type RefreshScopeValue } from "../lib/refresh";
 import type { AppWindow } from "../shell/platform";
 import classes from "./AppHeader.module.css";
 import { MainMenu } from "./MainMenu";
-import { TitlePill } from "./TitlePill";
+import { TitlePill } from "../components/TitlePill/TitlePill";
 
 /**
  * The header's height: one row of 60 px in a wide view; below the "lg" breakpoint (a 1280 px
@@ -59,7 +60,7 @@ function IconButton({ label, onClick, children, ...rest }: { label: string; onCl
 export function AppHeader(p: AppHeaderProps) {
   const navigate = useNavigate();
   const { pathname } = useLocation();
-  const onTopology = pathname.startsWith("/topology");
+  const onTopology = pathname.startsWith(PAGES.topology.route);
   // While an operation's overlay is up the header stays above it: Logout and the window's buttons
   // in the title pill remain usable, the controls that would leave or cover the page do not.
   const busy = useWindowBusy();
@@ -69,7 +70,7 @@ export function AppHeader(p: AppHeaderProps) {
       <Group gap={16} wrap="nowrap" className={classes.left} inert={busy}>
         <MainMenu appWindow={p.appWindow} />
         <Tooltip label="Topology" withArrow>
-          <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate("/topology")}>
+          <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate(PAGES.topology.to())}>
             <IconHierarchy3 size={18} />
           </ActionIcon>
         </Tooltip>

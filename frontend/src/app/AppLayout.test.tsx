@@ -2,9 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { reportError, errorLogStore } from "../lib/errorLog";
-import { TOKEN_ACCOUNTS_PAGE_NAMESPACES } from "../pages/Accounts/TokenAccountsPage";
-import { MINTS_PAGE_NAMESPACES } from "../pages/Mints/MintsPage";
-import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
+import { PAGES } from "../lib/pages";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
 import { findNotice } from "../test/render";
@@ -38,7 +36,7 @@ describe("logged-in frame", () => {
       renderApp({ loggedIn: true });
       await waitFor(() => expect(load).toHaveBeenCalled());
       const asked = load.mock.calls.flatMap(([ns]) => [ns].flat());
-      expect(asked).toEqual(expect.arrayContaining([...WALLETS_PAGE_NAMESPACES, ...TOKEN_ACCOUNTS_PAGE_NAMESPACES, ...MINTS_PAGE_NAMESPACES]));
+      expect(asked).toEqual(expect.arrayContaining([...PAGES.wallets.texts.names, ...PAGES.accounts.texts.names, ...PAGES.mints.texts.names]));
     } finally {
       load.mockRestore();
     }

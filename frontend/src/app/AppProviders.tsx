@@ -10,8 +10,8 @@ import { Notifications } from "@mantine/notifications";
 import { NavigationProgress } from "@mantine/nprogress";
 import { useEffect, useState, type ReactNode } from "react";
 import { SessionProvider, type PageSession } from "../session/SessionProvider";
-import { afterNextPaint } from "./frameLoader";
-import { theme as appTheme } from "./theme";
+import { afterNextPaint } from "../lib/inFrames";
+import { theme as appTheme } from "../lib/theme";
 
 export const NOTICE_AUTO_CLOSE_MS = 4000;
 export const NOTICE_LIMIT = 5;

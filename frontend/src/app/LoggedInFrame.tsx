@@ -1,6 +1,6 @@
 // The frame around every page after the log-in: header, page routes, status bar and the error log.
 // It is a chunk of its own, with every page it routes to: the login form does not wait for it
-// (see ./loggedInFrame.ts, which loads it while the form is on screen).
+// (see ./frameLoader.ts, which loads it while the form is on screen).
 import { AppShell, useComputedColorScheme } from "@mantine/core";
 import i18n from "i18next";
 import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
@@ -11,15 +11,16 @@ import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { useWindowBusy } from "../lib/busyWindow";
 import { errorLogStore } from "../lib/errorLog";
+import { LOGIN_PATH } from "../lib/pages";
 import { useSession } from "../session/SessionProvider";
 import { appWindow } from "../shell/platform";
 import { AppHeader, HEADER_HEIGHT } from "./AppHeader";
 import { AppRoutes } from "./AppRoutes";
-import { afterNextPaint } from "./frameLoader";
-import { loadCardPageTexts } from "./pageTexts";
+import { afterNextPaint } from "../lib/inFrames";
+import { loadFramePageTexts } from "./pageTexts";
 import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
 import { StatusBar } from "./StatusBar";
-import { startWindowDrag } from "./TitlePill";
+import { startWindowDrag } from "../components/TitlePill/TitlePill";
 import { useRpcStatus } from "./useRpcStatus";
 
 // Above the busy overlay's veil (BusyOverlay.module.css): Logout and the window's buttons are never
@@ -57,7 +58,7 @@ export function LoggedInFrame({
   const rpcStatus = useRpcStatus(true);
   const busy = useWindowBusy();
 
-  useEffect(() => afterNextPaint(() => void loadCardPageTexts(i18n)), []);
+  useEffect(() => afterNextPaint(() => void loadFramePageTexts(i18n)), []);
 
   useEffect(() => {
     const idx = historyIndex();
@@ -70,7 +71,7 @@ export function LoggedInFrame({
     } catch {
       console.warn("backend logout failed");
     }
-    navigate("/login");
+    navigate(LOGIN_PATH);
     setSession(null);
   };
 

@@ -33,20 +33,3 @@ export function loadFrame(): Promise<FrameModule> {
 export function loadedFrame(): FrameModule | null {
   return loaded;
 }
-
-/**
- * Runs `load` after the next frame has been painted (a task queued from the second animation
- * frame from now), so that what it starts does not hold up that frame. Returns a cancel function.
- */
-export function afterNextPaint(load: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  let frame = requestAnimationFrame(() => {
-    frame = requestAnimationFrame(() => {
-      timer = setTimeout(load, 0);
-    });
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    if (timer !== undefined) clearTimeout(timer);
-  };
-}

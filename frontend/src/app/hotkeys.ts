@@ -1,4 +1,5 @@
 import { isFormFieldTarget, type KeyLike } from "../lib/pageHotkey";
+import { PAGE_ROWS } from "../lib/pages";
 
 export type { KeyLike };
 
@@ -14,15 +15,10 @@ export type HotkeyAction =
   | { kind: "back" }
   | { kind: "forward" };
 
+// The pages' shortcuts are theirs in the page table.
 const PLAIN: Record<string, HotkeyAction> = {
   k: { kind: "menu" },
-  h: { kind: "go", path: "/" },
-  b: { kind: "go", path: "/boxes" },
-  m: { kind: "go", path: "/mints" },
-  t: { kind: "go", path: "/transfer" },
-  r: { kind: "go", path: "/recover-seed" },
-  x: { kind: "go", path: "/reports/transactions/ag" },
-  g: { kind: "go", path: "/topology" },
+  ...Object.fromEntries(PAGE_ROWS.flatMap(([, row]) => (row.shortcut ? [[row.shortcut, { kind: "go", path: row.to() }]] : []))),
   d: { kind: "toggleScheme" },
   ",": { kind: "settings" },
   "[": { kind: "back" },

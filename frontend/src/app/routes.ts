@@ -1,4 +1,5 @@
 import { matchPath } from "react-router";
+import { PAGE_ROWS } from "../lib/pages";
 import { RefreshScope, type RefreshScopeValue } from "../lib/refresh";
 
 export const ZOOM_LEVELS = [50, 60, 75, 90, 100, 110, 120, 140, 160, 180, 200] as const;
@@ -14,11 +15,8 @@ export function parseZoomIndex(value: string | null | undefined): number | null 
   return n;
 }
 
-/** The refresh scope of the page shown at `path`. */
+/** The refresh scope of the page shown at `path`: its row's in the page table, else "all". */
 export function scopeFromPath(path: string): RefreshScopeValue {
-  if (matchPath("/mints", path)) return RefreshScope.MINTS;
-  if (matchPath("/boxes", path)) return RefreshScope.BOXES;
-  if (matchPath("/boxes/:boxId/wallets", path)) return RefreshScope.WALLETS;
-  if (matchPath("/boxes/:boxId/wallets/:walletId/accounts", path)) return RefreshScope.ACCOUNTS;
-  return RefreshScope.ALL;
+  const shown = PAGE_ROWS.find(([, row]) => matchPath(row.route, path) !== null);
+  return shown?.[1].refresh ?? RefreshScope.ALL;
 }

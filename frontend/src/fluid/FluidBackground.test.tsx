@@ -1,7 +1,7 @@
 import { render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as gate from "./gate";
-import * as quiet from "./quiet";
+import * as inputPause from "./inputPause";
 import * as start from "./startFluid";
 import { FluidBackground } from "./FluidBackground";
 
@@ -11,7 +11,7 @@ afterEach(() => {
 
 // The user has paused: the background asks its question at once.
 function pausedInput() {
-  vi.spyOn(quiet, "whenInputQuiet").mockImplementation((work) => {
+  vi.spyOn(inputPause, "whenInputQuiet").mockImplementation((work) => {
     work();
     return () => {};
   });
@@ -41,7 +41,7 @@ describe("FluidBackground", () => {
   });
 
   it("asks nothing before the user pauses", () => {
-    const waited = vi.spyOn(quiet, "whenInputQuiet");
+    const waited = vi.spyOn(inputPause, "whenInputQuiet");
     const probe = vi.spyOn(gate, "probeBackground");
     const { unmount } = render(<FluidBackground />);
     expect(waited).toHaveBeenCalledTimes(1);

@@ -1,6 +1,6 @@
 import { useEffect, useRef, type CSSProperties } from "react";
 import { probeBackground, releaseContext } from "./gate";
-import { whenInputQuiet } from "./quiet";
+import { whenInputQuiet } from "./inputPause";
 import type { FluidSettings } from "./startFluid";
 
 export interface FluidBackgroundProps extends Partial<FluidSettings> {

@@ -30,7 +30,6 @@ export const NAMESPACES = [
   "acc", "acd", "alp", "app", "bc", "bd", "blp", "cad", "ccd", "cmd", "err", "ime", "lp", "mc",
   "md", "mlp", "mmd", "mnu", "rs", "sd", "sdr", "str", "sttc", "tg", "wc", "wd", "wlp",
 ] as const;
-export type Namespace = (typeof NAMESPACES)[number];
 
 export const LANG_STORAGE_KEY = "lang";
 export const LOAD_PATH = "/locales/{{lng}}/{{ns}}.json";

@@ -20,6 +20,20 @@ describe("errorText", () => {
   ])("%s", (_name, reason, want) => {
     expect(errorText(reason)).toBe(want);
   });
+
+  // The updater's notices say what failed when the reason has no text; the analytics page names
+  // its own Errors as String() writes them.
+  it.each([
+    ["a text, with a fallback", "refused", { fallback: "Failed" }, "refused"],
+    ["an empty text, with a fallback", "", { fallback: "Failed" }, "Failed"],
+    ["an Error without a message, with a fallback", new Error(""), { fallback: "Failed" }, "Failed"],
+    ["a plain object, with a fallback", { code: 7 }, { fallback: "Failed" }, "Failed"],
+    ["undefined, with a fallback", undefined, { fallback: "Failed" }, "Failed"],
+    ["an Error, named", new TypeError("bad"), { named: true }, "TypeError: bad"],
+    ["a text, named", "boom", { named: true }, "boom"],
+  ])("%s", (_name, reason, options, want) => {
+    expect(errorText(reason, options)).toBe(want);
+  });
 });
 
 describe("errorSummary", () => {

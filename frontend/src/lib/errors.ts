@@ -1,13 +1,29 @@
-/**
- * The one text for a rejection reason. The back end and the shell reject with plain texts; the
- * page's own code rejects with Errors; anything else (never sent today) is shown as JSON.
- */
-export function errorText(reason: unknown): string {
+export interface ErrorTextOptions {
+  /** Said instead when the reason carries no text of its own (no text, an empty one, no message). */
+  fallback?: string;
+  /** An Error is written with its name first ("Error: …"), as the analytics page shows its own. */
+  named?: boolean;
+}
+
+// The text a reason carries itself: a plain text, or the message of an Error or an error-like object.
+function toldText(reason: unknown): string | null {
   if (typeof reason === "string") return reason;
   if (typeof reason === "object" && reason !== null && "message" in reason) {
     const message = (reason as { message: unknown }).message;
     if (typeof message === "string") return message;
   }
+  return null;
+}
+
+/**
+ * The one text for a rejection reason. The back end and the shell reject with plain texts; the
+ * page's own code rejects with Errors; anything else (never sent today) is shown as JSON.
+ */
+export function errorText(reason: unknown, { fallback, named = false }: ErrorTextOptions = {}): string {
+  if (named && reason instanceof Error) return String(reason);
+  const told = toldText(reason);
+  if (told !== null && (told !== "" || fallback === undefined)) return told;
+  if (fallback !== undefined) return fallback;
   try {
     const json = JSON.stringify(reason);
     if (json !== undefined) return json;

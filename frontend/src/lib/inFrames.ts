@@ -33,3 +33,20 @@ export function runInFrames(steps: readonly FrameStep[]): () => void {
     clearTimeout(timer);
   };
 }
+
+/**
+ * Runs `work` after the next frame has been painted (a task queued from the second animation
+ * frame from now), so that what it starts does not hold up that frame. Returns a cancel function.
+ */
+export function afterNextPaint(work: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(() => {
+      timer = setTimeout(work, 0);
+    });
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+  };
+}

@@ -5,7 +5,7 @@
 // choosing the page draws it in the same task; a visit before that loads both side by side.
 import i18n from "i18next";
 import { lazy, type ComponentType } from "react";
-import { quietThread, type WhenQuiet } from "./quiet";
+import { quietThread, type WhenQuiet } from "./quietThread";
 
 export interface PreloadedPage<Module> {
   /** Loads the page's chunk and texts (once); a failed load is tried again on the next call. */

@@ -8,7 +8,6 @@ export const SyncScope = {
   ACCOUNT: "account",
   ALL: "all",
 } as const;
-export type SyncScopeValue = (typeof SyncScope)[keyof typeof SyncScope];
 
 export type SyncResult = { ok: true } | { ok: false; errors: string[] };
 

@@ -1,6 +1,8 @@
 import { Alert, Badge, Button, Code, Drawer, Group, Stack, Tabs, Text, Title } from "@mantine/core";
 import type { TFunction } from "i18next";
 import { useEffect, useRef, useState } from "react";
+import { useAction } from "../lib/action";
+import { errorText } from "../lib/errors";
 import { SyncScope, runFullSync } from "../lib/sync";
 import type { UpdateInfo } from "../shell/commands";
 import { getVersion, updater } from "../shell/platform";
@@ -22,42 +24,19 @@ type UpdateState =
   | { kind: "installed"; version: string }
   | { kind: "error"; text: string };
 
-function failureText(e: unknown, fallback: string): string {
-  if (typeof e === "string" && e !== "") return e;
-  if (e instanceof Error && e.message !== "") return e.message;
-  if (typeof e === "object" && e !== null && "message" in e) {
-    const m = (e as { message: unknown }).message;
-    if (typeof m === "string" && m !== "") return m;
-  }
-  return fallback;
-}
-
 function SyncTab({ t }: { t: TFunction<"app"> }) {
-  const [running, setRunning] = useState(false);
+  const sync = useAction();
   const [success, setSuccess] = useState("");
   const [error, setError] = useState("");
-  const busy = useRef(false);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
 
-  const run = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    setSuccess("");
-    setError("");
-    setRunning(true);
-    const result = await runFullSync({ scope: SyncScope.ALL });
-    busy.current = false;
-    if (!alive.current) return;
-    if (result.ok) setSuccess(t("settings.sync.success"));
-    else setError(result.errors.filter(Boolean).join(" | ") || t("settings.sync.errorGeneric"));
-    setRunning(false);
-  };
+  const run = () =>
+    sync.run(async () => {
+      setSuccess("");
+      setError("");
+      const result = await runFullSync({ scope: SyncScope.ALL });
+      if (result.ok) setSuccess(t("settings.sync.success"));
+      else setError(result.errors.filter(Boolean).join(" | ") || t("settings.sync.errorGeneric"));
+    });
 
   return (
     <Stack gap="md" pl="md">
@@ -78,11 +57,11 @@ function SyncTab({ t }: { t: TFunction<"app"> }) {
         </Alert>
       )}
       <Group gap="sm">
-        <Button onClick={() => void run()} loading={running}>
+        <Button onClick={() => void run()} loading={sync.running}>
           {t("settings.sync.run")}
         </Button>
         <Text size="xs" c="dimmed">
-          {running ? t("settings.sync.runningHint") : t("settings.sync.idleHint")}
+          {sync.running ? t("settings.sync.runningHint") : t("settings.sync.idleHint")}
         </Text>
       </Group>
     </Stack>
@@ -93,6 +72,7 @@ function VersionTab({ t }: { t: TFunction<"app"> }) {
   const [version, setVersion] = useState<string | null>(null);
   const [state, setState] = useState<UpdateState>({ kind: "idle" });
   const current = useRef<UpdateState>(state);
+  const updates = useAction();
   const alive = useRef(true);
 
   const set = (next: UpdateState) => {
@@ -111,29 +91,30 @@ function VersionTab({ t }: { t: TFunction<"app"> }) {
     };
   }, []);
 
-  const check = async () => {
-    const k = current.current.kind;
-    if (k === "checking" || k === "installing") return;
-    set({ kind: "checking" });
-    try {
-      const update = await updater.check();
-      set(update ? { kind: "available", update } : { kind: "upToDate" });
-    } catch (e) {
-      set(isNotConfigured(e) ? { kind: "notConfigured" } : { kind: "error", text: failureText(e, "Failed to check for updates") });
-    }
-  };
+  // A check and an install exclude each other: one updater call at a time.
+  const check = () =>
+    updates.run(async () => {
+      set({ kind: "checking" });
+      try {
+        const update = await updater.check();
+        set(update ? { kind: "available", update } : { kind: "upToDate" });
+      } catch (e) {
+        set(isNotConfigured(e) ? { kind: "notConfigured" } : { kind: "error", text: errorText(e, { fallback: "Failed to check for updates" }) });
+      }
+    });
 
-  const install = async () => {
-    const s = current.current;
-    if (s.kind !== "available") return;
-    set({ kind: "installing", update: s.update });
-    try {
-      await updater.downloadAndInstall();
-      set({ kind: "installed", version: s.update.version });
-    } catch (e) {
-      set({ kind: "error", text: failureText(e, "Failed to install update") });
-    }
-  };
+  const install = () =>
+    updates.run(async () => {
+      const s = current.current;
+      if (s.kind !== "available") return;
+      set({ kind: "installing", update: s.update });
+      try {
+        await updater.downloadAndInstall();
+        set({ kind: "installed", version: s.update.version });
+      } catch (e) {
+        set({ kind: "error", text: errorText(e, { fallback: "Failed to install update" }) });
+      }
+    });
 
   return (
     <Stack gap="md" pl="md">

@@ -28,10 +28,6 @@ function bridge(): PelmorBridge {
   return found;
 }
 
-export function hasBridge(): boolean {
-  return typeof window !== "undefined" && window.__PELMOR_BRIDGE__ !== undefined;
-}
-
 /** Calls the bridge directly; the typed `invoke` of ./commands narrows the answer. */
 export async function rawInvoke(cmd: string, args: object = {}): Promise<unknown> {
   return bridge().invoke(cmd, args);

@@ -2,7 +2,7 @@ import { notifications } from "@mantine/notifications";
 import { render, screen, type RenderOptions } from "@testing-library/react";
 import type { ReactElement, ReactNode } from "react";
 import { AppProviders } from "../app/AppProviders";
-import { theme } from "../app/theme";
+import { theme } from "../lib/theme";
 import type { PageSession } from "../session/SessionProvider";
 
 // Tests run without animations: with reduced motion Mantine's transitions finish at once and

@@ -1,8 +1,9 @@
 // The copy button of the pages: writes `value` to the clipboard; the copy icon turns into a check
-// mark and the tooltip into `copiedLabel` for `resetMs` (1200 ms by default, the boxes and
-// wallets pages use 1500), then both return. A refused clipboard goes to `onError`, else nowhere.
+// mark and the tooltip into `copiedLabel` for `resetMs` (1200 ms by default; the boxes and
+// wallets pages use `COPY_FEEDBACK_MS` of ./useCopy), then both return. A refused clipboard goes
+// to `onError`, else nowhere.
 //
-//   <CopyButton value={publicKey} label={t("tooltip.copyPk")} copiedLabel={t("tooltip.copied")} resetMs={1500} />
+//   <CopyButton value={publicKey} label={t("tooltip.copyPk")} copiedLabel={t("tooltip.copied")} resetMs={COPY_FEEDBACK_MS} />
 import { ActionIcon, type ActionIconProps } from "@mantine/core";
 import { IconCheck, IconCopy } from "@tabler/icons-react";
 import { LazyTooltip } from "../LazyTooltip/LazyTooltip";

@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 export const COPIED_MS = 1200;
+// The longer feedback of the boxes' and wallets' keys and phrases.
+export const COPY_FEEDBACK_MS = 1500;
 
 /**
  * Writes a text to the clipboard and keeps `copied` set for `resetMs`. A refused clipboard

@@ -16,9 +16,9 @@ const REST = { scale: 1, y: 0, zIndex: 1, boxShadow: "none" };
 const SPRING = { type: "spring", stiffness: 250, damping: 20 } as const;
 const LIFT_STYLE = { position: "relative", zIndex: 1, borderRadius: "var(--mantine-radius-md)" } as const;
 
-// The spring of a hover, started by the pointer itself: a motion component per card cost each card
-// its share of the first frame (its animation state, its gestures), though a card is seldom hovered.
-// The animation engine and the spring are the same; they are made at the first hover.
+// The spring of a hover, started by the pointer itself rather than by a motion component per card,
+// which would cost each card its share of the first frame (its animation state, its gestures),
+// though a card is seldom hovered. The animation is made at the first hover.
 function springOnHover(element: HTMLDivElement | null) {
   if (element === null) return;
   const to = (target: typeof HOVER | typeof REST) => (event: PointerEvent) => {

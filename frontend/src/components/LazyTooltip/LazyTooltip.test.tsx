@@ -45,18 +45,21 @@ describe("LazyTooltip", () => {
     expect(onClick).toHaveBeenCalledTimes(2);
   });
 
-  it.each([
-    ["a touch", "touch", null],
-    ["a mouse, after the delay", "mouse", "Send tokens"],
-  ])("under %s opens %s", async (_name, pointerType, shown) => {
-    renderWithProviders(<Trigger onClick={() => {}} openDelay={50} />);
-    fireEvent.pointerEnter(screen.getByRole("button", { name: "Send" }), { pointerType });
+  it("opens under a mouse after the delay, never under a touch", async () => {
+    renderWithProviders(
+      <>
+        <Trigger onClick={() => {}} openDelay={50} />
+        <LazyTooltip label="Receive tokens" openDelay={50}>
+          <ActionIcon aria-label="Receive">R</ActionIcon>
+        </LazyTooltip>
+      </>,
+    );
+    fireEvent.pointerEnter(screen.getByRole("button", { name: "Send" }), { pointerType: "touch" });
+    fireEvent.pointerEnter(screen.getByRole("button", { name: "Receive" }), { pointerType: "mouse" });
     expect(screen.queryByRole("tooltip")).toBeNull();
-    if (shown === null) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      expect(screen.queryByRole("tooltip")).toBeNull();
-    } else {
-      expect(await screen.findByRole("tooltip")).toHaveTextContent(shown);
-    }
+    // The mouse's tooltip opens after the same delay from a later start: a touch that had opened one
+    // would show it by then.
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("Receive tokens");
+    expect(screen.getAllByRole("tooltip")).toHaveLength(1);
   });
 });

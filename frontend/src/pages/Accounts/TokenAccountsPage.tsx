@@ -9,6 +9,7 @@ import { reportError } from "../../lib/errorLog";
 import { useLoader } from "../../lib/listLoader";
 import { arraySource, PAGE_ROWS, PagedRows, type RowSource } from "../../lib/pagedRows";
 import { usePageHotkey } from "../../lib/pageHotkey";
+import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
@@ -23,14 +24,6 @@ const FILTERS: { value: AccountFilter; key: string }[] = [
   { value: "mint", key: "filterMint" },
   { value: "ata", key: "filterAta" },
 ];
-
-export function sendTokensPathOf(walletId: string, account: TokenAccount): string {
-  const query = new URLSearchParams({ mode: "spl", senderWalletId: walletId, accountAddress: account.address });
-  return `/transfer?${query.toString()}`;
-}
-
-// The card, drawer and dialog namespaces load with the page's, so opening them never waits.
-export const TOKEN_ACCOUNTS_PAGE_NAMESPACES = ["alp", "acc", "acd", "ccd", "lp"];
 
 /** The route: one page per wallet, so nothing of one wallet (a filter, an open drawer) reaches another. */
 export function TokenAccountsPage() {
@@ -72,7 +65,7 @@ function useAccountCounts(walletId: string, language: string) {
 }
 
 function AccountsOfWallet({ walletId }: { walletId: string }) {
-  const { t, i18n } = useTranslation(TOKEN_ACCOUNTS_PAGE_NAMESPACES);
+  const { t, i18n } = useTranslation(PAGES.accounts.texts.names);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const walletTitle = params.get("title") ?? "";
@@ -112,7 +105,7 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   // The same function as long as what it uses is, so the grid leaves drawn cards alone.
   const card = useCallback(
     (account: TokenAccount) => (
-      <TokenAccountCard account={account} onSend={(a) => navigate(sendTokensPathOf(walletId, a))} onDetails={setShownAccount} />
+      <TokenAccountCard account={account} onSend={(a) => navigate(PAGES.transfer.to({ mode: "spl", senderWalletId: walletId, accountAddress: a.address }))} onDetails={setShownAccount} />
     ),
     [navigate, walletId],
   );

@@ -8,6 +8,7 @@ import { CardGrid, PageHeader, PageLoader } from "../../components/PageLayout/Pa
 import { errorText } from "../../lib/errors";
 import { notifyError, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
+import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import type { Box } from "../../shell/commands";
@@ -15,16 +16,9 @@ import { BoxCard } from "./BoxCard";
 import { BoxDialog, type BoxDialogMode, type BoxValues } from "./BoxDialog";
 import { SeedPhraseDrawer } from "./SeedPhraseDrawer";
 
-export function walletsPathOf(box: Box): string {
-  return `/boxes/${encodeURIComponent(box.id)}/wallets?title=${encodeURIComponent(box.title)}`;
-}
-
-// The card, dialog and drawer namespaces load with the page's, so opening them never waits.
-export const BOXES_PAGE_NAMESPACES = ["blp", "bc", "bd", "sd"];
-
 /** The boxes as cards: create, rename and delete them, open their wallets, read their phrase. */
 export function BoxesPage() {
-  const { t } = useTranslation(BOXES_PAGE_NAMESPACES);
+  const { t } = useTranslation(PAGES.boxes.texts.names);
   const navigate = useNavigate();
   const { items: boxes, reload: load } = useListLoader(listBoxes, (e) => {
     console.error("Failed to load boxes", e);
@@ -83,7 +77,7 @@ export function BoxesPage() {
           <BoxCard
             key={box.id}
             box={box}
-            onWallets={(b) => navigate(walletsPathOf(b))}
+            onWallets={(b) => navigate(PAGES.wallets.to(b))}
             onEdit={(b) => dialog.open("edit", b)}
             onRecovery={(b) => setSeedBoxId(b.id)}
           />

@@ -3,13 +3,12 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { readSeedPhrase } from "../../api/boxes";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
+import { COPY_FEEDBACK_MS } from "../../components/CopyButton/useCopy";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useAction } from "../../lib/action";
 import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SeedWordsTable } from "./SeedWordsTable";
-
-export const COPY_FEEDBACK_MS = 1500;
 
 /**
  * A box's seed phrase, shown after the database password. Password and phrase live in the

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { FluidBackground } from "../../fluid/FluidBackground";
 import { errorText } from "../../lib/errors";
 import { openFileDialog } from "../../shell/platform";
-import { TitlePill } from "../../app/TitlePill";
+import { TitlePill } from "../../components/TitlePill/TitlePill";
 import { CreateDatabaseForm } from "./CreateDatabaseForm";
 import { loginStore, readDbPath, writeDbPath } from "./dbPath";
 import { LoginForm } from "./LoginForm";

@@ -11,6 +11,7 @@ import { failureMessage } from "../../lib/errorLog";
 import { errorText, isNodeUnreachable } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
+import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
@@ -20,15 +21,12 @@ import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
 
-// The card, dialog and file namespaces load with the page's, so opening them never waits.
-export const MINTS_PAGE_NAMESPACES = ["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"];
-
 /**
  * The mint list as cards with their on-chain supply: add, edit and delete mints, create one on
  * chain, mint more, change an authority, and export or import the list.
  */
 export function MintsPage() {
-  const { t, i18n } = useTranslation(MINTS_PAGE_NAMESPACES);
+  const { t, i18n } = useTranslation(PAGES.mints.texts.names);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
   useUnreadSuppliesNotice(mints.items, t("supplyErrorTitle"));

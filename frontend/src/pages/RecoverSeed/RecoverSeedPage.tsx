@@ -8,6 +8,7 @@ import { saveTopologySnapshot } from "../../api/topology";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
 import { failureMessage } from "../../lib/errorLog";
+import { PAGES } from "../../lib/pages";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { SeedImportResult } from "../../shell/commands";
 import { canStartImport } from "./recoverInputs";
@@ -66,7 +67,7 @@ export function RecoverSeedPage() {
 
   const openBox = () => {
     if (!result) return;
-    navigate(`/boxes/${encodeURIComponent(result.box_id)}/wallets?title=${encodeURIComponent(title)}`, { replace: true });
+    navigate(PAGES.wallets.to({ id: result.box_id, title }), { replace: true });
   };
 
   return (

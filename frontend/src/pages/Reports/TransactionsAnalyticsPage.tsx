@@ -10,6 +10,7 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text, useComputedColorScheme } from "@mantine/core";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
+import { errorText } from "../../lib/errors";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
@@ -17,11 +18,6 @@ import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./anal
 import { showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
-
-// A command's failure is its text; the page's and the engine's are "Error: " and their message.
-function failureText(e: unknown): string {
-  return typeof e === "string" ? e : String(e);
-}
 
 function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
@@ -124,7 +120,8 @@ export function TransactionsAnalyticsPage() {
         dropViewer(element);
         element = null;
         list = [];
-        setError(failureText(e));
+        // A command's failure is its text; the page's and the engine's are "Error: " and their message.
+        setError(errorText(e, { named: true }));
       } finally {
         if (shown) {
           setRecords(list);

@@ -18,7 +18,7 @@ import {
   type GridOptions,
   type Theme,
 } from "ag-grid-community";
-import { theme as appTheme } from "../../app/theme";
+import { theme as appTheme } from "../../lib/theme";
 import type { FrameStep } from "../../lib/inFrames";
 import { keepForWindow } from "../../lib/keptForWindow";
 

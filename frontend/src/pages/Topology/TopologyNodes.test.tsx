@@ -7,8 +7,8 @@ import type { ReactElement, ReactNode } from "react";
 import { Link, MemoryRouter, Route, Routes } from "react-router";
 import { describe, expect, it } from "vitest";
 import { AmountText } from "../../components/AmountText/AmountText";
+import { PAGES } from "../../lib/pages";
 import { renderWithProviders } from "../../test/render";
-import { walletsPathOf } from "../Boxes/BoxesPage";
 import { accountLabel, type TokenAccountGraphNode } from "./graph";
 import { accountNodePath, BoxNode, TokenAccountNode, WalletNode, walletNodePath } from "./TopologyNodes";
 
@@ -53,7 +53,7 @@ describe("Topology nodes", () => {
     [
       "box",
       <BoxNode {...props({ kind: "box", box: BOX, label: "Main" })} />,
-      <MantineFrame to={walletsPathOf(BOX)}>
+      <MantineFrame to={PAGES.wallets.to(BOX)}>
         <Text size="sm" lineClamp={1} fw={600} title="Main">
           Main
         </Text>

@@ -10,10 +10,10 @@ import { IconExternalLink } from "@tabler/icons-react";
 import { Handle, Position, type NodeProps } from "@xyflow/react";
 import type { CSSProperties, ReactNode } from "react";
 import { Link } from "react-router";
-import { theme } from "../../app/theme";
+import { PAGES } from "../../lib/pages";
+import { theme } from "../../lib/theme";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { formatCompactAmount, formatFullAmount } from "../../lib/format";
-import { walletsPathOf } from "../Boxes/BoxesPage";
 import { accountLabel, type BoxGraphNode, type TokenAccountGraphNode, type WalletGraphNode } from "./graph";
 
 // <Group gap="xs" justify="space-between" wrap="nowrap">
@@ -86,14 +86,14 @@ function Title({ text, style, title }: { text: string; style: CSSProperties; tit
 export function BoxNode({ data }: NodeProps<BoxGraphNode>) {
   const text = data.label || data.box.title;
   return (
-    <NodeFrame to={walletsPathOf(data.box)}>
+    <NodeFrame to={PAGES.wallets.to(data.box)}>
       <Title text={text} style={BOX_TITLE_STYLE} title={text} />
     </NodeFrame>
   );
 }
 
 export function walletNodePath(wallet: WalletGraphNode["data"]["wallet"]): string {
-  return `/boxes/${wallet.box_id}/wallets?title=${encodeURIComponent(wallet.box_title)}&walletId=${wallet.id}`;
+  return PAGES.wallets.to({ id: wallet.box_id, title: wallet.box_title }, wallet.id);
 }
 
 export function WalletNode({ data }: NodeProps<WalletGraphNode>) {
@@ -105,10 +105,7 @@ export function WalletNode({ data }: NodeProps<WalletGraphNode>) {
 }
 
 export function accountNodePath(data: TokenAccountGraphNode["data"]): string {
-  const base =
-    `/boxes/${encodeURIComponent(data.boxId)}/wallets/${encodeURIComponent(data.walletId)}` +
-    `/accounts?accountAddress=${encodeURIComponent(data.account.address)}`;
-  return data.walletTitle === undefined ? base : `${base}&title=${encodeURIComponent(data.walletTitle)}`;
+  return PAGES.accounts.to({ boxId: data.boxId, walletId: data.walletId, title: data.walletTitle, accountAddress: data.account.address });
 }
 
 export function TokenAccountNode({ data }: NodeProps<TokenAccountGraphNode>) {

@@ -24,7 +24,7 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
-import { afterNextPaint } from "../../app/frameLoader";
+import { afterNextPaint } from "../../lib/inFrames";
 import { PAGE_AREA_HEIGHT } from "../../components/PageLayout/PageLayout";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
@@ -32,7 +32,7 @@ import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/to
 import { listWalletsWithBox } from "../../api/wallets";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
-import { nextTask } from "../../lib/inSlices";
+import { nextTask } from "../../shell/inSlices";
 import { useShellEvent } from "../../lib/events";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";

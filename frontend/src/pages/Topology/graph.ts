@@ -4,7 +4,7 @@
 // arrangement can be laid over a fresh read of the database.
 import type { Edge, Node, Viewport } from "@xyflow/react";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
-import { runInSlices, runToEnd, type SliceTiming } from "../../lib/inSlices";
+import { runInSlices, runToEnd, type SliceTiming } from "../../shell/inSlices";
 import { isRecord } from "../../shell/decode";
 
 export const LAYOUT = {

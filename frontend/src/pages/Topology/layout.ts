@@ -3,7 +3,7 @@
 // wallets hold token accounts), so one walk places every node: the time grows with the nodes, and
 // thousands of wallets lay out in milliseconds where a general layered layout took a minute of
 // the window's only thread.
-import { runInSlices, runToEnd, type SliceTiming } from "../../lib/inSlices";
+import { runInSlices, runToEnd, type SliceTiming } from "../../shell/inSlices";
 import { LAYOUT, type Graph, type TopologyNode } from "./graph";
 
 // The gaps between neighbours and between ranks.

@@ -1,6 +1,6 @@
 // Timing of the topology view's background work: the balance re-read after "done" events and
 // the writes of its snapshot.
-import { afterNextPaint } from "../../app/frameLoader";
+import { afterNextPaint } from "../../lib/inFrames";
 
 export interface Timers {
   setTimeout: (run: () => void, ms: number) => unknown;

@@ -10,7 +10,7 @@ import type { Message } from "../../lib/amountFaults";
 import { errorText } from "../../lib/errors";
 import { formatNumber } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
-import { checkTypedAmount, decimalSeparator } from "../../lib/rawAmount";
+import { checkTypedAmount, decimalSeparator, solToLamports } from "../../lib/rawAmount";
 import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
@@ -48,8 +48,9 @@ function useUsdcEstimate(amount: string): number | null {
       setUsdc(null);
       return;
     }
+    const lamports = Number.isFinite(sol) && sol > 0 ? solToLamports(sol) : null;
     const isCurrent = answers.begin();
-    void getSolToUsdcQuote(sol).then((answer) => isCurrent() && setUsdc(answer));
+    void getSolToUsdcQuote(lamports).then((answer) => isCurrent() && setUsdc(answer));
   }, [amount, answers]);
   return usdc;
 }

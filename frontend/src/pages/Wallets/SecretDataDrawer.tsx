@@ -3,11 +3,11 @@ import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { getWalletVault } from "../../api/wallets";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
+import { COPY_FEEDBACK_MS } from "../../components/CopyButton/useCopy";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { errorText } from "../../lib/errors";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { WalletVault } from "../../shell/commands";
-import { COPY_FEEDBACK_MS } from "./WalletCard";
 
 /**
  * A wallet's stored keys, read when the drawer opens. The vault lives in the drawer's body only:

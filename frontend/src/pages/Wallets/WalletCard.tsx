@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { ActionTile } from "../../components/ActionTile/ActionTile";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
+import { COPY_FEEDBACK_MS } from "../../components/CopyButton/useCopy";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
 import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
 import { failureMessage } from "../../lib/errorLog";
@@ -12,7 +13,6 @@ import { notify } from "../../lib/notify";
 import { useSolBalance } from "../../lib/solBalance";
 import type { Wallet } from "../../shell/commands";
 
-export const COPY_FEEDBACK_MS = 1500;
 export const WALLET_CARD_HEIGHT = 340;
 const LAMPORTS_PER_SOL = 1_000_000_000;
 

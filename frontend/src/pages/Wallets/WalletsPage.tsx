@@ -8,6 +8,7 @@ import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { errorText } from "../../lib/errors";
 import { notify, notifySuccess } from "../../lib/notify";
 import { usePageHotkey } from "../../lib/pageHotkey";
+import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import type { Wallet } from "../../shell/commands";
@@ -15,17 +16,6 @@ import { SecretDataDrawer } from "./SecretDataDrawer";
 import { WALLET_CARD_HEIGHT, WalletCard } from "./WalletCard";
 import { WalletDialog } from "./WalletDialog";
 import type { DialogMode, WalletSaveValues } from "./walletForm";
-
-export function accountsPathOf(wallet: Wallet): string {
-  return `/boxes/${encodeURIComponent(wallet.box_id)}/wallets/${encodeURIComponent(wallet.id)}/accounts?title=${encodeURIComponent(wallet.title)}`;
-}
-
-export function sendSolPathOf(wallet: Wallet): string {
-  return `/transfer?mode=sol&senderWalletId=${encodeURIComponent(wallet.id)}`;
-}
-
-// The card, dialog and drawer namespaces load with the page's, so opening them never waits.
-export const WALLETS_PAGE_NAMESPACES = ["wlp", "wc", "wd", "sdr"];
 
 /** The route: one page per box, so nothing of one box (a list, an open drawer) reaches another. */
 export function WalletsPage() {
@@ -37,7 +27,7 @@ export function WalletsPage() {
 const failure = (title: string, e: unknown) => notify({ color: "red", title, message: errorText(e), withBorder: false });
 
 function WalletsOfBox({ boxId }: { boxId: string | null }) {
-  const { t } = useTranslation(WALLETS_PAGE_NAMESPACES);
+  const { t } = useTranslation(PAGES.wallets.texts.names);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const boxTitle = params.get("title") ?? "";
@@ -58,9 +48,9 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
         wallet={wallet}
         onEdit={(w) => openDialog("edit", w)}
         onSecret={(w) => setSecretWalletId(w.id)}
-        onAccounts={(w) => navigate(accountsPathOf(w))}
-        onSendSol={(w) => navigate(sendSolPathOf(w))}
-        onSwap={(w) => navigate(`/swap/${encodeURIComponent(w.id)}`)}
+        onAccounts={(w) => navigate(PAGES.accounts.to({ boxId: w.box_id, walletId: w.id, title: w.title }))}
+        onSendSol={(w) => navigate(PAGES.transfer.to({ mode: "sol", senderWalletId: w.id }))}
+        onSwap={(w) => navigate(PAGES.swap.to(w.id))}
       />
     ),
     [openDialog, navigate],

@@ -1,7 +1,7 @@
 // The typed bridge: every command and plugin operation the page calls, with the shape of its
 // arguments and the decoder that narrows its answer, and every event it follows. Each domain's
 // commands are declared in its own file beside this one; this file joins them.
-import { stringifyInPieces, type SliceOptions } from "../../lib/slicedJson";
+import { stringifyInPieces, type SliceOptions } from "../slicedJson";
 import { rawEmit, rawInvoke, rawInvokePieces, rawListen } from "../bridge";
 import { DecodeError } from "../decode";
 import { accountAnswers, type AccountCommands } from "./accounts";

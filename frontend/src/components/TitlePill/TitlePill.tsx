@@ -1,6 +1,6 @@
 import { useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
 import type { MouseEvent as ReactMouseEvent, ReactNode } from "react";
-import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
+import { appWindow as defaultWindow, type AppWindow } from "../../shell/platform";
 import classes from "./TitlePill.module.css";
 
 /** Starts the shell's window drag from a primary-button press outside the pill's buttons. */

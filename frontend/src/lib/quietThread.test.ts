@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { quietThread } from "./quiet";
+import { quietThread } from "./quietThread";
 
 describe("quietThread", () => {
   afterEach(() => {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { whenInputQuiet } from "./quiet";
+import { whenInputQuiet } from "./inputPause";
 
 afterEach(() => {
   vi.useRealTimers();
