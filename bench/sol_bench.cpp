@@ -3,7 +3,10 @@
 // requests the same work needs when the node is asked for many accounts at once
 // (getMultipleAccounts takes up to 100 addresses per request). Then, without the added time, the
 // supply reads of the mint list (150 mints): by the list command, and by one synchronization of
-// the token accounts of all wallets, beside the least number of reads.
+// the token accounts of all wallets, beside the least number of reads. Last, with the 20 ms
+// again, the synchronization of the token accounts of 1,000 wallets (one in ten holding an
+// account) with the same mint list: its time and HTTP requests, beside the least number when
+// each request carries 100 calls.
 //
 // Prints one `BENCH <name> <value> <unit>` line per figure. Starts a private test chain unless
 // PELMOR_TEST_CHAIN_URL names one.
@@ -29,6 +32,8 @@ constexpr uint32_t GAP_LIMIT = 5;  // the scan's default
 constexpr size_t WALLETS = 200;
 constexpr size_t MINTS = 150;
 constexpr size_t ACCOUNTS_PER_BATCH = 100;
+constexpr size_t SYNC_WALLETS = 1000;
+constexpr size_t SYNC_WALLETS_WITH_ACCOUNTS = SYNC_WALLETS / 10;
 
 size_t batches(size_t accounts) { return (accounts + ACCOUNTS_PER_BATCH - 1) / ACCOUNTS_PER_BATCH; }
 
@@ -44,7 +49,7 @@ Run timed_command(const std::string& url, const std::string& name, const std::st
     auto outcome = testing::invoke_and_wait(name, arguments);
     Run run;
     run.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    run.requests = test_chain::request_log(url).size();
+    run.requests = test_chain::http_requests(test_chain::request_log(url));
     run.ok = outcome.answer && outcome.answer->ok;
     if (!run.ok)
         std::fprintf(stderr, "%s failed: %s\n", name.c_str(), outcome.answer ? outcome.answer->error.c_str() : "no answer");
@@ -65,6 +70,38 @@ void report(const std::string& name, const Run& run, size_t least_requests) {
     std::printf("BENCH %s_time %.1f ms\n", name.c_str(), run.milliseconds);
     std::printf("BENCH %s_requests %zu requests\n", name.c_str(), run.requests);
     std::printf("BENCH %s_requests_least %zu requests\n", name.c_str(), least_requests);
+}
+
+// A database of its own for the session: SYNC_WALLETS wallets, one in ten holding a token
+// account on the chain, and the mint list `mints`.
+bool install_sync_wallets(const std::string& url, const std::vector<std::string>& mints) {
+    auto connection = sqlite::Connection::open_in_memory();
+    if (!connection || !schema::run_migrations(**connection))
+        return false;
+    session::set_session_connection(std::move(connection).value());
+    auto db = session::session_connection().value();
+    if (!db->execute("INSERT INTO boxes (id, title, description) VALUES ('sync-box', 'Sync', '')"))
+        return false;
+    for (const auto& address : mints)
+        if (!db->execute("INSERT INTO mints (id, symbol, address, decimals) VALUES (?1, ?1, ?1, 0)", {address}))
+            return false;
+    const auto authority = test_chain::funded_keypair(url);
+    const auto mint = test_chain::create_mint(url, authority, 0, solana::spl_token_program_id());
+    for (size_t i = 0; i < SYNC_WALLETS; ++i) {
+        const auto owner = solana::Keypair::generate().pubkey();
+        if (i % (SYNC_WALLETS / SYNC_WALLETS_WITH_ACCOUNTS) == 0)
+            (void)test_chain::mint_to_owner(url, authority, mint, owner, i + 1);
+        const std::string id = "sync-wallet-" + std::to_string(i);
+        if (!db->execute("INSERT INTO wallets (id, box_id, public_key, title, description) VALUES (?1, 'sync-box', ?2, ?1, '')",
+                         {id, owner.to_base58()}))
+            return false;
+    }
+    return true;
+}
+
+size_t rows_of(const char* sql) {
+    return static_cast<size_t>(
+        session::session_connection().value()->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value());
 }
 
 }  // namespace
@@ -105,23 +142,37 @@ int main() {
     test_chain::set_delay(url, std::chrono::milliseconds(0));
 
     // The mint list: real mints would read alike; addresses without an account keep it quick.
+    std::vector<std::string> mints;
     for (size_t i = 0; i < MINTS; ++i) {
-        const std::string address = solana::Keypair::generate().pubkey().to_base58();
+        mints.push_back(solana::Keypair::generate().pubkey().to_base58());
         if (!db->execute("INSERT INTO mints (id, symbol, address, decimals) VALUES (?1, ?2, ?1, 0)",
-                         {address, "M" + std::to_string(i)}))
+                         {mints.back(), "M" + std::to_string(i)}))
             return 1;
     }
     Run listing = timed_command(url, "mints_load_with_supply", "{}");
     listing.requests = supply_reads(url);
     Run accounts = timed_command(url, "sync_all_accounts", "{}");
     accounts.requests = supply_reads(url);
+
+    db.reset();
+    if (!install_sync_wallets(url, mints))
+        return 1;
+    test_chain::set_delay(url, REQUEST_DELAY);
+    const Run sync = timed_command(url, "sync_all_accounts", "{}");
+    test_chain::set_delay(url, std::chrono::milliseconds(0));
+    const size_t synced_rows = rows_of("SELECT COUNT(*) FROM accounts");
     session::clear_session();
-    if (!recovery.ok || !snapshots.ok || !listing.ok || !accounts.ok)
+    if (synced_rows != SYNC_WALLETS_WITH_ACCOUNTS)
+        std::fprintf(stderr, "sync_all_accounts wrote %zu rows, not %zu\n", synced_rows, SYNC_WALLETS_WITH_ACCOUNTS);
+    if (!recovery.ok || !snapshots.ok || !listing.ok || !accounts.ok || !sync.ok ||
+        synced_rows != SYNC_WALLETS_WITH_ACCOUNTS)
         return 1;
 
     report("seed_recovery_20_funded", recovery, batches(FUNDED_ACCOUNTS + GAP_LIMIT));
     report("sol_sync_200_wallets", snapshots, batches(WALLETS));
     report("mint_list_150_mints_supply", listing, batches(MINTS));
     report("account_sync_220_wallets_150_mints_supply", accounts, batches(MINTS));
+    // Both token programs for every wallet, and the mint list's supplies.
+    report("account_sync_1000_wallets", sync, batches(2 * SYNC_WALLETS) + batches(MINTS));
     return 0;
 }

@@ -126,6 +126,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"get_sol_balance_cmd", Task, PUBKEY, sol::get_sol_balance_command},
     CommandDef{"rpc_status_cmd", Task, NO_ARGS, sol::rpc_status_command},
     CommandDef{"list_transactions", Task, LIST_TRANSACTIONS, transaction::list_transactions_command},
+    CommandDef{"settle_pending_transfers", Task, NO_ARGS, transaction::settle_pending_transfers_command},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, MINTS_WINDOW, mint::mints_load_with_supply_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace pelmor {
@@ -38,6 +39,54 @@ TEST(RawAmount, OnlyFiniteNonNegativeValuesWithinSixtyFourBits) {
         ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), value).ec, std::errc());
         EXPECT_EQ(is_raw_amount(literal, value), expected);
     }
+}
+
+
+TEST(RawAmount, ExactRawAmountsAndRefusals) {
+    struct Case {
+        double amount;
+        unsigned decimals;
+        std::string expected;  // the raw amount, or the refusal
+    };
+    const Case cases[] = {
+        {1.5, 6, "1500000"},
+        {1.5, 1, "15"},
+        {0.000000029, 9, "29"},  // the product in doubles is 28.999999999999996
+        {1.005, 2, "too many fraction digits"},  // the product in doubles rounds to 100
+        {1.15, 2, "115"},
+        {1.5, 0, "too many fraction digits"},
+        {0.4, 0, "too many fraction digits"},
+        {0.1, 18, "100000000000000000"},
+        {1e-18, 18, "1"},
+        {1e-19, 18, "too many fraction digits"},
+        {std::numeric_limits<double>::denorm_min(), 18, "too many fraction digits"},
+        {0, 6, "0"},
+        {1e300, 0, "out of range"},
+        {1, 19, "10000000000000000000"},
+        {1, 20, "out of range"},
+        // The largest double below 2^64 is 18446744073709549568; its shortest text, which a JSON
+        // writer sends, is 1.844674407370955e+19.
+        {18446744073709549568.0, 0, "18446744073709550000"},
+        {18446744073709551616.0, 0, "out of range"},  // 2^64 itself: never saturated to 2^64 − 1
+        {18.44674407370955, 18, "18446744073709550000"},
+        {18.446744073709552, 18, "out of range"},
+        {-1, 0, "out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shortest_decimal(c.amount) + " with decimals " + std::to_string(c.decimals));
+        auto raw = exact_raw_amount(c.amount, c.decimals);
+        const std::string got = raw.ok() ? std::to_string(raw.value())
+                                : raw.error() == RawAmountRefusal::OutOfRange ? "out of range"
+                                                                              : "too many fraction digits";
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(RawAmount, ShortestDecimalIsTheTextThatReadsBack) {
+    EXPECT_EQ(shortest_decimal(1.5), "1.5");
+    EXPECT_EQ(shortest_decimal(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(shortest_decimal(1e-7), "1e-07");
+    EXPECT_EQ(shortest_decimal(1500000), "1500000");
 }
 
 }  // namespace

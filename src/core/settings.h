@@ -5,6 +5,7 @@
 // Each accessor reads the environment on every call, so a test can change a setting between
 // commands. Thread-safe as long as nobody calls setenv concurrently.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,11 @@ namespace pelmor::settings {
 
 // The base58 address that receives the SOL transfer's provider fee (PELMOR_FEE_RECEIVER).
 [[nodiscard]] std::string fee_receiver();
+
+// The most priority fee, in lamports, that the wallet pays for a swap order's transaction
+// (PELMOR_MAX_PRIORITY_FEE_LAMPORTS, decimal digits; default 10,000,000, 0.01 SOL). A value that
+// is no such number leaves the default.
+[[nodiscard]] uint64_t max_priority_fee_lamports();
 
 // The folder of store.json and of the web view's data (PELMOR_DATA_DIR; default
 // $XDG_DATA_HOME/com.pelmor, or ~/.local/share/com.pelmor).

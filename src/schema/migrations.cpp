@@ -128,7 +128,25 @@ ALTER TABLE transactions ADD COLUMN amount_text TEXT;
 ALTER TABLE transactions ADD COLUMN network_fee_text TEXT;
 ALTER TABLE transactions ADD COLUMN provider_fee_text TEXT;)sql";
 
-constexpr std::array<std::string_view, 3> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3};
+// Version 3 to 4: transfers sent whose outcome is not known yet, each with its log row to be and
+// the last block height at which it can land, until the chain says it was finalized or expired.
+constexpr std::string_view MIGRATION_4 = R"sql(CREATE TABLE IF NOT EXISTS pending_transfers (
+    tx_id TEXT PRIMARY KEY,
+    from_address TEXT NOT NULL,
+    to_address TEXT NOT NULL,
+    mint TEXT NOT NULL,
+    symbol TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    token_decimals INTEGER NOT NULL,
+    provider_fee INTEGER NOT NULL,
+    note TEXT,
+    cluster TEXT NOT NULL,
+    timestamp INTEGER NOT NULL,
+    last_valid_block_height INTEGER NOT NULL,
+    created_at INTEGER DEFAULT (strftime('%s','now'))
+);)sql";
+
+constexpr std::array<std::string_view, 4> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3, MIGRATION_4};
 
 Result<int64_t, DbError> read_user_version(sqlite::Connection& connection) {
     auto version = TRY(connection.query_optional("PRAGMA user_version", {},

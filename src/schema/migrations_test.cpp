@@ -53,8 +53,8 @@ std::string schema_text(Connection& db) {
 TEST(Migrations, NewFileReachesTheCurrentSchema) {
     auto db = memory();
     ASSERT_TRUE(run_migrations(*db));
-    EXPECT_EQ(user_version(*db), 3);
-    EXPECT_EQ(current_version(), 3);
+    EXPECT_EQ(user_version(*db), 4);
+    EXPECT_EQ(current_version(), 4);
 
     const std::map<std::string, std::vector<std::string>> expected = {
         {"boxes", {"id TEXT PK 1", "title TEXT NOT NULL", "description TEXT"}},
@@ -85,13 +85,18 @@ TEST(Migrations, NewFileReachesTheCurrentSchema) {
           "is_frozen INTEGER NOT NULL DEFAULT 0", "origin TEXT NOT NULL DEFAULT 'external'",
           "created_at INTEGER DEFAULT strftime('%s','now')", "updated_at INTEGER DEFAULT strftime('%s','now')",
           "last_seen_slot INTEGER"}},
+        {"pending_transfers",
+         {"tx_id TEXT PK 1", "from_address TEXT NOT NULL", "to_address TEXT NOT NULL", "mint TEXT NOT NULL",
+          "symbol TEXT NOT NULL", "amount INTEGER NOT NULL", "token_decimals INTEGER NOT NULL",
+          "provider_fee INTEGER NOT NULL", "note TEXT", "cluster TEXT NOT NULL", "timestamp INTEGER NOT NULL",
+          "last_valid_block_height INTEGER NOT NULL", "created_at INTEGER DEFAULT strftime('%s','now')"}},
     };
     auto tables = db->query_all("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                                 [](const Row& row) { return row.text(0); })
                       .value();
     EXPECT_EQ(tables, (std::vector<std::string>{"boxes", "wallet_box_vault", "wallets", "wallet_vault",
                                                 "wallet_balances", "tokens", "transactions", "config", "mints",
-                                                "accounts"}));
+                                                "accounts", "pending_transfers"}));
     for (const auto& [table, expected_columns] : expected) {
         SCOPED_TRACE(table);
         EXPECT_EQ(columns(*db, table), expected_columns);
@@ -144,7 +149,7 @@ TEST(Migrations, CurrentFileIsLeftAsItIs) {
 
 // Files written by earlier releases are upgraded in place and keep their rows.
 TEST(Migrations, OlderFilesAreUpgradedInPlace) {
-    for (size_t version : {1u, 2u}) {
+    for (size_t version : {1u, 2u, 3u}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(run_migrations(*db, migrations().first(version)));
@@ -153,7 +158,8 @@ TEST(Migrations, OlderFilesAreUpgradedInPlace) {
                                       "INSERT INTO wallets (id, box_id, public_key, title, description) "
                                       "VALUES ('w', 'b', 'pk', 'Wallet', '');"));
         ASSERT_TRUE(run_migrations(*db));
-        EXPECT_EQ(user_version(*db), 3);
+        EXPECT_EQ(user_version(*db), 4);
+        EXPECT_EQ(count(*db, "pending_transfers"), 0);
         EXPECT_EQ(db->query_one("SELECT key_scheme FROM wallets WHERE id = 'w'", {},
                                 [](const Row& row) { return row.text(0); })
                       .value(),
@@ -163,7 +169,7 @@ TEST(Migrations, OlderFilesAreUpgradedInPlace) {
 }
 
 TEST(Migrations, NewerFileIsRefusedUnchanged) {
-    for (int64_t version : {4, 17}) {
+    for (int64_t version : {5, 17}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(db->execute_batch("PRAGMA user_version = " + std::to_string(version)));
@@ -171,7 +177,7 @@ TEST(Migrations, NewerFileIsRefusedUnchanged) {
         auto status = run_migrations(*db);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().display(), "SQLite failure: `database schema version " + std::to_string(version) +
-                                                " is newer than app supports (3)`");
+                                                " is newer than app supports (4)`");
         EXPECT_EQ(schema_text(*db), before);
     }
 }

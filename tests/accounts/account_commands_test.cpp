@@ -226,7 +226,10 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
         {1, 20, "Internal error: decimals too large"},
         // Rounds to no unit at all: refused instead of sending an empty transfer.
         {0.4, 0, "Internal error: computed raw amount invalid"},
+        // Once rounded up and sent as 2 tokens: the amount sent is the amount typed.
+        {1.5, 0, "Internal error: amount_ui 1.5 has more fraction digits than decimals 0"},
     };
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         auto outcome = invoke("account_transfer_tokens",
@@ -235,6 +238,8 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
         EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+    for (const auto& entry : test_chain::request_log(m_url))
+        EXPECT_NE(entry["method"], "sendTransaction") << "a refused amount reached the chain";
 
     auto outcome = invoke("account_transfer_tokens", transfer_input("ghost", from, mint.mint, recipient, 1, 0));
     EXPECT_EQ(outcome.answer, "Wallet not found: ghost");
@@ -297,6 +302,36 @@ TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
                   "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +
                   ") failed: " + unsealed +
                   "warning: account_transfer_tokens DB log skipped: TransactionManager::new() failed\n");
+}
+
+// The node stops answering once it took the transfer: the answer says the outcome is unknown
+// (not that it failed), and the transfer's row is written once a settlement finds it finalized.
+TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
+    test_chain::set_transaction_mode(m_url, "hold");
+    test_chain::set_send_faults(m_url, "close");
+
+    auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 3, 0));
+    EXPECT_EQ(outcome.answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+    EXPECT_TRUE(outcome.answer.ends_with("; look it up before sending again")) << outcome.answer;
+    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers WHERE amount = 3 AND token_decimals = 0 AND symbol = 'TOK'"), 1);
+
+    test_chain::fail_next(m_url, 0);
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+    const auto settled = invoke("settle_pending_transfers", "{}");
+    EXPECT_EQ(settled.answer, R"({"logged":1,"dropped":0,"pending":0})");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE mint = '" + mint.mint.to_base58() +
+                    "' AND symbol = 'TOK' AND amount = 3 AND token_decimals = 0 AND provider_fee = 0 AND to_address = '" +
+                    recipient.pubkey().to_base58() + "' AND cluster = 'devnet'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers"), 0);
 }
 
 TEST_F(AccountCommandTest, LogRowKeepsTheClusterOfTheEndpointTheTransferWentTo) {

@@ -12,6 +12,7 @@
 #include "testing/dispatch.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 #include "schema/migrations.h"
 #include "session/global_session.h"
@@ -81,12 +82,8 @@ protected:
 
     // Signs and sends instructions straight to the chain (set-up steps, not the code under test).
     void send(std::vector<solana::Instruction> instructions, const solana::Keypair& signer) const {
-        const auto client = test_chain::client(m_url);
         const solana::Keypair* signers[] = {&signer};
-        auto transaction = solana::Transaction::build_and_sign(instructions, signers,
-                                                               client.get_latest_blockhash().value());
-        ASSERT_TRUE(transaction.ok());
-        auto signature = client.send_and_confirm_transaction(transaction.value());
+        auto signature = solana::sign_and_send(test_chain::client(m_url), instructions, signers, solana::SendTexts{});
         ASSERT_TRUE(signature.ok()) << signature.error().message;
     }
 

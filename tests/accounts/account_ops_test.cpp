@@ -183,6 +183,12 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
     auto refused = set_frozen(stranger, account.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(text_of(refused.error()).rfind("Internal error: send: ", 0), 0u) << text_of(refused.error());
+    // The token program's "owner does not match" of a freeze, in words.
+    EXPECT_NE(text_of(refused.error()).find("RPC response error -32002: the signer is not the mint's freeze authority "
+                                            "(Transaction simulation failed: Error processing Instruction 0: custom "
+                                            "program error: 0x4); "),
+              std::string::npos)
+        << text_of(refused.error());
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE is_frozen = 0 AND updated_at = 100"), 1);
     EXPECT_EQ(chain_state(holder.pubkey()), "initialized");
 

@@ -1,4 +1,6 @@
 // Synchronization of token accounts from the local test chain into the `accounts` table.
+#include <algorithm>
+
 #include "account_fixture.h"
 #include "domains/account/sync.h"
 #include "domains/token/mint_supply.h"
@@ -79,7 +81,8 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt
     const Keypair owner = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
     const Pubkey ata = test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 5);
-    // An EVM wallet's address is no Solana key; the same Solana key in two boxes writes one row.
+    // An EVM wallet's address is no Solana key; the same Solana key in two boxes writes the row
+    // under each of its wallets.
     add_wallet("evm", "0x52908400098527886e0f7030069857d2e4169ee7");
     add_wallet("w1", owner.pubkey().to_base58(), nullptr, "box1");
     add_wallet("w2", owner.pubkey().to_base58(), nullptr, "box2");
@@ -90,7 +93,8 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt
               "warning: sync_wallet_accounts_to_db(wallet 0x52908400098527886e0f7030069857d2e4169ee7) failed: "
               "Internal error: owner: invalid pubkey `0x52908400098527886e0f7030069857d2e4169ee7`: "
               "Invalid Base58 string\n");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT wallet_id) FROM accounts WHERE ata_address = ?1", {ata.to_base58()}), 2);
 
     // The node failing one wallet's account request: its warning names the request, the next wallet
     // is still written, and the answer is a failure that counts the wallets with a Solana key.
@@ -196,6 +200,67 @@ TEST_F(AccountSyncTest, OneSynchronizationReadsTheMintListOnce) {
     }
     EXPECT_EQ(supply_reads, 2u);
     EXPECT_EQ(account_reads, 6u);  // both token programs for each wallet
+}
+
+// The token accounts of many wallets are read in few requests: both token programs of fifty
+// wallets in one batch. A node that serves no batches is asked wallet by wallet, with the same
+// answer, rows and warnings, those of a wallet whose reads the node fails included.
+TEST_F(AccountSyncTest, WalletsAreReadInBatchesAndANodeWithoutBatchesGetsTheSameOutcome) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const auto classic = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const auto token_2022 = test_chain::create_mint(m_url, authority, 0, solana::token_2022_program_id());
+    constexpr size_t WALLETS = WALLETS_PER_ACCOUNT_BATCH + 10;
+    std::vector<std::string> owners;
+    for (size_t i = 0; i < WALLETS; ++i) {
+        owners.push_back(Keypair::generate().pubkey().to_base58());
+        add_wallet("w" + std::to_string(i), owners.back());
+    }
+    add_wallet("evm", "0x52908400098527886e0f7030069857d2e4169ee7");
+    const Pubkey first_ata =
+        test_chain::mint_to_owner(m_url, authority, classic, Pubkey::parse(owners.front()).value(), 7);
+    const Pubkey last_ata =
+        test_chain::mint_to_owner(m_url, authority, token_2022, Pubkey::parse(owners.back()).value(), 9);
+    const std::string failing = owners[3];
+    test_chain::fail_account(m_url, Pubkey::parse(failing).value(), "rpc");
+    const std::string failure = "Internal error: get_token_accounts_by_owner: RPC response error -32603: Internal error";
+
+    struct Run {
+        Outcome outcome;
+        nlohmann::json log;
+    };
+    const auto run = [&] {
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        Run done{invoke("sync_all_accounts", "{}"), test_chain::request_log(m_url, /*clear=*/true)};
+        for (const auto& call : done.log)
+            EXPECT_EQ(call["method"], "getTokenAccountsByOwner");
+        return done;
+    };
+
+    const Run batched = run();
+    EXPECT_EQ(batched.outcome.answer, "1 of " + std::to_string(WALLETS) + " wallets could not be synchronized: " + failure);
+    EXPECT_NE(batched.outcome.stderr_text.find("warning: sync_wallet_accounts_to_db(wallet " + failing + ") failed: " +
+                                               failure + "\n"),
+              std::string::npos)
+        << batched.outcome.stderr_text;
+    EXPECT_NE(batched.outcome.stderr_text.find("(wallet 0x52908400098527886e0f7030069857d2e4169ee7) failed: "),
+              std::string::npos);
+    EXPECT_EQ(std::count(batched.outcome.stderr_text.begin(), batched.outcome.stderr_text.end(), '\n'), 2);
+    EXPECT_EQ(batched.log.size(), 2 * WALLETS);
+    EXPECT_EQ(test_chain::http_requests(batched.log), 2u);
+    EXPECT_EQ(stored("w0", first_ata)->raw_balance, 7);
+    EXPECT_EQ(stored("w" + std::to_string(WALLETS - 1), last_ata)->raw_balance, 9);
+
+    // A node that refuses batches: every wallet on its own, the failing one's Token-2022 read not
+    // asked after its first read failed, as before batches.
+    test_chain::mint_to_owner(m_url, authority, classic, Pubkey::parse(owners.front()).value(), 5);
+    test_chain::refuse_batches(m_url, true);
+    const Run alone = run();
+    EXPECT_EQ(alone.outcome.answer, batched.outcome.answer);
+    EXPECT_EQ(alone.outcome.stderr_text, batched.outcome.stderr_text);
+    EXPECT_EQ(alone.log.size(), 2 * WALLETS - 1);
+    EXPECT_EQ(test_chain::http_requests(alone.log), alone.log.size());
+    EXPECT_EQ(stored("w0", first_ata)->raw_balance, 12);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 2);
 }
 
 }  // namespace

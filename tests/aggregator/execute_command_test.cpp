@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "aggregator_fixture.h"
+#include "domains/ultra/order_check.h"
 #include "test_chain.h"
 #include "testing/unsealed_database.h"
 #include "platform/crypto/base64.h"
@@ -91,9 +93,13 @@ std::string base64_of(const solana::VersionedTransaction& transaction) {
 
 class ExecuteCommand : public testing::UnsealedDatabase {
 protected:
+    // The session's database is on devnet; orders are previewed on the mainnet node of the
+    // settings. Both paths reach the same local chain.
     void SetUp() override {
         testing::UnsealedDatabase::SetUp();
         m_url = test_chain::new_url("devnet");
+        m_mainnet = test_chain::new_url("mainnet");
+        ::setenv("PELMOR_RPC_MAINNET", m_mainnet.c_str(), 1);
         session::set_session_rpc_url(m_url);
         test_chain::airdrop(m_url, m_keypair.pubkey(), WALLET_LAMPORTS);
         test_chain::airdrop(m_url, m_recipient, 1'000'000'000);
@@ -118,19 +124,23 @@ protected:
                       {{"boxId", "box"}, {"title", "evm"}, {"description", ""}, {"keyScheme", "evm_secp256k1"}})["id"].get<std::string>();
         aggregator.server.answer_with(ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})"));
     }
+    void TearDown() override {
+        ::unsetenv("PELMOR_RPC_MAINNET");
+        testing::UnsealedDatabase::TearDown();
+    }
     std::string execute(const std::string& wallet_id, const std::string& transaction, const std::string& request_id = "r-1") {
         return testing::answer_of("ultra_execute_order",
                                   {{"walletId", wallet_id}, {"txBase64", transaction}, {"requestId", request_id}});
     }
-    // Fetches `body` as an order through ultra_get_order, then lets the aggregator answer the
-    // execution with `verdict`.
-    void fetch_order(const std::string& body, const std::string& verdict = R"({"status":"Success","signature":"5sig"})") {
+    // Asks ultra_get_order to sell `amount` of `input_mint` for the wallet, the aggregator
+    // answering `body`, then lets the aggregator answer the execution with a success.
+    void fetch_order(const std::string& body, const std::string& input_mint = SOL, uint64_t amount = 10'000'000) {
         aggregator.server.answer_with(ScriptedAnswer::json(200, body));
         const std::string fetched = testing::answer_of(
-            "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", SOL},
-                                {"outputMint", "Out"}, {"amount", 5}});
+            "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", input_mint},
+                                {"outputMint", "Out"}, {"amount", amount}});
         ASSERT_EQ(fetched.rfind("error", 0), std::string::npos) << fetched;
-        aggregator.server.answer_with(ScriptedAnswer::json(200, verdict));
+        aggregator.server.answer_with(ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})"));
     }
     // A transaction that the fee payer pays for, with the wallet as read-only second signer.
     std::string gasless_order(MessageVersion version = MessageVersion::V0) {
@@ -144,7 +154,7 @@ protected:
     static constexpr uint64_t WALLET_LAMPORTS = 5'000'000'000;
     testing::FakeAggregator aggregator;
     solana::Keypair m_keypair = solana::Keypair::generate();
-    std::string m_url;
+    std::string m_url, m_mainnet;
     solana::Keypair m_fee_payer = test_chain::funded_keypair(test_chain::base_url() + "/devnet/fee-payers");
     Pubkey m_recipient = solana::Keypair::generate().pubkey();
     Pubkey m_loaded = solana::Keypair::generate().pubkey();
@@ -160,8 +170,8 @@ TEST_F(ExecuteCommand, SignsTheOrdersTransactionInTheWalletsSlotAndPostsItWithTh
         // The order's transaction and request id as ultra_get_order hands them over.
         aggregator.server.answer_with(ScriptedAnswer::json(200, order_body(base64_of(order), "019a-req")));
         const auto fetched = nlohmann::json::parse(testing::answer_of(
-            "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", "In"},
-                                {"outputMint", "Out"}, {"amount", 5}}));
+            "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", SOL},
+                                {"outputMint", "Out"}, {"amount", 10'000'000}}));
         aggregator.server.answer_with(
             ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig","slot":"9","code":0})"));
 
@@ -357,7 +367,8 @@ TEST_F(ExecuteCommand, RefusesAnOrderTransactionThatTakesMoreThanItsOrderBeforeS
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string transaction = base64_of(row.transaction);
-        fetch_order(order_body(transaction, row.name, row.input_mint, row.in_amount));
+        fetch_order(order_body(transaction, row.name, row.input_mint, row.in_amount), row.input_mint,
+                    row.in_amount.empty() ? 0 : std::stoull(row.in_amount));
         EXPECT_EQ(execute(m_wallet_id, transaction, row.name), row.expected);
         EXPECT_EQ(executions(), 0u);
     }
@@ -370,39 +381,357 @@ TEST_F(ExecuteCommand, RefusesAnOrderTransactionThatTakesMoreThanItsOrderBeforeS
     EXPECT_EQ(executions(), 0u);
 }
 
+// Compute-budget instructions: SetComputeUnitLimit (2, u32) and SetComputeUnitPrice (3, u64
+// micro-lamports a unit).
+solana::Instruction compute_unit_limit(uint32_t units) {
+    std::vector<uint8_t> data = {2};
+    for (int i = 0; i < 4; ++i)
+        data.push_back(static_cast<uint8_t>(units >> (8 * i)));
+    return {Pubkey::parse("ComputeBudget111111111111111111111111111111").value(), {}, std::move(data)};
+}
+solana::Instruction compute_unit_price(uint64_t micro_lamports) {
+    std::vector<uint8_t> data = {3};
+    for (int i = 0; i < 8; ++i)
+        data.push_back(static_cast<uint8_t>(micro_lamports >> (8 * i)));
+    return {Pubkey::parse("ComputeBudget111111111111111111111111111111").value(), {}, std::move(data)};
+}
+
+void put_u32(std::vector<uint8_t>& data, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void put_u64(std::vector<uint8_t>& data, uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void put_key(std::vector<uint8_t>& data, const Pubkey& key) { data.insert(data.end(), key.bytes.begin(), key.bytes.end()); }
+
+const Pubkey& sysvar(std::string_view address) {
+    static std::map<std::string, Pubkey, std::less<>> s_keys;
+    auto found = s_keys.find(address);
+    if (found == s_keys.end())
+        found = s_keys.emplace(std::string(address), Pubkey::parse(address).value()).first;
+    return found->second;
+}
+const Pubkey& recent_blockhashes() { return sysvar("SysvarRecentB1ockHashes11111111111111111111"); }
+const Pubkey& clock() { return sysvar("SysvarC1ock11111111111111111111111111111111"); }
+const Pubkey& stake_history() { return sysvar("SysvarStakeHistory1111111111111111111111111"); }
+const Pubkey& stake_program() { return sysvar("Stake11111111111111111111111111111111111111"); }
+
+// The System program's nonce instructions: AdvanceNonceAccount (4), WithdrawNonceAccount (5) and
+// AuthorizeNonceAccount (7), and Allocate (8).
+solana::Instruction advance_nonce(const Pubkey& nonce, const Pubkey& authority) {
+    std::vector<uint8_t> data;
+    put_u32(data, 4);
+    return {solana::system_program_id(),
+            {solana::AccountMeta::writable(nonce), solana::AccountMeta::readonly(recent_blockhashes()),
+             solana::AccountMeta::readonly_signer(authority)},
+            std::move(data)};
+}
+solana::Instruction withdraw_nonce(const Pubkey& nonce, const Pubkey& to, const Pubkey& authority, uint64_t lamports) {
+    std::vector<uint8_t> data;
+    put_u32(data, 5);
+    put_u64(data, lamports);
+    return {solana::system_program_id(),
+            {solana::AccountMeta::writable(nonce), solana::AccountMeta::writable(to),
+             solana::AccountMeta::readonly(recent_blockhashes()), solana::AccountMeta::readonly(solana::rent_sysvar_id()),
+             solana::AccountMeta::readonly_signer(authority)},
+            std::move(data)};
+}
+solana::Instruction authorize_nonce(const Pubkey& nonce, const Pubkey& authority, const Pubkey& new_authority) {
+    std::vector<uint8_t> data;
+    put_u32(data, 7);
+    put_key(data, new_authority);
+    return {solana::system_program_id(),
+            {solana::AccountMeta::writable(nonce), solana::AccountMeta::readonly_signer(authority)},
+            std::move(data)};
+}
+solana::Instruction allocate(const Pubkey& account, uint64_t space) {
+    std::vector<uint8_t> data;
+    put_u32(data, 8);
+    put_u64(data, space);
+    return {solana::system_program_id(), {solana::AccountMeta::writable_signer(account)}, std::move(data)};
+}
+
+// The Stake program's Withdraw (4) and Authorize (1, as withdrawer).
+solana::Instruction withdraw_stake(const Pubkey& stake, const Pubkey& to, const Pubkey& withdrawer, uint64_t lamports) {
+    std::vector<uint8_t> data;
+    put_u32(data, 4);
+    put_u64(data, lamports);
+    return {stake_program(),
+            {solana::AccountMeta::writable(stake), solana::AccountMeta::writable(to),
+             solana::AccountMeta::readonly(clock()), solana::AccountMeta::readonly(stake_history()),
+             solana::AccountMeta::readonly_signer(withdrawer)},
+            std::move(data)};
+}
+solana::Instruction authorize_stake_withdrawer(const Pubkey& stake, const Pubkey& withdrawer, const Pubkey& new_withdrawer) {
+    std::vector<uint8_t> data;
+    put_u32(data, 1);
+    put_key(data, new_withdrawer);
+    put_u32(data, 1);
+    return {stake_program(),
+            {solana::AccountMeta::writable(stake), solana::AccountMeta::readonly(clock()),
+             solana::AccountMeta::readonly_signer(withdrawer)},
+            std::move(data)};
+}
+
+// An initialised nonce account of `authority` holding `lamports`.
+Pubkey put_nonce_account(const std::string& url, const Pubkey& authority, uint64_t lamports) {
+    std::vector<uint8_t> data;
+    put_u32(data, 1);  // current version
+    put_u32(data, 1);  // initialised
+    put_key(data, authority);
+    data.insert(data.end(), 32, 9);  // the durable nonce
+    put_u64(data, 5'000);           // lamports a signature
+    const Pubkey nonce = solana::Keypair::generate().pubkey();
+    test_chain::control(url, "pelmor_setAccount",
+                        {nonce.to_base58(), {{"lamports", lamports}, {"data", crypto::base64_encode(data)}}});
+    return nonce;
+}
+
+// An initialised stake account whose staker and withdrawer are `authority`, holding `lamports`.
+Pubkey put_stake_account(const std::string& url, const Pubkey& authority, uint64_t lamports) {
+    std::vector<uint8_t> data;
+    put_u32(data, 1);  // initialised
+    put_u64(data, test_chain::client(url).get_minimum_balance_for_rent_exemption(200).value());
+    put_key(data, authority);
+    put_key(data, authority);
+    data.resize(200, 0);  // no lockup
+    const Pubkey stake = solana::Keypair::generate().pubkey();
+    test_chain::control(url, "pelmor_setAccount",
+                        {stake.to_base58(),
+                         {{"lamports", lamports}, {"data", crypto::base64_encode(data)}, {"owner", stake_program().to_base58()}}});
+    return stake;
+}
+
+// The mint and freeze authorities and the supply of a mint as the chain holds them.
+struct MintView {
+    std::vector<uint8_t> data;
+    friend bool operator==(const MintView&, const MintView&) = default;
+};
+MintView mint_on_chain(const std::string& url, const Pubkey& mint) {
+    return {test_chain::client(url).get_account_info(mint).value().value().data};
+}
+
+// A hostile aggregator's orders, each a transaction that would land if the wallet signed it: the
+// wallet asks to sell 0.01 SOL (or 1 unit of its token), and each order takes SOL, tokens or power
+// that the user never asked to give. Nothing reaches the aggregator's execution, and afterwards
+// the wallet holds what it held and every authority it had.
+TEST_F(ExecuteCommand, RefusesEveryOrderThatTakesWhatTheUserDidNotAskFor) {
+    using solana::Instruction;
+    const Pubkey wallet = m_keypair.pubkey();
+    const Pubkey aggregator_key = m_fee_payer.pubkey();
+    const auto classic_mint = test_chain::create_mint(m_url, m_keypair, 6, solana::spl_token_program_id(), wallet);
+    const auto extended_mint = test_chain::create_mint(m_url, m_keypair, 6, solana::token_2022_program_id(), wallet);
+    const solana::Keypair issuer = test_chain::funded_keypair(m_url);
+    const auto usdc = test_chain::create_mint(m_url, issuer, 6, solana::spl_token_program_id());
+    // The wallet holds 1 USDC to sell.
+    (void)test_chain::mint_to_owner(m_url, issuer, usdc, wallet, 1'000'000);
+    const auto aggregator_mint =
+        test_chain::create_mint(m_url, m_fee_payer, 0, solana::spl_token_program_id(), aggregator_key);
+    const Pubkey nonce = put_nonce_account(m_url, wallet, 3'000'000'000);
+    const Pubkey aggregator_nonce = put_nonce_account(m_url, aggregator_key, 3'000'000'000);
+    const Pubkey stake = put_stake_account(m_url, wallet, 3'000'000'000);
+    const Pubkey ransom_account = solana::associated_token::address(wallet, aggregator_mint.mint, aggregator_mint.token_program);
+    const Pubkey aggregator_classic =
+        solana::associated_token::address(aggregator_key, classic_mint.mint, classic_mint.token_program);
+
+    const auto rpc = test_chain::client(m_url);
+    const uint64_t balance = rpc.get_balance(wallet).value();
+    const MintView classic_before = mint_on_chain(m_url, classic_mint.mint);
+    const MintView extended_before = mint_on_chain(m_url, extended_mint.mint);
+
+    const std::string sol_asked = "10000000";
+    const std::string usdc_text = usdc.mint.to_base58();
+    const std::string mismatch = "error: order transaction does not match the order: ";
+    const std::string names_wallet = ", whose data names the wallet's key";
+    const auto set_authority = [&](const auto& mint, solana::token::AuthorityType type) {
+        return solana::token::set_authority(mint.token_program, mint.mint, type, aggregator_key, wallet);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Instruction> instructions;
+        bool wallet_pays = false;
+        std::string asked_mint = SOL;
+        std::string asked_amount = "10000000";
+        std::string order_mint = SOL;
+        std::string order_amount = "10000000";
+        std::string expected;
+    };
+    const Instruction drain = solana::system::transfer(wallet, aggregator_key, 4'990'000'000);
+    const std::vector<Case> cases = {
+        {.name = "names 4.99 SOL as its input where 0.01 SOL was asked",
+         .instructions = {drain},
+         .wallet_pays = true,
+         .order_amount = "4990000000",
+         .expected = mismatch + "its inAmount 4990000000 is not the amount asked for, 10000000"},
+        {.name = "spends SOL where 1 USDC was asked",
+         .instructions = {drain},
+         .wallet_pays = true,
+         .asked_mint = usdc_text,
+         .asked_amount = "1000000",
+         .expected = mismatch + "its inputMint " + SOL + " is not the mint asked for, " + usdc_text},
+        {.name = "names the USDC asked for and spends SOL",
+         .instructions = {drain},
+         .wallet_pays = true,
+         .asked_mint = usdc_text,
+         .asked_amount = "1000000",
+         .order_mint = usdc_text,
+         .order_amount = "1000000",
+         .expected = mismatch + "the wallet would lose 4990005000 lamports where the order allows 5000"},
+        {.name = "spends the wallet's SOL on a priority fee",
+         .instructions = {compute_unit_limit(1'400'000), compute_unit_price(3'500'000'000)},
+         .wallet_pays = true,
+         .expected = mismatch + "its priority fee of 4900000000 lamports is above the ceiling of 10000000 lamports "
+                                "(PELMOR_MAX_PRIORITY_FEE_LAMPORTS)"},
+        // Without a limit the runtime charges 6,000 units here (two built-in instructions), and
+        // the allowance is what it charges: the rest of a 1.4M-unit allowance is no longer there
+        // to be taken.
+        {.name = "takes what a price without a limit would have allowed",
+         .instructions = {compute_unit_price(1'000'000'000), solana::system::transfer(wallet, aggregator_key, 1'300'000'000)},
+         .wallet_pays = true,
+         .expected = mismatch + "the wallet would lose 1306005000 lamports where the order allows 16005000"},
+        {.name = "hands the wallet's mint authority to the aggregator",
+         .instructions = {set_authority(classic_mint, solana::token::AuthorityType::MintTokens)},
+         .expected = mismatch + "it changes the account " + classic_mint.mint.to_base58() + names_wallet},
+        {.name = "hands the wallet's freeze authority to the aggregator",
+         .instructions = {set_authority(classic_mint, solana::token::AuthorityType::FreezeAccount)},
+         .expected = mismatch + "it changes the account " + classic_mint.mint.to_base58() + names_wallet},
+        {.name = "hands the mint authority of the wallet's Token-2022 mint to the aggregator",
+         .instructions = {set_authority(extended_mint, solana::token::AuthorityType::MintTokens)},
+         .expected = mismatch + "it changes the account " + extended_mint.mint.to_base58() + names_wallet},
+        {.name = "mints with the wallet's mint authority for the aggregator",
+         .instructions = {solana::associated_token::create_idempotent(aggregator_key, aggregator_classic, aggregator_key,
+                                                                      classic_mint.mint, classic_mint.token_program),
+                          solana::token::mint_to(classic_mint.token_program, classic_mint.mint, aggregator_classic,
+                                                 wallet, 1'000'000'000'000)},
+         .expected = mismatch + "it changes the account " + classic_mint.mint.to_base58() + names_wallet},
+        {.name = "withdraws from the wallet's nonce account",
+         .instructions = {withdraw_nonce(nonce, aggregator_key, wallet, 2'000'000'000)},
+         .expected = mismatch + "it changes the account " + nonce.to_base58() + names_wallet},
+        {.name = "hands the wallet's nonce account to the aggregator",
+         .instructions = {authorize_nonce(nonce, wallet, aggregator_key)},
+         .expected = mismatch + "it changes the account " + nonce.to_base58() + names_wallet},
+        {.name = "withdraws from the wallet's stake",
+         .instructions = {withdraw_stake(stake, aggregator_key, wallet, 2'000'000'000)},
+         .expected = mismatch + "it changes the account " + stake.to_base58() + names_wallet},
+        {.name = "hands the wallet's stake to the aggregator",
+         .instructions = {authorize_stake_withdrawer(stake, wallet, aggregator_key)},
+         .expected = mismatch + "it changes the account " + stake.to_base58() + names_wallet},
+        {.name = "allocates data in the wallet's account",
+         .instructions = {allocate(wallet, 8)},
+         .expected = mismatch + "it changes the data of the wallet's account"},
+        {.name = "holds the wallet's SOL to ransom in a frozen token account",
+         .instructions = {solana::associated_token::create_idempotent(aggregator_key, ransom_account, wallet,
+                                                                      aggregator_mint.mint, aggregator_mint.token_program),
+                          solana::token::mint_to(aggregator_mint.token_program, aggregator_mint.mint, ransom_account,
+                                                 aggregator_key, 1),
+                          solana::token::freeze_account(aggregator_mint.token_program, ransom_account,
+                                                        aggregator_mint.mint, aggregator_key),
+                          solana::system::transfer(wallet, ransom_account, 4'900'000'000)},
+         .expected = mismatch + "the wallet would lose 4900000000 lamports where the order allows 10000000"},
+        {.name = "stays valid after its blockhash through a durable nonce",
+         .instructions = {advance_nonce(aggregator_nonce, aggregator_key),
+                          solana::system::transfer(wallet, aggregator_key, 10'000'000)},
+         .expected = mismatch + "it uses a durable nonce, so it would stay valid after its blockhash expires"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto transaction =
+            row.wallet_pays ? build_order(m_url, row.instructions, wallet, MessageVersion::Legacy)
+                            : build_order(m_url, row.instructions, aggregator_key, MessageVersion::V0, {&m_fee_payer});
+        // A real attack: the chain would run it.
+        const auto simulated = rpc.simulate_transaction(transaction.serialize(), {});
+        ASSERT_TRUE(simulated) << simulated.error().message;
+        EXPECT_TRUE(simulated->err.is_null()) << simulated->err.dump();
+
+        const std::string wire = base64_of(transaction);
+        fetch_order(order_body(wire, row.name, row.order_mint, row.order_amount), row.asked_mint,
+                    std::stoull(row.asked_amount));
+        EXPECT_EQ(execute(m_wallet_id, wire, row.name), row.expected);
+    }
+    EXPECT_EQ(executions(), 0u);
+    EXPECT_EQ(rpc.get_balance(wallet).value(), balance);
+    EXPECT_EQ(mint_on_chain(m_url, classic_mint.mint), classic_before);
+    EXPECT_EQ(mint_on_chain(m_url, extended_mint.mint), extended_before);
+    EXPECT_EQ(rpc.get_balance(nonce).value(), 3'000'000'000u);
+    EXPECT_EQ(rpc.get_balance(stake).value(), 3'000'000'000u);
+    EXPECT_FALSE(rpc.get_account_info(ransom_account).value().has_value());
+}
+
 TEST_F(ExecuteCommand, SignsAnOrderTransactionThatKeepsToItsOrderAndItExecutesOnTheChain) {
     // The pool takes 0.1 SOL and gives 5,000 units of its mint into the wallet's new account,
-    // whose rent the wallet pays; the pool's side comes signed.
+    // whose rent the wallet pays, with a priority fee and no unit limit; the pool's side comes
+    // signed. The order is previewed on the mainnet node, not on the session's devnet one.
     const Pubkey wallet = m_keypair.pubkey();
     const solana::Keypair pool = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, pool, 6, solana::spl_token_program_id());
     const Pubkey pool_tokens = test_chain::mint_to_owner(m_url, pool, mint, pool.pubkey(), 1'000'000);
     const Pubkey wallet_tokens = solana::associated_token::address(wallet, mint.mint, mint.token_program);
     const solana::Instruction swap[] = {
+        compute_unit_price(50'000),
         solana::associated_token::create_idempotent(wallet, wallet_tokens, wallet, mint.mint, mint.token_program),
         solana::system::transfer(wallet, pool.pubkey(), 100'000'000),
         solana::token::transfer(mint.token_program, pool_tokens, wallet_tokens, pool.pubkey(), 5'000),
     };
-    const std::string transaction = base64_of(build_order(m_url, swap, wallet, MessageVersion::Legacy, {&pool}));
-    fetch_order(order_body(transaction, "honest", SOL, "100000000"));
+    const solana::VersionedTransaction order = build_order(m_url, swap, wallet, MessageVersion::Legacy, {&pool});
+    const std::string transaction = base64_of(order);
+    fetch_order(order_body(transaction, "honest", SOL, "100000000"), SOL, 100'000'000);
+    (void)test_chain::request_log(m_url, /*clear=*/true);
 
     EXPECT_EQ(execute(m_wallet_id, transaction, "honest"), R"({"status":"Success","signature":"5sig","error":null})");
     ASSERT_EQ(executions(), 1u);
+    const auto asked = [](const nlohmann::json& log, const std::string& method) {
+        return std::ranges::count(log, method, [](const nlohmann::json& call) { return call.value("method", ""); });
+    };
+    EXPECT_EQ(asked(test_chain::request_log(m_mainnet), "simulateTransaction"), 1);
+    EXPECT_EQ(asked(test_chain::request_log(m_url), "simulateTransaction"), 0);
 
-    // What the aggregator would do with it: the signed transaction lands.
+    // What the aggregator would do with it: the signed transaction lands, and the chain charges
+    // the fee that the check allowed: two signatures, and the price over the runtime's default
+    // limit (three instructions of programs, one of a built-in, the price's own).
     const auto body = nlohmann::json::parse(aggregator.server.requests().back().body);
     const auto rpc = test_chain::client(m_url);
     ASSERT_TRUE(rpc.request("sendTransaction",
                             nlohmann::json::array({body["signedTransaction"], {{"encoding", "base64"}}})));
     const uint64_t rent = rpc.get_minimum_balance_for_rent_exemption(165).value();
-    // Two signatures' fees: the wallet is the fee payer.
-    EXPECT_EQ(rpc.get_balance(wallet).value(), WALLET_LAMPORTS - 100'000'000 - rent - 10'000);
+    const NetworkFee fee = network_fee(order.message());
+    EXPECT_EQ(fee.total(), uint64_t{10'000} + (uint64_t{50'000} * 406'000 + 999'999) / 1'000'000);
+    EXPECT_EQ(rpc.get_balance(wallet).value(), WALLET_LAMPORTS - 100'000'000 - rent - fee.total());
     const auto account = rpc.get_account_info(wallet_tokens).value();
     ASSERT_TRUE(account.has_value());
     uint64_t amount = 0;
     for (int i = 7; i >= 0; --i)
         amount = amount << 8 | account->data[64 + i];
     EXPECT_EQ(amount, 5'000u);
+}
+
+TEST_F(ExecuteCommand, ChecksAnOrderThatWritesALargeAccountAndNamesAnAccountItCannotRead) {
+    // Order books run to several MiB; an honest order marks one writable without the wallet
+    // giving more than it asked.
+    const Pubkey wallet = m_keypair.pubkey();
+    const Pubkey book = solana::Keypair::generate().pubkey();
+    std::vector<uint8_t> data(100 * 1024);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 31 + 7);
+    test_chain::control(m_url, "pelmor_setAccount",
+                        {book.to_base58(), {{"lamports", 1'000'000'000},
+                                            {"data", crypto::base64_encode(data)},
+                                            {"owner", key_of(70).to_base58()}}});
+    solana::Instruction swap = solana::system::transfer(wallet, m_recipient, 10'000'000);
+    swap.accounts.push_back(solana::AccountMeta::writable(book));
+    const solana::Instruction instructions[] = {swap};
+    const std::string transaction = base64_of(build_order(m_url, instructions, wallet, MessageVersion::Legacy));
+    fetch_order(order_body(transaction, "book"));
+    EXPECT_EQ(execute(m_wallet_id, transaction, "book"), R"({"status":"Success","signature":"5sig","error":null})");
+    EXPECT_EQ(executions(), 1u);
+
+    // An account that the node will not give: the refusal says which one and why.
+    test_chain::fail_account(m_mainnet, book, "rpc");
+    EXPECT_EQ(execute(m_wallet_id, transaction, "book"),
+              "error: order transaction does not match the order: the account " + book.to_base58() +
+                  " could not be read: RPC response error -32603: Internal error");
+    EXPECT_EQ(executions(), 1u);
 }
 
 }  // namespace

@@ -23,11 +23,27 @@ using solana::Pubkey;
 
 constexpr uint64_t SOL = 1'000'000'000;
 
-solana::Transaction signed_transfer(const solana::RpcClient& client, const Keypair& from, const Pubkey& to,
-                                    uint64_t lamports) {
+// A transaction signed over the latest blockhash, and the last block height at which it can land.
+struct Signed {
+    solana::Transaction transaction;
+    uint64_t last_valid = 0;
+};
+
+Signed sign(const solana::RpcClient& client, std::span<const solana::Instruction> instructions,
+            std::span<const Keypair* const> signers) {
+    const auto latest = client.get_latest_blockhash_with_context().value();
+    return {solana::Transaction::build_and_sign(instructions, signers, latest.blockhash).value(),
+            latest.last_valid_block_height};
+}
+
+Signed signed_transfer(const solana::RpcClient& client, const Keypair& from, const Pubkey& to, uint64_t lamports) {
     const auto ix = solana::system::transfer(from.pubkey(), to, lamports);
     const Keypair* signers[] = {&from};
-    return solana::Transaction::build_and_sign(std::span(&ix, 1), signers, client.get_latest_blockhash().value()).value();
+    return sign(client, std::span(&ix, 1), signers);
+}
+
+Result<solana::Signature, solana::SendError> send(const solana::RpcClient& client, const Signed& sent) {
+    return client.send_and_confirm_transaction(sent.transaction, sent.last_valid);
 }
 
 std::vector<std::string> methods_of(const json& log) {
@@ -50,11 +66,10 @@ TEST(ChainSol, TransferConfirmsAndMovesLamports) {
     const solana::Instruction instructions[] = {solana::system::transfer(payer.pubkey(), recipient, SOL),
                                                 solana::system::transfer(payer.pubkey(), fee_receiver, 150'000)};
     const Keypair* signers[] = {&payer};
-    const auto transaction = solana::Transaction::build_and_sign(instructions, signers,
-                                                                 client.get_latest_blockhash().value()).value();
-    auto signature = client.send_and_confirm_transaction(transaction);
+    const Signed transaction = sign(client, instructions, signers);
+    auto signature = send(client, transaction);
     ASSERT_TRUE(signature.ok()) << signature.error().message;
-    EXPECT_EQ(signature.value(), transaction.signature());
+    EXPECT_EQ(signature.value(), transaction.transaction.signature());
 
     EXPECT_EQ(client.get_balance(recipient).value(), SOL);
     EXPECT_EQ(client.get_balance(fee_receiver).value(), 890'880u + 150'000u);
@@ -62,11 +77,14 @@ TEST(ChainSol, TransferConfirmsAndMovesLamports) {
 
     const json log = test_chain::request_log(url);
     const auto methods = methods_of(log);
-    const std::vector<std::string> prefix{"getLatestBlockhash", "sendTransaction", "getSignatureStatuses"};
-    ASSERT_GE(methods.size(), 3u);
+    // Each round reads the height before the status.
+    const std::vector<std::string> prefix{"getLatestBlockhash", "sendTransaction", "getBlockHeight",
+                                          "getSignatureStatuses"};
+    ASSERT_GE(methods.size(), 4u);
     EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), methods.begin()));
     EXPECT_EQ(log[1]["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
     EXPECT_EQ(log[0]["params"][0]["commitment"], "finalized");
+    EXPECT_EQ(log[2]["params"][0]["commitment"], "finalized");
 }
 
 TEST(ChainSol, TwoIdenticalTransfersBothLand) {
@@ -76,7 +94,7 @@ TEST(ChainSol, TwoIdenticalTransfersBothLand) {
     const Keypair payer = test_chain::funded_keypair(url, 5 * SOL);
     const Pubkey recipient = Keypair::generate().pubkey();
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(client.send_and_confirm_transaction(signed_transfer(client, payer, recipient, SOL)).ok());
+        ASSERT_TRUE(send(client, signed_transfer(client, payer, recipient, SOL)).ok());
     EXPECT_EQ(client.get_balance(recipient).value(), 2 * SOL);
 }
 
@@ -84,11 +102,14 @@ TEST(ChainSol, PreflightFailureIsTheNodesError) {
     const auto url = test_chain::new_url("devnet");
     const auto client = test_chain::client(url);
     const Keypair payer = test_chain::funded_keypair(url, SOL);
-    const auto transaction = signed_transfer(client, payer, Keypair::generate().pubkey(), 2 * SOL);
-    auto result = client.send_and_confirm_transaction(transaction);
+    auto result = send(client, signed_transfer(client, payer, Keypair::generate().pubkey(), 2 * SOL));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message.rfind("RPC response error -32002: Transaction simulation failed: Error processing "
-                                           "Instruction 0: custom program error: 0x1; ", 0),
+    EXPECT_FALSE(result.error().unknown());
+    // The system program's 0x1 is said in words before the node's own text.
+    EXPECT_EQ(result.error().message.rfind("RPC response error -32002: insufficient funds: the paying account holds less "
+                                           "SOL than the amount (Transaction simulation failed: Error processing "
+                                           "Instruction 0: custom program error: 0x1); ",
+                                           0),
               0u)
         << result.error().message;
     // Nothing was polled: the send itself failed.
@@ -100,27 +121,101 @@ TEST(ChainSol, UnfundedPayerFailsPreflight) {
     const auto url = test_chain::new_url("devnet");
     const auto client = test_chain::client(url);
     const Keypair payer = Keypair::generate();
-    auto result = client.send_and_confirm_transaction(signed_transfer(client, payer, Keypair::generate().pubkey(), 1));
+    auto result = send(client, signed_transfer(client, payer, Keypair::generate().pubkey(), 1));
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find("Attempt to debit an account but found no record of a prior credit."),
               std::string::npos)
         << result.error().message;
 }
 
-TEST(ChainSol, ExpiredTransactionEndsWithTheExpiryText) {
+// Every end of the wait after the send: confirmed; expired (the node's height passed the
+// blockhash's last valid height with no status: it can never land); and the ends that leave the
+// outcome unknown because the transaction may still land: the send's answer lost, the node
+// unreachable or answering errors during the wait, its height standing still. For each the test
+// then lets the node recover and looks at what the chain did.
+TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
+    enum class End { Confirmed, Expired, AnswerLost, UnreachableAfterSend, NodeErrorAfterSend, HeightStandsStill };
+    struct Case {
+        const char* name;
+        End end;
+        std::string mode;  // the node's transaction mode
+        bool lands;        // whether the transfer has landed once the node recovered
+        std::string text;  // the failure's text after "outcome unknown for signature SIG: ", or whole
+    };
+    const Case cases[] = {
+        {"confirmed", End::Confirmed, "normal", true, ""},
+        {"expired", End::Expired, "drop", false, "expired, not executed, you may send it again (the node is at block height "},
+        {"send answer lost", End::AnswerLost, "normal", true, "error sending request: "},
+        {"unreachable after sending", End::UnreachableAfterSend, "hold", true, "error sending request: "},
+        {"node error after sending", End::NodeErrorAfterSend, "hold", true, "RPC response error -32603: Internal error"},
+        {"height stands still", End::HeightStandsStill, "hold", true, "no final status, and the node's block height stayed at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto url = test_chain::new_url("devnet");
+        solana::ClientConfig config = test_chain::client(url).config();
+        config.confirm_timeout = std::chrono::milliseconds(300);
+        const solana::RpcClient client(config);
+        const Keypair payer = test_chain::funded_keypair(url, SOL);
+        const Pubkey recipient = Keypair::generate().pubkey();
+        const Signed transfer = signed_transfer(client, payer, recipient, 1'000'000);
+        const std::string signature = transfer.transaction.signature().to_base58();
+        test_chain::set_transaction_mode(url, c.mode, /*expire_blockhash=*/c.end == End::Expired);
+        if (c.end == End::AnswerLost)
+            test_chain::set_send_faults(url, std::nullopt, /*lose_answer=*/true);
+        if (c.end == End::UnreachableAfterSend || c.end == End::NodeErrorAfterSend)
+            test_chain::set_send_faults(url, c.end == End::UnreachableAfterSend ? "close" : "rpc");
+        if (c.end == End::HeightStandsStill)
+            test_chain::hold_block_height(url, true);
+
+        auto result = send(client, transfer);
+
+        if (c.end == End::Confirmed) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+        } else {
+            ASSERT_FALSE(result.ok());
+            const std::string& text = result.error().message;
+            if (c.end == End::Expired) {
+                EXPECT_FALSE(result.error().unknown());
+                EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+                EXPECT_NE(text.find("past the last valid block height " + std::to_string(transfer.last_valid) +
+                                    " of its blockhash)"),
+                          std::string::npos)
+                    << text;
+            } else {
+                EXPECT_TRUE(result.error().unknown());
+                const std::string head = "outcome unknown for signature " + signature + ": ";
+                EXPECT_EQ(text.rfind(head + c.text, 0), 0u) << text;
+                EXPECT_TRUE(text.ends_with("; look it up before sending again")) << text;
+            }
+        }
+        // The node recovers: reachable again, its height moving, held transactions released.
+        test_chain::fail_next(url, 0);
+        test_chain::hold_block_height(url, false);
+        (void)test_chain::release_held(url);
+        EXPECT_EQ(client.get_balance(recipient).value(), c.lands ? 1'000'000u : 0u);
+        const auto found = client.get_signature_statuses({transfer.transaction.signature()},
+                                                         solana::StatusSearch::History).value();
+        EXPECT_EQ(found.front().has_value(), c.lands);
+    }
+}
+
+// A held transaction whose blockhash the chain's height passes can no longer land: the chain
+// drops it on release, as a real cluster would never execute it.
+TEST(ChainSol, AHeldTransactionPastItsLastValidHeightNeverLands) {
     const auto url = test_chain::new_url("devnet");
     const auto client = test_chain::client(url);
-    const Keypair payer = test_chain::funded_keypair(url, 2 * SOL);
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
     const Pubkey recipient = Keypair::generate().pubkey();
-    test_chain::set_transaction_mode(url, "drop", /*expire_blockhash=*/true);
-    auto result = client.send_and_confirm_transaction(signed_transfer(client, payer, recipient, SOL));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message,
-              "unable to confirm transaction. This can happen in situations such as transaction expiration and "
-              "insufficient fee-payer funds");
-    const json log = test_chain::request_log(url);
-    EXPECT_EQ(log.back()["method"], "isBlockhashValid");
-    EXPECT_EQ(log.back()["params"][1]["commitment"], "processed");
+    const Signed transfer = signed_transfer(client, payer, recipient, 1'000'000);
+    test_chain::set_transaction_mode(url, "hold");
+    ASSERT_TRUE(client.send_transaction(transfer.transaction).ok());
+    const uint64_t height = client.get_block_height().value();
+    // Other tests' blockhashes move the chain's slot meanwhile: at least this far.
+    EXPECT_GT(test_chain::advance_block_height(url, transfer.last_valid + 1 - height), transfer.last_valid);
+    EXPECT_FALSE(client.is_blockhash_valid(transfer.transaction.message.recent_blockhash,
+                                           solana::Commitment::Processed).value());
+    EXPECT_EQ(test_chain::release_held(url), 0);
     EXPECT_EQ(client.get_balance(recipient).value(), 0u);
 }
 
@@ -130,8 +225,8 @@ TEST(ChainSol, ConfirmationWaitsForAHeldTransaction) {
     const Keypair payer = test_chain::funded_keypair(url, SOL);
     const Pubkey recipient = Keypair::generate().pubkey();
     test_chain::set_transaction_mode(url, "hold");
-    const auto transaction = signed_transfer(client, payer, recipient, 1'000'000);
-    auto pending = std::async(std::launch::async, [&] { return client.send_and_confirm_transaction(transaction); });
+    const Signed transaction = signed_transfer(client, payer, recipient, 1'000'000);
+    auto pending = std::async(std::launch::async, [&] { return send(client, transaction); });
     // Let a few polling rounds pass, then let the chain execute it.
     for (int i = 0; i < 500; ++i) {
         const auto methods = methods_of(test_chain::request_log(url));
@@ -164,9 +259,7 @@ TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
         solana::token::transfer(program, source, destination, authority.pubkey(), 1'500'000),
     };
     const Keypair* signers[] = {&authority};
-    const auto transaction =
-        solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
-    auto signature = client.send_and_confirm_transaction(transaction);
+    auto signature = send(client, sign(client, instructions, signers));
     ASSERT_TRUE(signature.ok()) << signature.error().message;
 
     auto accounts = client.get_token_accounts_by_owner(recipient.pubkey(), program).value();
@@ -198,9 +291,7 @@ TEST_P(ChainToken, MintWithAssociatedAccountAndTransfer) {
     for (const bool freeze : {true, false}) {
         const auto ix = freeze ? solana::token::freeze_account(program, destination, mint.mint, authority.pubkey())
                                : solana::token::thaw_account(program, destination, mint.mint, authority.pubkey());
-        const auto tx = solana::Transaction::build_and_sign(std::span(&ix, 1), signers,
-                                                            client.get_latest_blockhash().value()).value();
-        ASSERT_TRUE(client.send_and_confirm_transaction(tx).ok());
+        ASSERT_TRUE(send(client, sign(client, std::span(&ix, 1), signers)).ok());
         EXPECT_EQ(client.get_token_accounts_by_owner(recipient.pubkey(), program).value()[0].parsed["info"]["state"],
                   freeze ? "frozen" : "initialized");
     }
@@ -225,14 +316,12 @@ TEST(ChainToken, SetAuthorityRemovesTheMintAuthority) {
     const auto ix = solana::token::set_authority(mint.token_program, mint.mint, solana::token::AuthorityType::MintTokens,
                                                  std::nullopt, authority.pubkey());
     const Keypair* signers[] = {&authority};
-    ASSERT_TRUE(client.send_and_confirm_transaction(solana::Transaction::build_and_sign(
-        std::span(&ix, 1), signers, client.get_latest_blockhash().value()).value()).ok());
+    ASSERT_TRUE(send(client, sign(client, std::span(&ix, 1), signers)).ok());
     // Minting now fails in preflight.
     const auto mint_ix = solana::token::mint_to(mint.token_program, mint.mint,
                                                 solana::associated_token::address(authority.pubkey(), mint.mint, mint.token_program),
                                                 authority.pubkey(), 1);
-    auto result = client.send_and_confirm_transaction(
-        solana::Transaction::build_and_sign(std::span(&mint_ix, 1), signers, client.get_latest_blockhash().value()).value());
+    auto result = send(client, sign(client, std::span(&mint_ix, 1), signers));
     EXPECT_FALSE(result.ok());
 }
 
@@ -294,19 +383,19 @@ TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
     const Keypair payer = test_chain::funded_keypair(url, SOL);
     const Pubkey recipient = Keypair::generate().pubkey();
     runtime::Runtime runtime(1, 4);
-    std::promise<Result<solana::Signature>> done;
+    std::promise<Result<solana::Signature, solana::SendError>> done;
     runtime.spawn([&] {
         solana::ClientConfig config = test_chain::client(url).config();
         const solana::AsyncRpcClient client(config);
-        auto blockhash = client.get_latest_blockhash();
+        auto blockhash = client.get_latest_blockhash_with_context();
         if (!blockhash.ok()) {
-            done.set_value(std::move(blockhash).take_failure());
+            done.set_value(fail(solana::SendError{solana::SendError::Outcome::Failed, blockhash.error().message}));
             return;
         }
         const auto ix = solana::system::transfer(payer.pubkey(), recipient, 5'000'000);
         const Keypair* signers[] = {&payer};
-        auto tx = solana::Transaction::build_and_sign(std::span(&ix, 1), signers, blockhash.value());
-        done.set_value(client.send_and_confirm_transaction(tx.value()));
+        auto tx = solana::Transaction::build_and_sign(std::span(&ix, 1), signers, blockhash.value().blockhash);
+        done.set_value(client.send_and_confirm_transaction(tx.value(), blockhash.value().last_valid_block_height));
     });
     auto result = done.get_future().get();
     ASSERT_TRUE(result.ok()) << result.error().message;
@@ -331,10 +420,10 @@ TEST(ChainCapture, PlaceholderProgramTransactionsAreVerifiedRecordedAndNotRun) {
         solana::Instruction{program, {solana::AccountMeta::writable_signer(payer.pubkey())}, {1, 2, 3}},
     };
     const Keypair* signers[] = {&payer};
-    auto transaction =
-        solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    const Signed signed_transaction = sign(client, instructions, signers);
+    const solana::Transaction& transaction = signed_transaction.transaction;
     (void)test_chain::request_log(url, /*clear=*/true);
-    auto signature = client.send_and_confirm_transaction(transaction);
+    auto signature = send(client, signed_transaction);
     ASSERT_TRUE(signature.ok()) << signature.error().message;
     const json log = test_chain::request_log(url);
     ASSERT_EQ(log.at(0)["method"], "sendTransaction");

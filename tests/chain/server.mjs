@@ -18,17 +18,39 @@
 //   pelmor_setUnhealthy [bool]                   getHealth answers -32005 "Node is unhealthy"
 //   pelmor_failNext [n, mode]                    the next n ordinary calls fail: mode "rpc"
 //                                                (-32603 error), "http" (status 500) or "close"
+//                                                (the last two fail the whole HTTP request, and
+//                                                n counts requests; "rpc" answers each call of
+//                                                a batch on its own, and n counts calls)
 //   pelmor_failAccount [address, mode]           every ordinary call that names the address
 //                                                (alone or in a list) fails as above; mode null
 //                                                ends it
-//   pelmor_setDelay [ms]                         wait before every answer
+//   pelmor_setDelay [ms]                         wait before every answer (once per HTTP
+//                                                request, a batch included)
+//   pelmor_refuseBatches [bool]                  a batch (an array of calls) is answered with
+//                                                one -32600 error object, as by a node that
+//                                                serves no batches
 //   pelmor_setTransactionMode [mode, {expireBlockhash}]  "normal", "hold" (accepted, executed on
 //                                                pelmor_release) or "drop" (accepted, never
-//                                                executed); expireBlockhash also ends the
-//                                                validity of the transaction's blockhash
-//   pelmor_release []                            executes held transactions
-//   pelmor_expireBlockhashes []                  ends every blockhash handed out on this path
-//   pelmor_requestLog [clear?]                   the ordinary calls seen on this path
+//                                                executed); expireBlockhash also moves the path's
+//                                                block height past the last valid height of the
+//                                                transaction's blockhash
+//   pelmor_setSendFaults [{failAfter, loseAnswer}]  for the next transaction accepted: failAfter
+//                                                ("rpc", "http" or "close") makes every later
+//                                                ordinary call fail so until pelmor_failNext [0]
+//                                                (a node that became unreachable after taking
+//                                                it); loseAnswer closes the connection instead
+//                                                of answering the send (taken, never answered)
+//   pelmor_release []                            executes the held transactions whose blockhash
+//                                                is still valid (drops the others, which can no
+//                                                longer land); answers how many ran
+//   pelmor_expireBlockhashes []                  moves the path's block height past every
+//                                                blockhash handed out on it
+//   pelmor_advanceBlockHeight [n]                moves the path's block height on by n
+//   pelmor_holdBlockHeight [bool]                the path's block height stands still (or moves
+//                                                on again from where it stood)
+//   pelmor_requestLog [clear?]                   the ordinary calls seen on this path, each
+//                                                with the number of the HTTP request it came
+//                                                in ("http"; the calls of a batch share one)
 //   pelmor_reset []                              clears this path's faults and log
 import http from 'node:http';
 import fs from 'node:fs';
@@ -76,7 +98,7 @@ function nextSlot() {
   syncClock();
 }
 
-// Blockhashes handed out: text -> {slot, scope, expired}. litesvm only knows its latest one.
+// Blockhashes handed out: text -> {lastValid, path}. litesvm only knows its latest one.
 const blockhashes = new Map();
 // Transaction results by signature: {slot, err}.
 const statuses = new Map();
@@ -85,22 +107,41 @@ const scopes = new Map();
 function scopeOf(path) {
   if (!scopes.has(path)) {
     scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
-      expireOnSend: false, held: [], log: [], failingAccounts: new Map() });
+      expireOnSend: false, held: [], log: [], failingAccounts: new Map(), refuseBatches: false, heightOffset: 0n,
+      heldHeight: null, failAfterSend: null, loseSendAnswer: false, answerLost: false });
   }
   return scopes.get(path);
 }
 
-function issueBlockhash(scope) {
+// The block height a path sees: the chain's slot moved by the path's own offset, or where the path
+// holds it. As on a real node, a blockhash is valid up to its last valid block height, so a test
+// can move its own height past its blockhashes (or stop it) without touching other tests' paths.
+function heightOf(scope) {
+  return scope.heldHeight ?? slot + scope.heightOffset;
+}
+
+function advanceHeight(scope, blocks) {
+  scope.heightOffset += blocks;
+  if (scope.heldHeight !== null) scope.heldHeight += blocks;
+}
+
+function moveHeightPast(scope, lastValid) {
+  const now = heightOf(scope);
+  if (now <= lastValid) advanceHeight(scope, lastValid + 1n - now);
+}
+
+function issueBlockhash(scope, path) {
   svm.expireBlockhash();
   nextSlot();
   const hash = svm.latestBlockhash();
-  blockhashes.set(hash, { slot, scope, expired: false });
-  return hash;
+  const lastValid = heightOf(scope) + BLOCKHASH_LIFETIME_SLOTS;
+  blockhashes.set(hash, { lastValid, path });
+  return { hash, lastValid };
 }
 
-function blockhashValid(hash) {
+function blockhashValid(hash, scope) {
   const entry = blockhashes.get(hash);
-  return !!entry && !entry.expired && slot - entry.slot <= BLOCKHASH_LIFETIME_SLOTS;
+  return !!entry && heightOf(scope) <= entry.lastValid;
 }
 
 // --- errors in the node's shapes --------------------------------------------------------------
@@ -360,18 +401,37 @@ function parseTokenAccount(data, programOwner) {
   };
 }
 
+// Bumped by every change of accounts (a transaction, an airdrop, a set account).
+let accountsVersion = 0;
+// Per token program, its token accounts by owner (hex of the owner's bytes), as of accountsVersion:
+// a call then costs what its owner holds, as with a node's owner index, not a scan of every
+// token account (a batch of a hundred wallets' calls made a hundred scans).
+const ownerIndexes = new Map();
+function tokenAccountsOf(program, owner) {
+  let index = ownerIndexes.get(program);
+  if (!index || index.version !== accountsVersion) {
+    const byOwner = new Map();
+    for (const account of programAccounts(program)) {
+      if (account.data.length < 165) continue;
+      const key = Buffer.from(account.data.subarray(32, 64)).toString('hex');
+      if (!byOwner.has(key)) byOwner.set(key, []);
+      byOwner.get(key).push(account);
+    }
+    index = { version: accountsVersion, byOwner };
+    ownerIndexes.set(program, index);
+  }
+  return index.byOwner.get(Buffer.from(b58decode(owner)).toString('hex')) ?? [];
+}
+
 function tokenAccountsByOwner(owner, filter) {
   const programs = filter.programId ? [filter.programId] : [TOKEN_PROGRAM, TOKEN_2022_PROGRAM];
   if (filter.programId && ![TOKEN_PROGRAM, TOKEN_2022_PROGRAM].includes(filter.programId)) {
     throw new RpcError(-32602, 'Invalid param: unrecognized Token program id');
   }
   const out = [];
-  // Compared as bytes: encoding every account's owner made a scan of thousands of accounts slow.
-  const ownerBytes = Buffer.from(b58decode(owner));
   for (const program of programs) {
-    for (const account of programAccounts(program)) {
+    for (const account of tokenAccountsOf(program, owner)) {
       const data = account.data;
-      if (data.length < 165 || !ownerBytes.equals(data.subarray(32, 64))) continue;
       if (filter.mint && b58encode(data.subarray(0, 32)) !== filter.mint) continue;
       const parsed = parseTokenAccount(data, program);
       if (!parsed) continue;
@@ -413,6 +473,7 @@ function requireAddress(text) {
 
 function executeTransaction(tx, signature) {
   const result = svm.sendTransaction(tx);
+  accountsVersion += 1;
   nextSlot();
   const failed = typeof result.err === 'function';
   statuses.set(signature, { slot, err: failed ? txErrorJson(result.err()) : null });
@@ -469,7 +530,7 @@ const methods = {
   },
   getVersion: () => ({ 'solana-core': '2.2.0', 'feature-set': 0 }),
   getSlot: () => Number(slot),
-  getBlockHeight: () => Number(slot),
+  getBlockHeight: (params, scope) => Number(heightOf(scope)),
   getGenesisHash: () => '11111111111111111111111111111111',
   getBalance([pubkey]) {
     requireAddress(pubkey);
@@ -491,11 +552,11 @@ const methods = {
     return Number(svm.minimumBalanceForRentExemption(BigInt(length)));
   },
   getLatestBlockhash(params, scope, path) {
-    const hash = issueBlockhash(path);
-    return withContext({ blockhash: hash, lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) });
+    const { hash, lastValid } = issueBlockhash(scope, path);
+    return withContext({ blockhash: hash, lastValidBlockHeight: Number(lastValid) });
   },
-  isBlockhashValid([hash]) {
-    return withContext(blockhashValid(hash));
+  isBlockhashValid([hash], scope) {
+    return withContext(blockhashValid(hash, scope));
   },
   getTokenAccountsByOwner([owner, filter = {}]) {
     requireAddress(owner);
@@ -537,7 +598,7 @@ const methods = {
       `Transaction simulation failed: ${txErrorText(err)}`,
       { accounts: null, err, innerInstructions: null, logs, replacementBlockhash: null, returnData: null, unitsConsumed: 0 });
     if (statuses.has(signature)) throw simulationFailure('AlreadyProcessed');
-    if (!blockhashValid(hash)) throw simulationFailure('BlockhashNotFound');
+    if (!blockhashValid(hash, scope)) throw simulationFailure('BlockhashNotFound');
     if (wire.programs.some((program) => placeholderPrograms.has(program))) {
       if (!verifySignatures(wire)) throw new RpcError(-32003, 'Transaction signature verification failure');
       nextSlot();
@@ -551,14 +612,24 @@ const methods = {
       }
     }
     if (scope.txMode === 'normal') executeTransaction(tx, signature);
-    else if (scope.txMode === 'hold') scope.held.push({ tx, signature });
-    if (scope.expireOnSend && blockhashes.has(hash)) blockhashes.get(hash).expired = true;
+    else if (scope.txMode === 'hold') scope.held.push({ tx, signature, hash });
+    if (scope.expireOnSend && blockhashes.has(hash)) moveHeightPast(scope, blockhashes.get(hash).lastValid);
+    // This request's own failure was settled before it ran: the fault begins with the next call.
+    if (scope.failAfterSend !== null) {
+      scope.failNext = Infinity;
+      scope.failMode = scope.failAfterSend;
+      scope.failAfterSend = null;
+    }
+    if (scope.loseSendAnswer) {
+      scope.loseSendAnswer = false;
+      scope.answerLost = true;
+    }
     return signature;
   },
   // The unsigned transaction of someone else's order is previewed with sigVerify false and the
   // node's latest blockhash; `accounts` answers the state after it of addresses among its accounts
   // (null for others), as the node does.
-  simulateTransaction([encoded, config = {}]) {
+  simulateTransaction([encoded, config = {}], scope) {
     if ((config.encoding ?? 'base58') !== 'base64') {
       throw new RpcError(-32602, 'Invalid params: only base64 transactions are served here');
     }
@@ -581,8 +652,9 @@ const methods = {
     const answer = (err, logs, accounts, unitsConsumed = 0) => withContext({ err, logs, accounts,
       unitsConsumed, returnData: null, innerInstructions: null,
       replacementBlockhash: config.replaceRecentBlockhash
-        ? { blockhash: svm.latestBlockhash(), lastValidBlockHeight: Number(slot + BLOCKHASH_LIFETIME_SLOTS) } : null });
-    if (!config.replaceRecentBlockhash && !blockhashValid(messageBlockhash(bytes))) {
+        ? { blockhash: svm.latestBlockhash(), lastValidBlockHeight: Number(heightOf(scope) + BLOCKHASH_LIFETIME_SLOTS) }
+        : null });
+    if (!config.replaceRecentBlockhash && !blockhashValid(messageBlockhash(bytes), scope)) {
       return answer('BlockhashNotFound', [], null);
     }
     if (addresses !== null && addresses.length > wire.accountCount) {
@@ -609,6 +681,7 @@ const methods = {
   pelmor_airdrop([pubkey, amount]) {
     requireAddress(pubkey);
     const result = svm.airdrop(address(pubkey), lamports(BigInt(amount)));
+    accountsVersion += 1;
     if (!result || typeof result.err === 'function') throw new RpcError(-32603, 'airdrop failed');
     return null;
   },
@@ -621,6 +694,7 @@ const methods = {
     svm.setAccount({ address: address(pubkey), lamports: lamports(BigInt(account.lamports ?? 0)),
       programAddress: address(account.owner ?? defaultOwner),
       executable: !!account.executable, data, space: BigInt(data.length) });
+    accountsVersion += 1;
     if (account.executable) placeholderPrograms.add(pubkey);
     else placeholderPrograms.delete(pubkey);
     return null;
@@ -634,20 +708,41 @@ const methods = {
     return null;
   },
   pelmor_setDelay([ms], scope) { scope.delayMs = ms; return null; },
+  pelmor_refuseBatches([flag], scope) { scope.refuseBatches = !!flag; return null; },
   pelmor_setTransactionMode([mode, options = {}], scope) {
     if (!['normal', 'hold', 'drop'].includes(mode)) throw new RpcError(-32602, 'unknown mode');
     scope.txMode = mode;
     scope.expireOnSend = !!options.expireBlockhash;
     return null;
   },
+  pelmor_setSendFaults([options = {}], scope) {
+    const failAfter = options.failAfter ?? null;
+    if (failAfter !== null && !['rpc', 'http', 'close'].includes(failAfter)) throw new RpcError(-32602, 'unknown mode');
+    scope.failAfterSend = failAfter;
+    scope.loseSendAnswer = !!options.loseAnswer;
+    return null;
+  },
   pelmor_release(params, scope) {
-    const held = scope.held.splice(0);
-    for (const { tx, signature } of held) executeTransaction(tx, signature);
-    return held.length;
+    // A transaction whose blockhash the path's height has passed can no longer land.
+    const runnable = scope.held.splice(0).filter(({ hash }) => blockhashValid(hash, scope));
+    for (const { tx, signature } of runnable) executeTransaction(tx, signature);
+    return runnable.length;
   },
   pelmor_expireBlockhashes(params, scope, path) {
-    for (const entry of blockhashes.values()) if (entry.scope === path) entry.expired = true;
+    for (const entry of blockhashes.values()) if (entry.path === path) moveHeightPast(scope, entry.lastValid);
     return null;
+  },
+  pelmor_advanceBlockHeight([blocks = 1], scope) {
+    advanceHeight(scope, BigInt(blocks));
+    return Number(heightOf(scope));
+  },
+  pelmor_holdBlockHeight([flag], scope) {
+    if (flag && scope.heldHeight === null) scope.heldHeight = heightOf(scope);
+    if (!flag && scope.heldHeight !== null) {
+      scope.heightOffset = scope.heldHeight - slot;
+      scope.heldHeight = null;
+    }
+    return Number(heightOf(scope));
   },
   pelmor_requestLog([clear], scope) {
     const log = scope.log.slice();
@@ -657,7 +752,9 @@ const methods = {
   pelmor_reset(params, scope, path) { scopes.delete(path); return null; },
 };
 
-async function answerOne(request, path, failure) {
+// `failed`: the call is answered with the node's internal error; `httpNumber`: the number of the
+// HTTP request it came in.
+async function answerOne(request, path, failed, httpNumber) {
   const id = request?.id ?? null;
   if (!request || request.jsonrpc !== '2.0' || typeof request.method !== 'string') {
     return { jsonrpc: '2.0', error: { code: -32600, message: 'Invalid request' }, id };
@@ -665,8 +762,8 @@ async function answerOne(request, path, failure) {
   const scope = scopeOf(path);
   const control = request.method.startsWith('pelmor_');
   if (!control) {
-    scope.log.push({ method: request.method, params: request.params ?? null });
-    if (failure.rpc) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
+    scope.log.push({ method: request.method, params: request.params ?? null, http: httpNumber });
+    if (failed) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
   }
   const method = methods[request.method];
   if (!method) return { jsonrpc: '2.0', error: { code: -32601, message: 'Method not found' }, id };
@@ -683,6 +780,9 @@ async function answerOne(request, path, failure) {
   }
 }
 
+// Ordinary (not control) HTTP requests so far, on every path: numbers them in the request log.
+let ordinaryHttpRequests = 0;
+
 const server = http.createServer((req, res) => {
   const chunks = [];
   req.on('data', (chunk) => chunks.push(chunk));
@@ -698,24 +798,45 @@ const server = http.createServer((req, res) => {
     const scope = scopeOf(path);
     const requests = Array.isArray(body) ? body : [body];
     const isControl = requests.every((r) => typeof r?.method === 'string' && r.method.startsWith('pelmor_'));
+    const httpNumber = isControl ? null : ++ordinaryHttpRequests;
+    // What fails the whole exchange ("http", "close"), and which calls get an error answer of
+    // their own ("rpc"), decided as the request arrives.
     const failure = {};
-    if (!isControl && scope.failNext > 0) {
+    const failedCalls = new Set();
+    if (!isControl && scope.failNext > 0 && scope.failMode !== 'rpc') {
       scope.failNext -= 1;
       failure[scope.failMode] = true;
     }
     if (!isControl) {
-      for (const request of requests) {
+      requests.forEach((request, index) => {
+        if (scope.failNext > 0 && scope.failMode === 'rpc') {
+          scope.failNext -= 1;
+          failedCalls.add(index);
+        }
         for (const named of namedAccounts(request)) {
           const mode = scope.failingAccounts.get(named);
-          if (mode) failure[mode] = true;
+          if (mode === 'rpc') failedCalls.add(index);
+          else if (mode) failure[mode] = true;
         }
-      }
+      });
     }
     if (!isControl && scope.delayMs > 0) await new Promise((r) => setTimeout(r, scope.delayMs));
     if (failure.close) { req.socket.destroy(); return; }
     if (failure.http) { res.writeHead(500, { 'Content-Type': 'text/plain' }).end('Internal Server Error'); return; }
+    if (!isControl && Array.isArray(body) && scope.refuseBatches) {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ jsonrpc: '2.0', error: { code: -32600, message: 'batch requests are not served' }, id: null }));
+      return;
+    }
     const answers = [];
-    for (const request of requests) answers.push(await answerOne(request, path, failure));
+    for (const [index, request] of requests.entries()) {
+      answers.push(await answerOne(request, path, failedCalls.has(index), httpNumber));
+    }
+    if (scope.answerLost) {
+      scope.answerLost = false;
+      req.socket.destroy();
+      return;
+    }
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end(JSON.stringify(Array.isArray(body) ? answers : answers[0]));
   });

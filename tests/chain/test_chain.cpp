@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "core/json_reader.h"
 #include "platform/solana/instruction.h"
+#include "platform/solana/send.h"
 #include "platform/solana/transaction.h"
 
 extern char** environ;
@@ -80,10 +83,9 @@ T expect_ok(Result<T> result, std::string_view what) {
 
 void send(const std::string& url, std::span<const solana::Instruction> instructions,
           std::span<const solana::Keypair* const> signers) {
-    auto rpc = client(url);
-    const auto blockhash = expect_ok(rpc.get_latest_blockhash(), "blockhash");
-    const auto transaction = expect_ok(solana::Transaction::build_and_sign(instructions, signers, blockhash), "sign");
-    expect_ok(rpc.send_and_confirm_transaction(transaction), "send");
+    auto sent = solana::sign_and_send(client(url), instructions, signers, solana::SendTexts{});
+    if (!sent.ok())
+        chain_failure(sent.error().message);
 }
 
 }  // namespace
@@ -109,7 +111,11 @@ solana::RpcClient client(const std::string& url) {
 }
 
 json control(const std::string& url, const std::string& method, json params) {
-    return expect_ok(client(url).request(method, std::move(params)), method);
+    // The chain's own answers may be long (the request log of thousands of calls): the bounds on a
+    // node's answers guard the program, not this helper.
+    constexpr solana::AnswerBound CONTROL_ANSWER{http::DEFAULT_MAX_BODY_BYTES,
+                                                 json_reader::PARSED_BYTES_PER_TEXT_BYTE * http::DEFAULT_MAX_BODY_BYTES};
+    return expect_ok(client(url).request(method, std::move(params), CONTROL_ANSWER), method);
 }
 
 void airdrop(const std::string& url, const solana::Pubkey& account, uint64_t lamports) {
@@ -162,8 +168,26 @@ void set_delay(const std::string& url, std::chrono::milliseconds delay) {
 void set_transaction_mode(const std::string& url, std::string_view mode, bool expire_blockhash) {
     control(url, "pelmor_setTransactionMode", json::array({std::string(mode), {{"expireBlockhash", expire_blockhash}}}));
 }
+void set_send_faults(const std::string& url, std::optional<std::string_view> fail_after, bool lose_answer) {
+    control(url, "pelmor_setSendFaults",
+            json::array({{{"failAfter", fail_after ? json(std::string(*fail_after)) : json(nullptr)},
+                          {"loseAnswer", lose_answer}}}));
+}
 int release_held(const std::string& url) { return control(url, "pelmor_release").get<int>(); }
 void expire_blockhashes(const std::string& url) { control(url, "pelmor_expireBlockhashes"); }
+void refuse_batches(const std::string& url, bool refuse) { control(url, "pelmor_refuseBatches", json::array({refuse})); }
+uint64_t advance_block_height(const std::string& url, uint64_t blocks) {
+    return control(url, "pelmor_advanceBlockHeight", json::array({blocks})).get<uint64_t>();
+}
+uint64_t hold_block_height(const std::string& url, bool hold) {
+    return control(url, "pelmor_holdBlockHeight", json::array({hold})).get<uint64_t>();
+}
 json request_log(const std::string& url, bool clear) { return control(url, "pelmor_requestLog", json::array({clear})); }
+size_t http_requests(const json& log) {
+    std::set<int64_t> numbers;
+    for (const json& call : log)
+        numbers.insert(call.at("http").get<int64_t>());
+    return numbers.size();
+}
 
 }  // namespace pelmor::test_chain

@@ -61,18 +61,38 @@ solana::Pubkey mint_to_owner(const std::string& url, const solana::Keypair& auth
 // Fault controls, each for `url`'s path only.
 void set_unhealthy(const std::string& url, bool unhealthy);
 // mode: "rpc" (JSON-RPC error -32603), "http" (status 500) or "close" (connection dropped).
+// "http" and "close" fail the next `count` HTTP requests whole; "rpc" answers the next `count`
+// calls with the error, each call of a batch on its own.
 void fail_next(const std::string& url, int count, std::string_view mode = "rpc");
 // Every ordinary call naming `account` (alone, or among the accounts of a getMultipleAccounts)
 // fails as fail_next does, until it is called again with no mode.
 void fail_account(const std::string& url, const solana::Pubkey& account,
                   std::optional<std::string_view> mode = "rpc");
+// Added once to every HTTP request, a batch of calls included.
 void set_delay(const std::string& url, std::chrono::milliseconds delay);
-// mode: "normal", "hold" (executed on release) or "drop" (never executed); expire_blockhash ends
-// the blockhash of each transaction sent, so its confirmation runs into expiry.
+// A node that serves no batches: an array of calls is answered with one -32600 error object.
+void refuse_batches(const std::string& url, bool refuse);
+// mode: "normal", "hold" (executed on release) or "drop" (never executed); expire_blockhash moves
+// the path's block height past the blockhash of each transaction sent, so its confirmation runs
+// into expiry.
 void set_transaction_mode(const std::string& url, std::string_view mode, bool expire_blockhash = false);
+// For the next transaction the node accepts: `fail_after` ("rpc", "http" or "close") makes every
+// later call on the path fail so, as a node that became unreachable after taking it, until
+// `fail_next(url, 0)`; `lose_answer` drops the connection instead of answering the send.
+void set_send_faults(const std::string& url, std::optional<std::string_view> fail_after, bool lose_answer = false);
+// Executes the held transactions whose blockhash is still valid at the path's block height (the
+// others can no longer land and are dropped); answers how many ran.
 int release_held(const std::string& url);
+// Moves the path's block height past every blockhash handed out on it.
 void expire_blockhashes(const std::string& url);
-// The ordinary calls seen on `url`'s path: [{"method": ..., "params": ...}, ...].
+// The path's block height: moved on by `blocks`, or held where it stands (and let go again).
+// Each answers the height then.
+uint64_t advance_block_height(const std::string& url, uint64_t blocks);
+uint64_t hold_block_height(const std::string& url, bool hold);
+// The ordinary calls seen on `url`'s path: [{"method": ..., "params": ..., "http": N}, ...], where
+// N numbers the HTTP request the call came in (the calls of one batch share it).
 [[nodiscard]] nlohmann::json request_log(const std::string& url, bool clear = false);
+// How many HTTP requests the calls of `log` came in.
+[[nodiscard]] size_t http_requests(const nlohmann::json& log);
 
 }  // namespace pelmor::test_chain

@@ -209,8 +209,16 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
         // textContent: the badge shows its text in capitals through style alone.
         std::string main = driver().execute("return document.querySelector('.mantine-AppShell-main').textContent.trim();")
                                .get<std::string>();
-        if (entry.path == "/")
+        if (entry.path == "/") {
+            // The page left behind may take a frame to go after the path changed.
+            if (!main.empty())
+                main = driver()
+                           .wait_until("const t = document.querySelector('.mantine-AppShell-main').textContent.trim();"
+                                       "return t === '' ? t : null;",
+                                       10s)
+                           .get<std::string>();
             EXPECT_EQ(main, "");
+        }
         else if (entry.path == "/boxes")
             driver().find("//main//h2[normalize-space(.)='Boxes']");
         else if (entry.path == "/recover-seed")

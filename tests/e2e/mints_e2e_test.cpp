@@ -1,9 +1,13 @@
 // The mints page in the real window, against the real back end and the local test chain: a mint
 // is created on chain with an initial supply and recorded in the list, more tokens are minted to
-// another wallet, the mint authority is handed on and the freeze authority removed, a Token-2022
-// mint goes through the same three dialogs, and the list is exported to a file, refused by the
-// database it came from (every mint already listed) and imported into a fresh database. The chain's own accounts are read to check each step. The tests
-// run in order on one program; each leaves the window where the next one starts.
+// another wallet, the mint authority is handed on (after which the old one's minting is refused
+// with the reason) and the freeze authority removed, supplies that cannot be read say why, a
+// Token-2022 mint goes through the same three dialogs, and the list is exported to a file, found to
+// hold nothing new by the database it came from and imported into a fresh database. Typed with
+// real key presses, decimals out of range and amounts finer than the mint stay as typed, are said
+// to be wrong and send nothing; closing "Mint more" without minting synchronizes nothing. The
+// chain's own accounts are read to check each step. The tests run in order on one program; each
+// leaves the window where the next one starts.
 //
 // Secret keys made here are handed to the back end, never printed.
 
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "invoke_driver.h"
 #include "page_helpers.h"
@@ -147,6 +152,14 @@ protected:
         return out;
     }
 
+    // Whether the chain was asked for a wallet's token accounts: what a synchronization does first.
+    static bool synchronized_since_cleared() {
+        for (const auto& entry : test_chain::request_log(s_chain_url))
+            if (entry["method"] == "getTokenAccountsByOwner")
+                return true;
+        return false;
+    }
+
     static void show_last_error_contains(const std::vector<std::string>& texts) {
         page::close_notices(driver());
         driver().click(page::labelled("Show last error"));
@@ -173,10 +186,25 @@ TEST_F(MintsE2E, AMintIsCreatedOnChainWithItsSupplyAndListed) {
     wait_for_dialog("Create SPL Mint");
     page::paste(driver(), field("Token symbol"), SYMBOL);
     choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
-    page::paste(driver(), field("Initial supply"), "1.5");
-    choose_in_dialog("Scale", "Thousands");
     choose_in_dialog("Freeze authority", "Holder");
+    // Decimals out of range stay as typed and keep the button disabled (18 once became 1, and a
+    // mint with 1 decimal went on chain for good).
+    const std::string create = in_dialog(button("Create mint"));
+    type_over(field("Decimals"), "18");
+    page::wait_for_text(driver(), "Enter a whole number from 0 to 9.");
+    EXPECT_EQ(page::value_of(driver(), field("Decimals")), "18");
+    EXPECT_TRUE(is_disabled(create));
+    // A supply finer than the decimals is said in words, not rounded.
+    type_over(field("Decimals"), "0");
+    type_over(field("Initial supply"), "0.5");
+    page::wait_for_text(driver(), std::string(SYMBOL) + " has 0 decimals.");
+    EXPECT_TRUE(is_disabled(create));
+    page::save_screenshot(driver(), "mints-02a-create-refused");
+    type_over(field("Decimals"), "6");
+    type_over(field("Initial supply"), "1.5");
+    choose_in_dialog("Scale", "Thousands");
     page::wait_for_text(driver(), "Resulting initial supply: 1k500");
+    EXPECT_FALSE(is_disabled(create));
     page::save_screenshot(driver(), "mints-02-create-dialog");
 
     // Slow answers keep the overlay and its stage on screen long enough to see them.
@@ -214,6 +242,12 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     wait_for_dialog("Mint more tokens");
     page::wait_for_text(driver(), "Mint: " + s_mint);
     choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    type_over(field("Amount"), "0.0000001");
+    page::wait_for_text(driver(), std::string(SYMBOL) + " has 6 decimals.");
+    EXPECT_TRUE(is_disabled(in_dialog(button("Mint tokens"))));
+    type_over(field("Amount"), "1,000.5");
+    page::wait_for_text(driver(), "Enter a plain number such as 1000.5.");
+    EXPECT_EQ(page::value_of(driver(), field("Amount")), "1,000.5");
     page::paste(driver(), field("Amount"), "2");
     choose_in_dialog("Recipient wallet (optional)", "Holder");
     page::wait_for_text(driver(), "Resulting amount: 2.000000");
@@ -233,6 +267,34 @@ TEST_F(MintsE2E, MoreTokensAreMintedToAnotherWallet) {
     page::close_notices(driver());
 }
 
+TEST_F(MintsE2E, ClosingMintMoreWithoutMintingStartsNoSynchronization) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    (void)test_chain::request_log(s_chain_url, /*clear=*/true);
+    driver().click(card_button(SYMBOL, "Mint more"));
+    wait_for_dialog("Mint more tokens");
+    driver().click(in_dialog(button("Cancel")));
+    wait_for_no_dialog();
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(synchronized_since_cleared()) << "closing the drawer synchronized the token accounts";
+}
+
+TEST_F(MintsE2E, AddingAMintByHandKeepsDecimalsOutOfRangeAsTypedAndStoresNothing) {
+    driver().click(button("Add mint to database"));
+    wait_for_dialog("Add new mint");
+    page::paste(driver(), field("Symbol"), "HAND");
+    page::paste(driver(), field("Mint address"), s_holder);
+    // 25 once became 2 and Enter stored it.
+    type_over(field("Decimals"), "25");
+    driver().type_at_pace(WebDriver::ENTER, 30ms);
+    page::wait_for_text(driver(), "Enter a whole number from 0 to 18.");
+    EXPECT_EQ(page::value_of(driver(), field("Decimals")), "25");
+    EXPECT_TRUE(is_disabled(in_dialog(button("Create"))));
+    page::save_screenshot(driver(), "mints-05a-decimals-out-of-range");
+    std::this_thread::sleep_for(1s);
+    close_dialog();
+    EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
+}
+
 TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
     driver().click(card_button(SYMBOL, "Change authority"));
@@ -243,6 +305,21 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     page::wait_for_text(driver(), "New mint authority set.", 30s);
     wait_for_no_dialog();
     EXPECT_EQ(read_mint(s_mint).mint_authority, s_holder);
+
+    // The minter is no longer the mint authority: the chain refuses its minting, and the notice
+    // says so in words while the program logs wait in the error log.
+    page::close_notices(driver());
+    driver().click(card_button(SYMBOL, "Mint more"));
+    wait_for_dialog("Mint more tokens");
+    choose_in_dialog("Wallet (fee payer & mint authority)", "Minter");
+    page::paste(driver(), field("Amount"), "1");
+    driver().click(in_dialog(button("Mint tokens")));
+    expect_reason_in_notice("Mint failed", "the signer is not the mint's mint authority");
+    page::save_screenshot(driver(), "mints-05b-mint-refused");
+    close_dialog();
+    show_last_error_contains({"Program log: Error: owner does not match"});
+    close_dialog();
+    EXPECT_EQ(read_mint(s_mint).supply, 1'502'000'000u);
 
     page::close_notices(driver());
     driver().click(card_button(SYMBOL, "Change authority"));
@@ -257,6 +334,21 @@ TEST_F(MintsE2E, TheMintAuthorityIsHandedOnAndTheFreezeAuthorityRemoved) {
     EXPECT_EQ(mint.freeze_authority, std::nullopt);
     EXPECT_EQ(mint.mint_authority, s_holder);
     page::close_notices(driver());
+}
+
+// With the node away, every card says "–" for its supply with the reason, and the page says once
+// that the node could not be reached; once it is back, a refresh shows the supply again.
+TEST_F(MintsE2E, SuppliesThatCannotBeReadSayWhy) {
+    ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    refresh_with_node(/*away=*/true);
+    driver().find(card(SYMBOL) + "//*[@role='img'][@aria-label='Supply not read']", 20s);
+    wait_for_card_text(SYMBOL, "Total supply: –");
+    page::wait_for_text(driver(), "Supplies could not be read");
+    page::wait_for_text(driver(), "The RPC node could not be reached. error sending request: ");
+    page::save_screenshot(driver(), "mints-06a-supplies-unreachable");
+    refresh_with_node(/*away=*/false);
+    wait_for_card_text(SYMBOL, "Total supply:1k502", 20s);
+    EXPECT_EQ(driver().execute("return document.querySelectorAll(\"[aria-label='Supply not read']\").length;"), 0);
 }
 
 // A Token-2022 mint through the same three dialogs, each set to that program; the row is deleted
@@ -318,9 +410,12 @@ TEST_F(MintsE2E, AToken2022MintIsCreatedMintedAndItsAuthorityHandedOn) {
 
 TEST_F(MintsE2E, TheListIsExportedAndRefusedByTheDatabaseItCameFrom) {
     ASSERT_FALSE(s_mint.empty()) << "needs the mint created before";
+    page::close_notices(driver());
     driver().click(button("Export"));
     page::wait_for_text(driver(), "Export saved", 20s);
     page::wait_for_text(driver(), s_export_file.string());
+    // One export, one notice.
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('.mantine-Notification-root').length;"), 1);
     page::save_screenshot(driver(), "mints-07-exported");
 
     std::ifstream in(s_export_file);
@@ -333,11 +428,12 @@ TEST_F(MintsE2E, TheListIsExportedAndRefusedByTheDatabaseItCameFrom) {
     EXPECT_EQ(file["mints"], (Json::array({{{"symbol", SYMBOL}, {"address", s_mint}, {"decimals", 6}}})));
     EXPECT_NE(text.str().find("\n  \"mints\": ["), std::string::npos) << "written as the back end answered it";
 
+    // Read back into the database it came from, the list holds nothing new: that is what is said.
+    page::close_notices(driver());
     driver().click(button("Import"));
-    page::wait_for_text(driver(), "Import partially completed", 20s);
-    show_last_error_contains({"Some items were skipped: 1", std::string("mint symbol already exists: ") + SYMBOL});
-    page::save_screenshot(driver(), "mints-08-import-skipped");
-    close_dialog();
+    page::wait_for_text(driver(), "Nothing new: all 1 mints are already in the list.", 20s);
+    EXPECT_EQ(page::body_text(driver()).find("Import partially completed"), std::string::npos);
+    page::save_screenshot(driver(), "mints-08-import-nothing-new");
     EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
 
     const std::vector<Json> dialogs = dialog_requests();

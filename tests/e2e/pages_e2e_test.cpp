@@ -2,8 +2,10 @@
 // the local test chain: a box is created, renamed and deleted; its seed drawer refuses a wrong
 // password and shows the phrase for the right one; Solana and EVM wallets are derived from that
 // phrase; a secret key and a watch-only key are imported and show their balances; the secret
-// drawer shows the stored keys; a recovery finds the funded accounts of a phrase; and a box of a
-// thousand wallets shows its first cards while drawing only the window's. The tests
+// drawer shows the stored keys; a recovery finds the funded accounts of a phrase; a node that
+// cannot be reached is named where balances and a recovery fail; a second recovery of a phrase
+// says which wallets of another box hold its keys and shows their token accounts under both; and
+// a box of a thousand wallets shows its first cards while drawing only the window's. The tests
 // run in order on one program; each leaves the window where the next one starts.
 //
 // Keys and phrases made here are compared, never printed; screenshots blur them.
@@ -69,6 +71,12 @@ protected:
             s_recovered_keys.push_back(key.value().public_key);
             test_chain::airdrop(s_chain_url, solana::Pubkey::parse(key.value().public_key).value(), lamports);
         }
+        // The first recovered account also holds tokens: each box that recovers it shows them.
+        solana::Keypair issuer = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
+        const auto mint = test_chain::create_mint(s_chain_url, issuer, 0, solana::spl_token_program_id());
+        s_recovered_account = test_chain::mint_to_owner(s_chain_url, issuer, mint,
+                                                        solana::Pubkey::parse(s_recovered_keys[0]).value(), 7)
+                                  .to_base58();
         solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
         s_import_secret = imported.secret_to_base58();
         s_import_public = imported.pubkey().to_base58();
@@ -118,6 +126,7 @@ protected:
     static inline std::vector<std::string> s_recovered_keys;
     static inline std::string s_import_public;
     static inline std::string s_watch_public;
+    static inline std::string s_recovered_account;  // the token account of the first recovered key
 };
 
 TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
@@ -141,13 +150,19 @@ TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
     driver().click(in_dialog(button("Save")));
     driver().find(card("Main vault"));
 
-    // The notices stand over the page's main button.
+    // The notices stand over the page's main button. Enter pressed twice, as a person does to be
+    // sure: the first creates the box and closes the drawer, the second must not open it again.
     page::close_notices(driver());
     driver().click(button("Create new box"));
     wait_for_dialog("Create new box");
-    page::paste(driver(), field("Title"), "Temp");
-    driver().click(in_dialog(button("Create")));
+    driver().click(field("Title"));
+    driver().type_at_pace(std::string("Temp") + WebDriver::ENTER + WebDriver::ENTER, 150ms);
     driver().find(card("Temp"));
+    wait_for_no_dialog(10s);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(driver().execute("return document.querySelector('[role=dialog]') === null;"), true)
+        << "the second Enter opened the drawer again";
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);
     page::save_screenshot(driver(), "pages-02-boxes");
 
     driver().click(in_card("Temp", "Edit"));
@@ -261,6 +276,20 @@ TEST_F(PagesE2E, ImportedAndWatchOnlyWalletsShowTheirBalances) {
     test_chain::airdrop(s_chain_url, watched, LAMPORTS_PER_SOL);
     driver().press_ctrl("r", /*shift=*/true);
     wait_for_card_text("Watched", "9.000000000");
+
+    // The node goes away: a refresh keeps the balances shown, marks them not current and says why.
+    const std::string not_current = card("Watched") + "//*[@data-testid='balance'][@data-current='false']";
+    const std::string current = card("Watched") + "//*[@data-testid='balance'][@data-current='true']";
+    refresh_with_node(/*away=*/true);
+    driver().find(not_current, 20s);
+    EXPECT_NE(text_of(not_current).find("9.000000000"), std::string::npos) << text_of(not_current);
+    driver().find(not_current + "//*[@role='img'][@aria-label='Not current']");
+    page::wait_for_text(driver(), "Balances not current");
+    page::wait_for_text(driver(), "The RPC node could not be reached. error sending request: ");
+    page::save_screenshot(driver(), "pages-05b-balances-not-current");
+    refresh_with_node(/*away=*/false);
+    driver().find(current, 20s);
+    EXPECT_EQ(driver().execute("return document.querySelectorAll(\"[aria-label='Not current']\").length;"), 0);
 }
 
 TEST_F(PagesE2E, TheSecretDrawerShowsTheStoredKeysAndForgetsThem) {
@@ -298,6 +327,17 @@ TEST_F(PagesE2E, ARecoveryFindsTheFundedAccountsOfAPhrase) {
     driver().find("//h2[normalize-space(.)='Recover from seed phrase']");
     page::paste(driver(), field("Box title", "//main"), "Recovered");
     page::paste(driver(), field("Seed phrase", "//main"), s_recovery_phrase);
+
+    // With the node away the scan fails: the result says why, and the first step is not done.
+    test_chain::fail_next(s_chain_url, 1000, "close");
+    driver().click(button("Next step"));
+    page::wait_for_text(driver(), "The RPC node could not be reached. rpc get_balance failed: error sending request: ", 30s);
+    driver().find("//main//*[@aria-label='Import failed']");
+    page::save_screenshot(driver(), "pages-06b-recovery-unreachable", "main textarea");
+    test_chain::fail_next(s_chain_url, 0);
+    page::close_notices(driver());
+    driver().click("//main//button[contains(normalize-space(.), 'Enter seed phrase')]");
+    driver().find(field("Seed phrase", "//main"));
     // Slow answers keep the scan on screen long enough to see its counter.
     test_chain::set_delay(s_chain_url, 300ms);
     driver().click(button("Next step"));
@@ -325,8 +365,44 @@ return o && /\d+ \/ 60/.test(o.innerText) ? o.innerText.trim() : null;
     wait_for_card_text("Recovered 2", s_recovered_keys[1]);
     wait_for_card_text("Recovered 2", "0.500000000");
     EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);
+    EXPECT_EQ(driver().execute("return document.querySelectorAll(\"main [aria-label='Import failed']\").length;"), 0);
     page::close_notices(driver());
     page::save_screenshot(driver(), "pages-09-recovered-wallets");
+}
+
+// The same phrase recovered into a second box: the result names the first box's wallets that
+// hold the keys already, and both records of a key show its token account.
+TEST_F(PagesE2E, ARecoveryOfKeysAnotherBoxHoldsSaysSoAndEachCopyShowsTheirAccounts) {
+    ASSERT_FALSE(s_recovered_account.empty());
+    page::close_notices(driver());
+    driver().press_ctrl("r");
+    wait_for_path("^/recover-seed$");
+    page::paste(driver(), field("Box title", "//main"), "Recovered again");
+    page::paste(driver(), field("Seed phrase", "//main"), s_recovery_phrase);
+    driver().click(button("Next step"));
+    page::wait_for_text(driver(), "Box created", 30s);
+    page::wait_for_text(driver(), "Already in another box");
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('main li')].map((e) => e.innerText.trim());"),
+              Json::array({"Recovered: Recovered 1", "Recovered: Recovered 2"}));
+    page::save_screenshot(driver(), "pages-09b-recovered-again");
+
+    driver().click(button("Next step"));
+    driver().click(button("Yes, open box"));
+    driver().find("//h2[normalize-space(.)='Wallets for box (Recovered again)']");
+    page::close_notices(driver());
+    driver().click(card_button("Recovered 1", "Accounts"));
+    driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Recovered 1)']", 20s);
+    wait_for_card_text(s_recovered_account, "Balance:7");
+
+    // The first box's record of the key shows the same account.
+    driver().press_ctrl("b");
+    wait_for_path("^/boxes$");
+    driver().click(in_card("Recovered", "Wallets"));
+    driver().find("//h2[normalize-space(.)='Wallets for box (Recovered)']");
+    driver().click(card_button("Recovered 1", "Accounts"));
+    driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Recovered 1)']", 20s);
+    wait_for_card_text(s_recovered_account, "Balance:7");
+    page::close_notices(driver());
 }
 
 // A box of a thousand wallets: the page shows its first cards at once, draws only the cards in

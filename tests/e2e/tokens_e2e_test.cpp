@@ -3,8 +3,13 @@
 // frozen and unfrozen; an account is created for a listed mint; tokens are sent to a wallet that
 // has no account for them yet; SOL is sent with its USDC estimate, the recipient receiving the
 // amount less the provider fee; a transfer held by the chain raises the still-processing notice
-// and completes once released; and an amount typed below the field's arrow minimum is sent as
-// typed. The tests run in order on one program; each leaves the window where the next one starts.
+// and completes once released; an amount typed below the field's arrow minimum is sent as typed;
+// a transfer whose node stops answering after taking it is shown as of unknown outcome and
+// reaches the transactions table once settled; a freeze by a wallet that is not the freeze
+// authority is refused with the reason; and, typed with real key presses, amounts the fields
+// cannot read or the mint cannot hold are refused in words before anything is sent, while the SOL
+// tab says what the recipient gets and leaves room for the network's fee. The tests run in order
+// on one program; each leaves the window where the next one starts.
 //
 // Secret keys made here go to the back end through the command driver and are never printed.
 
@@ -81,6 +86,13 @@ protected:
             solana::associated_token::address(receiver.pubkey(), held.mint, held.token_program).to_base58();
         const auto listed = test_chain::create_mint(s_chain_url, sender, 2, solana::spl_token_program_id());
         s_listed_mint = listed.mint.to_base58();
+        // A token without decimals, held by the receiver (its minter pays, so the receiver's SOL
+        // stays as the SOL tests expect it): 1.5 of it is no amount at all.
+        solana::Keypair zero_minter = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
+        const auto zero = test_chain::create_mint(s_chain_url, zero_minter, 0, solana::spl_token_program_id());
+        s_zero_mint = zero.mint.to_base58();
+        s_zero_account = test_chain::mint_to_owner(s_chain_url, zero_minter, zero, receiver.pubkey(), 5).to_base58();
+        s_sender_zero_account = solana::associated_token::address(sender.pubkey(), zero.mint, zero.token_program).to_base58();
         s_created_account =
             solana::associated_token::address(sender.pubkey(), listed.mint, listed.token_program).to_base58();
     }
@@ -109,6 +121,7 @@ protected:
             command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", s_receiver_secret}}),
             command("mint_create", {{"symbol", "PELT"}, {"address", s_held_mint}, {"decimals", 6}}),
             command("mint_create", {{"symbol", "PELB"}, {"address", s_listed_mint}, {"decimals", 2}}),
+            command("mint_create", {{"symbol", "ZERO"}, {"address", s_zero_mint}, {"decimals", 0}}),
         });
         ASSERT_EQ(second.exit_code, 0);
         size_t answers = 0;
@@ -117,7 +130,7 @@ protected:
                 FAIL() << "a set-up command failed";
             answers += line.contains("ok") ? 1 : 0;
         }
-        ASSERT_EQ(answers, 5u);
+        ASSERT_EQ(answers, 6u);
     }
 
     // A click on a button low on the page: the driver would scroll it only to the window's edge,
@@ -158,15 +171,15 @@ protected:
                                 Json::array({xpath})).get<bool>();
     }
 
-    static void open_sender_accounts() {
+    static void open_accounts_of(const std::string& wallet) {
         page::close_notices(driver());
         driver().press_ctrl("b");
         wait_for_path("^/boxes$", 15s);
         driver().click(card("Tokens") + button("Wallets"));
         wait_for_path("^/boxes/[^/]+/wallets$", 15s);
-        driver().click(card("Sender") + button("Accounts"));
+        driver().click(card(wallet) + button("Accounts"));
         wait_for_path("^/boxes/[^/]+/wallets/[^/]+/accounts$", 15s);
-        driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (Sender)']", 15s);
+        driver().find("//h1[normalize-space(.)='Token Accounts for Wallet (" + wallet + ")']", 15s);
     }
 
     static inline std::unique_ptr<LoopbackServer> s_aggregator;
@@ -181,10 +194,13 @@ protected:
     static inline std::string s_sender_account;
     static inline std::string s_receiver_account;
     static inline std::string s_created_account;
+    static inline std::string s_zero_mint;
+    static inline std::string s_zero_account;
+    static inline std::string s_sender_zero_account;
 };
 
 TEST_F(TokenPagesE2E, TheWalletsTokenAccountIsShownWithItsBalance) {
-    open_sender_accounts();
+    open_accounts_of("Sender");
     wait_for_text_in(card(s_sender_account), "PELT");
     const std::string text = text_of(card(s_sender_account));
     EXPECT_NE(text.find("Balance:5.000000"), std::string::npos) << text;
@@ -291,6 +307,15 @@ TEST_F(TokenPagesE2E, AHeldTransferRaisesTheStillProcessingNoticeAndCompletesWhe
     test_chain::set_transaction_mode(s_chain_url, "hold");
     click_centred(section("Amount") + button("Transfer"));
     driver().find("//*[@role='status'][@aria-label='Transfer']", 10s);
+    // The header stays above the overlay: a click on Logout or a window button reaches it.
+    for (const char* reachable : {"//button[normalize-space(.)='Logout']", "//button[@aria-label='Close window']"}) {
+        EXPECT_EQ(driver().execute("const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                                   "const r = b.getBoundingClientRect();"
+                                   "return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.closest('button') === b;",
+                                   Json::array({reachable})),
+                  true)
+            << reachable;
+    }
     // The notice comes 30 s after the start; the overlay goes with it, the inputs stay locked.
     page::wait_for_text(driver(), "Transfer still processing", 60s);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=status][aria-label=Transfer]') === null;"), true);
@@ -327,6 +352,130 @@ TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
     EXPECT_EQ(sol_balance(s_receiver), receiver_before + 500'000 - PROVIDER_FEE_LAMPORTS);
     EXPECT_EQ(sol_balance(s_fee_receiver), fee_before + PROVIDER_FEE_LAMPORTS);
     EXPECT_LT(sender_before - sol_balance(s_sender), 500'000 + 100'000u) << "more than the amount and the network fee left the sender";
+    page::close_notices(driver());
+}
+
+TEST_F(TokenPagesE2E, TheSolTabReadsOnlyPlainNumbersAndSaysWhatATransferWillDo) {
+    const uint64_t sender_before = sol_balance(s_sender);
+    const std::string amount = field("Amount (SOL)", section("Amount"));
+    const std::string transfer = section("Amount") + button("Transfer");
+    // "1,000.5" was once read as 1.0005 and "1e-3" as -13.
+    for (const char* unread : {"1,000.5", "1e-3"}) {
+        type_over(amount, unread);
+        wait_for_text_in(section("Amount"), "Enter a plain number such as 1000.5.");
+        EXPECT_EQ(page::value_of(driver(), amount), unread);
+        wait_for_text_in("//*[@data-testid='estimate']", "≈ – USDC");
+        click_centred(transfer);
+    }
+    page::save_screenshot(driver(), "tokens-10-unreadable-amount");
+
+    // Before sending: what the recipient gets, and the fees.
+    type_over(amount, "0.0005");
+    wait_for_text_in("//*[@data-testid='sol-preview']", "Recipient receives: 0.00035 SOL");
+    const std::string preview = text_of("//*[@data-testid='sol-preview']");
+    EXPECT_NE(preview.find("Provider fee (taken from the amount): 0.00015 SOL"), std::string::npos) << preview;
+    EXPECT_NE(preview.find("Network fee (paid on top by the payer): 0.000005 SOL"), std::string::npos) << preview;
+
+    // The whole balance shown leaves nothing for the network's fee: said before anything is sent.
+    const uint64_t balance = sol_balance(s_sender);
+    std::string whole = std::to_string(balance / LAMPORTS_PER_SOL) + "." + std::to_string(LAMPORTS_PER_SOL + balance % LAMPORTS_PER_SOL).substr(1);
+    whole.erase(whole.find_last_not_of('0') + 1);
+    type_over(amount, whole);
+    wait_for_text_in(section("Amount"), "The balance does not cover the amount and the network fee of 0.000005 SOL.");
+    click_centred(transfer);
+    page::save_screenshot(driver(), "tokens-11-balance-and-fee");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(page::body_text(driver()).find("Transfer completed"), std::string::npos) << "a refused amount was sent";
+    EXPECT_EQ(sol_balance(s_sender), sender_before);
+}
+
+// The node stops answering once it has taken a transfer: the page says that the outcome is unknown
+// and names the signature, never that the transfer failed. Once the node is back and the transfer
+// has landed, a refresh of the transactions table settles it and lists its row.
+TEST_F(TokenPagesE2E, ATransferWhoseNodeStopsAnsweringIsUnknownAndListedOnceSettled) {
+    const uint64_t receiver_before = sol_balance(s_receiver);
+    page::paste(driver(), field("Amount (SOL)", section("Amount")), "0.3");
+    test_chain::set_transaction_mode(s_chain_url, "hold");
+    test_chain::set_send_faults(s_chain_url, "close");
+    click_centred(section("Amount") + button("Transfer"));
+    page::wait_for_text(driver(), "Outcome unknown", 30s);
+    const std::string notice = page::body_text(driver());
+    EXPECT_NE(notice.find("outcome unknown for signature "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("look it up before sending again"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Transfer failed"), std::string::npos) << notice;
+    page::save_screenshot(driver(), "tokens-12-outcome-unknown");
+
+    // The node is back and executes the transfer it held.
+    test_chain::fail_next(s_chain_url, 0);
+    EXPECT_EQ(test_chain::release_held(s_chain_url), 1);
+    test_chain::set_transaction_mode(s_chain_url, "normal");
+    EXPECT_EQ(sol_balance(s_receiver), receiver_before + 3 * LAMPORTS_PER_SOL / 10 - PROVIDER_FEE_LAMPORTS);
+    page::close_notices(driver());
+
+    driver().press_ctrl("x");
+    wait_for_path("^/reports/transactions/ag$");
+    page::wait_for_text(driver(), " records", 15s);
+    EXPECT_EQ(page::body_text(driver()).find("0.300000 SOL"), std::string::npos);
+    driver().click(page::labelled("Refresh current view"));
+    page::wait_for_text(driver(), "0.300000 SOL", 15s);
+    page::save_screenshot(driver(), "tokens-13-settled-in-the-table");
+}
+
+// The receiver holds tokens of a mint whose freeze authority is the sender: the chain refuses its
+// freeze, and the notice says why in words while the program logs wait in the error log.
+TEST_F(TokenPagesE2E, AFreezeTheChainRefusesSaysWhyAndKeepsTheLogsInTheErrorLog) {
+    open_accounts_of("Receiver");
+    driver().click(card_button(s_receiver_account, "Edit account"));
+    page::wait_until_still(driver(), DIALOG);
+    driver().click(in_dialog(button("Freeze account")));
+    expect_reason_in_notice("Freeze failed", "the signer is not the mint's freeze authority");
+    EXPECT_EQ(token_state(s_receiver_account), "initialized");
+    page::save_screenshot(driver(), "tokens-14-freeze-refused");
+
+    close_dialog();
+    page::close_notices(driver());
+    driver().click(page::labelled("Show last error"));
+    page::wait_until_still(driver(), DIALOG);
+    wait_for_text_in(DIALOG, "Program log: Error: owner does not match");
+    close_dialog();
+}
+
+TEST_F(TokenPagesE2E, ATokenAmountFinerThanItsMintIsRefusedInWordsAndTheAmountTypedIsSent) {
+    // The receiver wallet sends its tokens of a mint without decimals to the sender; last, as it
+    // spends the receiver's SOL that the SOL tests count.
+    page::close_notices(driver());
+    driver().press_ctrl("t");
+    wait_for_path("^/transfer$", 15s);
+    click_centred("//*[@role='tab'][normalize-space(.)='Token (SPL)']");
+    driver().find(section("Sender"));
+    choose(field("Wallet", section("Sender")), page::option("Receiver"));
+    choose(field("Token account", section("Sender")), page::option("ZERO"));
+    wait_for_text_in(section("Sender"), "Balance: 5");
+    page::paste(driver(), field("Public key", section("Receiver")), s_sender);
+    const std::string amount = field("Token amount", section("Amount"));
+    const std::string transfer = section("Amount") + button("Transfer");
+
+    // 1.5 once went out as 2 tokens "completed"; 0.4 failed with an internal error after the page
+    // had let it go. Both are refused before anything is sent.
+    for (const char* finer : {"1.5", "0.4"}) {
+        type_over(amount, finer);
+        wait_for_text_in(section("Amount"), "ZERO has 0 decimals.");
+        EXPECT_EQ(page::value_of(driver(), amount), finer);
+        click_centred(transfer);
+    }
+    page::save_screenshot(driver(), "tokens-15-zero-decimals");
+    type_over(amount, "1,5");
+    wait_for_text_in(section("Amount"), "Enter a plain number such as 1000.5.");
+    click_centred(transfer);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(page::body_text(driver()).find("Token transfer"), std::string::npos) << "a refused amount was sent";
+    EXPECT_EQ(token_balance(s_zero_account), "5");
+
+    type_over(amount, "2");
+    click_centred(transfer);
+    page::wait_for_text(driver(), "Token transfer completed", 30s);
+    EXPECT_EQ(token_balance(s_zero_account), "3");
+    EXPECT_EQ(token_balance(s_sender_zero_account), "2");
     page::close_notices(driver());
 }
 

@@ -187,11 +187,17 @@ public:
     }
 
     // Types `text` on whatever has the focus as real key events, one character every `interval`,
-    // as a person types.
+    // as a person types. A character is one UTF-8 sequence, so the driver's own keys can be typed
+    // too: ENTER is "\uE007".
+    static constexpr const char* ENTER = "\uE007";
     void type_at_pace(const std::string& text, std::chrono::milliseconds interval) {
         Json keys = Json::array();
-        for (char c : text) {
-            const std::string key(1, c);
+        for (size_t at = 0; at < text.size();) {
+            size_t length = 1;
+            while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                ++length;
+            const std::string key = text.substr(at, length);
+            at += length;
             keys.push_back({{"type", "keyDown"}, {"value", key}});
             keys.push_back({{"type", "keyUp"}, {"value", key}});
             keys.push_back({{"type", "pause"}, {"duration", interval.count()}});

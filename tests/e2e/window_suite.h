@@ -166,6 +166,22 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
         }
     }
 
+    // Selects the text of the field at `xpath` and types `text` over it with real key presses,
+    // the field scrolled to the middle first (the driver scrolls it only to the window's edge,
+    // under the status bar, which would take the click).
+    static void type_over(const std::string& xpath, const std::string& text) {
+        page::scroll_to_centre(driver(), xpath);
+        driver().click(xpath);
+        driver().press_ctrl("a");
+        driver().type_at_pace(text, 30ms);
+    }
+
+    static bool is_disabled(const std::string& xpath) {
+        driver().find(xpath);
+        return driver().execute("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled;",
+                                Json::array({xpath})).get<bool>();
+    }
+
     // textContent: badges show their text in capitals through style alone.
     static std::string text_of(const std::string& xpath) {
         driver().find(xpath);
@@ -187,6 +203,25 @@ return [...document.querySelectorAll('[role=dialog]')].map((e) => {
 
     static void wait_for_card_text(const std::string& title, const std::string& text, std::chrono::milliseconds timeout = 15s) {
         wait_for_text_in(card(title), text, timeout);
+    }
+
+    // Waits for the failure notice titled `title` and checks that it gives the reason `words`
+    // and points to the error log, without the program logs of a chain failure.
+    static void expect_reason_in_notice(const std::string& title, const std::string& words) {
+        const std::string notice = "//*[contains(@class,'mantine-Notification-root')][.//*[normalize-space(.)='" + title + "']]";
+        driver().find(notice, 30s);
+        const std::string said = text_of(notice);
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+        EXPECT_NE(said.find("See the error log for details."), std::string::npos) << said;
+        EXPECT_EQ(said.find("Program log"), std::string::npos) << said;
+    }
+
+    // The suite's node drops every connection (`away`) or answers again, and the header's refresh
+    // reads the page again.
+    static void refresh_with_node(bool away) {
+        test_chain::fail_next(s_chain_url, away ? 1000 : 0, "close");
+        page::close_notices(driver());
+        driver().click(page::labelled("Refresh current view"));
     }
 
     // Picks the option at `option_xpath` of the choice field at `field_xpath`. Every choice of a

@@ -314,6 +314,7 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
                                     {{"base58_secret", other.secret_to_base58()}, {"mint", address}, {"amount", 5},
                                      {"program", program_text}});
         EXPECT_EQ(refused.answer.rfind("send: ", 0), 0u) << refused.answer;
+        EXPECT_NE(refused.answer.find("the signer is not the mint's mint authority"), std::string::npos) << refused.answer;
         EXPECT_EQ(refused.stages, MORE_FAILED);
         const Outcome wrong_program = run("mint_mint_to_existing", {{"base58_secret", authority.secret_to_base58()},
                                                                     {"mint", address},
@@ -432,10 +433,27 @@ TEST_F(MintChainTest, TheListCarriesEachMintsRawSupply) {
     const Outcome outcome = invoke("mints_load_with_supply", "{}");
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     const json list = json::parse(outcome.answer);
+    // A mint without a supply says why.
     std::vector<std::string> summary;
     for (const auto& entry : list)
-        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["supply"].dump());
-    EXPECT_EQ(summary, (std::vector<std::string>{"Alpha 0.0", "beta 1000000.0", "delta null", "gamma null"}));
+        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["supply"].dump() + " " +
+                          entry["supply_error"].dump());
+    EXPECT_EQ(summary, (std::vector<std::string>{
+                           "Alpha 0.0 null", "beta 1000000.0 null",
+                           R"(delta null "invalid public key: Invalid Base58 string")",
+                           R"(gamma null "RPC response error -32602: Invalid param: not a Token mint")"}));
+
+    // A node that cannot be reached: every supply's reason says so.
+    test_chain::fail_next(m_url, 10, "close");
+    const Outcome unreachable = invoke("mints_load_with_supply", "{}");
+    test_chain::fail_next(m_url, 0);
+    ASSERT_TRUE(unreachable.ok) << unreachable.answer;
+    for (const auto& entry : json::parse(unreachable.answer)) {
+        SCOPED_TRACE(entry.dump());
+        EXPECT_TRUE(entry["supply"].is_null());
+        if (entry["symbol"] != "delta")
+            EXPECT_TRUE(entry["supply_error"].get<std::string>().starts_with("error sending request: "));
+    }
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ TEST_F(PoolChainTest, PoolCreationIsCapturedWithTheExpectedInstructions) {
                            "build_ix|Building Raydium CPMM initialize instruction", "cleanup_wsol|Closing WSOL ATA",
                            "send|Sending transaction", "confirmed|Transaction confirmed", "done|Pool execute finished"}));
         EXPECT_EQ(methods(), (Strings{"getAccountInfo", "getAccountInfo", "getAccountInfo", "getAccountInfo",
-                                      "getAccountInfo", "getLatestBlockhash", "sendTransaction", "getSignatureStatuses"}));
+                                      "getAccountInfo", "getLatestBlockhash", "sendTransaction", "getBlockHeight",
+                                      "getSignatureStatuses"}));
 
         const auto transactions = sent_transactions();
         ASSERT_EQ(transactions.size(), 1u);

@@ -103,11 +103,24 @@ TEST_F(SeedRecoveryTest, FindsTheFundedIndexesAndStopsAtTheGap) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_vault"), 2);
 
-    // The same phrase again under another title: a second box with the same keys.
+    // The first recovery of the phrase finds its keys in no other box.
+    EXPECT_EQ(answer["in_other_boxes"], ordered_json::array());
+
+    // The same phrase again under another title: a second box with the same keys, and the answer
+    // names the first box's wallets that hold them.
     auto twice = recover("Paper again");
     ASSERT_TRUE(answer_of(twice).is_object()) << answer_of(twice);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT public_key) FROM wallets"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallets"), 4);
+    const ordered_json elsewhere = answer_of(twice)["in_other_boxes"];
+    ASSERT_EQ(elsewhere.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(elsewhere[i]["box_id"], box_id);
+        EXPECT_EQ(elsewhere[i]["box_title"], "Paper");
+        EXPECT_EQ(elsewhere[i]["title"], recovered[i].second);
+        EXPECT_EQ(elsewhere[i]["public_key"], wallets[i].public_key);
+    }
 }
 
 TEST_F(SeedRecoveryTest, ScansThatFindNothingStoreNothing) {
@@ -217,11 +230,18 @@ TEST_F(SeedRecoveryTest, AFailedBatchFallsBackToSingleReadsWithTheirRetry) {
     test_chain::fail_account(m_url, account(0));
     auto failed = recover("Failed");
     test_chain::fail_account(m_url, account(0), std::nullopt);
-    EXPECT_EQ(answer_of(failed), "rpc get_balance failed");
+    EXPECT_EQ(answer_of(failed), "rpc get_balance failed: RPC response error -32603: Internal error");
     EXPECT_EQ(progress(failed), (std::vector<std::array<uint64_t, 3>>{{0, 60, 0}}));
     EXPECT_EQ(methods(test_chain::request_log(m_url)),
               (std::vector<std::string>{"getMultipleAccounts", "getBalance", "getBalance"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM boxes WHERE title = 'Failed'"), 0);
+
+    // A node that drops every connection: the failure names the transport's cause.
+    test_chain::fail_next(m_url, 3, "close");
+    auto unreachable = recover("Unreachable");
+    ASSERT_TRUE(answer_of(unreachable).is_string()) << answer_of(unreachable);
+    EXPECT_TRUE(answer_of(unreachable).get<std::string>().starts_with("rpc get_balance failed: error sending request: "))
+        << answer_of(unreachable);
 }
 
 // The scan itself, with its clock and budget injected.

@@ -2,6 +2,9 @@
 // test chain.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "chain_fixture.h"
 #include "domains/transaction/manager.h"
 #include "platform/crypto/base64.h"
@@ -142,6 +145,8 @@ protected:
     std::vector<transaction::TransactionRecord> log_rows() const {
         return transaction::TransactionManager::create().value().list(200, 0).value();
     }
+    int64_t pending_count() const { return count("SELECT COUNT(*) FROM pending_transfers"); }
+    static testing::InvokeOutcome settle() { return invoke_and_wait("settle_pending_transfers", "{}"); }
     size_t sends() const {
         auto all = methods(test_chain::request_log(m_url));
         return static_cast<size_t>(std::count(all.begin(), all.end(), "sendTransaction"));
@@ -321,9 +326,12 @@ TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
 
     test_chain::set_transaction_mode(m_url, "drop", /*expire_blockhash=*/true);
     auto expired = transfer(wallet_id, recipient, 0.1);
-    EXPECT_EQ(answer_of(expired),
-              "send_and_confirm_transaction: unable to confirm transaction. This can happen in situations such as "
-              "transaction expiration and insufficient fee-payer funds");
+    EXPECT_EQ(answer_of(expired).get<std::string>().rfind(
+                  "send_and_confirm_transaction: expired, not executed, you may send it again (the node is at block "
+                  "height ",
+                  0),
+              0u)
+        << answer_of(expired);
     EXPECT_EQ(stages(expired), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
                                                          "building_transaction", "sending_transaction"}));
     test_chain::set_transaction_mode(m_url, "normal");
@@ -355,6 +363,97 @@ TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
     EXPECT_EQ(answer_of(too_much).get<std::string>().rfind("send_and_confirm_transaction: ", 0), 0u)
         << answer_of(too_much);
     EXPECT_TRUE(log_rows().empty());
+    // Each of them is known not to land: none waits among the pending transfers.
+    EXPECT_EQ(pending_count(), 0);
+}
+
+// A transfer whose node stops answering after it took the transaction is not called failed: the
+// answer says the outcome is unknown and names the signature, and the transfer waits among the
+// pending ones until the chain has an answer. A settlement then logs the finalized one as the
+// transfer would have, drops the one that expired, and keeps what it cannot judge.
+TEST_F(SolTransferTest, AnUnknownOutcomeIsSettledOnceTheChainAnswers) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    const auto unknown_transfer = [&](const char* mode, double amount) {
+        test_chain::set_transaction_mode(m_url, mode);
+        test_chain::set_send_faults(m_url, "close");
+        auto outcome = transfer(wallet_id, recipient.to_base58(), amount, "rent");
+        test_chain::fail_next(m_url, 0);  // the node is back
+        EXPECT_EQ(stages(outcome), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
+                                                             "building_transaction", "sending_transaction"}));
+        const std::string text = answer_of(outcome).get<std::string>();
+        const std::string head = "send_and_confirm_transaction: outcome unknown for signature ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with("; look it up before sending again")) << text;
+        return text.substr(head.size(), text.find(':', head.size()) - head.size());
+    };
+    const std::string landing = unknown_transfer("hold", 0.02);
+    const std::string never = unknown_transfer("drop", 0.03);
+    EXPECT_TRUE(log_rows().empty());
+    EXPECT_EQ(pending_count(), 2);
+    // Another cluster's pending transfer: this node cannot tell anything of it.
+    ASSERT_TRUE(m_db->execute(
+        "INSERT INTO pending_transfers (tx_id, from_address, to_address, mint, symbol, amount, token_decimals, "
+        "provider_fee, cluster, timestamp, last_valid_block_height) "
+        "VALUES ('elsewhere', 'a', 'b', 'SOL', 'SOL', 1, 9, 150000, 'testnet', 1, 1)"));
+
+    // Neither has an answer yet: one is held, the other's blockhash is still valid.
+    EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 0}, {"dropped", 0}, {"pending", 3}}));
+    test_chain::set_send_faults(m_url, std::nullopt);
+    test_chain::fail_next(m_url, 1, "close");
+    EXPECT_EQ(answer_of(settle()).get<std::string>().rfind("error sending request: ", 0), 0u);
+    EXPECT_EQ(pending_count(), 3);
+
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+    test_chain::expire_blockhashes(m_url);
+    EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 1}, {"dropped", 1}, {"pending", 1}}));
+    EXPECT_EQ(balance(recipient), 20'000'000u - 150'000u);
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tx_id, landing);
+    EXPECT_NE(rows[0].tx_id, never);
+    EXPECT_EQ(rows[0].amount, 20'000'000);
+    EXPECT_EQ(rows[0].provider_fee, 150'000);
+    EXPECT_EQ(rows[0].from_address, sender.pubkey().to_base58());
+    EXPECT_EQ(rows[0].to_address, recipient.to_base58());
+    EXPECT_EQ(rows[0].status, "success");
+    EXPECT_EQ(rows[0].note, "rent");
+    EXPECT_EQ(rows[0].cluster, "devnet");
+    EXPECT_EQ(pending_count(), 1);
+    // Settled once: asking again writes nothing new.
+    EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 0}, {"dropped", 0}, {"pending", 1}}));
+}
+
+// A logout while the transfer is awaited: the transfer still completes (its row cannot be written
+// then), and the next log-in's settlement writes its row.
+TEST_F(SolTransferTest, ATransferThatCompletesAfterLogoutReachesTheLogAtTheNextLogin) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const std::string recipient = Keypair::generate().pubkey().to_base58();
+    test_chain::set_transaction_mode(m_url, "hold");
+    clear_request_log(m_url);
+    ::testing::internal::CaptureStderr();
+    auto running = std::async(std::launch::async, [&] { return transfer(wallet_id, recipient, 0.02); });
+    for (int spin = 0; spin < 1000 && sends() == 0; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(sends(), 1u);
+    session::clear_session();
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+    auto outcome = running.get();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer_of(outcome).is_object()) << answer_of(outcome);
+    EXPECT_EQ(stages(outcome), ALL_STAGES);
+    EXPECT_EQ(warnings, "warning: transfer_sol_to_sol DB log skipped: TransactionManager::new() failed\n");
+
+    open_session_database();
+    session::set_session_rpc_url(m_url);
+    EXPECT_TRUE(log_rows().empty());
+    EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 1}, {"dropped", 0}, {"pending", 0}}));
+    auto rows = log_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tx_id, answer_of(outcome)["signature"]);
+    EXPECT_EQ(rows[0].amount, 20'000'000);
 }
 
 TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns) {

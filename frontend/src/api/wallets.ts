@@ -15,20 +15,26 @@ export function listWalletsForBox(boxId: string): Promise<Wallet[]> {
   return invoke("wallet_list_for_box", { boxId });
 }
 
-/** Imports a secret key, adds a watch-only key, or derives a key from the box's phrase. */
+/**
+ * Imports a secret key, adds a watch-only key, or derives a key from the box's phrase. Answers the
+ * wallets of other boxes that hold an imported or watched key already (none for a derived one).
+ */
 export async function createWallet(
   boxId: string,
   title: string,
   description: string,
   { mode, keyScheme = "solana_ed25519", base58Secret, publicKey }: CreateWalletOptions = {},
-): Promise<void> {
+): Promise<WalletWithBox[]> {
   if (mode === "import") {
-    await invoke("wallet_import_with_secret", { boxId, title, description, base58Secret: (base58Secret ?? "").trim() });
-  } else if (mode === "watch") {
-    await invoke("wallet_create_watch_only", { boxId, title, description, publicKey: (publicKey ?? "").trim() });
-  } else {
-    await invoke("wallet_create", { boxId, title, description, keyScheme });
+    const added = await invoke("wallet_import_with_secret", { boxId, title, description, base58Secret: (base58Secret ?? "").trim() });
+    return added.in_other_boxes;
   }
+  if (mode === "watch") {
+    const added = await invoke("wallet_create_watch_only", { boxId, title, description, publicKey: (publicKey ?? "").trim() });
+    return added.in_other_boxes;
+  }
+  await invoke("wallet_create", { boxId, title, description, keyScheme });
+  return [];
 }
 
 export async function saveWallet(id: string, title: string, description: string): Promise<void> {

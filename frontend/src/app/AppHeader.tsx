@@ -12,6 +12,7 @@ import {
 import type { MouseEvent as ReactMouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
+import { useWindowBusy } from "../lib/busyWindow";
 import type { ErrorRecord } from "../lib/errorLog";
 import { broadcastRefresh, type RefreshScopeValue } from "../lib/refresh";
 import type { AppWindow } from "../shell/platform";
@@ -59,10 +60,13 @@ export function AppHeader(p: AppHeaderProps) {
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const onTopology = pathname.startsWith("/topology");
+  // While an operation's overlay is up the header stays above it: Logout and the window's buttons
+  // in the title pill remain usable, the controls that would leave or cover the page do not.
+  const busy = useWindowBusy();
 
   return (
     <div className={classes.header}>
-      <Group gap={16} wrap="nowrap" className={classes.left}>
+      <Group gap={16} wrap="nowrap" className={classes.left} inert={busy}>
         <MainMenu appWindow={p.appWindow} />
         <Tooltip label="Topology" withArrow>
           <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate("/topology")}>
@@ -91,21 +95,23 @@ export function AppHeader(p: AppHeaderProps) {
       </Group>
       <TitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
       <Group gap={8} justify="flex-end" wrap="nowrap" className={classes.right}>
-        {p.appError && (
-          <IconButton label="Show last error" onClick={p.onOpenErrorDrawer} variant="filled" color="red">
-            <IconAlertTriangle size={18} />
+        <Group gap={8} wrap="nowrap" inert={busy}>
+          {p.appError && (
+            <IconButton label="Show last error" onClick={p.onOpenErrorDrawer} variant="filled" color="red">
+              <IconAlertTriangle size={18} />
+            </IconButton>
+          )}
+          <LanguageSwitcher />
+          <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname))}>
+            <IconRefresh size={18} />
           </IconButton>
-        )}
-        <LanguageSwitcher />
-        <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname))}>
-          <IconRefresh size={18} />
-        </IconButton>
-        <IconButton label="Toggle color scheme" onClick={p.onToggleColorScheme}>
-          {p.colorScheme === "dark" ? <IconSun size={18} /> : <IconMoon size={18} />}
-        </IconButton>
-        <IconButton label="Open settings" onClick={p.onOpenSettings}>
-          <IconSettings size={18} />
-        </IconButton>
+          <IconButton label="Toggle color scheme" onClick={p.onToggleColorScheme}>
+            {p.colorScheme === "dark" ? <IconSun size={18} /> : <IconMoon size={18} />}
+          </IconButton>
+          <IconButton label="Open settings" onClick={p.onOpenSettings}>
+            <IconSettings size={18} />
+          </IconButton>
+        </Group>
         <Button size="xs" variant="light" onClick={p.onLogout}>
           Logout
         </Button>

@@ -7,6 +7,7 @@ import { MINTS_PAGE_NAMESPACES } from "../pages/Mints/MintsPage";
 import { WALLETS_PAGE_NAMESPACES } from "../pages/Wallets/WalletsPage";
 import { renderApp } from "../test/app";
 import { testI18n } from "../test/i18n";
+import { findNotice } from "../test/render";
 
 const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn() }));
 vi.mock("../pages/Reports/warmUp", () => warmUp);
@@ -163,7 +164,7 @@ describe("logged-in frame", () => {
     renderApp({ loggedIn: true });
     await screen.findByRole("button", { name: "Logout" });
     act(() => reportError("Freeze failed", "Account not found: abc", "stage: starting"));
-    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(await findNotice("Freeze failed")).toHaveTextContent("Account not found: abc See the error log for details.");
     await user.click(await screen.findByRole("button", { name: "Show last error" }));
     const drawer = await screen.findByRole("dialog");
     expect(within(drawer).getByText("Account not found: abc")).toBeVisible();

@@ -9,6 +9,7 @@ import { useStore } from "zustand";
 import { logout } from "../api/session";
 import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
 import { PageLoader } from "../components/PageLayout/PageLayout";
+import { useWindowBusy } from "../lib/busyWindow";
 import { errorLogStore } from "../lib/errorLog";
 import { useSession } from "../session/SessionProvider";
 import { appWindow } from "../shell/platform";
@@ -20,6 +21,10 @@ import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
 import { StatusBar } from "./StatusBar";
 import { startWindowDrag } from "./TitlePill";
 import { useRpcStatus } from "./useRpcStatus";
+
+// Above the busy overlay's veil (BusyOverlay.module.css): Logout and the window's buttons are never
+// hidden by an operation that takes its time.
+const ABOVE_BUSY_OVERLAY = 10000;
 
 function historyIndex(): number {
   const state: unknown = window.history.state;
@@ -50,6 +55,7 @@ export function LoggedInFrame({
   const [errorOpen, setErrorOpen] = useState(false);
   const [nav, setNav] = useState({ back: false, forward: false });
   const rpcStatus = useRpcStatus(true);
+  const busy = useWindowBusy();
 
   useEffect(() => afterNextPaint(() => void loadCardPageTexts(i18n)), []);
 
@@ -70,7 +76,7 @@ export function LoggedInFrame({
 
   return (
     <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
-      <AppShell.Header>
+      <AppShell.Header style={busy ? { zIndex: ABOVE_BUSY_OVERLAY } : undefined}>
         <AppHeader
           canGoBack={nav.back}
           canGoForward={nav.forward}

@@ -4,6 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
 import { installFakeBridge } from "../test/fakeBridge";
 import { TestProviders } from "../test/render";
+import { testI18n } from "../test/i18n";
+import { useSession } from "../session/SessionProvider";
 import { EVENT_STAGES_ONLY, useAction, useChainAction, type OwnStages } from "./action";
 import { STILL_PROCESSING_MS } from "./stillProcessing";
 
@@ -132,5 +134,77 @@ describe("useChainAction", () => {
       await run;
     });
     expect(result.current).toMatchObject({ busy: false, overlay: false });
+  });
+
+  // A transaction whose wait ended without an answer may still land: the user must not read it as
+  // failed (and send it again), so it never reaches the page's failure presenter.
+  it("shows an unknown outcome in its own notice with the signature, not as the page's failure", async () => {
+    await testI18n();
+    notifications.clean();
+    installFakeBridge();
+    const signature = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
+    const reason = `Internal error: send: outcome unknown for signature ${signature}: error sending request: Connection refused; look it up before sending again`;
+    const { result } = renderHook(
+      () => useChainAction({ progress: "mint-create-progress", stages: { start: "starting", end: "outcome" } }),
+      { wrapper: TestProviders },
+    );
+    const failures: unknown[] = [];
+    for (const [work, presented] of [
+      [() => Promise.reject(reason), 0],
+      // Any other failure is still the page's to show.
+      [() => Promise.reject("send: RPC response error -32002: refused"), 1],
+    ] as const) {
+      await act(() => result.current.run(work, (e) => failures.push(e)));
+      expect(failures).toHaveLength(presented);
+    }
+    expect(await screen.findByText("Outcome unknown")).toBeVisible();
+    expect(screen.getByText(`Transaction ${signature} was sent, but it is not known whether it was executed. Look it up before sending it again.`)).toBeVisible();
+    expect(screen.getByText(reason)).toBeVisible();
+    expect(screen.getAllByText("Outcome unknown")).toHaveLength(1);
+  });
+
+  it("leaves no error stage behind an unknown outcome, whichever stages the page keeps", async () => {
+    await testI18n();
+    const signature = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
+    const reason = `send: outcome unknown for signature ${signature}: error sending request; look it up before sending again`;
+    for (const stages of [EVENT_STAGES_ONLY, { start: "starting", end: "outcome" } as const]) {
+      notifications.clean();
+      const fake = installFakeBridge();
+      const { result, unmount } = renderHook(() => useChainAction({ progress: "account-create-progress", stages }), {
+        wrapper: TestProviders,
+      });
+      await act(async () => {});
+      await act(() =>
+        result.current.run(async () => {
+          // The command sends its "error" stage before it answers the unknown outcome.
+          fake.emit("account-create-progress", "error");
+          await Promise.resolve();
+          throw reason;
+        }, () => {}),
+      );
+      expect(result.current.stage).toBeNull();
+      unmount();
+    }
+  });
+
+  it("tells its work whether the page session ended while it waited", async () => {
+    const { result } = renderHook(() => ({ action: useChainAction(), session: useSession() }), { wrapper: TestProviders });
+    for (const loggedOut of [false, true]) {
+      const answer = deferred<void>();
+      let ended: boolean | null = null;
+      let run: Promise<void> = Promise.resolve();
+      act(() => {
+        run = result.current.action.run(async ({ sessionEnded }) => {
+          await answer.promise;
+          ended = sessionEnded();
+        }, () => {});
+      });
+      if (loggedOut) act(() => result.current.session.setSession(null));
+      await act(async () => {
+        answer.resolve();
+        await run;
+      });
+      expect(ended).toBe(loggedOut);
+    }
   });
 });

@@ -11,14 +11,18 @@
 //
 // `useChainAction` is the same lock for a command that works on the chain, with what such a command
 // shows while it runs: the busy overlay, the command's stage, the 30 s still-processing notice,
-// and a failure shown by the caller's presenter. The pages differ only in the options.
+// and a failure shown by the caller's presenter. A transaction whose outcome the back end could
+// not learn is no failure: it is shown as such (./sendOutcome), not through the presenter. The
+// pages differ only in the options.
 //
 //   const freeze = useChainAction({ progress: "account-freeze-progress", stages: { start: "starting", end: "cleared" } });
 //   void freeze.run(() => freezeTokenAccount(target), (e) => reportError(title, e));
 //   <BusyOverlay visible={freeze.overlay} />
 import { useCallback, useRef, useState } from "react";
+import { sessionChanges } from "../session/SessionProvider";
 import type { Events } from "../shell/commands";
 import { useProgressEvent, type ProgressEventName } from "./progress";
+import { notifyIfOutcomeUnknown } from "./sendOutcome";
 import { useStillProcessing } from "./stillProcessing";
 
 export interface Action {
@@ -77,6 +81,15 @@ export interface ChainActionOptions<E extends ProgressEventName> {
   stillProcessing?: StillProcessingNotice;
 }
 
+/** What a chain action's work may ask about its run. */
+export interface ChainRun {
+  /**
+   * The page session it started in has ended (a logout while it waited): follow-up work for the
+   * session, such as a synchronization, has nothing to work on any more.
+   */
+  sessionEnded: () => boolean;
+}
+
 export interface ChainAction<S> {
   /** The lock is held: disable the inputs and buttons of the action. */
   busy: boolean;
@@ -87,9 +100,9 @@ export interface ChainAction<S> {
   setStage: (stage: S | null) => void;
   /**
    * Runs `work` unless this action's earlier work still runs; a failure of `work` goes to
-   * `presentFailure` (never to the caller).
+   * `presentFailure` (never to the caller), except an unknown outcome, which has its own notice.
    */
-  run: (work: () => Promise<void>, presentFailure: (error: unknown) => void) => Promise<void>;
+  run: (work: (run: ChainRun) => Promise<void>, presentFailure: (error: unknown) => void) => Promise<void>;
 }
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
@@ -113,8 +126,10 @@ export function useChainAction<E extends ProgressEventName = never>({
   const lifts = notice?.overlay === "lifted";
 
   const run = useCallback(
-    (work: () => Promise<void>, presentFailure: (error: unknown) => void) =>
+    (work: (run: ChainRun) => Promise<void>, presentFailure: (error: unknown) => void) =>
       runLocked(async () => {
+        const session = sessionChanges();
+        const sessionEnded = () => sessionChanges() !== session;
         setOverlay(true);
         // The page's own stage texts share the type of the command's text stages.
         setStage(start as Events[E] | null);
@@ -125,11 +140,17 @@ export function useChainAction<E extends ProgressEventName = never>({
             stopTimer = startTimer(noticeTitle, noticeMessage, lifts ? () => setOverlay(false) : undefined);
           }
           try {
-            await work();
+            await work({ sessionEnded });
             if (end === "outcome") setStage("done" as Events[E]);
           } catch (error) {
-            presentFailure(error);
-            if (end === "outcome") setStage("error" as Events[E]);
+            // Neither done nor failed: the stage line says nothing (not even the "error" stage
+            // the command itself sent before answering), the notice says what is known.
+            if (notifyIfOutcomeUnknown(error)) {
+              setStage(null);
+            } else {
+              presentFailure(error);
+              if (end === "outcome") setStage("error" as Events[E]);
+            }
           }
         } finally {
           stopTimer();

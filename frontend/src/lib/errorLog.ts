@@ -1,6 +1,7 @@
 import i18n from "i18next";
+import { createElement } from "react";
 import { notifyError } from "./notify";
-import { errorText } from "./errors";
+import { errorSummary, errorText, hasDetailsBeyondSummary, isNodeUnreachable } from "./errors";
 import { createStore } from "./store";
 
 export interface ErrorRecord {
@@ -24,9 +25,37 @@ export const errorLogStore = createStore<ErrorLogState>((set) => ({
   clearError: () => set({ current: null }),
 }));
 
-/** Shows the generic red notice and keeps the failure itself for the error drawer. */
+/**
+ * A failure as the page says it: that the node could not be reached, in the page's language, when
+ * that is the cause; then the failure's own text without the program logs of a chain failure.
+ */
+export function failureMessage(error: unknown): string {
+  const summary = errorSummary(error);
+  if (!isNodeUnreachable(error)) return summary;
+  return `${i18n.t("nodeUnreachable", { ns: "err" })} ${summary}`;
+}
+
+// The reason and, below it, the pointer to the error log.
+function withLogPointer(reason: string) {
+  const pointer = i18n.t("toast.seeLog", { ns: "err" });
+  return createElement("span", { style: { whiteSpace: "pre-line" } }, reason === "" ? pointer : `${reason}\n${pointer}`);
+}
+
+/** Shows the failure's reason in a red notice and keeps the whole failure for the error drawer. */
 export function reportError(title: string, error: unknown, details?: string): void {
-  const message = errorText(error);
-  notifyError(title, i18n.t("toast.message", { ns: "err" }));
-  errorLogStore.getState().setError(title, message, details);
+  const reason = failureMessage(error);
+  notifyError(title, reason === "" ? i18n.t("toast.message", { ns: "err" }) : withLogPointer(reason));
+  errorLogStore.getState().setError(title, errorText(error), details);
+}
+
+/**
+ * Shows the failure's reason in a red notice. A chain failure's program logs go to the error log
+ * instead, and the notice says so.
+ */
+export function notifyFailure(title: string, error: unknown): void {
+  if (hasDetailsBeyondSummary(error)) {
+    reportError(title, error);
+    return;
+  }
+  notifyError(title, failureMessage(error));
 }

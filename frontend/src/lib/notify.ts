@@ -3,6 +3,11 @@
 import { notifications } from "@mantine/notifications";
 import type { ReactNode } from "react";
 
+// A failure's notice stays long enough to read five lines of it (some 300 characters), unless
+// closed sooner; the pointer on it holds it longer. Other notices close after the window's
+// default.
+export const FAILURE_NOTICE_AUTO_CLOSE_MS = 20_000;
+
 export interface NoticeOptions {
   color: "red" | "violet" | "yellow" | "orange" | "green";
   title?: ReactNode;
@@ -13,7 +18,8 @@ export interface NoticeOptions {
 }
 
 export function notify({ color, title, message, id, autoClose, withBorder = true }: NoticeOptions): void {
-  notifications.show({ color, title, message, id, autoClose, withBorder });
+  const closesAfter = autoClose ?? (color === "red" ? FAILURE_NOTICE_AUTO_CLOSE_MS : undefined);
+  notifications.show({ color, title, message, id, autoClose: closesAfter, withBorder });
 }
 
 export function notifyError(title: ReactNode, message: ReactNode): void {

@@ -1,4 +1,4 @@
-import { createContext, useContext, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
 
 export interface PageSession {
   id: string;
@@ -20,9 +20,21 @@ export function newPageSession(now = Date.now()): PageSession {
   return { id: "local", expiresAt: now + DAY_MS };
 }
 
+// How many times a page session began or ended: work that outlives its page (a transfer answered
+// after a logout) tells by it that the session it started in is gone.
+let changes = 0;
+
+export function sessionChanges(): number {
+  return changes;
+}
+
 export function SessionProvider({ children, initial = null }: { children: ReactNode; initial?: PageSession | null }) {
-  const [session, setSession] = useState<PageSession | null>(initial);
-  const value = useMemo(() => ({ isAuthenticated: session !== null, session, setSession }), [session]);
+  const [session, setState] = useState<PageSession | null>(initial);
+  const setSession = useCallback((next: PageSession | null) => {
+    changes += 1;
+    setState(next);
+  }, []);
+  const value = useMemo(() => ({ isAuthenticated: session !== null, session, setSession }), [session, setSession]);
   return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>;
 }
 

@@ -28,6 +28,7 @@ export function defaultHandlers(): Record<string, Handler> {
     db_init_with_encryption_key_cmd: () => null,
     wallet_sync_all_sol_balances: () => null,
     sync_all_accounts: () => null,
+    settle_pending_transfers: () => ({ logged: 0, dropped: 0, pending: 0 }),
     logout: () => null,
   };
 }

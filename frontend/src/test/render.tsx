@@ -1,5 +1,5 @@
 import { notifications } from "@mantine/notifications";
-import { render, type RenderOptions } from "@testing-library/react";
+import { render, screen, type RenderOptions } from "@testing-library/react";
 import type { ReactElement, ReactNode } from "react";
 import { AppProviders } from "../app/AppProviders";
 import { theme } from "../app/theme";
@@ -25,4 +25,10 @@ export function TestProviders({ children, session = null }: { children: ReactNod
 export function renderWithProviders(ui: ReactElement, options?: RenderOptions) {
   notifications.clean();
   return render(ui, { wrapper: TestProviders, ...options });
+}
+
+/** The notice (a Mantine notification) whose title is `title`. */
+export async function findNotice(title: string): Promise<HTMLElement> {
+  const heading = await screen.findByText(title, { selector: ".mantine-Notification-title" });
+  return heading.closest<HTMLElement>("[role=alert]")!;
 }

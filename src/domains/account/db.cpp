@@ -80,9 +80,9 @@ Result<TokenAccountRow, DbError> read_account_row(const sqlite::Row& row) {
 
 }  // namespace
 
-Result<std::optional<std::string>, DbError> find_wallet_id(sqlite::Connection& connection, std::string_view public_key) {
-    return connection.query_optional("SELECT id FROM wallets WHERE public_key = ?1 LIMIT 1;", {public_key},
-                                     [](const sqlite::Row& row) { return row.text(0); });
+Result<std::vector<std::string>, DbError> find_wallet_ids(sqlite::Connection& connection, std::string_view public_key) {
+    return connection.query_all("SELECT id FROM wallets WHERE public_key = ?1;", {public_key},
+                                [](const sqlite::Row& row) { return row.text(0); });
 }
 
 Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id, std::string_view wallet_id,

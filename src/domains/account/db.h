@@ -22,9 +22,10 @@
 
 namespace pelmor::account::db {
 
-// The id of the first wallet (in the engine's order) whose public key is exactly `public_key`.
-[[nodiscard]] Result<std::optional<std::string>, DbError> find_wallet_id(sqlite::Connection& connection,
-                                                                        std::string_view public_key);
+// The ids of the wallets whose public key is exactly `public_key`, in the engine's order: one key
+// may be held by wallets of several boxes.
+[[nodiscard]] Result<std::vector<std::string>, DbError> find_wallet_ids(sqlite::Connection& connection,
+                                                                       std::string_view public_key);
 
 // Inserts the row of (`wallet_id`, `account.ata_address`) under the new id `row_id`, or on that
 // pair's conflict replaces mint, program, balance, decimals, frozen flag and origin and refreshes

@@ -5,8 +5,10 @@
 #include <iostream>
 
 #include "core/clock.h"
+#include "core/raw_amount.h"
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
+#include "platform/solana/cluster.h"
 #include "session/command_steps.h"
 
 namespace pelmor::account {
@@ -15,13 +17,15 @@ namespace {
 constexpr std::string_view CREATE_EVENT = "account-create-progress";
 constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
 constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
+constexpr std::string_view TRANSFER_COMMAND = "account_transfer_tokens";
 
-// The log's amount: the scaled amount rounded half away from zero, saturated to int64_t.
-int64_t log_amount(double scaled) {
-    const double rounded = std::round(scaled);
-    if (rounded >= 9223372036854775807.0)
-        return INT64_MAX;
-    return static_cast<int64_t>(rounded);
+// The log's amount: the raw amount sent, saturated to int64_t. An amount that converts to no raw
+// amount is refused by the transfer before anything is sent, so it is never logged.
+int64_t log_amount(double amount_ui, uint8_t decimals) {
+    auto raw = exact_raw_amount(amount_ui, decimals);
+    if (!raw)
+        return 0;
+    return raw.value() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(raw.value());
 }
 
 }  // namespace
@@ -67,26 +71,37 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
         app.emit(TRANSFER_EVENT, "error");
         return fail_text("amount_ui invalid for decimals");
     }
-    const int64_t amount = log_amount(scaled);
-
-    const TokenTransferReceipt receipt =
-        TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
-                                    [client, connections, input] {
-                                        return execute_token_transfer(client, connections, input, std::cerr);
-                                    }));
-
-    app.emit(TRANSFER_EVENT, "logging");
     transaction::OutgoingTransfer logged;
-    logged.signature = receipt.signature;
     logged.from = sender;
     logged.to = input.recipient_pubkey;
     logged.mint = input.mint;
     logged.symbol = input.symbol;
-    logged.amount = amount;
+    logged.amount = log_amount(input.amount_ui, input.decimals);
     logged.token_decimals = input.decimals;
-    logged.cluster = receipt.cluster;
+    logged.cluster = solana::cluster_from_rpc_url(client.url());
     logged.timestamp = timestamp;
-    transaction::log_outgoing_transfer("account_transfer_tokens", logged);
+
+    // Kept as pending while the transaction is awaited, so that one whose outcome is unknown
+    // reaches the log once the chain finalizes it.
+    solana::SendHooks hooks;
+    hooks.sending = [logged](const solana::Sending& sending) {
+        transaction::OutgoingTransfer pending = logged;
+        pending.signature = sending.signature.to_base58();
+        transaction::keep_pending_transfer(TRANSFER_COMMAND, pending, sending.last_valid_block_height);
+    };
+    hooks.failed = [](const solana::Signature& signature) {
+        transaction::forget_pending_transfer(TRANSFER_COMMAND, signature.to_base58());
+    };
+    const TokenTransferReceipt receipt =
+        TRY(session::run_chain_step(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller},
+                                    [client, connections, input, hooks] {
+                                        return execute_token_transfer(client, connections, input, std::cerr, hooks);
+                                    }));
+
+    app.emit(TRANSFER_EVENT, "logging");
+    logged.signature = receipt.signature;
+    logged.cluster = receipt.cluster;
+    transaction::log_outgoing_transfer(TRANSFER_COMMAND, logged);
     app.emit(TRANSFER_EVENT, "done");
     return receipt.signature;
 }

@@ -7,10 +7,8 @@
 namespace pelmor::account {
 Status<AccountError> upsert_account_for_owner_pubkey(sqlite::Connection& connection, std::string_view owner,
                                                      const AccountUpsert& account) {
-    auto wallet_id = TRY(db::find_wallet_id(connection, owner));
-    if (!wallet_id)
-        return {};
-    TRY(db::upsert_account(connection, crypto::uuid_v4_text(), *wallet_id, account));
+    for (const std::string& wallet_id : TRY(db::find_wallet_ids(connection, owner)))
+        TRY(db::upsert_account(connection, crypto::uuid_v4_text(), wallet_id, account));
     return {};
 }
 

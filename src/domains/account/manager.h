@@ -18,9 +18,10 @@
 
 namespace pelmor::account {
 
-// Writes the row of `account` for the wallet whose public key is exactly `owner` (untrimmed).
-// An owner that is no wallet of the database is success without writing. Two statements, no
-// transaction: a wallet deleted in between makes the insert fail on its foreign key (Db).
+// Writes the row of `account` for every wallet whose public key is exactly `owner` (untrimmed):
+// a key in several boxes shows its accounts under each. An owner that is no wallet of the
+// database is success without writing. No transaction: a wallet deleted between the lookup and
+// its insert makes that insert fail on its foreign key (Db), and the first failure ends the work.
 [[nodiscard]] Status<AccountError> upsert_account_for_owner_pubkey(sqlite::Connection& connection,
                                                                    std::string_view owner,
                                                                    const AccountUpsert& account);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/raw_amount.h"
 #include "core/text.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
@@ -41,9 +42,9 @@ Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secre
 
 Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
                                                        std::span<const solana::Instruction> instructions,
-                                                       const solana::Keypair& signer) {
+                                                       const solana::Keypair& signer, const solana::SendHooks& hooks) {
     const solana::Keypair* signers[] = {&signer};
-    auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{});
+    auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
     if (!signature)
         return fail(AccountError::internal(std::move(signature).error().message));
     return signature.value();
@@ -113,22 +114,24 @@ Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t dec
         return fail(AccountError::internal("amount_ui must be > 0"));
     if (decimals >= 20)
         return fail(AccountError::internal("decimals too large"));
-    uint64_t power = 1;
-    for (uint8_t i = 0; i < decimals; ++i)
-        power *= 10;
-    const double product = amount_ui * static_cast<double>(power);
+    const double product = amount_ui * std::pow(10.0, decimals);
     if (!std::isfinite(product) || !(product > 0))
         return fail(AccountError::internal("computed raw amount invalid"));
     constexpr double TWO_TO_64 = 18446744073709551616.0;
     if (product > TWO_TO_64)
         return fail(AccountError::internal("amount out of range"));
-    const double rounded = std::round(product);
-    // A product below one half would send a transfer of nothing and report it as done.
-    if (rounded < 1)
+    // A product below one half would once have been sent as a transfer of nothing.
+    if (std::round(product) < 1)
         return fail(AccountError::internal("computed raw amount invalid"));
-    if (rounded >= TWO_TO_64)
-        return UINT64_MAX;
-    return static_cast<uint64_t>(rounded);
+    // The amount sent is the amount typed: a digit below the token's smallest unit is refused,
+    // never rounded away.
+    auto raw = exact_raw_amount(amount_ui, decimals);
+    if (!raw && raw.error() == RawAmountRefusal::OutOfRange)
+        return fail(AccountError::internal("amount out of range"));
+    if (!raw)
+        return fail(AccountError::internal("amount_ui " + shortest_decimal(amount_ui) +
+                                           " has more fraction digits than decimals " + std::to_string(decimals)));
+    return raw.value();
 }
 
 }  // namespace pelmor::account

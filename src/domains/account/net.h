@@ -23,6 +23,7 @@
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/solana/send.h"
 #include "platform/sqlite/connection.h"
 
 namespace pelmor::account {
@@ -35,11 +36,13 @@ namespace pelmor::account {
 [[nodiscard]] Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secret_key);
 
 // Fetches the latest blockhash, signs the instructions with `signer` as the fee payer and only
-// signer, sends and waits for confirmation: Internal "blockhash: ", "sign tx: " or "send: " and
-// the client's text.
+// signer, sends and waits for confirmation (telling `hooks`): Internal "blockhash: ", "sign tx: "
+// or "send: " and the client's text, "send: outcome unknown for signature ..." when the wait
+// ended without knowing whether the transaction landed.
 [[nodiscard]] Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,
                                                                    std::span<const solana::Instruction> instructions,
-                                                                   const solana::Keypair& signer);
+                                                                   const solana::Keypair& signer,
+                                                                   const solana::SendHooks& hooks = {});
 
 // The token program that owns the mint's account: Internal "mint info: ..." when the account
 // cannot be read, "mint owner ID ist kein SPL Token Programm" for any other owner.
@@ -87,9 +90,10 @@ struct FreezeRequest {
                                                                         const sqlite::ConnectionSource& connections,
                                                                         const FreezeRequest& request);
 
-// The raw amount of a transfer: amount_ui × 10^decimals rounded half away from zero. Internal
+// The raw amount of a transfer: amount_ui × 10^decimals, exactly (`exact_raw_amount`). Internal
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
-// product that rounds to 0, which would send nothing) or "amount out of range".
+// product that rounds to 0, which would send nothing), "amount out of range", or "amount_ui A has
+// more fraction digits than decimals D" for an amount that no count of smallest units is.
 [[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
 
 // Sends the raw amount from `from_token_account` to the recipient's associated account (created
@@ -102,8 +106,9 @@ struct TokenTransferReceipt {
     std::string signature;
     std::string cluster;
 };
+// `hooks` are told around the send (platform/solana/send.h).
 [[nodiscard]] Result<TokenTransferReceipt, AccountError> execute_token_transfer(
     const solana::RpcClient& client, const sqlite::ConnectionSource& connections, const TokenTransferInput& input,
-    std::ostream& warnings);
+    std::ostream& warnings, const solana::SendHooks& hooks = {});
 
 }  // namespace pelmor::account

@@ -150,13 +150,6 @@ TEST_F(AccountStoreTest, SecondUpsertReplacesValuesAndKeepsIdentity) {
     EXPECT_EQ(listed[0]["balance"], 18446744073.709552);
 }
 
-TEST_F(AccountStoreTest, SharedPublicKeyWritesToOneWallet) {
-    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
-    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
-}
-
 TEST_F(AccountStoreTest, UpsertFailuresCarryTheirTexts) {
     // A statement the engine refuses: the table lost its unique pair, so the conflict clause fails.
     exec("DROP TABLE accounts");
@@ -360,29 +353,59 @@ json token_account(const std::string& address, const std::string& owner) {
               {"data", {{"parsed", {{"info", info}, {"type", "account"}}}, {"program", "spl-token"}}}}}};
 }
 
-std::string rpc_answer(const json& accounts) {
-    return json{{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"context", {{"slot", 1}}}, {"value", accounts}}}}.dump();
+json rpc_answer(const json& id, const json& accounts) {
+    return json{{"jsonrpc", "2.0"}, {"id", id}, {"result", {{"context", {{"slot", 1}}}, {"value", accounts}}}};
 }
 
 // A node that answers getTokenAccountsByOwner for each owner with `counts.at(owner)` accounts of
 // its own (the same under both token programs, so each account is read twice), passed through
-// `change` (by default unchanged).
+// `change` (by default unchanged). A batch of calls is answered call by call, as by a node.
 void serve_token_accounts(testing::LoopbackServer& node, std::map<std::string, int> counts,
                           std::function<void(const std::string& owner, json& accounts)> change = {}) {
     node.answer_by([counts = std::move(counts), change = std::move(change)](const testing::RecordedRequest& request) {
-        const std::string owner = json::parse(request.body)["params"][0];
-        json accounts = json::array();
-        for (int i = 0; i < counts.at(owner); ++i)
-            accounts.push_back(token_account(account_address(owner, i), owner));
-        if (change)
-            change(owner, accounts);
-        return testing::ScriptedAnswer::json(200, rpc_answer(accounts));
+        const auto answer = [&](const json& call) {
+            const std::string owner = call["params"][0];
+            json accounts = json::array();
+            for (int i = 0; i < counts.at(owner); ++i)
+                accounts.push_back(token_account(account_address(owner, i), owner));
+            if (change)
+                change(owner, accounts);
+            return rpc_answer(call["id"], accounts);
+        };
+        const json body = json::parse(request.body);
+        json answers = json::array();
+        for (const json& call : body.is_array() ? body : json::array({body}))
+            answers.push_back(answer(call));
+        return testing::ScriptedAnswer::json(200, (body.is_array() ? answers : answers[0]).dump());
     });
 }
 
 int count_commit(void* commits) {
     ++*static_cast<int*>(commits);
     return 0;  // let the commit go on
+}
+
+// One key in two boxes: each of its wallets lists the key's accounts, so the copy made by a
+// recovery or an import is not an empty page beside the first.
+TEST_F(AccountStoreTest, EveryWalletOfASharedKeyGetsTheKeysRows) {
+    exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES ('wa2', 'box2', ?1, 'A again')", {OWNER_A});
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
+    ASSERT_TRUE(upsert_account_for_owner_pubkey(*m_db, OWNER_A, sample()).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 2);
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa"})"), std::vector<std::string>{"AtaAddress1"});
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa2"})"), std::vector<std::string>{"AtaAddress1"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 0);
+
+    // A synchronization of the key writes under both wallets as well.
+    testing::LoopbackServer node;
+    serve_token_accounts(node, {{OWNER_A, 3}, {OWNER_B, 1}});
+    const solana::RpcClient client(session::rpc_client_config(node.origin() + "/devnet"));
+    std::ostringstream warnings;
+    ASSERT_TRUE(sync_all_accounts(*m_db, client, warnings).ok());
+    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(listed_addresses(R"({"walletId": "wa2"})"), listed_addresses(R"({"walletId": "wa"})"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wa2'"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 1);
 }
 
 // A wallet's rows are written in transactions of ACCOUNT_ROWS_PER_COMMIT rows, so a wallet with a
@@ -456,6 +479,41 @@ TEST_F(AccountStoreTest, SyncWritesNothingOfAWalletWithAnAccountThatIsNoKeyOrNot
         EXPECT_EQ(stored("wa", account_address(OWNER_A, 0))->raw_balance, 77);
         EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE wallet_id = 'wb'"), 2);
     }
+}
+
+// A node that does not answer: the wallets of the batch that timed out fail with the time-out,
+// the wallets after it are not asked (no request is sent for them, neither a batch nor a wallet
+// on its own), and every one of them counts as failed.
+TEST_F(AccountStoreTest, SyncAllAccountsAsksNothingMoreAfterATimeOut) {
+    // With wa and wb, one batch and two wallets more.
+    for (size_t i = 0; i < WALLETS_PER_ACCOUNT_BATCH; ++i)
+        exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES (?1, 'box1', ?2, ?1)",
+             {"w" + std::to_string(i), account_address("w", static_cast<int>(i))});
+    testing::LoopbackServer node;
+    node.answer_with(testing::ScriptedAnswer::with(testing::ScriptedAnswer::Behaviour::Hold));
+    solana::ClientConfig config = session::rpc_client_config(node.origin() + "/devnet");
+    config.timeout = std::chrono::milliseconds(300);
+    const solana::RpcClient client(config);
+
+    std::ostringstream warnings;
+    const SyncSummary summary = sync_all_accounts(*m_db, client, warnings).value();
+    EXPECT_EQ(node.requests().size(), 1u);
+    EXPECT_EQ(summary.wallets, WALLETS_PER_ACCOUNT_BATCH + 2);
+    EXPECT_EQ(summary.failed, WALLETS_PER_ACCOUNT_BATCH + 2);
+    const std::string timed_out = "Internal error: get_token_accounts_by_owner: error sending request: ";
+    EXPECT_EQ(summary.first_failure.rfind(timed_out, 0), 0u) << summary.first_failure;
+    std::istringstream lines(warnings.str());
+    size_t line_count = 0;
+    for (std::string line; std::getline(lines, line); ++line_count) {
+        SCOPED_TRACE(line);
+        if (line_count < WALLETS_PER_ACCOUNT_BATCH)
+            EXPECT_NE(line.find(") failed: " + timed_out), std::string::npos);
+        else
+            EXPECT_TRUE(line.ends_with(") failed: Internal error: get_token_accounts_by_owner: " +
+                                       std::string(solana::NOT_ASKED_AFTER_TIMEOUT_TEXT)));
+    }
+    EXPECT_EQ(line_count, WALLETS_PER_ACCOUNT_BATCH + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <functional>
+#include <optional>
 #include <ostream>
+#include <span>
 
 #include "core/text.h"
 #include "platform/crypto/uuid.h"
@@ -164,11 +167,110 @@ Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
     return rows;
 }
 
+namespace {
+
+AccountError token_accounts_failure(const Error& error) {
+    return AccountError::internal("get_token_accounts_by_owner: " + error.message);
+}
+
+using OwnerAccounts = Result<std::vector<solana::KeyedParsedAccount>, AccountError>;
+
+OwnerAccounts joined_accounts(std::vector<solana::KeyedParsedAccount> accounts,
+                              std::vector<solana::KeyedParsedAccount> token_2022) {
+    accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
+                    std::make_move_iterator(token_2022.end()));
+    return accounts;
+}
+
+// The owner's accounts under SPL Token, then Token-2022, each asked on its own; the first
+// failure ends the reading.
+OwnerAccounts read_owner_accounts(const solana::RpcClient& client, const solana::Pubkey& owner) {
+    auto accounts = TRY(fetch_token_accounts_by_program(client, owner, solana::spl_token_program_id()));
+    auto token_2022 = TRY(fetch_token_accounts_by_program(client, owner, solana::token_2022_program_id()));
+    return joined_accounts(std::move(accounts), std::move(token_2022));
+}
+
+// What read_owner_accounts answers for each of `owners`, asked in one batch of both token
+// programs for each owner. Where the node answers the batch, each answer (an error included) is
+// the owner's as it would be alone. A batch the node does not answer is asked owner by owner, so
+// each owner gets the answer, and its wallet the warning, that the one-owner reading gives; but
+// once the client has stopped after a time-out, each owner of the batch gets its failure.
+std::vector<OwnerAccounts> read_accounts_of_owners(const solana::RpcClient& client,
+                                                   std::span<const solana::Pubkey> owners) {
+    std::vector<solana::TokenAccountsQuery> queries;
+    queries.reserve(2 * owners.size());
+    for (const auto& owner : owners) {
+        queries.push_back({owner, solana::spl_token_program_id()});
+        queries.push_back({owner, solana::token_2022_program_id()});
+    }
+    auto batch = client.get_token_accounts_by_owners(queries);
+    std::vector<OwnerAccounts> read;
+    read.reserve(owners.size());
+    for (size_t i = 0; i < owners.size(); ++i) {
+        if (!batch) {
+            if (client.stopped_after_timeout())
+                read.push_back(fail(token_accounts_failure(batch.error())));
+            else
+                read.push_back(read_owner_accounts(client, owners[i]));
+            continue;
+        }
+        auto& classic = batch.value()[2 * i];
+        auto& token_2022 = batch.value()[2 * i + 1];
+        if (!classic)
+            read.push_back(fail(token_accounts_failure(classic.error())));
+        else if (!token_2022)
+            read.push_back(fail(token_accounts_failure(token_2022.error())));
+        else
+            read.push_back(joined_accounts(std::move(classic).value(), std::move(token_2022).value()));
+    }
+    return read;
+}
+
+using AccountsReader = std::function<OwnerAccounts(const solana::Pubkey& owner)>;
+
+// The rows of `owner` (trimmed before parsing) from the accounts `read` gives for its key, once
+// the key has parsed and the mint list is there.
+Result<std::vector<TokenAccountRow>, AccountError> owner_rows(sqlite::Connection& connection,
+                                                              const solana::RpcClient& client, std::string_view owner,
+                                                              MintList& mints, const AccountsReader& read) {
+    auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
+    if (!key)
+        return fail(AccountError::internal(key.error().message));
+    const MintLookup* lookup = TRY(mints.lookup(connection, client));
+    const auto accounts = TRY(read(key.value()));
+    return read_token_account_rows(key.value(), accounts, *lookup);
+}
+
+// Upserts the rows for `owner` exactly as given (see sync_wallet_accounts_to_db).
+Status<AccountError> write_owner_rows(sqlite::Connection& connection, std::string_view owner,
+                                      const std::vector<TokenAccountRow>& rows) {
+    if (rows.empty())
+        return {};
+    std::vector<AccountUpsert> upserts;
+    upserts.reserve(rows.size());
+    for (const auto& row : rows) {
+        upserts.push_back(AccountUpsert{.ata_address = row.address,
+                                        .mint_address = row.mint,
+                                        .program = row.program,
+                                        .raw_balance = row.raw_balance,
+                                        .decimals = row.decimals,
+                                        .is_frozen = row.is_frozen,
+                                        .origin = std::string(ORIGIN_TRANSFER_SYNC)});
+    }
+    // Rows of an owner that is no wallet of the database are not written. A key held by wallets of
+    // several boxes gets its rows under each of them, so that every copy shows the key's accounts.
+    for (const std::string& wallet_id : TRY(db::find_wallet_ids(connection, owner)))
+        TRY(db::upsert_accounts(connection, wallet_id, upserts, crypto::uuid_v4_text));
+    return {};
+}
+
+}  // namespace
+
 Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
     const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program) {
     auto accounts = client.get_token_accounts_by_owner(owner, program);
     if (!accounts)
-        return fail(AccountError::internal("get_token_accounts_by_owner: " + accounts.error().message));
+        return fail(token_accounts_failure(accounts.error()));
     return std::move(accounts).value();
 }
 
@@ -191,16 +293,8 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sq
                                                                               const solana::RpcClient& client,
                                                                               std::string_view owner,
                                                                               MintList& mints) {
-    auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
-    if (!key)
-        return fail(AccountError::internal(key.error().message));
-    const MintLookup* lookup = TRY(mints.lookup(connection, client));
-
-    auto accounts = TRY(fetch_token_accounts_by_program(client, key.value(), solana::spl_token_program_id()));
-    auto token_2022 = TRY(fetch_token_accounts_by_program(client, key.value(), solana::token_2022_program_id()));
-    accounts.insert(accounts.end(), std::make_move_iterator(token_2022.begin()),
-                    std::make_move_iterator(token_2022.end()));
-    return read_token_account_rows(key.value(), accounts, *lookup);
+    return owner_rows(connection, client, owner, mints,
+                      [&client](const solana::Pubkey& key) { return read_owner_accounts(client, key); });
 }
 
 Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sqlite::Connection& connection,
@@ -212,26 +306,7 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sq
 
 Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
                                                 std::string_view owner, MintList& mints) {
-    const auto rows = TRY(fetch_owner_token_accounts(connection, client, owner, mints));
-    if (rows.empty())
-        return {};
-    std::vector<AccountUpsert> upserts;
-    upserts.reserve(rows.size());
-    for (const auto& row : rows) {
-        upserts.push_back(AccountUpsert{.ata_address = row.address,
-                                        .mint_address = row.mint,
-                                        .program = row.program,
-                                        .raw_balance = row.raw_balance,
-                                        .decimals = row.decimals,
-                                        .is_frozen = row.is_frozen,
-                                        .origin = std::string(ORIGIN_TRANSFER_SYNC)});
-    }
-    // Rows of an owner that is no wallet of the database are not written.
-    const auto wallet_id = TRY(db::find_wallet_id(connection, owner));
-    if (!wallet_id)
-        return {};
-    TRY(db::upsert_accounts(connection, *wallet_id, upserts, crypto::uuid_v4_text));
-    return {};
+    return write_owner_rows(connection, owner, TRY(fetch_owner_token_accounts(connection, client, owner, mints)));
 }
 
 Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection, const solana::RpcClient& client,
@@ -240,23 +315,46 @@ Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection, 
     return sync_wallet_accounts_to_db(connection, client, owner, mints);
 }
 
-Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connection, const solana::RpcClient& client,
+Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connection, const solana::RpcClient& node,
                                                     std::ostream& warnings) {
     const auto owners = TRY(db::list_wallet_public_keys(connection));
+    // A node that does not answer would cost the whole time-out for every batch of wallets.
+    const solana::RpcClient client = node.stopping_after_timeout();
     // The supplies of the list are not used here: one reading serves every wallet.
     MintList mints;
     SyncSummary summary;
-    for (const auto& owner : owners) {
-        auto status = sync_wallet_accounts_to_db(connection, client, owner, mints);
-        if (!status)
-            warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
-        // A wallet under another key scheme holds no token accounts: its warning stays, but it is
-        // no wallet that failed to synchronize.
-        if (!solana::Pubkey::parse(trim_unicode(owner)))
-            continue;
-        ++summary.wallets;
-        if (!status && summary.failed++ == 0)
-            summary.first_failure = status.error().display();
+    for (size_t start = 0; start < owners.size(); start += WALLETS_PER_ACCOUNT_BATCH) {
+        const std::span<const std::string> batch =
+            std::span(owners).subspan(start, std::min(WALLETS_PER_ACCOUNT_BATCH, owners.size() - start));
+        // The batch's accounts are read before its first wallet is written, then each wallet
+        // goes on in turn as it would alone.
+        std::vector<solana::Pubkey> keys;
+        std::vector<std::optional<size_t>> key_of(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (auto key = solana::Pubkey::parse(trim_unicode(batch[i]))) {
+                key_of[i] = keys.size();
+                keys.push_back(key.value());
+            }
+        }
+        auto read = read_accounts_of_owners(client, keys);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const std::string& owner = batch[i];
+            const auto read_of_owner = [&](const solana::Pubkey& key) {
+                return key_of[i] ? std::move(read[*key_of[i]]) : read_owner_accounts(client, key);
+            };
+            auto rows = owner_rows(connection, client, owner, mints, read_of_owner);
+            const Status<AccountError> status =
+                rows ? write_owner_rows(connection, owner, rows.value()) : Status<AccountError>(std::move(rows).take_failure());
+            if (!status)
+                warn("sync_wallet_accounts_to_db(wallet " + owner + ") failed: " + status.error().display(), warnings);
+            // A wallet under another key scheme holds no token accounts: its warning stays, but it
+            // is no wallet that failed to synchronize.
+            if (!key_of[i])
+                continue;
+            ++summary.wallets;
+            if (!status && summary.failed++ == 0)
+                summary.first_failure = status.error().display();
+        }
     }
     return summary;
 }

@@ -70,9 +70,9 @@ private:
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(
     sqlite::Connection& connection, const solana::RpcClient& client, std::string_view owner);
 
-// Reads the owner's accounts and upserts each for `owner` exactly as given, in transactions of a
-// thousand rows (db::upsert_accounts). The first failing upsert ends the work; the rows written
-// before it stay.
+// Reads the owner's accounts and upserts each for every wallet whose key is `owner` exactly as
+// given, in transactions of a thousand rows (db::upsert_accounts). The first failing upsert ends
+// the work; the rows written before it stay.
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection,
                                                               const solana::RpcClient& client, std::string_view owner,
                                                               MintList& mints);
@@ -87,9 +87,18 @@ struct SyncSummary {
     std::string first_failure;
 };
 
+// Wallets whose token accounts sync_all_accounts asks for in one request: a JSON-RPC batch of
+// 100 calls, both token programs for each wallet.
+inline constexpr size_t WALLETS_PER_ACCOUNT_BATCH = 50;
+
 // Synchronizes every wallet of the database, one after the other, with one reading of the mint
 // list. A failing wallet is one "warning: " line on `warnings` and the next wallet goes on; only
 // the wallet query fails. The summary lets the caller report the wallets that failed.
+// The token accounts are read WALLETS_PER_ACCOUNT_BATCH wallets a request, before the first of
+// them is written; answers, rows and warnings are those of reading each wallet on its own (a
+// batch the node does not answer is asked wallet by wallet). Once a request has timed out the
+// node is asked nothing more: each wallet not read yet fails with the client's
+// NOT_ASKED_AFTER_TIMEOUT_TEXT, and those of the batch that timed out with its time-out.
 [[nodiscard]] Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connection,
                                                                   const solana::RpcClient& client,
                                                                   std::ostream& warnings);

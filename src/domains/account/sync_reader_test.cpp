@@ -152,8 +152,8 @@ TEST(TokenAccountReading, ProgramsLookupAndOrder) {
     constexpr const char* AQUA_LOWER = "aquamar457p4ye36ts5g6t48f4r4f39jsa8kc7dp754";
     constexpr const char* ZED = "Zed4kujqo2vob8x4ej9grrx6buri9tisoqfa6caff1x";
     const std::vector<token::MintWithSupply> mints = {
-        {"1", "old", "MINTEXTMVVPKGCG6KZXNUJ58YSBNAXS35MNOXV56IW5", 1, std::nullopt},
-        {"2", "beta", "MintextmvvpkgcG6kzxnuj58ysbnaxs35mnoxv56iw5", 9, std::nullopt},  // same key lower-cased: the later one counts
+        {"1", "old", "MINTEXTMVVPKGCG6KZXNUJ58YSBNAXS35MNOXV56IW5", 1, std::nullopt, {}},
+        {"2", "beta", "MintextmvvpkgcG6kzxnuj58ysbnaxs35mnoxv56iw5", 9, std::nullopt, {}},  // same key lower-cased: the later one counts
     };
     solana::KeyedParsedAccount unparsed;  // the node sent it encoded: left out
     unparsed.pubkey = "Encoded";

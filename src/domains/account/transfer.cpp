@@ -35,7 +35,8 @@ void resync(const solana::RpcClient& client, const sqlite::ConnectionSource& con
 Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::RpcClient& client,
                                                                   const sqlite::ConnectionSource& connections,
                                                                   const TokenTransferInput& input,
-                                                                  std::ostream& warnings) {
+                                                                  std::ostream& warnings,
+                                                                  const solana::SendHooks& hooks) {
     const uint64_t raw_amount = TRY(raw_transfer_amount(input.amount_ui, input.decimals));
     auto keypair = wallet::load_signing_keypair(input.sender_wallet_id);
     if (!keypair && keypair.error().vault)
@@ -52,7 +53,7 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::
         solana::associated_token::create_idempotent(sender.pubkey(), destination, recipient, mint, program),
         solana::token::transfer(program, source, destination, sender.pubkey(), raw_amount),
     };
-    const solana::Signature signature = TRY(sign_and_send(client, instructions, sender));
+    const solana::Signature signature = TRY(sign_and_send(client, instructions, sender, hooks));
 
     resync(client, connections, "sender", sender.pubkey().to_base58(), warnings);
     resync(client, connections, "recipient", recipient.to_base58(), warnings);

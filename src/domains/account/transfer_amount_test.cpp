@@ -18,17 +18,22 @@ TEST(TransferAmount, RawAmountsAndRefusals) {
     };
     const Case cases[] = {
         {1.5, 6, "1500000"},
-        {1.5, 0, "2"},
-        {2.5, 0, "3"},  // halves away from zero
+        {0.000000029, 9, "29"},  // the product in doubles lies just below 29
+        {1.15, 2, "115"},        // and here just below 115
         {1, 19, "10000000000000000000"},
-        {18446744073709551616.0, 0, "18446744073709551615"},  // exactly 2^64 saturates
-        {0.5, 0, "1"},
+        // The amount sent is the amount typed: a digit below the smallest unit is refused, not rounded.
+        {1.5, 0, "Internal error: amount_ui 1.5 has more fraction digits than decimals 0"},
+        {2.5, 0, "Internal error: amount_ui 2.5 has more fraction digits than decimals 0"},
+        {1.005, 2, "Internal error: amount_ui 1.005 has more fraction digits than decimals 2"},
+        {1.0000001, 6, "Internal error: amount_ui 1.0000001 has more fraction digits than decimals 6"},
         // A product that rounds to nothing would send an empty transfer and report success.
         {0.4, 0, "Internal error: computed raw amount invalid"},
         {std::numeric_limits<double>::denorm_min(), 0, "Internal error: computed raw amount invalid"},
         {1e300, 18, "Internal error: computed raw amount invalid"},
         {1, 20, "Internal error: decimals too large"},
         {2e19, 0, "Internal error: amount out of range"},
+        // 2^64 itself, once sent as 2^64 − 1.
+        {18446744073709551616.0, 0, "Internal error: amount out of range"},
         {0, 6, "Internal error: amount_ui must be > 0"},
         {-0.0, 6, "Internal error: amount_ui must be > 0"},
         {-1, 6, "Internal error: amount_ui must be > 0"},

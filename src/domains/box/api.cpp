@@ -3,6 +3,7 @@
 #include "domains/box/db.h"
 #include "domains/box/manager.h"
 #include "domains/box/recovery.h"
+#include "domains/wallet/api.h"
 #include "session/command_steps.h"
 #include "session/rpc_client.h"
 
@@ -87,6 +88,7 @@ command::CommandResult import_box_from_seed_command(const command::CommandCall& 
         command::OrderedJson answer = command::OrderedJson::object();
         answer["box_id"] = recovered.box_id;
         answer["wallet_count"] = static_cast<uint64_t>(recovered.wallet_count);
+        wallet::add_wallets_in_other_boxes(answer, recovered.in_other_boxes);
         return answer;
     });
 }

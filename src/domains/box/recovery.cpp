@@ -10,6 +10,7 @@
 #include "domains/box/db.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
+#include "domains/wallet/manager.h"
 #include "platform/crypto/uuid.h"
 #include "platform/runtime/runtime.h"
 #include "platform/solana/pubkey.h"
@@ -188,7 +189,9 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
                 single = client.get_balance(entry.key.value());
                 if (!single) {
                     std::this_thread::sleep_for(settings.retry_pause);
-                    return scan_failure("rpc get_balance failed");
+                    // The cause (a node that could not be reached, a node's error) is the second
+                    // request's; the user needs it to know whether to try again.
+                    return scan_failure("rpc get_balance failed: " + single.error().message);
                 }
             }
             balance = single.value();
@@ -213,8 +216,14 @@ Result<RecoveredBox> import_box_from_seed(const command::AppHandle& app, sqlite:
     const std::vector<RecoveredWallet> wallets = TRY(session::run_chain_step(
         app, {}, [client, scan_request, app] { return scan_seed_accounts(client, *scan_request, app); }));
 
-    RecoveredBox recovered{crypto::uuid_v4_text(), wallets.size()};
+    RecoveredBox recovered{crypto::uuid_v4_text(), wallets.size(), {}};
     TRY(write_recovered_box(connection, request, wallets, recovered.box_id));
+    // A phrase that another box holds too gives wallets that exist there already: the answer names
+    // them, so that the page says so.
+    std::vector<std::string> keys;
+    for (const RecoveredWallet& wallet : wallets)
+        keys.push_back(wallet.public_key);
+    recovered.in_other_boxes = wallet::wallets_of_keys_in_other_boxes(connection, keys, recovered.box_id);
     return recovered;
 }
 

@@ -21,6 +21,7 @@
 #include "command/command.h"
 #include "core/errors.h"
 #include "core/result.h"
+#include "domains/wallet/records.h"
 #include "platform/crypto/secret_string.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
@@ -65,7 +66,7 @@ struct ScanSettings {
 
 // The scan itself; blocks its thread on the network. Fails with BoxError Crypto texts ("seed
 // phrase must not be empty", "seed scan exceeded global budget", the derivation's text, "rpc
-// get_balance failed", "no wallets found").
+// get_balance failed: " and the client's text of the last request, "no wallets found").
 [[nodiscard]] Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::RpcClient& client,
                                                                                const SeedRecoverRequest& request,
                                                                                const command::AppHandle& app,
@@ -75,6 +76,8 @@ struct ScanSettings {
 struct RecoveredBox {
     std::string box_id;
     size_t wallet_count = 0;
+    // The wallets of other boxes that hold a recovered key; none when they could not be read.
+    std::optional<std::vector<wallet::WalletWithBox>> in_other_boxes;
 };
 
 // Scans the phrase through `client` on the pool for blocking work, then writes the box and its

@@ -123,13 +123,14 @@ constexpr RecordDescription<MintOnchainInfo, 4> ONCHAIN_INFO{"MintOnchainInfo",
                                                              }};
 
 using W = token::MintWithSupply;
-constexpr RecordDescription<W, 5> MINT_WITH_SUPPLY{"MintWithSupply",
+constexpr RecordDescription<W, 6> MINT_WITH_SUPPLY{"MintWithSupply",
                                                    {
                                                        written<&W::id>("id"),
                                                        written<&W::symbol>("symbol"),
                                                        written<&W::address>("address"),
                                                        written<&W::decimals>("decimals"),
                                                        written<&W::supply>("supply"),
+                                                       written<&W::supply_error>("supply_error"),
                                                    }};
 
 }  // namespace

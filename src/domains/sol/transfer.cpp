@@ -37,7 +37,8 @@ void emit_sol_transfer_progress(const command::AppHandle& app, std::string_view 
 
 Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, const solana::AsyncRpcClient& client,
                                                 const std::string& sender_wallet_id,
-                                                const std::string& recipient, double amount_sol) {
+                                                const std::string& recipient, double amount_sol,
+                                                const SolSendHooks& hooks) {
     emit_sol_transfer_progress(app, "loading_vault");
     auto keypair = wallet::load_signing_keypair(sender_wallet_id);
     if (!keypair && keypair.error().vault)
@@ -53,7 +54,7 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
     const uint64_t lamports = TRY(transfer_lamports(amount_sol));
 
     emit_sol_transfer_progress(app, "fetching_blockhash");
-    auto blockhash = client.get_latest_blockhash();
+    auto blockhash = client.get_latest_blockhash_with_context();
     if (!blockhash)
         return fail_text("blockhash: " + blockhash.error().display());
     auto fee_receiver = solana::Pubkey::parse(settings::fee_receiver());
@@ -66,13 +67,27 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
         solana::system::transfer(sender.pubkey(), fee_receiver.value(), PROVIDER_FEE_LAMPORTS),
     };
     const std::array<const solana::Keypair*, 1> signers = {&sender};
-    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value());
+    auto transaction = solana::Transaction::build_and_sign(instructions, signers, blockhash.value().blockhash);
     if (!transaction)
         return fail_text("sign tx: " + transaction.error().display());
 
+    SolTransferReceipt receipt;
+    receipt.signature = transaction.value().signature().to_base58();
+    receipt.from = sender.pubkey().to_base58();
+    receipt.to = to.value().to_base58();
+    // The log names the cluster the transaction actually went to, the devnet setting included.
+    receipt.cluster = solana::cluster_from_rpc_url(client.url());
+    receipt.lamports = lamports;
+    receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
+
     emit_sol_transfer_progress(app, "sending_transaction");
-    auto signature = client.send_and_confirm_transaction(transaction.value());
+    const uint64_t last_valid = blockhash.value().last_valid_block_height;
+    if (hooks.sending)
+        hooks.sending(receipt, last_valid);
+    auto signature = client.send_and_confirm_transaction(transaction.value(), last_valid);
     if (!signature) {
+        if (!signature.error().unknown() && hooks.failed)
+            hooks.failed(receipt.signature);
         if (leaves_fee_receiver_below_rent(signature.error().display(), transaction.value(), fee_receiver.value()))
             return fail_text("send_and_confirm_transaction: the provider fee receiver " +
                              fee_receiver.value().to_base58() +
@@ -80,40 +95,43 @@ Result<SolTransferReceipt> transfer_sol_onchain(const command::AppHandle& app, c
                              "existing account on this cluster");
         return fail_text("send_and_confirm_transaction: " + signature.error().display());
     }
-
-    SolTransferReceipt receipt;
-    receipt.signature = signature.value().to_base58();
-    receipt.from = sender.pubkey().to_base58();
-    receipt.to = to.value().to_base58();
-    // The log names the cluster the transaction actually went to, the devnet setting included.
-    receipt.cluster = solana::cluster_from_rpc_url(client.url());
-    receipt.lamports = lamports;
-    receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
     return receipt;
 }
 
 Result<std::string> transfer_sol(const command::AppHandle& app, const solana::AsyncRpcClient& client,
                                  const std::string& sender_wallet_id,
                                  const std::string& recipient, double amount_sol, std::optional<std::string> note) {
+    constexpr std::string_view COMMAND = "transfer_sol_to_sol";
+    // The log row of the receipt, stamped with the time it is written.
+    const auto logged = [&note](const SolTransferReceipt& receipt) {
+        transaction::OutgoingTransfer row;
+        row.signature = receipt.signature;
+        row.from = receipt.from;
+        row.to = receipt.to;
+        row.mint = "SOL";
+        row.symbol = "SOL";
+        // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so
+        // a logged one always fits.
+        row.amount = static_cast<int64_t>(receipt.lamports);
+        row.token_decimals = 9;
+        row.provider_fee = static_cast<int64_t>(receipt.provider_fee);
+        row.note = note;
+        row.cluster = receipt.cluster;
+        row.timestamp = unix_seconds_now();
+        return row;
+    };
+    SolSendHooks hooks;
+    hooks.sending = [&](const SolTransferReceipt& receipt, uint64_t last_valid_block_height) {
+        transaction::keep_pending_transfer(COMMAND, logged(receipt), last_valid_block_height);
+    };
+    hooks.failed = [COMMAND](const std::string& signature) { transaction::forget_pending_transfer(COMMAND, signature); };
+
     emit_sol_transfer_progress(app, "starting");
-    SolTransferReceipt receipt = TRY(transfer_sol_onchain(app, client, sender_wallet_id, recipient, amount_sol));
+    const SolTransferReceipt receipt =
+        TRY(transfer_sol_onchain(app, client, sender_wallet_id, recipient, amount_sol, hooks));
 
     emit_sol_transfer_progress(app, "logging");
-    transaction::OutgoingTransfer logged;
-    logged.signature = receipt.signature;
-    logged.from = receipt.from;
-    logged.to = receipt.to;
-    logged.mint = "SOL";
-    logged.symbol = "SOL";
-    // Unsigned lamports are stored in a signed column; a saturated amount never confirms, so a
-    // logged one always fits.
-    logged.amount = static_cast<int64_t>(receipt.lamports);
-    logged.token_decimals = 9;
-    logged.provider_fee = static_cast<int64_t>(receipt.provider_fee);
-    logged.note = std::move(note);
-    logged.cluster = receipt.cluster;
-    logged.timestamp = unix_seconds_now();
-    transaction::log_outgoing_transfer("transfer_sol_to_sol", logged);
+    transaction::log_outgoing_transfer(COMMAND, logged(receipt));
 
     emit_sol_transfer_progress(app, "done");
     return receipt.signature;

@@ -29,13 +29,28 @@ struct MintWithSupply {
     // The raw supply in base units (not scaled by the decimals); none when the address is no
     // public key, the request failed or its amount is no raw amount.
     std::optional<double> supply;
+    // Why there is no supply (the node could not be reached, the address is no mint of the
+    // node's cluster, ...), so that the page can say it; none with a supply, or when not known.
+    std::optional<std::string> supply_error;
+};
+
+// What the network said of the supplies of a list of mints, in the list's order: each amount's
+// decimal text, or none; and where there is none, why (the client's text, or the reading's own).
+// `failures` is empty when the reasons are not known, else as long as `amounts`.
+struct SupplyAnswers {
+    std::vector<std::optional<std::string>> amounts;
+    std::vector<std::string> failures;
+
+    SupplyAnswers() = default;
+    // Amounts whose missing ones have no known reason.
+    SupplyAnswers(std::vector<std::optional<std::string>> amounts_without_reasons)
+        : amounts(std::move(amounts_without_reasons)) {}
 };
 
 // Asks the network for the raw supplies of the mints at `addresses` (the stored texts, unchanged,
 // in list order): one answer per address, the amount's decimal text, or none when the address is
 // no public key or the network does not give the mint's supply.
-using SupplySource =
-    std::function<std::vector<std::optional<std::string>>(const std::vector<std::string>& addresses)>;
+using SupplySource = std::function<SupplyAnswers(const std::vector<std::string>& addresses)>;
 
 // The `mints` rows ordered by their symbols with ASCII letters folded, each with its supply from
 // `source`; the rows of `window` only when it names some, and only their supplies are asked for.
@@ -53,9 +68,8 @@ inline constexpr size_t MAX_SUPPLY_BATCHES_IN_FLIGHT = 4;
 // asked for with getTokenSupply on its own, so each supply is the one getTokenSupply gives. The
 // first request is sent alone; the others up to MAX_SUPPLY_BATCHES_IN_FLIGHT at a time, the
 // answer in list order all the same. Once a request has timed out the node is asked nothing
-// more: the mints not read yet have no supply.
-[[nodiscard]] std::vector<std::optional<std::string>> read_mint_supplies(solana::ClientConfig config,
-                                                                        const std::vector<std::string>& addresses);
+// more: the mints not read yet have no supply (NOT_ASKED_AFTER_TIMEOUT_TEXT as their reason).
+[[nodiscard]] SupplyAnswers read_mint_supplies(solana::ClientConfig config, const std::vector<std::string>& addresses);
 
 // The same with the supplies from the node of `client`.
 [[nodiscard]] Result<std::vector<MintWithSupply>, WalletError> list_mints_with_supply(sqlite::Connection& connection,

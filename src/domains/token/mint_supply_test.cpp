@@ -156,9 +156,15 @@ TEST(MintSupplyReads, ANodeThatTimedOutIsAskedNothingMore) {
         solana::ClientConfig config;
         config.url = node.origin() + "/devnet";
         config.timeout = c.timeout;
-        const auto amounts = read_mint_supplies(config, addresses);
-        EXPECT_EQ(amounts, std::vector<std::optional<std::string>>(addresses.size()));
+        const SupplyAnswers answers = read_mint_supplies(config, addresses);
+        EXPECT_EQ(answers.amounts, std::vector<std::optional<std::string>>(addresses.size()));
         EXPECT_EQ(node.requests().size(), c.requests);
+        // Each mint says why it has no supply: the node's failure, or that it was never asked.
+        ASSERT_EQ(answers.failures.size(), addresses.size());
+        EXPECT_TRUE(answers.failures.front().starts_with(c.requests == 1 ? "error sending request: " : "HTTP status 500"))
+            << answers.failures.front();
+        EXPECT_EQ(answers.failures.back(), c.requests == 1 ? std::string(solana::NOT_ASKED_AFTER_TIMEOUT_TEXT)
+                                                           : "HTTP status 500");
     }
 }
 
@@ -277,7 +283,7 @@ TEST(MintSupplyReads, BatchesInFlightTogetherKeepTheListOrder) {
     config.url = node.origin() + "/devnet";
     config.timeout = std::chrono::seconds(60);
 
-    EXPECT_EQ(read_mint_supplies(config, addresses), expected);
+    EXPECT_EQ(read_mint_supplies(config, addresses).amounts, expected);
     EXPECT_FALSE(sent_beside_probe);
     EXPECT_TRUE(second_waited_for_third);
     size_t batches = 0;
@@ -323,7 +329,7 @@ TEST(MintSupplyReads, ATimeOutAfterTheFirstBatchStopsNewRequests) {
     config.url = node.origin() + "/devnet";
     config.timeout = std::chrono::milliseconds(300);
 
-    EXPECT_EQ(read_mint_supplies(config, addresses), expected);
+    EXPECT_EQ(read_mint_supplies(config, addresses).amounts, expected);
     const auto requests = node.requests();
     // The probe, and at most one held batch for each request that may be in flight.
     EXPECT_GE(requests.size(), 2U);

@@ -1,6 +1,9 @@
 #include "domains/transaction/api.h"
 
 #include "domains/transaction/manager.h"
+#include "domains/transaction/pending.h"
+#include "session/command_steps.h"
+#include "session/rpc_client.h"
 
 namespace pelmor::transaction {
 
@@ -13,6 +16,14 @@ command::CommandResult list_transactions_command(const command::CommandCall& cal
     for (const TransactionRecord& record : records)
         answer.push_back(to_json(record));
     return answer;
+}
+
+command::CommandResult settle_pending_transfers_command(const command::CommandCall& call) {
+    // Refused before the node is asked when no database is unsealed.
+    TRY(TransactionManager::create());
+    const SettledTransfers settled = TRY(session::run_chain_step(
+        call.app, {}, [client = session::session_rpc_client()] { return settle_pending_transfers(client); }));
+    return to_json(settled);
 }
 
 }  // namespace pelmor::transaction

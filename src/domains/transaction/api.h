@@ -1,11 +1,16 @@
 #pragma once
-// The transaction log's command as the command table calls it: `list_transactions` (limit,
-// offset; 200 and 0 when absent or null), answering a JSON array of records, newest first.
+// The transaction log's commands as the command table calls them: `list_transactions` (limit,
+// offset; 200 and 0 when absent or null), answering a JSON array of records, newest first, and
+// `settle_pending_transfers`.
 
 #include "command/command.h"
 
 namespace pelmor::transaction {
 
 [[nodiscard]] command::CommandResult list_transactions_command(const command::CommandCall& call);
+
+// `settle_pending_transfers` (no arguments): asks the session's node about the transfers whose
+// outcome was unknown (pending.h) and answers {"logged": n, "dropped": n, "pending": n}.
+[[nodiscard]] command::CommandResult settle_pending_transfers_command(const command::CommandCall& call);
 
 }  // namespace pelmor::transaction

@@ -1,5 +1,8 @@
 #include "domains/transaction/db.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pelmor::transaction::db {
 
 Status<DbError> upsert_transaction(sqlite::Connection& connection, const TransactionLogEntry& entry) {
@@ -36,6 +39,50 @@ Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connec
         "WHERE rowid IN (SELECT rowid FROM transactions ORDER BY timestamp DESC, rowid LIMIT ?1 OFFSET ?2)\n"
         "ORDER BY timestamp DESC, rowid",
         {static_cast<int64_t>(limit), static_cast<int64_t>(offset)}, read_transaction_record);
+}
+
+Status<DbError> insert_pending_transfer(sqlite::Connection& connection, const PendingTransfer& pending) {
+    const OutgoingTransfer& transfer = pending.transfer;
+    const int64_t last_valid = static_cast<int64_t>(
+        std::min<uint64_t>(pending.last_valid_block_height, static_cast<uint64_t>(INT64_MAX)));
+    TRY(connection.execute(
+        "INSERT OR REPLACE INTO pending_transfers (\n"
+        "    tx_id, from_address, to_address, mint, symbol, amount, token_decimals, provider_fee,\n"
+        "    note, cluster, timestamp, last_valid_block_height\n"
+        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+        {transfer.signature, transfer.from, transfer.to, transfer.mint, transfer.symbol, transfer.amount,
+         transfer.token_decimals, transfer.provider_fee, transfer.note, transfer.cluster, transfer.timestamp,
+         last_valid}));
+    return {};
+}
+
+Status<DbError> delete_pending_transfer(sqlite::Connection& connection, std::string_view tx_id) {
+    TRY(connection.execute("DELETE FROM pending_transfers WHERE tx_id = ?1", {tx_id}));
+    return {};
+}
+
+Result<std::vector<PendingTransfer>, DbError> list_pending_transfers(sqlite::Connection& connection) {
+    return connection.query_all(
+        "SELECT tx_id, from_address, to_address, mint, symbol, amount, token_decimals, provider_fee,\n"
+        "       note, cluster, timestamp, last_valid_block_height\n"
+        "FROM pending_transfers ORDER BY rowid",
+        {}, [](const sqlite::Row& row) -> Result<PendingTransfer, DbError> {
+            PendingTransfer pending;
+            OutgoingTransfer& transfer = pending.transfer;
+            transfer.signature = TRY(row.text(0));
+            transfer.from = TRY(row.text(1));
+            transfer.to = TRY(row.text(2));
+            transfer.mint = TRY(row.text(3));
+            transfer.symbol = TRY(row.text(4));
+            transfer.amount = TRY(row.int64(5));
+            transfer.token_decimals = TRY(row.int64(6));
+            transfer.provider_fee = TRY(row.int64(7));
+            transfer.note = TRY(row.optional_text(8));
+            transfer.cluster = TRY(row.text(9));
+            transfer.timestamp = TRY(row.int64(10));
+            pending.last_valid_block_height = static_cast<uint64_t>(std::max<int64_t>(TRY(row.int64(11)), 0));
+            return pending;
+        });
 }
 
 Result<TransactionRecord, DbError> read_transaction_record(const sqlite::Row& row) {

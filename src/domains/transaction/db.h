@@ -5,6 +5,7 @@
 // Values are always bound by position; nothing of an entry ever becomes part of the SQL.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/errors.h"
@@ -21,6 +22,13 @@ namespace pelmor::transaction::db {
 // One page of the log, newest timestamp first (rows without a timestamp last).
 [[nodiscard]] Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connection& connection,
                                                                                  uint32_t limit, uint32_t offset);
+
+// The `pending_transfers` table: one row per signature; a row of the same signature is replaced.
+// The last valid block height is stored as a signed integer (heights stay far below 2^63).
+[[nodiscard]] Status<DbError> insert_pending_transfer(sqlite::Connection& connection, const PendingTransfer& pending);
+[[nodiscard]] Status<DbError> delete_pending_transfer(sqlite::Connection& connection, std::string_view tx_id);
+// Every pending transfer, in the order they were kept.
+[[nodiscard]] Result<std::vector<PendingTransfer>, DbError> list_pending_transfers(sqlite::Connection& connection);
 
 // Reads a row of the 23 columns in record order. `internal` (column 19) is read first, then the
 // others in ascending order; the first failing read is the result, later columns are not read.

@@ -26,4 +26,25 @@ Result<std::vector<TransactionRecord>> TransactionManager::list(uint32_t limit, 
     return std::move(records).value();
 }
 
+Status<Error> TransactionManager::keep_pending(const PendingTransfer& pending) const {
+    auto status = db::insert_pending_transfer(*m_connection, pending);
+    if (!status)
+        return fail_text(status.error().display());
+    return {};
+}
+
+Status<Error> TransactionManager::forget_pending(std::string_view signature) const {
+    auto status = db::delete_pending_transfer(*m_connection, signature);
+    if (!status)
+        return fail_text(status.error().display());
+    return {};
+}
+
+Result<std::vector<PendingTransfer>> TransactionManager::pending() const {
+    auto pending = db::list_pending_transfers(*m_connection);
+    if (!pending)
+        return fail_text(pending.error().display());
+    return std::move(pending).value();
+}
+
 }  // namespace pelmor::transaction

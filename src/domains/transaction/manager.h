@@ -8,6 +8,7 @@
 // manager. Failures are the display texts of the errors.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -29,6 +30,12 @@ public:
 
     // One page of the log, newest first; a row that does not read fails the whole page.
     [[nodiscard]] Result<std::vector<TransactionRecord>> list(uint32_t limit, uint32_t offset) const;
+
+    // The pending transfers (see transfer_log.h): kept (replacing one of the same signature),
+    // forgotten (nothing to forget is no failure), and all of them, oldest first.
+    [[nodiscard]] Status<Error> keep_pending(const PendingTransfer& pending) const;
+    [[nodiscard]] Status<Error> forget_pending(std::string_view signature) const;
+    [[nodiscard]] Result<std::vector<PendingTransfer>> pending() const;
 
 private:
     explicit TransactionManager(sqlite::SharedConnection connection) : m_connection(std::move(connection)) {}

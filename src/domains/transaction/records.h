@@ -36,6 +36,29 @@ struct TransactionLogEntry {
     std::string cluster;
 };
 
+// An outgoing transfer as its log row describes it ("solana", "out", "success", fees counted in
+// SOL are added by the writer).
+struct OutgoingTransfer {
+    std::string signature;
+    std::string from;  // the sender, also the row's watched address
+    std::string to;
+    std::string mint;
+    std::string symbol;
+    int64_t amount = 0;  // in base units
+    int64_t token_decimals = 0;
+    int64_t provider_fee = 0;
+    std::optional<std::string> note;
+    std::string cluster;  // of the endpoint the transfer actually went to
+    int64_t timestamp = 0;
+};
+
+// A transfer whose transaction went out (or was about to) and whose outcome is not known yet: its
+// log row to be, and the last block height at which its transaction can still land.
+struct PendingTransfer {
+    OutgoingTransfer transfer;
+    uint64_t last_valid_block_height = 0;
+};
+
 // One row of the log as the page receives it; the field order is the listing's column order and
 // the order of the JSON members.
 struct TransactionRecord {

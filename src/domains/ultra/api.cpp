@@ -1,9 +1,25 @@
 #include "domains/ultra/api.h"
 
+#include "core/settings.h"
 #include "domains/ultra/manager.h"
+#include "platform/solana/cluster.h"
+#include "session/global_session.h"
 #include "session/rpc_client.h"
 
 namespace pelmor::ultra {
+namespace {
+
+// The aggregator trades on mainnet-beta, so an order's transaction is previewed on a node of that
+// cluster: the session's when its database is on mainnet, else the mainnet endpoint of the
+// settings. A preview on another cluster would find none of the order's accounts.
+solana::RpcClient order_check_client() {
+    std::string url = session::session_rpc_endpoint();
+    if (solana::cluster_from_rpc_url(url) != "mainnet-beta")
+        url = settings::rpc_mainnet();
+    return solana::RpcClient(session::rpc_client_config(std::move(url)));
+}
+
+}  // namespace
 
 command::CommandResult ultra_get_order_command(const command::CommandCall& call) {
     OrderRequest request;
@@ -16,7 +32,7 @@ command::CommandResult ultra_get_order_command(const command::CommandCall& call)
 }
 
 command::CommandResult ultra_execute_order_command(const command::CommandCall& call) {
-    return to_json(TRY(execute_order(http::HttpClient(), session::session_rpc_client(), call.args.text("walletId"),
+    return to_json(TRY(execute_order(http::HttpClient(), order_check_client(), call.args.text("walletId"),
                                      call.args.text("txBase64"), call.args.text("requestId"))));
 }
 

@@ -23,25 +23,26 @@ Digest digest_of(std::string_view text) {
     return digest_of(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-struct FetchedOrder {
+struct KeptOrder {
     Digest request_id;
     Digest transaction;
+    AskedOrder asked;
     std::optional<OrderInput> input;
     std::string unreadable_reason;
 };
 
 std::mutex s_mutex;
-std::deque<FetchedOrder> s_orders;
+std::deque<KeptOrder> s_orders;
 
 }  // namespace
 
-void remember_fetched_order(const UltraOrderFull& order) {
+void remember_fetched_order(const UltraOrderFull& order, const AskedOrder& asked) {
     if (!order.transaction || !order.requestId)
         return;
     auto wire = crypto::base64_decode(trim_unicode(*order.transaction));
     if (!wire)
         return;
-    FetchedOrder fetched{digest_of(*order.requestId), digest_of(wire.value()), std::nullopt, {}};
+    KeptOrder fetched{digest_of(*order.requestId), digest_of(wire.value()), asked, std::nullopt, {}};
     if (auto input = order_input(order))
         fetched.input = input.value();
     else
@@ -52,7 +53,7 @@ void remember_fetched_order(const UltraOrderFull& order) {
         s_orders.pop_front();
 }
 
-std::optional<Result<OrderInput>> fetched_order_input(std::string_view request_id, std::span<const uint8_t> wire) {
+std::optional<FetchedOrder> find_fetched_order(std::string_view request_id, std::span<const uint8_t> wire) {
     const Digest request = digest_of(request_id);
     const Digest transaction = digest_of(wire);
     const std::lock_guard lock(s_mutex);
@@ -61,8 +62,8 @@ std::optional<Result<OrderInput>> fetched_order_input(std::string_view request_i
         if (it->request_id != request || it->transaction != transaction)
             continue;
         if (it->input)
-            return Result<OrderInput>(*it->input);
-        return Result<OrderInput>(fail_text(it->unreadable_reason));
+            return FetchedOrder{it->asked, *it->input};
+        return FetchedOrder{it->asked, fail_text(it->unreadable_reason)};
     }
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The orders this process fetched from the aggregator, so that an execution signs only the
-// transaction of an order that the program asked for and checks it against that order's input.
+// transaction of an order that the program asked for, and checks it against what was asked.
 //
-// Each entry keeps digests of the order's request id and of its transaction's bytes, and the
-// order's input; the most recent MAX_FETCHED_ORDERS are kept (an order lives for a minute or two
-// at the aggregator). Safe from any thread.
+// Each entry keeps digests of the order's request id and of its transaction's bytes, the request
+// that the order answered and the order's input; the most recent MAX_FETCHED_ORDERS are kept (an
+// order lives for a minute or two at the aggregator). Safe from any thread.
 
 #include <optional>
 #include <span>
@@ -19,12 +19,20 @@ namespace pelmor::ultra {
 inline constexpr size_t MAX_FETCHED_ORDERS = 64;
 
 // Keeps an order that carries a transaction (base64, white space around it ignored) and a
-// request id; any other is not executable and is not kept.
-void remember_fetched_order(const UltraOrderFull& order);
+// request id, with the request `asked` that it answered; any other is not executable and is not
+// kept.
+void remember_fetched_order(const UltraOrderFull& order, const AskedOrder& asked);
 
-// The input of the order fetched with `request_id` whose transaction has exactly the bytes
-// `wire`: none when no such order was fetched, the order's failure when its input is unreadable.
-[[nodiscard]] std::optional<Result<OrderInput>> fetched_order_input(std::string_view request_id,
-                                                                    std::span<const uint8_t> wire);
+// An order as it was fetched: what was asked, and the input the order names (its failure when
+// the order names none that can be read).
+struct FetchedOrder {
+    AskedOrder asked;
+    Result<OrderInput> input;
+};
+
+// The order fetched with `request_id` whose transaction has exactly the bytes `wire`; none when
+// no such order was fetched.
+[[nodiscard]] std::optional<FetchedOrder> find_fetched_order(std::string_view request_id,
+                                                             std::span<const uint8_t> wire);
 
 }  // namespace pelmor::ultra

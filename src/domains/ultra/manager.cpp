@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/settings.h"
 #include "core/text.h"
 #include "domains/ultra/fetched_orders.h"
 #include "domains/wallet/signing.h"
@@ -25,60 +26,116 @@ Result<solana::Keypair, UltraError> load_signing_keypair(std::string_view wallet
     return std::move(keypair).value();
 }
 
-// getMultipleAccounts in requests of at most MAX_MULTIPLE_ACCOUNTS addresses.
-Result<std::vector<std::optional<AccountInfo>>> read_accounts(const solana::RpcClient& client,
-                                                              std::span<const Pubkey> addresses) {
-    std::vector<std::optional<AccountInfo>> accounts;
-    accounts.reserve(addresses.size());
+// What an order's accounts may hold: an order book reaches several MiB, and no transaction loads
+// more than the runtime allows. The simulated state may be larger by what the transaction makes
+// or grows (the runtime's bound on new data in one transaction is twice the largest account).
+constexpr solana::AccountDataBound ACCOUNTS_BEFORE{solana::MAX_ACCOUNT_SIZE, solana::MAX_TRANSACTION_ACCOUNT_DATA};
+constexpr solana::AccountDataBound ACCOUNTS_AFTER{solana::MAX_ACCOUNT_SIZE,
+                                                  solana::MAX_TRANSACTION_ACCOUNT_DATA + 2 * solana::MAX_ACCOUNT_SIZE};
+
+// Reads `addresses` in requests of at most MAX_MULTIPLE_ACCOUNTS, with the data bound of a
+// transaction's accounts; answers what the check keeps of each. A request that fails is asked
+// again one account at a time, so that the failure names the account it belongs to.
+Result<std::vector<std::optional<AccountState>>> read_states(const solana::RpcClient& client,
+                                                             std::span<const Pubkey> addresses, const Pubkey& wallet) {
+    std::vector<std::optional<AccountState>> states;
+    states.reserve(addresses.size());
+    uint64_t data = 0;
+    const auto keep = [&](std::vector<std::optional<AccountInfo>> accounts) -> Status<Error> {
+        for (auto& account : accounts) {
+            if (account)
+                data += account->data.size();
+            states.emplace_back(account ? std::optional(account_state(*account, wallet)) : std::nullopt);
+            account.reset();
+        }
+        if (data > ACCOUNTS_BEFORE.total)
+            return fail_text("the accounts it writes hold more than " + http::size_text(ACCOUNTS_BEFORE.total) +
+                             " of data, more than a transaction may load");
+        return {};
+    };
     for (size_t at = 0; at < addresses.size(); at += solana::MAX_MULTIPLE_ACCOUNTS) {
         const auto chunk = addresses.subspan(at, std::min(solana::MAX_MULTIPLE_ACCOUNTS, addresses.size() - at));
-        auto found = TRY(client.get_multiple_accounts(chunk));
-        std::ranges::move(found, std::back_inserter(accounts));
+        auto found = client.get_multiple_accounts(chunk, solana::AccountEncoding::Base64, ACCOUNTS_BEFORE);
+        if (found) {
+            TRY(keep(std::move(found).value()));
+            continue;
+        }
+        for (const auto& address : chunk) {
+            const Pubkey one[] = {address};
+            auto single = client.get_multiple_accounts(one, solana::AccountEncoding::Base64, ACCOUNTS_BEFORE);
+            if (!single)
+                return fail_text("the account " + address.to_base58() + " could not be read: " + single.error().message);
+            TRY(keep(std::move(single).value()));
+        }
     }
-    return accounts;
+    return states;
 }
 
-// The writable addresses that the message loads from its address lookup tables.
+// The addresses of the writable accounts that the message loads from its address lookup tables.
 Result<std::vector<Pubkey>> loaded_writable_addresses(const solana::RpcClient& client,
                                                       const solana::VersionedMessage& message) {
     std::vector<Pubkey> tables;
     for (const auto& lookup : message.address_table_lookups)
         tables.push_back(lookup.account_key);
-    if (tables.empty())
-        return std::vector<Pubkey>();
-    auto accounts = read_accounts(client, tables);
-    if (!accounts)
-        return fail_text("its address lookup tables could not be read: " + accounts.error().message);
     std::vector<Pubkey> writable;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        LoadedAddresses loaded = TRY(loaded_addresses(message.address_table_lookups[i], accounts.value()[i]));
-        std::ranges::move(loaded.writable, std::back_inserter(writable));
+    for (size_t at = 0; at < tables.size(); at += solana::MAX_MULTIPLE_ACCOUNTS) {
+        const auto chunk = std::span(tables).subspan(at, std::min(solana::MAX_MULTIPLE_ACCOUNTS, tables.size() - at));
+        // A table holds at most 256 addresses.
+        auto accounts = client.get_multiple_accounts(chunk);
+        if (!accounts)
+            return fail_text("its address lookup tables could not be read: " + accounts.error().message);
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            LoadedAddresses loaded =
+                TRY(loaded_addresses(message.address_table_lookups[at + i], accounts.value()[i]));
+            std::ranges::move(loaded.writable, std::back_inserter(writable));
+        }
     }
     return writable;
+}
+
+// The rent-exempt minimum of each size that the judgement needs.
+Result<RentBySize> read_rents(const solana::RpcClient& client, const std::set<uint64_t>& sizes) {
+    RentBySize rent;
+    for (const uint64_t size : sizes) {
+        auto minimum = client.get_minimum_balance_for_rent_exemption(size);
+        if (!minimum)
+            return fail_text("the rent of a token account could not be read: " + minimum.error().message);
+        rent[size] = minimum.value();
+    }
+    return rent;
 }
 
 Status<Error> check_on_node(const solana::RpcClient& client, const solana::VersionedTransaction& transaction,
                             const Pubkey& wallet, const OrderInput& input) {
     const solana::VersionedMessage& message = transaction.message();
+    TRY(check_expires_with_blockhash(message));
+    // Only the fee payer pays the network.
+    const bool pays_fee = !message.static_account_keys.empty() && message.static_account_keys.front() == wallet;
+    const NetworkFee fee = network_fee(message);
+    if (pays_fee)
+        TRY(check_priority_fee(fee, settings::max_priority_fee_lamports()));
+
     const std::vector<Pubkey> loaded = TRY(loaded_writable_addresses(client, message));
     const std::vector<Pubkey> addresses = accounts_to_compare(message, loaded, wallet);
-
-    auto before = read_accounts(client, addresses);
-    if (!before)
-        return fail_text("the wallet's accounts could not be read: " + before.error().message);
-    auto simulation = client.simulate_transaction(transaction.serialize(), addresses);
-    if (!simulation)
-        return fail_text("the simulation failed: " + simulation.error().message);
-    if (!simulation->err.is_null())
-        return fail_text("the simulation failed: " + solana::transaction_error_text(simulation->err));
+    std::vector<std::optional<AccountState>> before = TRY(read_states(client, addresses, wallet));
 
     std::vector<AccountChange> changes;
     changes.reserve(addresses.size());
-    for (size_t i = 0; i < addresses.size(); ++i)
-        changes.push_back({addresses[i], std::move(before.value()[i]), std::move(simulation->accounts[i])});
-    // Only the fee payer pays the network.
-    const bool pays_fee = !message.static_account_keys.empty() && message.static_account_keys.front() == wallet;
-    return judge_changes(wallet, input, pays_fee ? network_fee_bound(message) : 0, changes);
+    {
+        auto simulation = client.simulate_transaction(transaction.serialize(), addresses, ACCOUNTS_AFTER);
+        if (!simulation)
+            return fail_text("the simulation failed: " + simulation.error().message);
+        if (!simulation->err.is_null())
+            return fail_text("the simulation failed: " + solana::transaction_error_text(simulation->err));
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            auto& after = simulation->accounts[i];
+            changes.push_back({addresses[i], std::move(before[i]),
+                               after ? std::optional(account_state(*after, wallet)) : std::nullopt});
+            after.reset();
+        }
+    }
+    const RentBySize rent = TRY(read_rents(client, rent_sizes_needed(wallet, changes)));
+    return judge_changes(wallet, input, pays_fee ? fee.total() : 0, changes, rent);
 }
 
 }  // namespace
@@ -89,7 +146,7 @@ Result<UltraOrderFull, UltraError> get_order(const http::Transport& aggregator, 
     request.output_mint = std::string(trim_unicode(request.output_mint));
     auto order = request_order(aggregator, request);
     if (order)
-        remember_fetched_order(order.value());
+        remember_fetched_order(order.value(), AskedOrder{request.wallet_pubkey, request.input_mint, request.amount});
     return order;
 }
 
@@ -123,12 +180,15 @@ Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& ag
     const std::string signed_transaction = TRY(([&]() -> Result<std::string, UltraError> {
         const solana::Keypair signer = TRY(load_signing_keypair(wallet_id));
         solana::VersionedTransaction transaction = TRY(read_order_transaction(transaction_base64, signer.pubkey()));
-        auto input = fetched_order_input(request_id, transaction.serialize());
-        if (!input)
+        const auto fetched = find_fetched_order(request_id, transaction.serialize());
+        if (!fetched)
             return fail(UltraError::mismatch("no order fetched with this request id holds this transaction"));
-        if (!*input)
-            return fail(UltraError::mismatch(input->error().message));
-        TRY(check_order_transaction(client, transaction, signer.pubkey(), input->value()));
+        if (!fetched->input)
+            return fail(UltraError::mismatch(fetched->input.error().message));
+        auto input = asked_input(fetched->input.value(), fetched->asked, signer.pubkey());
+        if (!input)
+            return fail(UltraError::mismatch(input.error().message));
+        TRY(check_order_transaction(client, transaction, signer.pubkey(), input.value()));
         if (!transaction.sign(signer))
             return fail(UltraError::sign("wallet " + signer.pubkey().to_base58() +
                                          " is not a required signer of the order's transaction"));

@@ -1,10 +1,10 @@
 #pragma once
 // The steps of the swap commands between their arguments and the aggregator: the order request
-// passes the trimmed texts on and remembers the order it answers; execution loads the wallet's
-// key from the unsealed database, finds the fetched order that the transaction and request id
-// belong to, previews the transaction on the session's RPC node against that order
-// (ultra/order_check), signs it in the wallet's own signature slot and hands it to the aggregator
-// with the order's request id.
+// passes the trimmed texts on and remembers the order it answers with the request; execution
+// loads the wallet's key from the unsealed database, finds the fetched order that the transaction
+// and request id belong to, refuses an order that is not what was asked, previews the transaction
+// on a mainnet node against the request (ultra/order_check), signs it in the wallet's own
+// signature slot and hands it to the aggregator with the order's request id.
 //
 // The key pair lives only inside `execute_order` and is wiped when it ends. Any thread may call
 // these; a task may, as they wait on the network through ultra/net.
@@ -34,8 +34,10 @@ namespace pelmor::ultra {
     std::string_view transaction_base64, const solana::Pubkey& signer);
 
 // Previews `transaction` on `client`'s node with `wallet`'s accounts and refuses it (UltraError
-// Mismatch) when it would take more from the wallet than `input` allows, or when its accounts
-// cannot be read or its simulation fails. Execution uses the session's client.
+// Mismatch) when it uses a durable nonce, asks a priority fee above the setting's ceiling of a
+// wallet that pays it, would take more from the wallet than `input` and the fees allow, or would
+// give another key power over what the wallet controls; also when its accounts cannot be read
+// (the text names the account) or its simulation fails. The check trusts that node's answers.
 [[nodiscard]] Status<UltraError> check_order_transaction(const solana::RpcClient& client,
                                                          const solana::VersionedTransaction& transaction,
                                                          const solana::Pubkey& wallet, const OrderInput& input);
@@ -43,9 +45,10 @@ namespace pelmor::ultra {
 // Loads the wallet's key (Wallet errors: the session's text, "Wallet not found: ID" also for a
 // watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
 // a transaction it cannot sign), checks the transaction against the order fetched with
-// `request_id` (Mismatch: no such order holds the transaction, or the preview refuses it), signs
+// `request_id` (Mismatch: no such order holds the transaction, the order was asked for another
+// wallet, names another input mint or amount than was asked, or the preview refuses it), signs
 // it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before
-// the check passes; the check's simulation goes through `client`.
+// the check passes; the check's simulation goes through `client`, a mainnet node.
 [[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator,
                                                                      const solana::RpcClient& client,
                                                                      std::string_view wallet_id,

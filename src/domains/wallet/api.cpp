@@ -52,6 +52,11 @@ OrderedJson to_json(const WalletVault& vault) {
                        {"secret_key", vault.secret_key.view()}};
 }
 
+void add_wallets_in_other_boxes(OrderedJson& answer, const std::optional<std::vector<WalletWithBox>>& wallets) {
+    if (wallets)
+        answer["in_other_boxes"] = to_json_array(*wallets);
+}
+
 CommandResult wallet_create_command(const CommandCall& call) {
     const auto& args = call.args;
     WalletKeyScheme scheme = key_scheme_of_argument(args.key_scheme("keyScheme"));
@@ -61,19 +66,33 @@ CommandResult wallet_create_command(const CommandCall& call) {
     });
 }
 
+namespace {
+
+// An imported or watched key may be held by wallets of other boxes already: the answer names them,
+// so that the page says so rather than the key being copied without a word.
+OrderedJson added_wallet_answer(sqlite::Connection& connection, const WalletRecord& wallet) {
+    OrderedJson answer = to_json(wallet);
+    add_wallets_in_other_boxes(answer, wallets_of_keys_in_other_boxes(connection, {wallet.public_key}, wallet.box_id));
+    return answer;
+}
+
+}  // namespace
+
 CommandResult wallet_import_with_secret_command(const CommandCall& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
-        return to_json(TRY(import_wallet_with_secret(connection, args.text("boxId"), args.text("title"),
-                                                     args.text("description"), args.text("base58Secret"))));
+        const WalletRecord wallet = TRY(import_wallet_with_secret(connection, args.text("boxId"), args.text("title"),
+                                                                  args.text("description"), args.text("base58Secret")));
+        return added_wallet_answer(connection, wallet);
     });
 }
 
 CommandResult wallet_create_watch_only_command(const CommandCall& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
-        return to_json(TRY(create_watch_only_wallet(connection, args.text("boxId"), args.text("title"),
-                                                    args.text("description"), args.text("publicKey"))));
+        const WalletRecord wallet = TRY(create_watch_only_wallet(connection, args.text("boxId"), args.text("title"),
+                                                                 args.text("description"), args.text("publicKey")));
+        return added_wallet_answer(connection, wallet);
     });
 }
 

@@ -3,6 +3,9 @@
 // connection, calls the wallet manager or db, and answers one JSON value or the display text of
 // a WalletError.
 
+#include <optional>
+#include <vector>
+
 #include "command/command.h"
 #include "domains/wallet/records.h"
 
@@ -25,5 +28,11 @@ namespace pelmor::wallet {
 [[nodiscard]] command::OrderedJson to_json(const WalletRecord& record);
 [[nodiscard]] command::OrderedJson to_json(const WalletWithBox& record);
 [[nodiscard]] command::OrderedJson to_json(const WalletVault& vault);
+
+// Adds to the answer of a command that put keys into a box the member "in_other_boxes": the
+// wallets of other boxes holding the same keys (an empty list when there are none). Left out when
+// they could not be read.
+void add_wallets_in_other_boxes(command::OrderedJson& answer,
+                                const std::optional<std::vector<WalletWithBox>>& wallets);
 
 }  // namespace pelmor::wallet

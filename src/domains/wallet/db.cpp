@@ -17,6 +17,10 @@ constexpr std::string_view SELECT_WITH_BOX_AND_SECRET =
     "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
     "FROM wallets w JOIN boxes b ON w.box_id = b.id "
     "WHERE EXISTS (SELECT 1 FROM wallet_vault v WHERE v.wallet_id = w.id) ORDER BY b.title, w.title";
+constexpr std::string_view SELECT_OF_KEY_IN_OTHER_BOXES =
+    "SELECT w.id, w.box_id, b.title AS box_title, w.title, w.public_key, w.key_scheme "
+    "FROM wallets w JOIN boxes b ON w.box_id = b.id WHERE w.public_key = ?1 AND w.box_id <> ?2 "
+    "ORDER BY b.title, w.title";
 constexpr std::string_view SELECT_VAULT =
     "SELECT w.public_key, v.derivation_path, v.secret_key FROM wallets w JOIN wallet_vault v "
     "ON v.wallet_id = w.id WHERE w.id = ?1 LIMIT 1";
@@ -119,6 +123,12 @@ Result<std::vector<WalletWithBox>, WalletError> list_with_box(sqlite::Connection
 
 Result<std::vector<WalletWithBox>, WalletError> list_with_box_and_secret(sqlite::Connection& connection) {
     return list<WalletWithBox>(connection, SELECT_WITH_BOX_AND_SECRET, {}, read_wallet_with_box);
+}
+
+Result<std::vector<WalletWithBox>, WalletError> list_of_key_in_other_boxes(sqlite::Connection& connection,
+                                                                         std::string_view public_key,
+                                                                         std::string_view box_id) {
+    return list<WalletWithBox>(connection, SELECT_OF_KEY_IN_OTHER_BOXES, {public_key, box_id}, read_wallet_with_box);
 }
 
 Result<std::vector<std::string>, WalletError> derivation_paths_of_box(sqlite::Connection& connection,

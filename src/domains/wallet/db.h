@@ -42,6 +42,10 @@ namespace pelmor::wallet::db {
 [[nodiscard]] Result<std::vector<WalletWithBox>, WalletError> list_with_box(sqlite::Connection& connection);
 [[nodiscard]] Result<std::vector<WalletWithBox>, WalletError> list_with_box_and_secret(
     sqlite::Connection& connection);
+// The wallets of boxes other than `box_id` whose public key is exactly `public_key`, ordered as
+// `list_with_box`: where else a key that joins the box is held.
+[[nodiscard]] Result<std::vector<WalletWithBox>, WalletError> list_of_key_in_other_boxes(
+    sqlite::Connection& connection, std::string_view public_key, std::string_view box_id);
 
 // The derivation paths of the box's wallets that have a vault row, in the engine's order.
 [[nodiscard]] Result<std::vector<std::string>, WalletError> derivation_paths_of_box(sqlite::Connection& connection,

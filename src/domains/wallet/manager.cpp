@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/text.h"
+#include "core/warning.h"
 #include "domains/keys/derivation.h"
 #include "domains/wallet/db.h"
 #include "platform/crypto/base58.h"
@@ -125,6 +127,21 @@ Status<WalletError> delete_wallet(sqlite::Connection& connection, std::string_vi
     if (TRY(db::delete_wallet(connection, id)) == 0)
         return fail(WalletError::wallet_not_found(shown_value(id)));
     return {};
+}
+
+std::optional<std::vector<WalletWithBox>> wallets_of_keys_in_other_boxes(sqlite::Connection& connection,
+                                                                          const std::vector<std::string>& public_keys,
+                                                                          std::string_view box_id) {
+    std::vector<WalletWithBox> found;
+    for (const std::string& key : public_keys) {
+        auto wallets = db::list_of_key_in_other_boxes(connection, key, box_id);
+        if (!wallets) {
+            warn("the wallets of other boxes holding the new keys could not be read: " + wallets.error().display());
+            return std::nullopt;
+        }
+        std::move(wallets->begin(), wallets->end(), std::back_inserter(found));
+    }
+    return found;
 }
 
 }  // namespace pelmor::wallet

@@ -45,6 +45,13 @@ namespace pelmor::wallet {
                                               std::string_view title, std::string_view description);
 [[nodiscard]] Status<WalletError> delete_wallet(sqlite::Connection& connection, std::string_view id);
 
+// The wallets of boxes other than `box_id` that hold any of `public_keys` (in the keys' order,
+// each key's wallets ordered by box and wallet title): a command that has just added the keys to
+// the box names them in its answer. None, and one "warning: " line, when they cannot be read: the
+// keys were added all the same.
+[[nodiscard]] std::optional<std::vector<WalletWithBox>> wallets_of_keys_in_other_boxes(
+    sqlite::Connection& connection, const std::vector<std::string>& public_keys, std::string_view box_id);
+
 // The account index that the next derived wallet of a box gets, from the box's stored paths.
 [[nodiscard]] uint64_t next_account_index(const std::vector<std::string>& derivation_paths);
 

@@ -171,6 +171,10 @@ TEST_F(WalletCommands, ImportStoresTheFullKeypair) {
         OrderedJson wallet = ok("wallet_import_with_secret", import_arguments("w", inputs[i], boxes[i % 2]));
         EXPECT_EQ(wallet["public_key"], public_text);
         EXPECT_EQ(wallet["key_scheme"], "solana_ed25519");
+        // In the second box the key is held by the first box's wallet already, and the answer says so.
+        ASSERT_EQ(wallet["in_other_boxes"].size(), i % 2);
+        if (i % 2 == 1)
+            EXPECT_EQ(wallet["in_other_boxes"][0]["box_title"], "Box");
         OrderedJson vault = ok("wallet_get_vault", {{"id", wallet["id"]}});
         EXPECT_EQ(members_of(vault), (std::vector<std::string>{"wallet_id", "derivation_path", "public_key", "secret_key"}));
         EXPECT_EQ(vault["derivation_path"], "imported");
@@ -221,7 +225,8 @@ TEST_F(WalletCommands, WatchOnlyWalletsHaveNoVault) {
                                            {"public_key", "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk"},
                                            {"key_scheme", "solana_ed25519"},
                                            {"title", "watched"},
-                                           {"description", ""}})
+                                           {"description", ""},
+                                           {"in_other_boxes", OrderedJson::array()}})
                                   .dump());
     EXPECT_EQ(text("SELECT key_scheme FROM wallets"), "solana_ed25519");
     EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_vault"), 0);
@@ -232,7 +237,12 @@ TEST_F(WalletCommands, WatchOnlyWalletsHaveNoVault) {
     const std::string key = "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk";
     EXPECT_NE(error("wallet_create_watch_only", watch_arguments("again", key)).find("UNIQUE constraint failed"),
               std::string::npos);
-    ok("wallet_create_watch_only", watch_arguments("again", key, "other"));
+    // The answer names the wallet of the other box that holds the key already.
+    OrderedJson again = ok("wallet_create_watch_only", watch_arguments("again", key, "other"));
+    ASSERT_EQ(again["in_other_boxes"].size(), 1u);
+    EXPECT_EQ(again["in_other_boxes"][0]["id"], id);
+    EXPECT_EQ(again["in_other_boxes"][0]["title"], "watched");
+    EXPECT_EQ(again["in_other_boxes"][0]["box_id"], "box");
     EXPECT_NE(error("wallet_create_watch_only", watch_arguments("watched", "11111111111111111111111111111112"))
                   .find("UNIQUE constraint failed: wallets.box_id, wallets.title"),
               std::string::npos);

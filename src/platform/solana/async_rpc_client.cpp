@@ -19,9 +19,15 @@ Result<Hash> AsyncRpcClient::get_latest_blockhash() const {
     return m_client.get_latest_blockhash();
 }
 
-Result<Signature> AsyncRpcClient::send_and_confirm_transaction(const Transaction& transaction) const {
+Result<LatestBlockhash> AsyncRpcClient::get_latest_blockhash_with_context() const {
     runtime::BlockingScope waiting;
-    return m_client.send_and_confirm_transaction(transaction);
+    return m_client.get_latest_blockhash_with_context();
+}
+
+Result<Signature, SendError> AsyncRpcClient::send_and_confirm_transaction(const Transaction& transaction,
+                                                                          uint64_t last_valid_block_height) const {
+    runtime::BlockingScope waiting;
+    return m_client.send_and_confirm_transaction(transaction, last_valid_block_height);
 }
 
 }  // namespace pelmor::solana

@@ -24,7 +24,9 @@ public:
     [[nodiscard]] Result<nlohmann::json> send(const std::string& method, nlohmann::json params) const;
     [[nodiscard]] Result<uint64_t> get_balance(const Pubkey& account) const;
     [[nodiscard]] Result<Hash> get_latest_blockhash() const;
-    [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
+    [[nodiscard]] Result<LatestBlockhash> get_latest_blockhash_with_context() const;
+    [[nodiscard]] Result<Signature, SendError> send_and_confirm_transaction(const Transaction& transaction,
+                                                                           uint64_t last_valid_block_height) const;
 
 private:
     RpcClient m_client;

@@ -9,6 +9,7 @@
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/crypto/base64.h"
+#include "platform/solana/failure_reason.h"
 #include "platform/solana/instruction.h"
 
 namespace pelmor::solana {
@@ -21,13 +22,24 @@ std::atomic<uint64_t> s_next_request_id{1};
 
 Failure<Error> invalid_response(std::string_view what) { return fail_text("invalid RPC response: " + std::string(what)); }
 
-std::string rpc_error_text(const json& error) {
-    std::string text = "RPC response error ";
+// How the text of a node's error answer begins (as opposed to a transport or HTTP failure).
+constexpr std::string_view NODE_ERROR_PREFIX = "RPC response error ";
+
+// With the message of the transaction that a refused sendTransaction carried, a failure whose
+// reason is known (the preflight's `data.err`) is said in words before the node's own message.
+// The text still begins with the code: it tells a node's refusal from a request without answer.
+std::string rpc_error_text(const json& error, const Message* sent = nullptr) {
+    std::string text(NODE_ERROR_PREFIX);
     const json& code = error.contains("code") ? error["code"] : json();
     text += code.is_number_integer() ? std::to_string(code.get<int64_t>()) : std::string("?");
     text += ": ";
+    std::string message;
     if (error.contains("message") && error["message"].is_string())
-        text += cut_peer_text(error["message"].get_ref<const std::string&>());
+        message = cut_peer_text(error["message"].get_ref<const std::string&>());
+    std::optional<std::string> reason;
+    if (sent != nullptr && error.contains("data") && error["data"].is_object() && error["data"].contains("err"))
+        reason = known_failure_reason(error["data"]["err"], *sent);
+    text += reason ? *reason + " (" + message + ")" : message;
     // A failed preflight carries the program logs; the chain client shows how many there were.
     // The logs are one text from the node, cut as a whole like the message.
     if (error.contains("data") && error["data"].is_object() && error["data"].contains("logs") &&
@@ -60,45 +72,47 @@ constexpr std::string_view ZSTD_TOO_LARGE_TEXT = "zstd: data too large";
 
 constexpr size_t base64_length(size_t bytes) { return (bytes + 2) / 3 * 4; }
 
-// The longest base64 text of account data of MAX_ACCOUNT_DATA_BYTES bytes, plain or as a zstd
-// frame (which may be a little longer than what it holds).
-constexpr size_t MAX_ACCOUNT_DATA_TEXT = base64_length(ZSTD_COMPRESSBOUND(MAX_ACCOUNT_DATA_BYTES));
+// The longest base64 text of `bytes` of account data, plain or as a zstd frame (which may be a
+// little longer than what it holds).
+constexpr size_t account_data_text(size_t bytes) { return base64_length(ZSTD_COMPRESSBOUND(bytes)); }
 
-Failure<Error> account_data_too_large() {
-    return invalid_response("account data larger than " + http::size_text(MAX_ACCOUNT_DATA_BYTES));
+Failure<Error> account_data_too_large(size_t limit) {
+    return invalid_response("account data larger than " + http::size_text(limit));
 }
 
-Result<std::vector<uint8_t>> decode_account_data(const json& data) {
+Result<std::vector<uint8_t>> decode_account_data(const json& data, size_t limit) {
     if (!data.is_array() || data.size() != 2 || !data[0].is_string() || !data[1].is_string())
         return invalid_response("account data");
     const std::string& tag = data[1].get_ref<const std::string&>();
     const std::string& text = data[0].get_ref<const std::string&>();
     // Refused by its text before anything is decoded or inflated.
-    if (text.size() > MAX_ACCOUNT_DATA_TEXT)
-        return account_data_too_large();
+    if (text.size() > account_data_text(limit))
+        return account_data_too_large(limit);
     auto raw = crypto::base64_decode(text);
     if (!raw.ok())
         return invalid_response("account data is not base64");
     if (tag == "base64") {
-        if (raw.value().size() > MAX_ACCOUNT_DATA_BYTES)
-            return account_data_too_large();
+        if (raw.value().size() > limit)
+            return account_data_too_large(limit);
         return std::move(raw).value();
     }
     if (tag == "base64+zstd") {
-        auto inflated = zstd_decompress(raw.value(), MAX_ACCOUNT_DATA_BYTES);
+        auto inflated = zstd_decompress(raw.value(), limit);
         if (!inflated && inflated.error().message == ZSTD_TOO_LARGE_TEXT)
-            return account_data_too_large();
+            return account_data_too_large(limit);
         return inflated;
     }
     return invalid_response("unsupported account encoding " + cut_peer_text(tag));
 }
 
-// A getMultipleAccounts answer of `count` accounts of at most MAX_ACCOUNT_DATA_BYTES each, with
-// room for each account's other members and the answer's envelope.
-AnswerBound accounts_answer(size_t count) {
+// An answer of `count` accounts within `bound`, with room for each account's other members and
+// the answer's envelope.
+AnswerBound accounts_answer(size_t count, AccountDataBound bound) {
     constexpr size_t ENVELOPE = 64 * 1024;
-    constexpr size_t ACCOUNT = MAX_ACCOUNT_DATA_TEXT + 1024;
-    const size_t body = count * ACCOUNT + ENVELOPE;
+    constexpr size_t ACCOUNT = 1024;
+    const size_t data = std::min(count * account_data_text(bound.each),
+                                 bound.total == SIZE_MAX ? SIZE_MAX : account_data_text(bound.total));
+    const size_t body = data + count * ACCOUNT + ENVELOPE;
     return AnswerBound{body, 2 * body};
 }
 
@@ -160,14 +174,15 @@ const char* encoding_text(AccountEncoding encoding) {
     return encoding == AccountEncoding::Base64Zstd ? "base64+zstd" : "base64";
 }
 
-// One account object of getAccountInfo or getMultipleAccounts.
-Result<AccountInfo> read_account(const json& value) {
+// One account object of getAccountInfo, getMultipleAccounts or a simulation, with at most
+// `limit` bytes of data.
+Result<AccountInfo> read_account(const json& value, size_t limit) {
     if (!value.is_object())
         return invalid_response("account");
     AccountInfo info;
     info.lamports = TRY(read_u64(value.value("lamports", json()), "lamports"));
     info.owner = TRY(read_pubkey(value.value("owner", json()), "owner"));
-    info.data = TRY(decode_account_data(value.value("data", json())));
+    info.data = TRY(decode_account_data(value.value("data", json()), limit));
     const json executable = value.value("executable", json(false));
     if (!executable.is_boolean())
         return invalid_response("executable");
@@ -179,26 +194,126 @@ Result<AccountInfo> read_account(const json& value) {
     return info;
 }
 
+// The accounts of an answer, in order (none where the entry is null), within `bound`. Each entry's
+// data is let go once decoded, so the answer and its decoded data are not held twice.
+Result<std::vector<std::optional<AccountInfo>>> read_account_list(json& list, AccountDataBound bound) {
+    std::vector<std::optional<AccountInfo>> found;
+    found.reserve(list.size());
+    size_t total = 0;
+    for (auto& entry : list) {
+        if (entry.is_null()) {
+            found.emplace_back();
+            continue;
+        }
+        AccountInfo account = TRY(read_account(entry, bound.each));
+        total += account.data.size();
+        if (total > bound.total)
+            return invalid_response("accounts' data larger than " + http::size_text(bound.total) + " in all");
+        found.emplace_back(std::move(account));
+        entry = nullptr;
+    }
+    return found;
+}
+
 Result<std::vector<std::optional<AccountInfo>>> read_multiple_accounts(const RpcClient& client,
-                                                                       std::span<const Pubkey> accounts, json config) {
+                                                                       std::span<const Pubkey> accounts, json config,
+                                                                       AccountDataBound bound = {}) {
     if (accounts.size() > MAX_MULTIPLE_ACCOUNTS)
         return fail_text("getMultipleAccounts takes at most " + std::to_string(MAX_MULTIPLE_ACCOUNTS) + " accounts");
     json keys = json::array();
     for (const auto& account : accounts)
         keys.push_back(account.to_base58());
-    json value = TRY(context_value(
-        TRY(client.request("getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size())))));
+    json value = TRY(context_value(TRY(client.request(
+        "getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size(), bound)))));
     if (!value.is_array() || value.size() != accounts.size())
         return invalid_response("accounts");
-    std::vector<std::optional<AccountInfo>> found;
-    found.reserve(value.size());
-    for (const auto& entry : value) {
-        if (entry.is_null())
-            found.emplace_back();
-        else
-            found.emplace_back(TRY(read_account(entry)));
+    return read_account_list(value, bound);
+}
+
+// What one POST of a JSON-RPC body brought back: the HTTP status and the JSON of the body,
+// discarded when it is no JSON or was not parsed (`unread` then says why).
+struct PostedAnswer {
+    long status = 0;
+    json value;
+    std::string unread;
+};
+
+// Posts `body` to the node within `bound`. With a `timed_out` flag (a client that stops after a
+// time-out), nothing is sent once it is set, and a time-out sets it.
+Result<PostedAnswer> post_rpc(const http::Transport& transport, const std::string& url, std::atomic<bool>* timed_out,
+                              const std::string& body, AnswerBound bound) {
+    if (timed_out != nullptr && timed_out->load())
+        return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
+    auto response = transport.post_json(url, body, bound.body_bytes);
+    if (!response.ok()) {
+        if (timed_out != nullptr && response.error().timed_out)
+            timed_out->store(true);
+        return fail_text(response.error().text);
     }
-    return found;
+    PostedAnswer answer{response.value().status, json(json::value_t::discarded), {}};
+    const std::string& text = response.value().body;
+    if (auto nesting = json_reader::check_nesting(text); !nesting)
+        answer.unread = nesting.error().message;
+    else if (json_reader::estimate_parsed_bytes(text) > bound.parsed_bytes)
+        answer.unread = "answer too large";
+    else
+        answer.value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    return answer;
+}
+
+// The failure of an answer that is not what was asked for: the HTTP status when it tells one,
+// else `what` or why the body was not read.
+Failure<Error> unusable_answer(const PostedAnswer& answer, std::string_view what) {
+    if (answer.status < 200 || answer.status >= 300)
+        return fail_text("HTTP status " + std::to_string(answer.status));
+    return invalid_response(answer.unread.empty() ? what : std::string_view(answer.unread));
+}
+
+// The `result` of one call's answer object, or the failure it carries (for a sendTransaction,
+// `sent` is its transaction's message).
+Result<json> call_result(json& answer, const Message* sent = nullptr) {
+    if (answer.contains("error") && !answer["error"].is_null())
+        return fail_text(rpc_error_text(answer["error"], sent));
+    if (!answer.contains("result"))
+        return invalid_response("no result");
+    return std::move(answer["result"]);
+}
+
+json token_accounts_params(const Pubkey& owner, const Pubkey& program_id, Commitment commitment) {
+    json filter = {{"programId", program_id.to_base58()}};
+    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(commitment)}};
+    return json::array({owner.to_base58(), std::move(filter), std::move(config)});
+}
+
+// The accounts of a getTokenAccountsByOwner result.
+Result<std::vector<KeyedParsedAccount>> read_token_accounts(json result) {
+    json value = TRY(context_value(std::move(result)));
+    if (!value.is_array())
+        return invalid_response("token accounts");
+    std::vector<KeyedParsedAccount> accounts;
+    accounts.reserve(value.size());
+    // Each entry's parsed data is moved out of the answer, never copied: a page of accounts is
+    // the largest answer the client reads.
+    for (auto& entry : value) {
+        if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
+            !entry.contains("account") || !entry["account"].is_object())
+            return invalid_response("token account");
+        json& account = entry["account"];
+        KeyedParsedAccount keyed;
+        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
+        if (!account.contains("owner") || !account["owner"].is_string())
+            return invalid_response("token account owner");
+        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
+        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
+        // An account the node could not parse comes back as base64 text; leave `parsed` null.
+        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
+            keyed.parsed = std::move((*data)["parsed"]);
+        else
+            keyed.encoded = true;
+        accounts.push_back(std::move(keyed));
+        entry = nullptr;
+    }
+    return accounts;
 }
 
 uint32_t read_u32_le(std::span<const uint8_t> bytes, size_t at) {
@@ -264,6 +379,13 @@ std::string transaction_error_text(const json& error) {
     return cut_peer_text(error.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace));
 }
 
+std::string transaction_error_text(const json& error, const Message& message) {
+    std::string text = transaction_error_text(error);
+    if (auto reason = known_failure_reason(error, message))
+        return *reason + " (" + text + ")";
+    return text;
+}
+
 Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame, size_t max_size) {
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (!context)
@@ -300,49 +422,83 @@ RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport>
       m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
 Result<json> RpcClient::request(const std::string& method, json params, AnswerBound bound) const {
-    if (m_timed_out && m_timed_out->load())
-        return fail_text(std::string(NOT_ASKED_AFTER_TIMEOUT_TEXT));
+    return request_sending(method, std::move(params), bound, nullptr);
+}
+
+Result<json> RpcClient::request_sending(const std::string& method, json params, AnswerBound bound,
+                                        const Message* sent) const {
     json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
     if (!params.is_null())
         body["params"] = std::move(params);
-    auto response = m_transport->post_json(m_config.url, body.dump(), bound.body_bytes);
-    if (!response.ok()) {
-        if (m_timed_out && response.error().timed_out)
-            m_timed_out->store(true);
-        return fail_text(response.error().text);
+    PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), body.dump(), bound));
+    if (!answer.value.is_object())
+        return unusable_answer(answer, "not a JSON object");
+    return call_result(answer.value, sent);
+}
+
+Result<std::vector<Result<json>>> RpcClient::request_batch(std::span<const BatchCall> calls, AnswerBound bound) const {
+    if (calls.empty())
+        return std::vector<Result<json>>{};
+    // The calls' ids are consecutive, so an answer's id names its call.
+    const uint64_t first_id = s_next_request_id.fetch_add(calls.size());
+    std::string text;
+    {
+        json body = json::array();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            json call = {{"jsonrpc", "2.0"}, {"id", first_id + i}, {"method", calls[i].method}};
+            if (!calls[i].params.is_null())
+                call["params"] = calls[i].params;
+            body.push_back(std::move(call));
+        }
+        text = body.dump();
     }
-    const std::string& text = response.value().body;
-    const auto readable = [&]() -> Status<Error> {
-        TRY(json_reader::check_nesting(text));
-        if (json_reader::estimate_parsed_bytes(text) > bound.parsed_bytes)
-            return fail_text("answer too large");
-        return {};
-    }();
-    json answer = readable ? json::parse(text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
-    if (answer.is_discarded() || !answer.is_object()) {
-        if (response.value().status < 200 || response.value().status >= 300)
-            return fail_text("HTTP status " + std::to_string(response.value().status));
-        return invalid_response(readable ? "not a JSON object" : readable.error().message);
+    PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), text, bound));
+    if (!answer.value.is_array()) {
+        if (answer.value.is_object() && answer.value.contains("error") && !answer.value["error"].is_null())
+            return fail_text(rpc_error_text(answer.value["error"]));
+        return unusable_answer(answer, "not a batch answer");
     }
-    if (answer.contains("error") && !answer["error"].is_null())
-        return fail_text(rpc_error_text(answer["error"]));
-    if (!answer.contains("result"))
-        return invalid_response("no result");
-    return std::move(answer["result"]);
+    // A node answers the calls of a batch in any order.
+    std::vector<std::optional<Result<json>>> answered(calls.size());
+    if (answer.value.size() != calls.size())
+        return invalid_response("batch answer of " + std::to_string(answer.value.size()) + " answers to " +
+                                std::to_string(calls.size()) + " calls");
+    for (json& entry : answer.value) {
+        const auto id = entry.is_object() ? entry.find("id") : entry.end();
+        if (id == entry.end() || !id->is_number_unsigned() || id->get<uint64_t>() - first_id >= calls.size() ||
+            answered[id->get<uint64_t>() - first_id])
+            return invalid_response("batch answer without the id of a call");
+        answered[id->get<uint64_t>() - first_id] = call_result(entry);
+    }
+    std::vector<Result<json>> results;
+    results.reserve(calls.size());
+    for (auto& result : answered)
+        results.push_back(std::move(*result));
+    return results;
+}
+
+RpcClient RpcClient::stopping_after_timeout() const {
+    if (m_config.stop_after_timeout)
+        return *this;
+    ClientConfig config = m_config;
+    config.stop_after_timeout = true;
+    return RpcClient(std::move(config), m_transport);
 }
 
 Result<std::optional<AccountInfo>> RpcClient::get_account_info(const Pubkey& account, AccountEncoding encoding) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
-    json value = TRY(context_value(TRY(request("getAccountInfo", json::array({account.to_base58(), config}), accounts_answer(1)))));
+    json value = TRY(context_value(
+        TRY(request("getAccountInfo", json::array({account.to_base58(), config}), accounts_answer(1, {})))));
     if (value.is_null())
         return std::optional<AccountInfo>();
-    return std::optional<AccountInfo>(TRY(read_account(value)));
+    return std::optional<AccountInfo>(TRY(read_account(value, MAX_ACCOUNT_DATA_BYTES)));
 }
 
 Result<std::vector<std::optional<AccountInfo>>> RpcClient::get_multiple_accounts(std::span<const Pubkey> accounts,
-                                                                                 AccountEncoding encoding) const {
+                                                                                 AccountEncoding encoding,
+                                                                                 AccountDataBound bound) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
-    return read_multiple_accounts(*this, accounts, std::move(config));
+    return read_multiple_accounts(*this, accounts, std::move(config), bound);
 }
 
 Result<std::vector<uint64_t>> RpcClient::get_multiple_balances(std::span<const Pubkey> accounts) const {
@@ -390,34 +546,26 @@ Result<uint64_t> RpcClient::get_minimum_balance_for_rent_exemption(uint64_t data
 
 Result<std::vector<KeyedParsedAccount>> RpcClient::get_token_accounts_by_owner(const Pubkey& owner,
                                                                               const Pubkey& program_id) const {
-    json filter = {{"programId", program_id.to_base58()}};
-    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(m_config.commitment)}};
-    json value = TRY(context_value(
-        TRY(request("getTokenAccountsByOwner", json::array({owner.to_base58(), filter, config}), TOKEN_ACCOUNTS_ANSWER))));
-    if (!value.is_array())
-        return invalid_response("token accounts");
-    std::vector<KeyedParsedAccount> accounts;
-    accounts.reserve(value.size());
-    // Each entry's parsed data is moved out of the answer, never copied: a page of accounts is
-    // the largest answer the client reads.
-    for (auto& entry : value) {
-        if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
-            !entry.contains("account") || !entry["account"].is_object())
-            return invalid_response("token account");
-        json& account = entry["account"];
-        KeyedParsedAccount keyed;
-        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
-        if (!account.contains("owner") || !account["owner"].is_string())
-            return invalid_response("token account owner");
-        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
-        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
-        // An account the node could not parse comes back as base64 text; leave `parsed` null.
-        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
-            keyed.parsed = std::move((*data)["parsed"]);
+    return read_token_accounts(TRY(request("getTokenAccountsByOwner",
+                                           token_accounts_params(owner, program_id, m_config.commitment),
+                                           TOKEN_ACCOUNTS_ANSWER)));
+}
+
+Result<std::vector<Result<std::vector<KeyedParsedAccount>>>> RpcClient::get_token_accounts_by_owners(
+    std::span<const TokenAccountsQuery> queries) const {
+    std::vector<BatchCall> calls;
+    calls.reserve(queries.size());
+    for (const auto& query : queries)
+        calls.push_back(BatchCall{"getTokenAccountsByOwner",
+                                  token_accounts_params(query.owner, query.program_id, m_config.commitment)});
+    auto answers = TRY(request_batch(calls, TOKEN_ACCOUNTS_ANSWER));
+    std::vector<Result<std::vector<KeyedParsedAccount>>> accounts;
+    accounts.reserve(answers.size());
+    for (auto& answer : answers) {
+        if (answer)
+            accounts.push_back(read_token_accounts(std::move(answer).value()));
         else
-            keyed.encoded = true;
-        accounts.push_back(std::move(keyed));
-        entry = nullptr;
+            accounts.push_back(std::move(answer).take_failure());
     }
     return accounts;
 }
@@ -489,8 +637,8 @@ Result<std::string> RpcClient::get_health() const {
     return result.get<std::string>();
 }
 
-Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire,
-                                                  std::span<const Pubkey> addresses) const {
+Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire, std::span<const Pubkey> addresses,
+                                                  AccountDataBound accounts_bound) const {
     json keys = json::array();
     for (const auto& address : addresses)
         keys.push_back(address.to_base58());
@@ -502,7 +650,7 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
                    {"commitment", commitment_text(m_config.commitment)},
                    {"accounts", {{"encoding", "base64"}, {"addresses", std::move(keys)}}}};
     // The accounts asked for, and the program logs of a small answer beside them.
-    AnswerBound bound = accounts_answer(addresses.size());
+    AnswerBound bound = accounts_answer(addresses.size(), accounts_bound);
     bound.body_bytes += SMALL_ANSWER.body_bytes;
     bound.parsed_bytes += SMALL_ANSWER.parsed_bytes;
     json value = TRY(context_value(
@@ -516,14 +664,7 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
     const auto found = value.find("accounts");
     if (found == value.end() || !found->is_array() || found->size() != addresses.size())
         return invalid_response("simulated accounts");
-    const json& accounts = *found;
-    simulation.accounts.reserve(accounts.size());
-    for (const auto& entry : accounts) {
-        if (entry.is_null())
-            simulation.accounts.emplace_back();
-        else
-            simulation.accounts.emplace_back(TRY(read_account(entry)));
-    }
+    simulation.accounts = TRY(read_account_list(*found, accounts_bound));
     return simulation;
 }
 
@@ -531,7 +672,8 @@ Result<Signature> RpcClient::send_transaction(const Transaction& transaction) co
     json config = {{"encoding", "base64"},
                    {"skipPreflight", false},
                    {"preflightCommitment", commitment_text(m_config.commitment)}};
-    json result = TRY(request("sendTransaction", json::array({transaction.to_base64(), config})));
+    json result = TRY(request_sending("sendTransaction", json::array({transaction.to_base64(), config}), SMALL_ANSWER,
+                                      &transaction.message));
     if (!result.is_string())
         return invalid_response("signature");
     auto signature = Signature::parse(result.get<std::string>());
@@ -541,11 +683,14 @@ Result<Signature> RpcClient::send_transaction(const Transaction& transaction) co
 }
 
 Result<std::vector<std::optional<SignatureStatus>>> RpcClient::get_signature_statuses(
-    const std::vector<Signature>& signatures) const {
+    const std::vector<Signature>& signatures, StatusSearch search) const {
     json list = json::array();
     for (const auto& signature : signatures)
         list.push_back(signature.to_base58());
-    json value = TRY(context_value(TRY(request("getSignatureStatuses", json::array({list})))));
+    json params = json::array({list});
+    if (search == StatusSearch::History)
+        params.push_back({{"searchTransactionHistory", true}});
+    json value = TRY(context_value(TRY(request("getSignatureStatuses", std::move(params)))));
     if (!value.is_array() || value.size() != signatures.size())
         return invalid_response("signature statuses");
     std::vector<std::optional<SignatureStatus>> statuses;
@@ -578,27 +723,60 @@ Result<bool> RpcClient::is_blockhash_valid(const Hash& blockhash, Commitment com
     return value.get<bool>();
 }
 
-Result<Signature> RpcClient::send_and_confirm_transaction(const Transaction& transaction) const {
+Result<uint64_t> RpcClient::get_block_height() const {
+    json config = {{"commitment", commitment_text(m_config.commitment)}};
+    return read_u64(TRY(request("getBlockHeight", json::array({config}))), "block height");
+}
+
+Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Transaction& transaction,
+                                                                     uint64_t last_valid_block_height) const {
+    const auto failed = [](std::string text) { return fail(SendError{SendError::Outcome::Failed, std::move(text)}); };
     if (transaction.signatures.empty())
-        return fail_text("transaction is not signed");
-    const Signature signature = TRY(send_transaction(transaction));
-    if (!(signature == transaction.signature()))
-        return fail_text("the node answered a signature that is not the transaction's");
-    const auto started = Clock::now();
+        return failed("transaction is not signed");
+    const Signature signature = transaction.signature();
+    const auto unknown = [&signature](const std::string& reason) {
+        return fail(SendError{SendError::Outcome::Unknown, std::string(OUTCOME_UNKNOWN_TEXT) + signature.to_base58() +
+                                                               ": " + reason + "; look it up before sending again"});
+    };
+
+    auto sent = send_transaction(transaction);
+    // The node's error answer (a failed preflight, a refused transaction) means it took nothing;
+    // without an answer the transaction may have reached it.
+    if (!sent)
+        return sent.error().message.starts_with(NODE_ERROR_PREFIX) ? failed(sent.error().message)
+                                                                   : unknown(sent.error().message);
+    if (!(sent.value() == signature))
+        return unknown("the node answered another signature, " + sent.value().to_base58());
+
+    std::optional<uint64_t> highest;
+    auto height_moved = Clock::now();
     for (;;) {
-        auto statuses = TRY(get_signature_statuses({signature}));
-        if (const auto& status = statuses.front(); status && status->satisfies(m_config.commitment)) {
+        // The height is read before the status: when it is already past the last valid height,
+        // every block that could hold the transaction is in the status the node gives next.
+        auto height = get_block_height();
+        if (!height)
+            return unknown(height.error().message);
+        if (!highest || height.value() > *highest) {
+            highest = height.value();
+            height_moved = Clock::now();
+        }
+        auto statuses = get_signature_statuses({signature});
+        if (!statuses)
+            return unknown(statuses.error().message);
+        const auto& status = statuses.value().front();
+        if (status && status->satisfies(m_config.commitment)) {
             if (!status->err.is_null())
-                return fail_text(transaction_error_text(status->err));
+                return failed(transaction_error_text(status->err, transaction.message));
             return signature;
         }
-        if (!TRY(is_blockhash_valid(transaction.message.recent_blockhash, Commitment::Processed)))
-            return fail_text(std::string(CONFIRM_EXPIRED_TEXT));
-        // A node may keep calling the blockhash valid and never report a status.
-        if (Clock::now() - started >= m_config.confirm_timeout)
-            return fail_text("unable to confirm transaction within " + duration_text(m_config.confirm_timeout) +
-                             ": the node reported no final status and still calls its blockhash valid; look up "
-                             "signature " + signature.to_base58() + " before sending again");
+        // A status short of the commitment means it landed: only finalization is awaited then.
+        if (!status && height.value() > last_valid_block_height)
+            return failed(std::string(CONFIRM_EXPIRED_TEXT) + " (the node is at block height " +
+                          std::to_string(height.value()) + ", past the last valid block height " +
+                          std::to_string(last_valid_block_height) + " of its blockhash)");
+        if (Clock::now() - height_moved >= m_config.confirm_timeout)
+            return unknown("no final status, and the node's block height stayed at " + std::to_string(*highest) +
+                           " for " + duration_text(m_config.confirm_timeout));
         std::this_thread::sleep_for(m_config.confirm_poll_interval);
     }
 }

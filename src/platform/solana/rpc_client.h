@@ -10,7 +10,8 @@
 // Error texts: transport failures carry curl's text ("error sending request: ..."), HTTP failures
 // "HTTP status NNN", node errors "RPC response error CODE: MESSAGE" (with the failing
 // instruction and log count for a failed preflight), undecodable answers "invalid RPC response:
-// ...", failed transactions the chain's own wording ("Error processing Instruction 0: ...").
+// ...", failed transactions the chain's own wording ("Error processing Instruction 0: ..."),
+// after the reason in words when it is a known one (failure_reason.h).
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,16 @@ inline constexpr size_t MAX_MULTIPLE_ACCOUNTS = 100;
 // pool program's small records; an account's own limit (10 MiB) would let 100 accounts of one
 // answer take a gigabyte.
 inline constexpr size_t MAX_ACCOUNT_DATA_BYTES = 64 * 1024;
+// The runtime's largest account, and the most account data one transaction may load.
+inline constexpr size_t MAX_ACCOUNT_SIZE = 10 * 1024 * 1024;
+inline constexpr size_t MAX_TRANSACTION_ACCOUNT_DATA = 64 * 1024 * 1024;
+
+// How much account data one read may bring back: each account's, and all of the answer's
+// accounts' together. An answer beyond either is refused before its data is decoded.
+struct AccountDataBound {
+    size_t each = MAX_ACCOUNT_DATA_BYTES;
+    size_t total = SIZE_MAX;
+};
 
 // What one answer may hold: its body (after decompression) and what its value may take in memory
 // once parsed (json_reader::estimate_parsed_bytes). A body or value beyond the bound is refused
@@ -54,12 +65,15 @@ struct AnswerBound {
 // logs of a failed preflight, which the runtime caps at 10 KB).
 inline constexpr AnswerBound SMALL_ANSWER{1024 * 1024, 2 * 1024 * 1024};
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
-// A blockhash lives 150 blocks (about a minute) and finalization follows some 13 s later: a
-// transaction without a final status after two minutes is one the node is not telling about.
+// How long the confirmation wait goes on while the node's block height does not move. A moving
+// height reaches the blockhash's last valid block height, however slow the cluster, which ends
+// the wait; a node whose height stands still for two minutes (some 300 slots) is stuck or not
+// telling, and the transaction's outcome is then unknown.
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_TIMEOUT{120'000};
-inline constexpr std::string_view CONFIRM_EXPIRED_TEXT =
-    "unable to confirm transaction. This can happen in situations such as transaction expiration and "
-    "insufficient fee-payer funds";
+// The end of a wait whose transaction can no longer land.
+inline constexpr std::string_view CONFIRM_EXPIRED_TEXT = "expired, not executed, you may send it again";
+// The beginning of the text of a wait that ended without knowing whether the transaction landed.
+inline constexpr std::string_view OUTCOME_UNKNOWN_TEXT = "outcome unknown for signature ";
 
 struct AccountInfo {
     uint64_t lamports = 0;
@@ -115,6 +129,25 @@ struct Simulation {
     std::vector<std::optional<AccountInfo>> accounts;
 };
 
+// How a transaction that was handed to send_and_confirm_transaction (or sign_and_send) failed.
+// `Failed`: it never went out, the node refused it, it failed on chain or its blockhash expired;
+// it will not succeed later. `Unknown`: it went out (or may have) and the wait ended without a
+// final answer, by a lost connection, a node error or the bound on a node whose block height
+// does not move; it may still land. The text of an unknown outcome starts with
+// OUTCOME_UNKNOWN_TEXT, names the signature and ends with "look it up before sending again".
+struct SendError {
+    enum class Outcome { Failed, Unknown };
+    Outcome outcome = Outcome::Failed;
+    std::string message;
+
+    [[nodiscard]] bool unknown() const { return outcome == Outcome::Unknown; }
+    [[nodiscard]] const std::string& display() const { return message; }
+};
+
+// Whether getSignatureStatuses looks beyond the node's recent status cache (a few hundred
+// slots) into its transaction history: needed for a transaction sent long ago.
+enum class StatusSearch { Recent, History };
+
 struct SignatureStatus {
     uint64_t slot = 0;
     std::optional<uint64_t> confirmations;  // none once rooted
@@ -128,8 +161,8 @@ struct ClientConfig {
     std::string url;
     Commitment commitment = Commitment::Finalized;
     std::chrono::milliseconds timeout = DEFAULT_RPC_TIMEOUT;
-    // Confirmation polling: interval between rounds and the overall limit, which holds even when
-    // the node keeps calling the blockhash valid. Tests shorten both.
+    // Confirmation polling: interval between rounds, and how long the wait goes on while the
+    // node's block height does not move. Tests shorten both.
     std::chrono::milliseconds confirm_poll_interval = DEFAULT_CONFIRM_POLL_INTERVAL;
     std::chrono::milliseconds confirm_timeout = DEFAULT_CONFIRM_TIMEOUT;
     // After a request of this client (or of a copy) has timed out, every later request fails at
@@ -140,6 +173,18 @@ struct ClientConfig {
 
 inline constexpr std::string_view NOT_ASKED_AFTER_TIMEOUT_TEXT =
     "not asked: the node did not answer an earlier request in time";
+
+// One call of a JSON-RPC batch: its method and params (null for none).
+struct BatchCall {
+    std::string method;
+    nlohmann::json params;
+};
+
+// The token accounts of one owner under one token program, as get_token_accounts_by_owner asks.
+struct TokenAccountsQuery {
+    Pubkey owner;
+    Pubkey program_id;
+};
 
 class RpcClient {
 public:
@@ -159,6 +204,17 @@ public:
     // response: answer too large").
     [[nodiscard]] Result<nlohmann::json> request(const std::string& method, nlohmann::json params,
                                                  AnswerBound bound = SMALL_ANSWER) const;
+    // The calls in one HTTP request (a JSON-RPC batch): each call's `result`, in the calls' order,
+    // or the failure its own answer carries, in `request`'s texts. The batch fails as a whole
+    // when the node does not answer it as one: the exchange fails (a time-out stops the client as
+    // in `request`), the answer exceeds `bound` (which holds all the answers together), or it is
+    // anything but an array of one answer for each call's id (a node that serves no batches
+    // answers one error object). The calls are then for the caller to ask one by one.
+    [[nodiscard]] Result<std::vector<Result<nlohmann::json>>> request_batch(std::span<const BatchCall> calls,
+                                                                            AnswerBound bound = SMALL_ANSWER) const;
+    // A client of the same node, transport and settings that stops after a time-out of its own
+    // requests (this client when it stops already).
+    [[nodiscard]] RpcClient stopping_after_timeout() const;
 
     // None when the account does not exist. Data is decoded by the encoding tag the node returns;
     // data beyond MAX_ACCOUNT_DATA_BYTES fails the read.
@@ -168,7 +224,8 @@ public:
     // getMultipleAccounts: one entry per address, in order, none where the account does not exist.
     // At most MAX_MULTIPLE_ACCOUNTS addresses; an answer of another length is invalid.
     [[nodiscard]] Result<std::vector<std::optional<AccountInfo>>> get_multiple_accounts(
-        std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64) const;
+        std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64,
+        AccountDataBound bound = {}) const;
     // The balances of up to MAX_MULTIPLE_ACCOUNTS addresses in one getMultipleAccounts request
     // that asks for no account data: what getBalance answers for each (0 for a missing account).
     [[nodiscard]] Result<std::vector<uint64_t>> get_multiple_balances(std::span<const Pubkey> accounts) const;
@@ -177,6 +234,12 @@ public:
     [[nodiscard]] Result<uint64_t> get_minimum_balance_for_rent_exemption(uint64_t data_length) const;
     [[nodiscard]] Result<std::vector<KeyedParsedAccount>> get_token_accounts_by_owner(const Pubkey& owner,
                                                                                     const Pubkey& program_id) const;
+    // get_token_accounts_by_owner of each query in one batch (request_batch, failing as it does),
+    // whose answer may hold what one answer of a single query may: each entry is what
+    // get_token_accounts_by_owner answers for its query. Owners with many accounts make a batch
+    // too large where each of their queries alone is not.
+    [[nodiscard]] Result<std::vector<Result<std::vector<KeyedParsedAccount>>>> get_token_accounts_by_owners(
+        std::span<const TokenAccountsQuery> queries) const;
     [[nodiscard]] Result<TokenAmount> get_token_supply(const Pubkey& mint) const;
     // The raw supplies of up to MAX_MULTIPLE_ACCOUNTS mints read in one getMultipleAccounts
     // request. Each entry is a MintSupply: the supply of an initialised mint of a token program,
@@ -189,20 +252,35 @@ public:
     // signature checks and on the node's latest blockhash, so an unsigned transaction can be
     // previewed; answers the state after it of `addresses`, which must be among its accounts.
     [[nodiscard]] Result<Simulation> simulate_transaction(std::span<const uint8_t> wire,
-                                                          std::span<const Pubkey> addresses) const;
+                                                          std::span<const Pubkey> addresses,
+                                                          AccountDataBound bound = {}) const;
     // sendTransaction (base64) with preflight at the client's commitment.
     [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
+    // At most 256 signatures (the node's limit); one entry per signature, none where the node
+    // knows no status.
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
-        const std::vector<Signature>& signatures) const;
+        const std::vector<Signature>& signatures, StatusSearch search = StatusSearch::Recent) const;
     [[nodiscard]] Result<bool> is_blockhash_valid(const Hash& blockhash, Commitment commitment) const;
+    // getBlockHeight at the client's commitment.
+    [[nodiscard]] Result<uint64_t> get_block_height() const;
 
-    // Sends once, then polls the status every confirm_poll_interval until it satisfies the
-    // client's commitment (answers the signature, or the transaction's error), the blockhash stops
-    // being valid at "processed" (CONFIRM_EXPIRED_TEXT), a request fails, or confirm_timeout
-    // passes (a text that names the time-out and the signature, which may still land).
-    [[nodiscard]] Result<Signature> send_and_confirm_transaction(const Transaction& transaction) const;
+    // Sends once, then every confirm_poll_interval reads the node's block height and the
+    // transaction's status, until the status satisfies the client's commitment (answers the
+    // signature, or fails with the transaction's error), or the node knows no status while its
+    // height is past `last_valid_block_height`, that of the transaction's blockhash
+    // (CONFIRM_EXPIRED_TEXT and the heights). Every other end once the transaction may have gone
+    // out is an unknown outcome (SendError): no answer to the send, another signature answered,
+    // a failed request during the wait, or a height that did not move for confirm_timeout. Only
+    // the node's error answer to the send itself is a failure before anything went out.
+    [[nodiscard]] Result<Signature, SendError> send_and_confirm_transaction(const Transaction& transaction,
+                                                                           uint64_t last_valid_block_height) const;
 
 private:
+    // `request`; for a sendTransaction, `sent` is its transaction's message, so that a preflight
+    // the node refuses for a known reason says the reason in words.
+    [[nodiscard]] Result<nlohmann::json> request_sending(const std::string& method, nlohmann::json params,
+                                                         AnswerBound bound, const Message* sent) const;
+
     ClientConfig m_config;
     std::shared_ptr<const http::Transport> m_transport;
     // Set once a request timed out, when the config asks to stop then; shared by copies.
@@ -213,6 +291,11 @@ private:
 // custom program error: 0x1", "Attempt to debit an account but found no record of a prior
 // credit."); unknown shapes are shown as their JSON text.
 [[nodiscard]] std::string transaction_error_text(const nlohmann::json& error);
+// The same for a transaction made of `message`: a failure whose reason is known
+// (known_failure_reason) is said in words first, the chain's wording after it in parentheses
+// ("the signer is not the mint's freeze authority (Error processing Instruction 0: custom program
+// error: 0x4)").
+[[nodiscard]] std::string transaction_error_text(const nlohmann::json& error, const Message& message);
 
 // Decompresses a zstd frame; refuses output beyond `max_size` (accounts hold at most 10 MiB).
 [[nodiscard]] Result<std::vector<uint8_t>> zstd_decompress(std::span<const uint8_t> frame,

@@ -16,7 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-// Answers each request from a script keyed by method; records the methods asked.
+// Answers each request from a script keyed by method (a batch of calls by the script of
+// "batch", given the whole array); records the methods asked.
 class ScriptedTransport : public http::Transport {
 public:
     using Handler = std::function<Result<http::Response, HttpError>(const json& request)>;
@@ -41,7 +42,7 @@ public:
     // back its text as it was.
     Result<http::Response, http::SendFailure> send(const http::Request& sent) const override {
         const json request = json::parse(sent.body.value_or(""));
-        const std::string method = request["method"];
+        const std::string method = request.is_array() ? "batch" : request["method"].get<std::string>();
         {
             std::lock_guard lock(m_mutex);
             m_methods.push_back(method);
@@ -82,34 +83,175 @@ struct Fixture {
     void accept_send() { transport->result("sendTransaction", transaction.signature().to_base58()); }
 };
 
-TEST(SendAndConfirm, PollsUntilFinalized) {
-    Fixture f;
-    f.accept_send();
-    int round = 0;
-    f.transport->on("getSignatureStatuses", [&](const json& request) {
-        ++round;
-        json status = round < 3 ? json(nullptr)
-                                : json{{"slot", 5}, {"confirmations", round < 4 ? json(1) : json(nullptr)},
-                                       {"err", nullptr}, {"confirmationStatus", round < 4 ? "confirmed" : "finalized"}};
-        return Result<http::Response, HttpError>(http::Response{
-            200, json{{"id", request["id"]}, {"result", with_context(json::array({status}))}}.dump()});
-    });
-    f.transport->result("isBlockhashValid", with_context(true));
-    auto signature = f.client.send_and_confirm_transaction(f.transaction);
-    ASSERT_TRUE(signature.ok()) << signature.error().message;
-    EXPECT_EQ(signature.value(), f.transaction.signature());
-    EXPECT_EQ(round, 4);
-    const json send = f.transport->last("sendTransaction");
-    EXPECT_EQ(send["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
-    EXPECT_EQ(f.transport->last("isBlockhashValid")["params"][1]["commitment"], "processed");
+// A handler answering `values` in turn, the last one for every later request.
+ScriptedTransport::Handler in_turn(std::vector<json> values) {
+    auto next = std::make_shared<size_t>(0);
+    return [values = std::move(values), next](const json& request) {
+        const json& value = values[std::min(*next, values.size() - 1)];
+        ++*next;
+        return Result<http::Response, HttpError>(
+            http::Response{200, json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", value}}.dump()});
+    };
 }
 
-// The one blockhash-sign-send path: each step's failure behind the caller's own prefix, and the
-// "sending" hook only for a transaction that was signed.
-TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHookRunsOnlyBeforeASend) {
-    enum class Fails { Nothing, Blockhash, Signing, Sending };
+json status_of(const char* confirmation, json err = nullptr) {
+    const bool final = std::string_view(confirmation) == "finalized";
+    return {{"slot", 5}, {"confirmations", final ? json(nullptr) : json(1)}, {"err", std::move(err)},
+            {"confirmationStatus", confirmation}};
+}
+
+json statuses(json status) { return with_context(json::array({std::move(status)})); }
+
+TEST(SendAndConfirm, PollsHeightThenStatusUntilFinalized) {
+    Fixture f;
+    f.accept_send();
+    f.transport->on("getBlockHeight", in_turn({10, 11, 12, 13}));
+    f.transport->on("getSignatureStatuses", in_turn({statuses(nullptr), statuses(nullptr), statuses(status_of("confirmed")),
+                                                     statuses(status_of("finalized"))}));
+    auto signature = f.client.send_and_confirm_transaction(f.transaction, 100);
+    ASSERT_TRUE(signature.ok()) << signature.error().message;
+    EXPECT_EQ(signature.value(), f.transaction.signature());
+    const std::vector<std::string> rounds = {"getBlockHeight", "getSignatureStatuses"};
+    std::vector<std::string> expected = {"sendTransaction"};
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), rounds.begin(), rounds.end());
+    EXPECT_EQ(f.transport->methods(), expected);
+    const json send = f.transport->last("sendTransaction");
+    EXPECT_EQ(send["params"][1], (json{{"encoding", "base64"}, {"skipPreflight", false}, {"preflightCommitment", "finalized"}}));
+    EXPECT_EQ(f.transport->last("getBlockHeight")["params"][0]["commitment"], "finalized");
+    EXPECT_EQ(f.transport->last("getSignatureStatuses")["params"].size(), 1u);  // the recent cache only
+}
+
+// How the wait ends once the transaction was sent, in each of its ways. Only a transaction that
+// can no longer land (expired, or failed on chain) is a failure; every other end leaves it unknown.
+TEST(SendAndConfirm, EachEndOfTheWait) {
+    constexpr uint64_t LAST_VALID = 100;
+    struct Case {
+        const char* name;
+        std::vector<json> heights;
+        std::vector<json> statuses;
+        std::optional<std::string> fails;  // the method that fails with "error sending request: reset"
+        std::optional<SendError::Outcome> outcome;  // none: confirmed
+        std::string text;  // after "outcome unknown for signature SIG: " for an unknown outcome
+    };
+    const Case cases[] = {
+        {"past the last valid height without a status", {99, 101}, {statuses(nullptr)}, {}, SendError::Outcome::Failed,
+         "expired, not executed, you may send it again (the node is at block height 101, past the last valid block "
+         "height 100 of its blockhash)"},
+        // Landed before its blockhash expired: only its finalization is awaited, past that height.
+        {"landed, finalized past the last valid height", {101}, {statuses(status_of("confirmed")), statuses(status_of("finalized"))},
+         {}, std::nullopt, ""},
+        // The fixture's transaction is a SOL transfer: the System program's 0x1 is a known reason.
+        {"failed on chain", {50}, {statuses(status_of("finalized", {{"InstructionError", {0, {{"Custom", 1}}}}}))}, {},
+         SendError::Outcome::Failed,
+         "insufficient funds: the paying account holds less SOL than the amount (Error processing Instruction 0: "
+         "custom program error: 0x1)"},
+        {"height unreadable", {50}, {statuses(nullptr)}, "getBlockHeight", SendError::Outcome::Unknown,
+         "error sending request: reset"},
+        {"status unreadable", {50}, {statuses(nullptr)}, "getSignatureStatuses", SendError::Outcome::Unknown,
+         "error sending request: reset"},
+        {"no answer to the send", {50}, {statuses(nullptr)}, "sendTransaction", SendError::Outcome::Unknown,
+         "error sending request: reset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.accept_send();
+        f.transport->on("getBlockHeight", in_turn(c.heights));
+        f.transport->on("getSignatureStatuses", in_turn(c.statuses));
+        if (c.fails) {
+            f.transport->on(*c.fails, [](const json&) {
+                return Result<http::Response, HttpError>(fail(HttpError{"error sending request: reset"}));
+            });
+        }
+        auto result = f.client.send_and_confirm_transaction(f.transaction, LAST_VALID);
+        if (!c.outcome) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().outcome, *c.outcome);
+        EXPECT_EQ(result.error().message,
+                  *c.outcome == SendError::Outcome::Unknown
+                      ? "outcome unknown for signature " + f.transaction.signature().to_base58() + ": " + c.text +
+                            "; look it up before sending again"
+                      : c.text);
+    }
+}
+
+// The node's refusal of the send is an answer: nothing went out, so it is a failure. A signature
+// other than the transaction's leaves the transaction's own outcome unknown.
+TEST(SendAndConfirm, TheNodesAnswerToTheSendDecidesItsOutcome) {
+    Fixture f;
+    f.transport->on("sendTransaction", [](const json& request) {
+        json error = {{"code", -32002}, {"message", "Transaction simulation failed: Blockhash not found"}};
+        return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
+    });
+    auto refused = f.client.send_and_confirm_transaction(f.transaction, 100);
+    EXPECT_FALSE(refused.error().unknown());
+    EXPECT_EQ(refused.error().message, "RPC response error -32002: Transaction simulation failed: Blockhash not found");
+
+    f.transport->on("sendTransaction", [](const json&) {
+        return Result<http::Response, HttpError>(http::Response{502, "Bad Gateway"});
+    });
+    EXPECT_TRUE(f.client.send_and_confirm_transaction(f.transaction, 100).error().unknown());
+
+    const Signature other = f.make_transaction().signature();
+    f.transport->result("sendTransaction", other.to_base58());
+    auto mismatched = f.client.send_and_confirm_transaction(f.transaction, 100);
+    EXPECT_TRUE(mismatched.error().unknown());
+    EXPECT_NE(mismatched.error().message.find("the node answered another signature, " + other.to_base58()),
+              std::string::npos);
+    EXPECT_EQ(f.transport->methods(), (std::vector<std::string>(3, "sendTransaction")));
+}
+
+// The bound holds only while the node's height stands still: a height that moves keeps the wait
+// going past it (a slow cluster), one that stops ends it with an unknown outcome.
+TEST(SendAndConfirm, TheBoundCountsFromTheHeightsLastMove) {
+    EXPECT_EQ(ClientConfig{}.confirm_timeout, std::chrono::minutes(2));
+    const auto bounded = [](Fixture& f) {
+        f.client = RpcClient(ClientConfig{"http://x/", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
+                                          std::chrono::milliseconds(10), std::chrono::milliseconds(200)},
+                             f.transport);
+        f.accept_send();
+    };
+    {
+        SCOPED_TRACE("moving");
+        Fixture f;
+        bounded(f);
+        std::vector<json> heights;
+        std::vector<json> answers;
+        for (int round = 0; round < 40; ++round) {
+            heights.emplace_back(10 + round);
+            answers.push_back(statuses(nullptr));
+        }
+        answers.push_back(statuses(status_of("finalized")));
+        f.transport->on("getBlockHeight", in_turn(heights));
+        f.transport->on("getSignatureStatuses", in_turn(answers));
+        auto result = f.client.send_and_confirm_transaction(f.transaction, 1000);
+        ASSERT_TRUE(result.ok()) << result.error().message;
+    }
+    {
+        SCOPED_TRACE("standing still");
+        Fixture f;
+        bounded(f);
+        f.transport->on("getBlockHeight", in_turn({7, 9, 8}));
+        f.transport->result("getSignatureStatuses", statuses(nullptr));
+        auto result = f.client.send_and_confirm_transaction(f.transaction, 1000);
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().unknown());
+        EXPECT_EQ(result.error().message, "outcome unknown for signature " + f.transaction.signature().to_base58() +
+                                              ": no final status, and the node's block height stayed at 9 for 200 ms; "
+                                              "look it up before sending again");
+    }
+}
+
+// The one blockhash-sign-send path: each step's failure behind the caller's own prefix, the
+// outcome of the send kept, and the hooks called only around a transaction that was signed.
+TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHooksFollowTheSend) {
+    enum class Fails { Nothing, Blockhash, Signing, Refused, NoAnswer };
     const SendTexts texts{"B> ", "S> ", "T> "};
-    for (const Fails fails : {Fails::Nothing, Fails::Blockhash, Fails::Signing, Fails::Sending}) {
+    for (const Fails fails : {Fails::Nothing, Fails::Blockhash, Fails::Signing, Fails::Refused, Fails::NoAnswer}) {
         SCOPED_TRACE(static_cast<int>(fails));
         Fixture f;
         if (fails == Fails::Blockhash) {
@@ -121,86 +263,74 @@ TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHookRunsOnlyBefor
                                 with_context({{"blockhash", Hash{}.to_base58()}, {"lastValidBlockHeight", 9}}));
         }
         f.transport->on("sendTransaction", [fails](const json& request) {
-            if (fails == Fails::Sending)
+            if (fails == Fails::NoAnswer)
                 return Result<http::Response, HttpError>(fail(HttpError{"connection reset"}));
+            if (fails == Fails::Refused)
+                return Result<http::Response, HttpError>(http::Response{
+                    200, json{{"id", request["id"]}, {"error", {{"code", -32002}, {"message", "no"}}}}.dump()});
             const auto wire = crypto::base64_decode(request["params"][0].get<std::string>()).value();
             const Signature sent = Transaction::deserialize(wire).value().signature();
             return Result<http::Response, HttpError>(http::Response{
                 200, json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", sent.to_base58()}}.dump()});
         });
-        f.transport->result("getSignatureStatuses",
-                            with_context(json::array({json{{"slot", 5}, {"confirmations", nullptr}, {"err", nullptr},
-                                                           {"confirmationStatus", "finalized"}}})));
+        f.transport->result("getBlockHeight", 5);
+        f.transport->result("getSignatureStatuses", statuses(status_of("finalized")));
         const Keypair stranger = Keypair::generate();
         const Instruction ix = system::transfer(f.payer.pubkey(), Keypair::generate().pubkey(), 1);
         const Keypair* signers[] = {fails == Fails::Signing ? &stranger : &f.payer};
-        int hooks = 0;
-        auto signature = sign_and_send(f.client, std::span(&ix, 1), signers, texts, [&hooks] { ++hooks; });
+        std::vector<Sending> sent;
+        std::vector<Signature> failed;
+        SendHooks hooks;
+        hooks.sending = [&sent](const Sending& sending) { sent.push_back(sending); };
+        hooks.failed = [&failed](const Signature& signature) { failed.push_back(signature); };
+        auto signature = sign_and_send(f.client, std::span(&ix, 1), signers, texts, hooks);
         const std::vector<std::string> asked = f.transport->methods();
-        switch (fails) {
-        case Fails::Nothing:
-            ASSERT_TRUE(signature.ok()) << signature.error().message;
-            EXPECT_EQ(hooks, 1);
-            break;
-        case Fails::Blockhash:
-            ASSERT_FALSE(signature.ok());
-            EXPECT_EQ(signature.error().message.rfind("B> ", 0), 0u) << signature.error().message;
-            EXPECT_EQ(hooks, 0);
-            break;
-        case Fails::Signing:
-            ASSERT_FALSE(signature.ok());
-            EXPECT_EQ(signature.error().message.rfind("S> ", 0), 0u) << signature.error().message;
-            EXPECT_EQ(hooks, 0);
-            break;
-        case Fails::Sending:
-            ASSERT_FALSE(signature.ok());
-            EXPECT_EQ(signature.error().message.rfind("T> ", 0), 0u) << signature.error().message;
-            EXPECT_EQ(hooks, 1);
-            break;
+        const bool went_out = fails == Fails::Nothing || fails == Fails::Refused || fails == Fails::NoAnswer;
+        EXPECT_EQ(std::ranges::count(asked, "sendTransaction"), went_out ? 1 : 0);
+        ASSERT_EQ(sent.size(), went_out ? 1u : 0u);
+        if (went_out) {
+            EXPECT_EQ(sent[0].last_valid_block_height, 9u);
         }
-        EXPECT_EQ(std::ranges::count(asked, "sendTransaction"),
-                  fails == Fails::Nothing || fails == Fails::Sending ? 1 : 0);
+        EXPECT_EQ(failed.size(), fails == Fails::Refused ? 1u : 0u);
+        if (fails == Fails::Nothing) {
+            ASSERT_TRUE(signature.ok()) << signature.error().message;
+            EXPECT_EQ(signature.value(), sent[0].signature);
+            continue;
+        }
+        ASSERT_FALSE(signature.ok());
+        const std::string prefix = fails == Fails::Blockhash ? "B> " : fails == Fails::Signing ? "S> " : "T> ";
+        EXPECT_EQ(signature.error().message.rfind(prefix, 0), 0u) << signature.error().message;
+        EXPECT_EQ(signature.error().unknown(), fails == Fails::NoAnswer);
+        if (fails == Fails::NoAnswer) {
+            EXPECT_EQ(signature.error().message.rfind("T> outcome unknown for signature " + sent[0].signature.to_base58(), 0),
+                      0u);
+        }
     }
 }
 
-TEST(SendAndConfirm, ExpiredBlockhashEndsWithTheChainClientsText) {
-    Fixture f;
-    f.accept_send();
-    f.transport->result("getSignatureStatuses", with_context(json::array({nullptr})));
-    f.transport->result("isBlockhashValid", with_context(false));
-    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
-              "unable to confirm transaction. This can happen in situations such as transaction expiration and "
-              "insufficient fee-payer funds");
-}
-
-TEST(SendAndConfirm, FinalizedFailureAnswersTheTransactionError) {
-    Fixture f;
-    f.accept_send();
-    f.transport->result("getSignatureStatuses",
-                        with_context(json::array({{{"slot", 5}, {"confirmations", nullptr},
-                                                   {"err", {{"InstructionError", {0, {{"Custom", 1}}}}}},
-                                                   {"confirmationStatus", "finalized"}}})));
-    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
-              "Error processing Instruction 0: custom program error: 0x1");
-}
-
-// A node that never reports a status and always calls the blockhash valid: the wait still ends.
-TEST(SendAndConfirm, TimeoutEndsTheWaitOnANodeThatNeverConfirms) {
-    EXPECT_EQ(ClientConfig{}.confirm_timeout, std::chrono::minutes(2));
-    Fixture f;
-    f.client = RpcClient(ClientConfig{"http://x/", Commitment::Finalized, DEFAULT_RPC_TIMEOUT,
-                                      std::chrono::milliseconds(1), std::chrono::milliseconds(20)},
-                         f.transport);
-    f.accept_send();
-    f.transport->result("getSignatureStatuses", with_context(json::array({nullptr})));
-    f.transport->result("isBlockhashValid", with_context(true));
-    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
-              "unable to confirm transaction within 20 ms: the node reported no final status and still calls its "
-              "blockhash valid; look up signature " +
-                  f.transaction.signature().to_base58() + " before sending again");
-    const auto methods = f.transport->methods();
-    EXPECT_EQ(methods.front(), "sendTransaction");
-    EXPECT_GE(std::count(methods.begin(), methods.end(), "getSignatureStatuses"), 1);
+// A preflight the node refuses: a known reason in words before the node's text, and the program
+// logs after it as before; an unknown one as the node gave it.
+TEST(SendAndConfirm, ARefusedPreflightSaysAKnownReasonInWords) {
+    const std::vector<std::string> logs = {"Program 11111111111111111111111111111111 invoke [1]",
+                                           "Transfer: insufficient lamports 1, need 5"};
+    for (const int code : {1, 7}) {
+        SCOPED_TRACE(code);
+        Fixture f;
+        const std::string node_text = "Transaction simulation failed: Error processing Instruction 0: custom program error: 0x" +
+                                      std::to_string(code);
+        f.transport->on("sendTransaction", [&](const json& request) {
+            json error = {{"code", -32002},
+                          {"message", node_text},
+                          {"data", {{"err", {{"InstructionError", {0, {{"Custom", code}}}}}}, {"logs", logs}}}};
+            return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
+        });
+        const std::string log_lines = "; 2 log messages:\n  " + logs[0] + "\n  " + logs[1] + "\n";
+        EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction, 100).error().message,
+                  "RPC response error -32002: " +
+                      (code == 1 ? "insufficient funds: the paying account holds less SOL than the amount (" + node_text + ")"
+                                 : node_text) +
+                      log_lines);
+    }
 }
 
 // With stop_after_timeout, a time-out ends the client's asking: later requests (of copies too)
@@ -247,7 +377,7 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
                       {"data", {{"logs", json::array({"line one"})}}}};
         return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
     });
-    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction, 100).error().message,
               "RPC response error -32002: Transaction simulation failed: Attempt to debit an account but found no "
               "record of a prior credit.; 1 log messages:\n  line one\n");
     f.transport->on("getHealth", [](const json&) { return Result<http::Response, HttpError>(fail(HttpError{"error sending request: Timeout was reached"})); });
@@ -286,7 +416,7 @@ TEST(RpcErrors, LongMessagesAndLogsAreCutToTheirBeginning) {
     while (first_logs.size() + log_text.size() <= 512)
         first_logs += log_text;
     first_logs += log_text.substr(0, 512 - first_logs.size());
-    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction).error().message,
+    EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction, 100).error().message,
               "RPC response error -32002: " + std::string(512, 'm') + "\u2026 (200000 bytes); 5000 log messages:\n" +
                   first_logs + "\u2026 (" + std::to_string(5'000 * log_text.size()) + " bytes)");
     EXPECT_EQ(transaction_error_text(json{{"Unknown", std::string(1'000, 'u')}}),
@@ -404,6 +534,7 @@ TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
         {"getTokenSupply", with_context({{"amount", "5"}, {"decimals", "9"}}), "invalid RPC response: token amount"},
         {"getHealth", json::object(), "invalid RPC response: health is not a string"},
         {"isBlockhashValid", with_context("true"), "invalid RPC response: blockhash validity"},
+        {"getBlockHeight", "9", "invalid RPC response: block height"},
         {"getSignatureStatuses", with_context(json::array({5})), "invalid RPC response: signature status"},
         {"getSignatureStatuses", with_context(json::array({{{"slot", "1"}}})), "invalid RPC response: slot"},
         {"getSignatureStatuses", with_context(json::array({{{"slot", 1}, {"confirmations", "2"}}})),
@@ -432,6 +563,8 @@ TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
             error = f.client.get_health().error().message;
         else if (method == "isBlockhashValid")
             error = f.client.is_blockhash_valid(Hash{}, Commitment::Processed).error().message;
+        else if (method == "getBlockHeight")
+            error = f.client.get_block_height().error().message;
         else
             error = f.client.get_signature_statuses({f.transaction.signature()}).error().message;
         EXPECT_EQ(error, c.error);
@@ -481,6 +614,155 @@ TEST(TokenAccounts, EncodedDataIsToldFromNullParsedData) {
     EXPECT_FALSE(accounts[1].encoded);
     EXPECT_TRUE(accounts[2].parsed.is_null());
     EXPECT_TRUE(accounts[2].encoded);
+}
+
+Result<http::Response, HttpError> answered(long status, const json& body) {
+    return Result<http::Response, HttpError>(http::Response{status, body.dump()});
+}
+
+// The calls of a batch are answered by id in any order, and each answer is read as its call
+// alone would be: the same accounts, the same texts for a node's error and a malformed answer.
+TEST(RpcBatches, EachAnswerIsReadAsItsCallAlone) {
+    const std::string program = spl_token_program_id().to_base58();
+    const json account = {{"pubkey", program},
+                          {"account", {{"lamports", 1}, {"owner", program}, {"data", {{"parsed", {{"type", "account"}}}}}}}};
+    // Each call's answer without its id.
+    const std::vector<json> answers = {
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::array({account, account}))}},
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::array())}},
+        {{"jsonrpc", "2.0"}, {"error", {{"code", -32005}, {"message", "Node is behind"}}}},
+        {{"jsonrpc", "2.0"}, {"error", {{"code", -32602}, {"message", std::string(600, 'm')}}}},
+        {{"jsonrpc", "2.0"}, {"result", with_context(json::object())}},
+        {{"jsonrpc", "2.0"}, {"result", json::object()}},
+        {{"jsonrpc", "2.0"}, {"neither", 1}},
+    };
+    Fixture f;
+    std::vector<TokenAccountsQuery> queries;
+    for (size_t i = 0; i < answers.size(); ++i)
+        queries.push_back({Keypair::generate().pubkey(), i % 2 == 0 ? spl_token_program_id() : token_2022_program_id()});
+    f.transport->on("batch", [&](const json& batch) {
+        json reversed = json::array();
+        for (size_t i = batch.size(); i-- > 0;) {
+            json entry = answers[i];
+            entry["id"] = batch[i]["id"];
+            reversed.push_back(std::move(entry));
+        }
+        return answered(200, reversed);
+    });
+    const auto batched = f.client.get_token_accounts_by_owners(queries).value();
+    const json sent = f.transport->last("batch");
+    ASSERT_EQ(batched.size(), answers.size());
+    EXPECT_EQ(batched[0].value().size(), 2u);
+    EXPECT_EQ(batched[2].error().message, "RPC response error -32005: Node is behind");
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(answers[i].dump().substr(0, 120));
+        f.transport->on("getTokenAccountsByOwner", [&](const json& request) {
+            json entry = answers[i];
+            entry["id"] = request["id"];
+            return answered(200, entry);
+        });
+        const auto alone = f.client.get_token_accounts_by_owner(queries[i].owner, queries[i].program_id);
+        const json asked = f.transport->last("getTokenAccountsByOwner");
+        EXPECT_EQ(sent[i]["method"], asked["method"]);
+        EXPECT_EQ(sent[i]["params"], asked["params"]);
+        ASSERT_EQ(batched[i].ok(), alone.ok());
+        if (alone.ok())
+            EXPECT_EQ(batched[i].value().size(), alone.value().size());
+        else
+            EXPECT_EQ(batched[i].error().message, alone.error().message);
+    }
+}
+
+// A batch the node does not answer as one fails whole, so that the caller can ask its calls one
+// by one; its answer is bounded as a whole; a time-out stops a stopping client as a single
+// request's does.
+TEST(RpcBatches, ABatchNotAnsweredAsOneFailsWhole) {
+    const auto each = [](const json& batch, const std::function<void(size_t, json&)>& change) {
+        json out = json::array();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            json entry = {{"jsonrpc", "2.0"}, {"id", batch[i]["id"]}, {"result", 5}};
+            change(i, entry);
+            out.push_back(std::move(entry));
+        }
+        return out;
+    };
+    std::string padding = "[";
+    for (int i = 0; i < 1000; ++i)
+        padding += i == 0 ? "[]" : ",[]";
+    padding += "]";
+    struct Case {
+        const char* name;
+        std::function<Result<http::Response, HttpError>(const json& batch)> answer;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"one error object (batches not served)",
+         [](const json&) {
+             return answered(200, {{"jsonrpc", "2.0"}, {"id", nullptr},
+                                   {"error", {{"code", -32600}, {"message", "batch requests are not served"}}}});
+         },
+         "RPC response error -32600: batch requests are not served"},
+        {"an error page",
+         [](const json&) { return Result<http::Response, HttpError>(http::Response{413, "<html>too large</html>"}); },
+         "HTTP status 413"},
+        {"an answer short",
+         [&](const json& batch) {
+             json out = each(batch, [](size_t, json&) {});
+             out.erase(1);
+             return answered(200, out);
+         },
+         "invalid RPC response: batch answer of 1 answers to 2 calls"},
+        {"an id twice",
+         [&](const json& batch) { return answered(200, each(batch, [&](size_t, json& entry) { entry["id"] = batch[0]["id"]; })); },
+         "invalid RPC response: batch answer without the id of a call"},
+        {"an id of no call",
+         [&](const json& batch) {
+             return answered(200, each(batch, [](size_t i, json& entry) {
+                 if (i == 1)
+                     entry["id"] = entry["id"].get<uint64_t>() + 1000;
+             }));
+         },
+         "invalid RPC response: batch answer without the id of a call"},
+        {"beyond the bound of the batch",
+         [&](const json& batch) {
+             return answered(200, each(batch, [&](size_t, json& entry) { entry["pad"] = json::parse(padding); }));
+         },
+         "invalid RPC response: answer too large"},
+    };
+    const BatchCall calls[] = {{"getSlot", nullptr}, {"getBalance", json::array({"11111111111111111111111111111111"})}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.transport->on("batch", c.answer);
+        const auto batch = f.client.request_batch(calls, AnswerBound{SMALL_ANSWER.body_bytes, 16 * 1024});
+        ASSERT_FALSE(batch.ok());
+        EXPECT_EQ(batch.error().message, c.error);
+    }
+    Fixture f;
+    f.transport->on("batch", [&](const json& batch) { return answered(200, each(batch, [](size_t, json&) {})); });
+    const auto batch = f.client.request_batch(calls).value();
+    EXPECT_EQ(batch[0].value(), 5);
+    EXPECT_EQ(batch[1].value(), 5);
+    EXPECT_EQ(f.transport->last("batch"),
+              (json{{{"jsonrpc", "2.0"}, {"id", f.transport->last("batch")[0]["id"]}, {"method", "getSlot"}},
+                    {{"jsonrpc", "2.0"},
+                     {"id", f.transport->last("batch")[1]["id"]},
+                     {"method", "getBalance"},
+                     {"params", {"11111111111111111111111111111111"}}}}));
+
+    f.transport->on("batch", [](const json&) {
+        return Result<http::Response, HttpError>(fail(HttpError{"error sending request: Timeout was reached", true}));
+    });
+    const RpcClient stopping = f.client.stopping_after_timeout();
+    EXPECT_EQ(stopping.request_batch(calls).error().message, "error sending request: Timeout was reached");
+    EXPECT_TRUE(stopping.stopped_after_timeout());
+    EXPECT_EQ(stopping.request_batch(calls).error().message, NOT_ASKED_AFTER_TIMEOUT_TEXT);
+    EXPECT_EQ(stopping.request("getSlot", nullptr).error().message, NOT_ASKED_AFTER_TIMEOUT_TEXT);
+    // The client it was made from goes on asking.
+    EXPECT_FALSE(f.client.stopped_after_timeout());
+    EXPECT_FALSE(f.client.request_batch(calls).ok());
+    const auto methods = f.transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "batch"), 3);
 }
 
 TEST(Zstd, RefusesGarbageAndOversizedOutput) {

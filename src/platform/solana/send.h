@@ -24,10 +24,29 @@ struct SendTexts {
     std::string_view send = "send: ";
 };
 
+// A signed transaction about to go out: its signature and the last block height at which it can
+// still land.
+struct Sending {
+    Signature signature;
+    uint64_t last_valid_block_height = 0;
+};
+
+// What a caller is told around the send; both may be left empty.
+struct SendHooks {
+    // Right before the transaction goes out (a command's "sending" stage, a record of what may
+    // land).
+    std::function<void(const Sending&)> sending;
+    // After `sending`, once the transaction is known not to succeed (SendError::Outcome::Failed);
+    // neither after its confirmation nor after an unknown outcome.
+    std::function<void(const Signature&)> failed;
+};
+
 // Signs `instructions` with every signer (the first pays the fee) over the latest blockhash,
-// calls `before_send` (a command's "sending" stage), sends and waits for confirmation.
-[[nodiscard]] Result<Signature> sign_and_send(const RpcClient& client, std::span<const Instruction> instructions,
-                                              std::span<const Keypair* const> signers, const SendTexts& texts,
-                                              const std::function<void()>& before_send = {});
+// calls the hooks, sends and waits for confirmation. A failure before the send is Failed; the
+// send's own failure keeps the client's outcome (RpcClient::send_and_confirm_transaction).
+[[nodiscard]] Result<Signature, SendError> sign_and_send(const RpcClient& client,
+                                                         std::span<const Instruction> instructions,
+                                                         std::span<const Keypair* const> signers,
+                                                         const SendTexts& texts, const SendHooks& hooks = {});
 
 }  // namespace pelmor::solana

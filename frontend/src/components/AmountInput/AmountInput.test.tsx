@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import { renderWithProviders } from "../../test/render";
 import { AmountInput, type AmountInputProps } from "./AmountInput";
 
-type Limits = Pick<AmountInputProps, "min" | "max" | "step" | "allowNegative" | "thousandSeparator">;
+type Limits = Pick<AmountInputProps, "min" | "max" | "step">;
 
 function Field({ start, limits, seen }: { start: string; limits: Limits; seen: string[] }) {
   const [text, setText] = useState(start);
@@ -35,7 +35,10 @@ describe("AmountInput", () => {
     ["with leading zeros", { min: 0 }, "007", "007"],
     ["negative where the minimum is 0", { min: 0 }, "-1", "-1"],
     ["above the maximum", { min: 0, max: 18 }, "25", "25"],
-    ["grouped", { min: 0, allowNegative: false, thousandSeparator: "," }, "1234567", "1234567"],
+    // What the page cannot read stays as typed, for the page to mark: no separator is swapped,
+    // no letter dropped, no sign moved.
+    ["grouped", { min: 0 }, "1,000.5", "1,000.5"],
+    ["with an exponent", { min: 0 }, "1e-3", "1e-3"],
   ];
   it.each(typed)("keeps an amount %s", async (_, limits, keys, sent) => {
     const user = userEvent.setup({ delay: null });
@@ -45,7 +48,7 @@ describe("AmountInput", () => {
     await user.type(field, keys);
     await user.tab();
     expect(field).not.toHaveFocus();
-    expect(field).toHaveValue(limits.thousandSeparator ? "1,234,567" : keys);
+    expect(field).toHaveValue(keys);
     expect(seen.at(-1)).toBe(sent);
   });
 

@@ -1,6 +1,7 @@
 // The veil over the whole window while a long chain operation runs (freeze and thaw, account
 // and mint creation, seed recovery, transfers): it catches every click until the operation ends,
-// and while it is shown the window's shortcuts that leave the page are ignored.
+// and while it is shown the window's shortcuts that leave the page are ignored. The frame's header
+// stays above it with only Logout and the window's buttons in reach (see LoggedInFrame).
 //
 //   <BusyOverlay visible={busy} label={t("busy")} detail={counter && `${counter.current} / ${counter.max}`} />
 import { RingProgress, Text } from "@mantine/core";

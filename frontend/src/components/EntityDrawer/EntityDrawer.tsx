@@ -10,7 +10,7 @@
 //     <SecretView walletId={id} />
 //   </EntityDrawer>
 import { Drawer } from "@mantine/core";
-import { Fragment, type ReactNode } from "react";
+import { Fragment, useState, type ReactNode } from "react";
 
 export interface EntityDrawerProps {
   kind: "form" | "secret";
@@ -24,6 +24,16 @@ export interface EntityDrawerProps {
 }
 
 export function EntityDrawer({ kind, opened, onClose, title, entityKey, size, children }: EntityDrawerProps) {
+  // A form that was sent is done with: the focus does not go back to the button that opened it,
+  // where a second Enter pressed while the drawer slides out would open it again. Dismissed
+  // without sending, the drawer hands the focus back as usual. Each opening starts unsent; the
+  // flag is reset in the render that opens, so the library records the opener at that opening.
+  const [sent, setSent] = useState(false);
+  const [shownOpened, setShownOpened] = useState(opened);
+  if (shownOpened !== opened) {
+    setShownOpened(opened);
+    if (opened) setSent(false);
+  }
   return (
     <Drawer
       opened={opened}
@@ -34,8 +44,13 @@ export function EntityDrawer({ kind, opened, onClose, title, entityKey, size, ch
       size={size}
       title={title}
       closeButtonProps={{ "aria-label": "Close" }}
+      returnFocus={!sent}
     >
-      {opened && <Fragment key={entityKey ?? ""}>{children}</Fragment>}
+      {opened && (
+        <div onSubmitCapture={() => setSent(true)}>
+          <Fragment key={entityKey ?? ""}>{children}</Fragment>
+        </div>
+      )}
     </Drawer>
   );
 }

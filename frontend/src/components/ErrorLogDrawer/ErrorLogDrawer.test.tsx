@@ -1,9 +1,9 @@
 import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { errorLogStore, reportError } from "../../lib/errorLog";
+import { errorLogStore, failureMessage, notifyFailure, reportError } from "../../lib/errorLog";
 import { testI18n } from "../../test/i18n";
-import { renderWithProviders } from "../../test/render";
+import { findNotice, renderWithProviders } from "../../test/render";
 import { errorCopyText, ErrorLogDrawer, formatErrorTime } from "./ErrorLogDrawer";
 
 beforeAll(async () => {
@@ -11,15 +11,37 @@ beforeAll(async () => {
 });
 
 describe("error log", () => {
-  it("records the text of a reason, shows only the generic notice, and a second report replaces the first", async () => {
+  it("shows the reason in the notice, keeps the whole failure in the log, and a second report replaces the first", async () => {
     renderWithProviders(<div />);
     reportError("Copy failed", "clipboard refused");
-    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
-    expect(screen.queryByText("clipboard refused")).toBeNull();
+    expect(await findNotice("Copy failed")).toHaveTextContent("clipboard refused See the error log for details.");
     expect(errorLogStore.getState().current).toMatchObject({ title: "Copy failed", message: "clipboard refused" });
     reportError("Freeze failed", new Error("Account not found"), "details");
     expect(errorLogStore.getState().current).toMatchObject({ title: "Freeze failed", message: "Account not found", details: "details" });
     expect(Date.parse(errorLogStore.getState().current!.timestamp)).not.toBeNaN();
+    // Without a text of its own the notice says only that something failed.
+    reportError("Export failed", "");
+    expect(await findNotice("Export failed")).toHaveTextContent(/^Export failedAn error occurred\. See the error log for details\.$/);
+  });
+
+  it("says in the page's words that the node could not be reached, and keeps a chain failure's logs out of the notice", async () => {
+    renderWithProviders(<div />);
+    const unreachable = "rpc get_balance failed: error sending request: Couldn't connect to server";
+    expect(failureMessage(unreachable)).toBe(`The RPC node could not be reached. ${unreachable}`);
+    expect(failureMessage("no wallets found")).toBe("no wallets found");
+
+    const refused = "send: the token account is frozen (Error processing Instruction 1: custom program error: 0x11)";
+    notifyFailure("Mint failed", `${refused}; 2 log messages:\n  Program log: Error: Account is frozen\n  x\n`);
+    const notice = await findNotice("Mint failed");
+    expect(notice).toHaveTextContent(`${refused} See the error log for details.`);
+    expect(notice).not.toHaveTextContent("Program log");
+    expect(errorLogStore.getState().current?.message).toContain("Program log: Error: Account is frozen");
+
+    // A failure that is all reason shows it whole and leaves the error log alone.
+    errorLogStore.getState().clearError();
+    notifyFailure("Authority failed", "Internal error: sign: keypair-pubkey mismatch");
+    expect(await findNotice("Authority failed")).toHaveTextContent(/^Authority failedInternal error: sign: keypair-pubkey mismatch$/);
+    expect(errorLogStore.getState().current).toBeNull();
   });
 
   it("formats the time in the page language and leaves an unreadable one as it is", () => {

@@ -76,10 +76,12 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
 
   const create = (mint: string) =>
     creation.run(
-      async () => {
+      async ({ sessionEnded }) => {
         const isCurrent = openings.begin();
         const { ata } = await createTokenAccount({ walletId, mint });
         notifySuccess(t("notifications.created"), ata);
+        // After a logout there is no database to bring up to date.
+        if (sessionEnded()) return;
         await runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: ["ccd", "lp"] }) });
         if (isCurrent()) onClose();
         onCreated();

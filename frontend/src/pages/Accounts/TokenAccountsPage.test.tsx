@@ -6,6 +6,7 @@ import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
+import { findNotice } from "../../test/render";
 
 beforeAll(async () => {
   await testI18n();
@@ -164,7 +165,9 @@ describe("TokenAccountsPage", () => {
 
     fail = true;
     await user.click(screen.getByRole("button", { name: "All" }));
-    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(await findNotice("Failed to load token accounts")).toHaveTextContent(
+      "database is locked See the error log for details.",
+    );
     expect(errorLogStore.getState().current).toMatchObject({
       title: "Failed to load token accounts",
       message: "database is locked",
@@ -173,7 +176,14 @@ describe("TokenAccountsPage", () => {
     expect(screen.getAllByRole("article")).toHaveLength(2);
   });
 
-  it("freezes an account with its progress, reloads the list and closes the drawer; a failure goes to the error log", async () => {
+  const THAW_REASON =
+    "Internal error: send tx: RPC response error -32002: the signer is not the mint's freeze authority (Transaction " +
+    "simulation failed: Error processing Instruction 0: custom program error: 0x4)";
+  const THAW_REFUSED =
+    `${THAW_REASON}; 3 log messages:\n  Program TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA invoke [1]\n` +
+    "  Program log: Instruction: ThawAccount\n  Program log: Error: owner does not match\n";
+
+  it("freezes an account with its progress, reloads the list and closes the drawer; a failure says why", async () => {
     const user = userEvent.setup({ delay: null });
     const rows = [{ ...USDC }];
     const freeze = deferred<unknown>();
@@ -185,7 +195,7 @@ describe("TokenAccountsPage", () => {
         get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
         freeze_account: () => freeze.promise,
         thaw_account: () => {
-          throw "send: Transaction simulation failed: custom program error: 0x5";
+          throw THAW_REFUSED;
         },
       },
     });
@@ -212,11 +222,11 @@ describe("TokenAccountsPage", () => {
 
     await user.click(within(card(USDC.address)).getByRole("button", { name: "Edit account" }));
     await user.click(within(drawer()).getByRole("button", { name: "Unfreeze account" }));
-    expect(await screen.findByText("An error occurred. See the error log for details.")).toBeVisible();
-    expect(errorLogStore.getState().current).toMatchObject({
-      title: "Unfreeze failed",
-      message: "send: Transaction simulation failed: custom program error: 0x5",
-    });
+    // The notice says the reason; the program logs stay in the error log.
+    const notice = await findNotice("Unfreeze failed");
+    expect(notice).toHaveTextContent(`${THAW_REASON} See the error log for details.`);
+    expect(notice).not.toHaveTextContent("owner does not match");
+    expect(errorLogStore.getState().current).toMatchObject({ title: "Unfreeze failed", message: THAW_REFUSED });
     expect(within(drawer()).getByText("FROZEN")).toBeVisible();
     expect(within(drawer()).queryByText(/^Stage:/)).toBeNull();
   });

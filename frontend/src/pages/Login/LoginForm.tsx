@@ -3,6 +3,7 @@ import { Button, Text } from "@mantine/core";
 import { useCallback, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { unsealDatabase } from "../../api/session";
+import { settlePendingTransfers } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import { newPageSession, useSession } from "../../session/SessionProvider";
@@ -43,6 +44,9 @@ export function LoginForm({ dbPath, loading, onPick, onCreate }: LoginFormProps)
     setSession(newPageSession());
     loginNotice("violet", t("notifications.loginOk"));
     void runFullSync({ scope: SyncScope.ALL, t });
+    // Transfers whose outcome was unknown when they were sent get their rows once the chain has
+    // finalized them; a node that cannot be reached leaves them for the next login or refresh.
+    settlePendingTransfers().catch((e: unknown) => console.warn("pending transfers not settled:", e));
   };
 
   const pick = useCallback(() => {

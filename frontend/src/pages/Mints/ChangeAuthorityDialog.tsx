@@ -4,8 +4,8 @@ import { useTranslation } from "react-i18next";
 import { setMintAuthority } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useChainAction } from "../../lib/action";
-import { errorText } from "../../lib/errors";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notifyFailure } from "../../lib/errorLog";
+import { notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { AuthorityType, MintWithSupply, TokenProgramChoice } from "../../shell/commands";
 import { DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
@@ -70,7 +70,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
         notifySuccess(t("successTitle"), trimmed === "" ? t("successMessageUnset", { type }) : t("successMessageSet", { type }));
         if (isCurrent()) onClose();
       },
-      (e) => notifyError(t("errorTitle"), errorText(e)),
+      (e) => notifyFailure(t("errorTitle"), e),
     );
   };
 

@@ -1,18 +1,19 @@
-import { NumberInput, Stack, Text, TextInput } from "@mantine/core";
+import { Stack, Text, TextInput } from "@mantine/core";
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { createMint, createMintOnchain } from "../../api/mints";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useChainAction, type ChainAction } from "../../lib/action";
+import { notifyFailure } from "../../lib/errorLog";
 import { errorText } from "../../lib/errors";
-import { notify, notifyError, notifySuccess } from "../../lib/notify";
+import { notify, notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
-import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
-import { canCreateMint, MAX_CREATE_DECIMALS, MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
+import { canCreateMint, createDecimalsOf, MAX_CREATE_DECIMALS, mintAmount, mintAmountMessage, publicKeyOf, readingOnly, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -77,8 +78,8 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
   const [symbol, setSymbol] = useState("");
   const [signerId, setSignerId] = useState<string | null>(null);
   const [program, setProgram] = useState<TokenProgramChoice>("classic");
-  const [decimals, setDecimals] = useState<NumberField>(6);
-  const [initialSupply, setInitialSupply] = useState<NumberField>(0);
+  const [decimals, setDecimals] = useState("6");
+  const [initialSupply, setInitialSupply] = useState("0");
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
   const [freezeId, setFreezeId] = useState<string | null>(null);
@@ -87,14 +88,21 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
   const answers = useStaleGuard(null);
   const symbolRef = useOpeningFocus<HTMLInputElement>();
 
-  const raw = rawAmount(initialSupply, MINT_SCALES[scale], decimals);
-  const decimalsShown = numberOf(decimals);
-  const ready = canCreateMint({ signerId, symbol, decimals, initialSupply, freezeAuthorityId: freezeId, busy });
+  const decimalsShown = createDecimalsOf(decimals);
+  // The supply is checked against the decimals typed; while those are out of range, only whether
+  // it reads as a number.
+  const supply = decimalsShown === null ? null : mintAmount(initialSupply, scale, decimalsShown, /*zero=*/ true);
+  const raw = supply?.ok ? supply.raw : null;
+  const supplyMessage =
+    supply === null
+      ? mintAmountMessage(readingOnly(initialSupply), "", 0, "initialSupply.")
+      : mintAmountMessage(supply, symbol.trim() || t("initialSupply.thisMint"), decimalsShown!, "initialSupply.");
+  const ready = canCreateMint({ signerId, symbol, decimals, supplyRaw: raw, freezeAuthorityId: freezeId, busy });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || signerId === null || raw === null || decimalsShown === null) return;
-    create(signerId, raw, decimalsShown);
+    create(signerId, Number(raw), decimalsShown);
   };
 
   const create = (signerId: string, raw: number, decimals: number) => {
@@ -122,7 +130,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
         onCreated(answer);
         if (isCurrent()) onClose();
       },
-      (e) => notifyError(t("notifications.mintCreateFailed.title"), errorText(e)),
+      (e) => notifyFailure(t("notifications.mintCreateFailed.title"), e),
     );
   };
 
@@ -148,16 +156,15 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
           disabled={busy}
         />
         <TokenProgramControl value={program} onChange={setProgram} disabled={busy} />
-        <NumberInput
+        <AmountInput
           required
           label={t("decimals.label")}
           min={0}
           max={MAX_CREATE_DECIMALS}
-          clampBehavior="strict"
-          allowDecimal={false}
-          allowNegative={false}
+          step={1}
           value={decimals}
           onChange={setDecimals}
+          error={decimals.trim() !== "" && decimalsShown === null && t("decimals.outOfRange", { max: MAX_CREATE_DECIMALS })}
           disabled={busy}
         />
         <AmountScaleRow
@@ -165,6 +172,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
           amountDescription={t("initialSupply.description")}
           amount={initialSupply}
           onAmount={setInitialSupply}
+          amountError={supplyMessage && t(supplyMessage.key, supplyMessage.values)}
           scaleLabel={t("scale.label")}
           scaleOptionLabel={(key) => t(`scale.${key}`)}
           scale={scale}

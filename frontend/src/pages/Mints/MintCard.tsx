@@ -6,6 +6,8 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
+import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
+import { failureMessage } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import type { MintWithSupply } from "../../shell/commands";
 
@@ -69,9 +71,12 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
               {t("totalSupply")}:
             </AmountText>
           ) : (
-            <Text size="xs" c="dimmed" data-testid="supply">
-              {t("totalSupply")}: –
-            </Text>
+            <Group gap={4} wrap="nowrap" data-testid="supply">
+              <Text size="xs" c="dimmed">
+                {t("totalSupply")}: –
+              </Text>
+              {mint.supply_error && <NotCurrentMark label={t("supplyNotRead")} reason={failureMessage(mint.supply_error)} />}
+            </Group>
           )}
           <Text size="xs" c="violet.6">
             ID: {shortenAddress(mint.id, 4, 4)}

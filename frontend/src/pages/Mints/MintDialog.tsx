@@ -1,12 +1,12 @@
-import { Button, Group, NumberInput, Stack, Text, TextInput } from "@mantine/core";
+import { Button, Group, Stack, Text, TextInput } from "@mantine/core";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useAction } from "../../lib/action";
 import { formatCompactAmount } from "../../lib/format";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
-import type { NumberField } from "../../lib/rawAmount";
 import { listDecimalsOf, MAX_LIST_DECIMALS } from "./mintAmounts";
 
 export type MintDialogMode = "new" | "edit";
@@ -40,9 +40,13 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
   const editing = mode === "edit";
   const [symbol, setSymbol] = useState(editing ? (mint?.symbol ?? "") : "");
   const [address, setAddress] = useState(editing ? (mint?.address ?? "") : "");
-  const [decimals, setDecimals] = useState<NumberField>(editing ? (mint?.decimals ?? DEFAULT_DECIMALS) : DEFAULT_DECIMALS);
+  const [decimals, setDecimals] = useState(String(editing ? (mint?.decimals ?? DEFAULT_DECIMALS) : DEFAULT_DECIMALS));
   const deletion = useAction();
   const symbolRef = useOpeningFocus<HTMLInputElement>();
+
+  // Decimals out of range stay as typed, marked, and keep the form from being sent.
+  const shown = listDecimalsOf(decimals);
+  const outOfRange = !editing && decimals.trim() !== "" && shown === null;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -52,7 +56,6 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
       if (symbol !== "") onSave({ symbol, address: mint.address, decimals: mint.decimals });
       return;
     }
-    const shown = listDecimalsOf(decimals);
     if (symbol === "" || address === "" || shown === null) return;
     onSave({ symbol, address, decimals: shown });
   };
@@ -79,19 +82,18 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
           description={editing ? t("addressImmutableHint") : undefined}
           onChange={(e) => setAddress(e.currentTarget.value)}
         />
-        <NumberInput
+        <AmountInput
           required
           label={t("decimalsLabel")}
           placeholder={t("decimalsPlaceholder")}
           min={0}
           max={MAX_LIST_DECIMALS}
-          clampBehavior="strict"
-          allowDecimal={false}
-          allowNegative={false}
+          step={1}
           disabled={editing}
           description={editing ? t("decimalsImmutableHint") : undefined}
           value={decimals}
           onChange={setDecimals}
+          error={outOfRange && t("decimalsOutOfRange", { max: MAX_LIST_DECIMALS })}
         />
         {editing && (
           <Text size="xs" c="dimmed">
@@ -104,7 +106,7 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
               {t("delete")}
             </Button>
           )}
-          <Button type="submit" disabled={deletion.running}>
+          <Button type="submit" disabled={deletion.running || outOfRange}>
             {editing ? t("save") : t("create")}
           </Button>
         </Group>

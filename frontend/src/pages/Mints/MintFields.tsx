@@ -7,7 +7,6 @@ import { listWalletsWithBox } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { useTranslation } from "react-i18next";
 import type { TokenProgramChoice, WalletWithBox } from "../../shell/commands";
-import type { NumberField } from "../../lib/rawAmount";
 import { scaleOf, SCALE_KEYS, walletChoices, type MintScale } from "./mintAmounts";
 
 /** The wallets, read once when the dialog body mounts (at each opening); none when that fails. */
@@ -60,8 +59,11 @@ export interface AmountScaleRowProps {
   amountLabel: string;
   amountDescription: string;
   required?: boolean;
-  amount: NumberField;
-  onAmount: (value: NumberField) => void;
+  /** The amount as typed. */
+  amount: string;
+  onAmount: (text: string) => void;
+  /** The words for an amount that cannot be minted as typed. */
+  amountError?: string | null;
   scaleLabel: string;
   scaleOptionLabel: (scale: MintScale) => string;
   scale: MintScale;
@@ -69,7 +71,7 @@ export interface AmountScaleRowProps {
   disabled?: boolean;
 }
 
-/** An amount in tokens (at least 0, grouped with ",") beside its scale; a cleared scale is ×1. */
+/** An amount in tokens (the arrows stop at 0) beside its scale; a cleared scale is ×1. */
 export function AmountScaleRow(p: AmountScaleRowProps) {
   return (
     <Group align="flex-start" wrap="nowrap">
@@ -79,10 +81,9 @@ export function AmountScaleRow(p: AmountScaleRowProps) {
         label={p.amountLabel}
         description={p.amountDescription}
         min={0}
-        allowNegative={false}
-        thousandSeparator=","
-        value={String(p.amount)}
+        value={p.amount}
         onChange={p.onAmount}
+        error={p.amountError}
         disabled={p.disabled}
       />
       <Select

@@ -4,14 +4,13 @@ import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useChainAction } from "../../lib/action";
-import { errorText } from "../../lib/errors";
-import { formatCompactAmount } from "../../lib/format";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notifyFailure } from "../../lib/errorLog";
+import { formatCompactAmount, shortenAddress } from "../../lib/format";
+import { notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
-import { numberOf, rawAmount, type NumberField } from "../../lib/rawAmount";
-import { MINT_SCALES, publicKeyOf, type MintScale } from "./mintAmounts";
+import { mintAmount, mintAmountMessage, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
 
@@ -20,10 +19,12 @@ const SCALE_LABEL_KEYS: Record<MintScale, string> = { unit: "scaleUnit", k: "sca
 export interface MintMoreDialogProps {
   mint: MintWithSupply;
   onClose: () => void;
+  /** The tokens were minted: also when the answer comes after the drawer was closed. */
+  onMinted: () => void;
 }
 
 /** Mints more tokens of a listed mint. The page creates it for one mint and drops it afterwards. */
-export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
+export function MintMoreDialog({ mint, onClose, onMinted }: MintMoreDialogProps) {
   const { t } = useTranslation("mmd");
   return (
     <EntityDrawer
@@ -33,36 +34,36 @@ export function MintMoreDialog({ mint, onClose }: MintMoreDialogProps) {
       onClose={onClose}
       title={<DrawerTitle>{t("title")}</DrawerTitle>}
     >
-      <MintMoreForm mint={mint} onClose={onClose} />
+      <MintMoreForm mint={mint} onClose={onClose} onMinted={onMinted} />
     </EntityDrawer>
   );
 }
 
-function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
+function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
   const { t } = useTranslation("mmd");
   const wallets = useWalletList();
   const [signerId, setSignerId] = useState<string | null>(null);
   const [program, setProgram] = useState<TokenProgramChoice>("classic");
-  const [amount, setAmount] = useState<NumberField>(0);
+  const [amount, setAmount] = useState("0");
   const [scale, setScale] = useState<MintScale>("unit");
   const [recipientId, setRecipientId] = useState<string | null>(null);
   // Mint more shows no overlay: the form stays usable and its buttons locked until the answer.
   const minting = useChainAction();
   const busy = minting.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
-  // another, and does not synchronise again (closing did).
+  // another.
   const answers = useStaleGuard(mint.id);
 
   const decimals = mint.decimals ?? 0;
-  const tokens = numberOf(amount);
-  const positive = tokens !== null && tokens > 0;
-  const raw = positive ? rawAmount(amount, MINT_SCALES[scale], decimals) : null;
-  const ready = signerId !== null && positive && !busy;
+  const minted = mintAmount(amount, scale, decimals);
+  const raw = minted.ok ? minted.raw : null;
+  const amountMessage = mintAmountMessage(minted, mint.symbol.trim() || shortenAddress(mint.address), decimals, "");
+  const ready = signerId !== null && raw !== null && !busy;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || raw === null) return;
-    mintMore(signerId, raw);
+    mintMore(signerId, Number(raw));
   };
 
   const mintMore = (signerId: string, raw: number) => {
@@ -88,9 +89,10 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
             ATA: {answer.recipient_ata}
           </>,
         );
+        onMinted();
         if (isCurrent()) onClose();
       },
-      (e) => notifyError(t("errorTitle"), errorText(e)),
+      (e) => notifyFailure(t("errorTitle"), e),
     );
   };
 
@@ -115,6 +117,7 @@ function MintMoreForm({ mint, onClose }: MintMoreDialogProps) {
           amountDescription={t("amountDescription")}
           amount={amount}
           onAmount={setAmount}
+          amountError={amountMessage && t(amountMessage.key, amountMessage.values)}
           scaleLabel={t("scaleLabel")}
           scaleOptionLabel={(key) => t(SCALE_LABEL_KEYS[key])}
           scale={scale}

@@ -8,6 +8,7 @@ import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import type { FakeBridge, Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
+import { findNotice } from "../../test/render";
 import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
@@ -88,10 +89,32 @@ describe("MintsPage", () => {
     expect(within(pel).getByText("ID: 0f6c…abcd")).toBeVisible();
     expect(within(pel).getByText("PeLMin…111111")).toBeVisible();
     expect(within(await card("GONE")).getByTestId("supply")).toHaveTextContent("Total supply: –");
+    expect(within(pel).queryByRole("img", { name: "Supply not read" })).toBeNull();
     expect(within(pel).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual(["Mint more", "Copy", "Change authority", "Edit"]);
     expect(screen.getAllByRole("button").map((b) => b.textContent).filter((text) => ["Create mint", "Add mint to database", "Export", "Import"].includes(text ?? ""))).toEqual(
       ["Create mint", "Add mint to database", "Export", "Import"],
     );
+  });
+
+  it("marks a supply it could not read with the reason, and says once that the node could not be reached", async () => {
+    const unreachable = "error sending request: Couldn't connect to server";
+    const handlers = mintsBackEnd();
+    handlers.mints_load_with_supply = (a) =>
+      windowOf(
+        [
+          { ...PEL, supply: null, supply_error: unreachable },
+          { ...GONE, supply_error: "RPC response error -32602: Invalid param: could not find account" },
+        ],
+        a,
+      );
+    renderApp({ loggedIn: true, path: "/mints", handlers });
+    const pel = await card("PEL");
+    expect(within(pel).getByTestId("supply")).toHaveTextContent("Total supply: –");
+    expect(within(pel).getByRole("img", { name: "Supply not read" })).toBeVisible();
+    expect(within(await card("GONE")).getByRole("img", { name: "Supply not read" })).toBeVisible();
+    const notice = await findNotice("Supplies could not be read");
+    expect(notice).toHaveTextContent(`The RPC node could not be reached. ${unreachable}`);
+    expect(screen.getAllByText("Supplies could not be read")).toHaveLength(1);
   });
 
   it("shows the first mints of a long list while the supplies of the rest are read", async () => {
@@ -164,11 +187,15 @@ describe("MintsPage", () => {
     await user.click(within(drawer()).getByRole("button", { name: "Create" }));
     expect(bridge.callsOf("mint_create")).toEqual([]);
 
-    // 25 is out of range: its second key is refused, and Enter before leaving the field sends what it shows.
+    // 25 is out of range: it stays as typed, marked, and Enter sends nothing until it is mended.
     const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
     await user.type(decimals, "25{Enter}");
+    expect(decimals).toHaveValue("25");
+    expect(within(drawer()).getByText("Enter a whole number from 0 to 18.")).toBeVisible();
+    expect(within(drawer()).getByRole("button", { name: "Create" })).toBeDisabled();
+    expect(bridge.callsOf("mint_create")).toEqual([]);
+    await user.type(decimals, "{Backspace}{Enter}");
     expect(await screen.findByText("Mint has been created")).toBeVisible();
-    expect(decimals).toHaveValue("2");
     expect(bridge.callsOf("mint_create")).toEqual([{ symbol: " USDC (Devnet) ", address: NEW_MINT, decimals: 2 }]);
     expect((await card("USDC (Devnet)")).getAttribute("aria-label")).toBe(" USDC (Devnet) ");
 
@@ -276,7 +303,74 @@ describe("MintsPage", () => {
     expectSecretNowhere();
   });
 
-  it("mints more with the mint's decimals, and syncs and reloads after minting or cancelling", async () => {
+  it("says why minting was refused and keeps the program logs in the error log", async () => {
+    const user = userEvent.setup({ delay: null });
+    const reason =
+      "send: RPC response error -32002: the signer is not the mint's mint authority (Transaction simulation failed: " +
+      "Error processing Instruction 1: custom program error: 0x4)";
+    const handlers = mintsBackEnd();
+    handlers.mint_mint_to_existing = () => {
+      throw `${reason}; 2 log messages:\n  Program log: Instruction: MintTo\n  Program log: Error: owner does not match\n`;
+    };
+    renderApp({ loggedIn: true, path: "/mints", handlers });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "1" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
+    const notice = await findNotice("Mint failed");
+    expect(notice).toHaveTextContent(`${reason} See the error log for details.`);
+    expect(notice).not.toHaveTextContent("Program log");
+    expect(errorLogStore.getState().current).toMatchObject({ title: "Mint failed" });
+    expect(errorLogStore.getState().current?.message).toContain("Program log: Error: owner does not match");
+    expectSecretNowhere();
+  });
+
+  it("keeps decimals out of range as typed in the create drawer, and refuses a supply finer than them in words", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await openCreate(user);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Token symbol" }), { target: { value: "ZERO" } });
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    await choose("Freeze authority", /^Holder/);
+    const create = within(drawer()).getByRole("button", { name: "Create mint" });
+    // 18 once became 1, key by key, and created a mint with it for good.
+    const decimals = within(drawer()).getByRole("textbox", { name: "Decimals" });
+    await user.clear(decimals);
+    await user.type(decimals, "18");
+    expect(decimals).toHaveValue("18");
+    expect(within(drawer()).getByText("Enter a whole number from 0 to 9.")).toBeVisible();
+    expect(create).toBeDisabled();
+    fireEvent.change(decimals, { target: { value: "0" } });
+    expect(create).toBeEnabled();
+    // 1.5 tokens of a mint without decimals are none of its units; 1.5 thousand are.
+    const supply = within(drawer()).getByRole("textbox", { name: "Initial supply" });
+    fireEvent.change(supply, { target: { value: "1.5" } });
+    expect(within(drawer()).getByText("ZERO has 0 decimals.")).toBeVisible();
+    expect(create).toBeDisabled();
+    await choose("Scale", "Thousands (×1 000)");
+    expect(within(drawer()).queryByText("ZERO has 0 decimals.")).toBeNull();
+    expect(within(drawer()).getByTestId("supply-preview")).toHaveTextContent("Resulting initial supply: 1k500");
+    fireEvent.change(supply, { target: { value: "1,000.5" } });
+    expect(within(drawer()).getByText("Enter a plain number such as 1000.5.")).toBeVisible();
+    await user.click(create);
+    expect(bridge.callsOf("mint_create_onchain")).toEqual([]);
+  });
+
+  it("refuses an amount finer than the mint in words in the mint-more drawer and sends nothing", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    const amount = within(drawer()).getByRole("textbox", { name: "Amount" });
+    await user.clear(amount);
+    await user.type(amount, "0.0000001{Enter}");
+    expect(within(drawer()).getByText("PEL has 6 decimals.")).toBeVisible();
+    expect(within(drawer()).getByTestId("amount-preview")).toHaveTextContent("Resulting amount: 0");
+    expect(within(drawer()).getByRole("button", { name: "Mint tokens" })).toBeDisabled();
+    expect(bridge.callsOf("mint_mint_to_existing")).toEqual([]);
+  });
+
+  it("mints more with the mint's decimals and the program chosen, synchronizing after each", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
@@ -309,21 +403,40 @@ describe("MintsPage", () => {
     expect(bridge.callsOf("mint_mint_to_existing")[1]!.input).toMatchObject({ amount: 1_000_000_000, program: "2022" });
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
 
-    // Cancelling runs the sync too; a failed sync says so and the list is still reloaded.
-    handlers.sync_all_accounts = () => {
-      throw "getTokenAccountsByOwner: connection refused";
-    };
-    bridge.handlers.sync_all_accounts = handlers.sync_all_accounts;
-    const loads = loadsOf(bridge).length;
-    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
-    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
-    expect(await screen.findByText("Sync failed")).toBeVisible();
-    expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
-    await waitFor(() => expect(loadsOf(bridge).length).toBe(loads + 1));
+    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(2));
     expectSecretNowhere();
   });
 
-  it("mints the amount as typed once, and a late answer closes no drawer opened since nor syncs again", async () => {
+  it("synchronizes after a mint only: closing without one changes nothing, and a failed sync says so", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    // Closing without minting changed nothing: no synchronization, no reload.
+    const pel = await card("PEL");
+    let loads = loadsOf(bridge).length;
+    await user.click(within(pel).getByRole("button", { name: "Mint more" }));
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(0);
+    expect(loadsOf(bridge).length).toBe(loads);
+
+    // A failed sync after minting says so, and the list is still reloaded.
+    bridge.handlers.sync_all_accounts = () => {
+      throw "getTokenAccountsByOwner: connection refused";
+    };
+    loads = loadsOf(bridge).length;
+    await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "3" } });
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
+    expect(await screen.findByText("Sync failed")).toBeVisible();
+    expect(screen.getByText("getTokenAccountsByOwner: connection refused")).toBeVisible();
+    await waitFor(() => expect(loadsOf(bridge).length).toBeGreaterThan(loads));
+    expectSecretNowhere();
+  });
+
+  it("mints the amount as typed once, and a late answer closes no drawer opened since but syncs", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();
     const minted = deferred<unknown>();
@@ -337,7 +450,8 @@ describe("MintsPage", () => {
     await waitFor(() => expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1));
     expect(bridge.callsOf("mint_mint_to_existing")[0]!.input).toMatchObject({ mint: PEL.address, amount: 1_500_000 });
     await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
-    await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(bridge.callsOf("sync_all_accounts")).toHaveLength(0);
 
     await user.click(within(await card("GONE")).getByRole("button", { name: "Mint more" }));
     expect(within(drawer()).getByText(`Mint: ${GONE.address}`)).toBeVisible();
@@ -443,19 +557,24 @@ describe("mint list export and import", () => {
     return handlers;
   }
 
-  it("writes the export text unchanged where the user chose, and stays quiet when the dialog is cancelled", async () => {
+  it("writes the export text unchanged where the user chose with one notice, and stays quiet when the dialog is cancelled", async () => {
     const user = userEvent.setup({ delay: null });
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers: fileBackEnd([null, "/home/u/mints.json"]) });
     await user.click(await screen.findByRole("button", { name: "Export" }));
-    expect(await screen.findByText("Export created")).toBeVisible();
-    expect(bridge.callsOf("plugin:dialog|save")).toEqual([
-      { title: "Export mints", defaultPath: "pelmor.mints.json", filters: [{ name: "JSON", extensions: ["json"] }] },
-    ]);
+    await waitFor(() =>
+      expect(bridge.callsOf("plugin:dialog|save")).toEqual([
+        { title: "Export mints", defaultPath: "pelmor.mints.json", filters: [{ name: "JSON", extensions: ["json"] }] },
+      ]),
+    );
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
     expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([]);
+    expect(screen.queryByRole("alert")).toBeNull();
 
+    // One export, one notice: the file's, once it is written.
     await user.click(screen.getByRole("button", { name: "Export" }));
     expect(await screen.findByText("Export saved")).toBeVisible();
     expect(screen.getByText("/home/u/mints.json")).toBeVisible();
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
     expect(bridge.callsOf("plugin:fs|write_text_file")).toEqual([{ path: "/home/u/mints.json", contents: EXPORTED }]);
     expect(errorLogStore.getState().current).toBeNull();
   });
@@ -467,7 +586,9 @@ describe("mint list export and import", () => {
     await user.click(await screen.findByRole("button", { name: "Export" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to write file at path: /ro/mints.json with error: Read-only file system"));
     expect(errorLogStore.getState().current?.title).toBe("Export failed");
-    expect(screen.getByText("An error occurred. See the error log for details.")).toBeVisible();
+    expect(await findNotice("Export failed")).toHaveTextContent(
+      "Read-only file system See the error log for details.",
+    );
 
     bridge.handlers["plugin:dialog|save"] = () => {
       throw "Command plugin:dialog|save not allowed by ACL";
@@ -489,9 +610,10 @@ describe("mint list export and import", () => {
     const files: Record<string, string> = {
       "/a.json": JSON.stringify({ version: 1, cluster: " devnet ", mints: [{ symbol: " NEW ", address: NEW_MINT, decimals: 2, logo: "x" }, { symbol: "PEL", address: PEL.address, decimals: 6 }] }),
       "/same.json": JSON.stringify({ version: 1, cluster: "devnet", mints: [{ symbol: "PEL", address: PEL.address, decimals: 6 }] }),
+      "/odd.json": JSON.stringify({ version: 1, cluster: "devnet", mints: [{ symbol: "PEL", address: PEL.address, decimals: 6 }, { symbol: "ODD", address: "odd", decimals: 6 }] }),
       "/bad.json": '{"version": "1", "cluster": "devnet", "mints": []}',
     };
-    const handlers = fileBackEnd(["/a.json", null, ["/same.json"], "/bad.json", "/missing.json"]);
+    const handlers = fileBackEnd(["/a.json", null, ["/same.json"], "/odd.json", "/bad.json", "/missing.json"]);
     handlers["plugin:fs|read_text_file"] = (a) => {
       const text = files[String(a.path)];
       if (text === undefined) throw `failed to open file at path: ${String(a.path)} with error: No such file or directory`;
@@ -499,8 +621,9 @@ describe("mint list export and import", () => {
     };
     handlers.mint_import_json = (a) => {
       const payload = a.payload as { mints: { symbol: string }[] };
-      const known = payload.mints.filter((m) => m.symbol === "PEL");
-      return { inserted: payload.mints.length - known.length, skipped: known.length, errors: known.map((m) => `mint symbol already exists: ${m.symbol}`) };
+      const refused = payload.mints.filter((m) => m.symbol === "PEL" || m.symbol === "ODD");
+      const why = (m: { symbol: string }) => (m.symbol === "PEL" ? `mint symbol already exists: ${m.symbol}` : "Internal error: mint.address must not be empty");
+      return { inserted: payload.mints.length - refused.length, skipped: refused.length, errors: refused.map(why) };
     };
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
     await screen.findByRole("article", { name: "PEL" });
@@ -523,11 +646,21 @@ describe("mint list export and import", () => {
     expect(bridge.callsOf("plugin:fs|read_text_file")).toHaveLength(1);
     expect(errorLogStore.getState().current).toBeNull();
 
-    // Nothing added: reported, not reloaded. The list answer's first path is read.
+    // Every mint already listed: nothing was new, which is said as such; not reloaded. The list
+    // answer's first path is read.
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(bridge.callsOf("mint_import_json")).toHaveLength(2));
     expect(bridge.callsOf("plugin:fs|read_text_file").at(-1)).toEqual({ path: "/same.json" });
-    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Import partially completed"));
+    expect(await screen.findByText("Nothing new: all 1 mints are already in the list.")).toBeVisible();
+    expect(errorLogStore.getState().current).toBeNull();
+
+    // Nothing added, and not only known mints: nothing was imported, the reasons in the error log.
+    await user.click(screen.getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(errorLogStore.getState().current?.title).toBe("Nothing imported"));
+    expect(errorLogStore.getState().current).toMatchObject({
+      message: "Some items were skipped: 2",
+      details: "mint symbol already exists: PEL\nInternal error: mint.address must not be empty",
+    });
 
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("Invalid import file: version must be a number"));
@@ -536,7 +669,7 @@ describe("mint list export and import", () => {
     await user.click(screen.getByRole("button", { name: "Import" }));
     await waitFor(() => expect(errorLogStore.getState().current?.message).toBe("failed to open file at path: /missing.json with error: No such file or directory"));
     expect(errorLogStore.getState().current?.title).toBe("Import failed");
-    expect(bridge.callsOf("mint_import_json")).toHaveLength(2);
+    expect(bridge.callsOf("mint_import_json")).toHaveLength(3);
     expect(loads()).toBe(before + 1);
   });
 });

@@ -1,15 +1,16 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
 import { createMint, deleteMint, listMintsFirstScreenFirst, updateMint } from "../../api/mints";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
-import { errorText } from "../../lib/errors";
+import { failureMessage } from "../../lib/errorLog";
+import { errorText, isNodeUnreachable } from "../../lib/errors";
 import { useEntityDialog, useListLoader } from "../../lib/listLoader";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
@@ -30,6 +31,7 @@ export function MintsPage() {
   const { t, i18n } = useTranslation(MINTS_PAGE_NAMESPACES);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
+  useUnreadSuppliesNotice(mints.items, t("supplyErrorTitle"));
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
@@ -148,10 +150,9 @@ export function MintsPage() {
       {moreMint !== null && (
         <MintMoreDialog
           mint={moreMint}
-          onClose={() => {
-            setMoreMint(null);
-            void syncAccounts().then(() => mints.reload());
-          }}
+          onClose={() => setMoreMint(null)}
+          // Only a mint changes the accounts: closing without one starts no synchronization.
+          onMinted={() => void syncAccounts().then(() => mints.reload())}
         />
       )}
       <ChangeAuthorityDialog
@@ -161,6 +162,19 @@ export function MintsPage() {
       />
     </>
   );
+}
+
+const SUPPLIES_NOT_READ_NOTICE = "mint-supplies-not-read";
+
+/**
+ * One notice when the node could not be reached for the supplies of the mints shown: the cards
+ * then say "–" for every mint, each marked with the reason.
+ */
+function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, title: string) {
+  const unreachable = mints?.find((mint) => isNodeUnreachable(mint.supply_error))?.supply_error ?? null;
+  useEffect(() => {
+    if (unreachable !== null) notify({ id: SUPPLIES_NOT_READ_NOTICE, color: "red", title, message: failureMessage(unreachable) });
+  }, [mints, unreachable, title]);
 }
 
 /**

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { canCreateMint, scaleOf, walletChoices, type CreateMintFields } from "./mintAmounts";
+import { canCreateMint, mintAmount, mintAmountMessage, scaleOf, walletChoices, type CreateMintFields, type MintScale } from "./mintAmounts";
 
 describe("scaleOf", () => {
   it("takes a cleared or unknown scale as single tokens", () => {
@@ -8,21 +8,50 @@ describe("scaleOf", () => {
 });
 
 describe("canCreateMint", () => {
-  const ready: CreateMintFields = { signerId: "w-1", symbol: "PEL", decimals: 6, initialSupply: 0, freezeAuthorityId: "w-2", busy: false };
+  const ready: CreateMintFields = { signerId: "w-1", symbol: "PEL", decimals: "6", supplyRaw: 0n, freezeAuthorityId: "w-2", busy: false };
   const cases: [string, Partial<CreateMintFields>, boolean][] = [
     ["every field set (a supply of 0 mints nothing)", {}, true],
     ["no signer", { signerId: null }, false],
     ["a symbol of spaces only", { symbol: "  \u00a0" }, false],
     ["cleared decimals", { decimals: "" }, false],
-    ["decimals above 9", { decimals: 10 }, false],
-    ["9 decimals", { decimals: 9 }, true],
-    ["negative supply", { initialSupply: -1 }, false],
-    ["cleared supply", { initialSupply: "" }, false],
+    ["decimals above 9", { decimals: "10" }, false],
+    // Once cut to 1 by the field, and the mint created with it.
+    ["18 decimals", { decimals: "18" }, false],
+    ["fractional decimals", { decimals: "1.5" }, false],
+    ["9 decimals", { decimals: "9" }, true],
+    ["a supply that cannot be minted as typed", { supplyRaw: null }, false],
     ["no freeze authority", { freezeAuthorityId: null }, false],
     ["busy", { busy: true }, false],
   ];
   it.each(cases)("%s", (_, change, expected) => {
     expect(canCreateMint({ ...ready, ...change })).toBe(expected);
+  });
+});
+
+describe("mintAmount and its words", () => {
+  // [typed, scale, decimals, raw units or the words' key]
+  const cases: [string, MintScale, number, bigint | string | null][] = [
+    ["1.5", "k", 6, 1_500_000_000n],
+    ["1.5", "k", 0, 1_500n],
+    ["2", "m", 9, 2_000_000_000_000_000n],
+    ["0.0015", "k", 0, "amountDecimals"],
+    ["1.5", "unit", 0, "amountDecimals"],
+    ["1.55", "unit", 1, "amountDecimalsOne"],
+    ["1,5", "unit", 6, "amountInvalid"],
+    ["-1", "unit", 6, "amountInvalid"],
+    ["99999999999", "b", 9, "amountTooLong"],
+    // Nothing to say: the button stays disabled.
+    ["0", "unit", 6, null],
+    ["", "unit", 6, null],
+  ];
+  it.each(cases)("%j in %s with %i decimals → %s", (typed, scale, decimals, expected) => {
+    const amount = mintAmount(typed, scale, decimals);
+    if (typeof expected === "bigint") expect(amount).toMatchObject({ ok: true, raw: expected });
+    else expect(mintAmountMessage(amount, "ZERO", decimals, "")?.key ?? null).toBe(expected);
+  });
+
+  it("names the mint and its decimals", () => {
+    expect(mintAmountMessage(mintAmount("1.5", "unit", 0), "ZERO", 0, "")).toEqual({ key: "amountDecimals", values: { symbol: "ZERO", decimals: 0 } });
   });
 });
 

@@ -70,15 +70,20 @@ export function validateMintImport(value: unknown, t?: Translate): MintsImportPa
   return { version, cluster: cluster.trim(), mints: rows };
 }
 
+// The back end's words for a row it skipped because the list holds its symbol or address.
+const ALREADY_LISTED = ["mint symbol already exists: ", "mint address already exists: "];
+const isAlreadyListed = (error: string) => ALREADY_LISTED.some((start) => error.startsWith(start));
+
 export type ExportOutcome = { ok: true; json: string } | { ok: false };
 export type ImportOutcome = { ok: true } | { ok: false; errors: string[] };
 
-/** Asks the back end for the export text, with its notices. */
+/**
+ * Asks the back end for the export text; reports a failure. Its success says nothing yet: the one
+ * notice of an export comes when the file is written.
+ */
 export async function exportMints(t?: Translate): Promise<ExportOutcome> {
   try {
-    const json = await exportMintsJson();
-    notifySuccess(translateOr(t, "export.successTitle", "Export"), translateOr(t, "export.successMessage", "Export created"));
-    return { ok: true, json };
+    return { ok: true, json: await exportMintsJson() };
   } catch (e) {
     reportError(translateOr(t, "export.errorTitle", "Export failed"), e);
     return { ok: false };
@@ -94,8 +99,19 @@ export async function importMints(text: string, t?: Translate): Promise<ImportOu
       notifySuccess(translateOr(t, "import.successTitle", "Import"), translateOr(t, "import.successMessage", "Import completed"));
       return { ok: true };
     }
+    // A list whose every mint is listed already (its own export, read back) changed nothing and
+    // failed nowhere: it says so, not that the import was partial.
+    if (inserted === 0 && errors.every(isAlreadyListed)) {
+      notifySuccess(
+        translateOr(t, "import.successTitle", "Import"),
+        translateOr(t, "import.nothingNewMessage", "Nothing new: all {{count}} mints are already in the list.", { count: errors.length }),
+      );
+      return { ok: false, errors };
+    }
     reportError(
-      translateOr(t, "import.partialTitle", "Import partially completed"),
+      inserted > 0
+        ? translateOr(t, "import.partialTitle", "Import partially completed")
+        : translateOr(t, "import.noneTitle", "Nothing imported"),
       new Error(translateOr(t, "import.partialMessage", "Some items were skipped: {{count}}", { count: errors.length })),
       errors.join("\n"),
     );
@@ -107,9 +123,9 @@ export async function importMints(text: string, t?: Translate): Promise<ImportOu
 }
 
 /**
- * The Export button: the export text, the save dialog, the file. A dialog or a write that fails
- * is reported like a failed export (the user would otherwise believe the file written); a
- * cancelled dialog ends the flow silently.
+ * The Export button: the export text, the save dialog, the file, and one notice when it is
+ * written. A dialog or a write that fails is reported like a failed export (the user would
+ * otherwise believe the file written); a cancelled dialog ends the flow silently.
  */
 export async function runExport(t?: Translate): Promise<void> {
   const exported = await exportMints(t);

@@ -71,7 +71,14 @@ describe("RecoverSeedPage", () => {
       loggedIn: true,
       path: "/recover-seed",
       handlers: {
-        import_box_from_seed_cmd: () => ({ box_id: "b 9", wallet_count: 2 }),
+        import_box_from_seed_cmd: () => ({
+          box_id: "b 9",
+          wallet_count: 2,
+          in_other_boxes: [
+            { id: "w-1", box_id: "b-1", box_title: "Main", title: "Spending", public_key: "K1", key_scheme: "solana_ed25519" },
+            { id: "w-2", box_id: "b-1", box_title: "Main", title: "Savings", public_key: "K2", key_scheme: "solana_ed25519" },
+          ],
+        }),
         save_topology_config: step("topology"),
         wallet_sync_all_sol_balances: step("balances"),
         sync_all_accounts: step("accounts"),
@@ -89,6 +96,9 @@ describe("RecoverSeedPage", () => {
     expect(await screen.findByText("Sync completed")).toBeVisible();
     expect(screen.getByText("ID: b 9")).toBeVisible();
     expect(screen.getByText(/Imported wallets/)).toHaveTextContent("Imported wallets: 2");
+    // The phrase's wallets were in another box already: the result says which.
+    expect(screen.getByText("Already in another box")).toBeVisible();
+    expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Main: Spending", "Main: Savings"]);
 
     await user.click(next());
     const asTyped = { normalizer: getDefaultNormalizer({ trim: false, collapseWhitespace: false }) };
@@ -103,10 +113,10 @@ describe("RecoverSeedPage", () => {
     expect(path()).toBe("/boxes/b%209/wallets");
   });
 
-  it("shows the back end's failure on the result step and lets the user go back and try again", async () => {
+  it("shows the back end's failure on the result step, marks the first step failed, and lets the user go back and try again", async () => {
     const user = userEvent.setup({ delay: null });
     let answer: () => unknown = () => {
-      throw "no wallets found";
+      throw "rpc get_balance failed: error sending request: Couldn't connect to server";
     };
     const { bridge } = renderApp({
       loggedIn: true,
@@ -117,16 +127,27 @@ describe("RecoverSeedPage", () => {
     type("Box title", "Paper");
     type("Seed phrase", WORDS.join(" "));
     await user.click(next());
-    expect(await screen.findByRole("alert")).toHaveTextContent("no wallets found");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "The RPC node could not be reached. rpc get_balance failed: error sending request: Couldn't connect to server",
+    );
+    // The first step did not go through: it carries no check mark.
+    expect(screen.getByLabelText("Import failed")).toBeInTheDocument();
     expect(next()).toBeDisabled();
     expect(bridge.callsOf("save_topology_config")).toEqual([]);
     expect(bridge.callsOf("sync_all_accounts")).toEqual([]);
 
     await user.click(screen.getByRole("button", { name: /Enter seed phrase/ }));
     expect(screen.getByLabelText("Seed phrase", { exact: false })).toHaveValue(WORDS.join(" "));
+    answer = () => {
+      throw "no wallets found";
+    };
+    await user.click(next());
+    expect(await screen.findByRole("alert")).toHaveTextContent(/^no wallets found$/);
+    await user.click(screen.getByRole("button", { name: /Enter seed phrase/ }));
     answer = () => ({ box_id: "b-2", wallet_count: 1 });
     await user.click(next());
     expect(await screen.findByRole("heading", { name: "Box created" })).toBeVisible();
+    expect(screen.queryByLabelText("Import failed")).toBeNull();
     await user.click(next());
     await user.click(screen.getByRole("button", { name: "No, go Home" }));
     await waitFor(() => expect(path()).toBe("/"));

@@ -1,4 +1,5 @@
-import { Box, Button, Group, Stack, Stepper, Text, Textarea, TextInput, Title } from "@mantine/core";
+import { Alert, Box, Button, Group, List, Stack, Stepper, Text, Textarea, TextInput, Title } from "@mantine/core";
+import { IconX } from "@tabler/icons-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
@@ -6,7 +7,7 @@ import { importBoxFromSeed } from "../../api/recovery";
 import { saveTopologySnapshot } from "../../api/topology";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
-import { errorText } from "../../lib/errors";
+import { failureMessage } from "../../lib/errorLog";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { SeedImportResult } from "../../shell/commands";
 import { canStartImport } from "./recoverInputs";
@@ -53,7 +54,7 @@ export function RecoverSeedPage() {
         await runFullSync({ scope: SyncScope.ALL, t });
         showResult(answer, null);
       },
-      (e) => showResult(null, errorText(e) || t("errors.unknown")),
+      (e) => showResult(null, failureMessage(e) || t("errors.unknown")),
     );
 
   const next = () => {
@@ -76,7 +77,13 @@ export function RecoverSeedPage() {
       {/* A step ahead of the active one is reached with "Next step" only: the result step has
           nothing to show before an import has finished. */}
       <Stepper active={step} onStepClick={setStep} allowNextStepsSelect={false} mt={50}>
-        <Stepper.Step label={t("steps.enter.label")} description={t("steps.enter.description")}>
+        {/* A failed import leaves its first step failed, not done. */}
+        <Stepper.Step
+          label={t("steps.enter.label")}
+          description={t("steps.enter.description")}
+          color={error !== null ? "red" : undefined}
+          completedIcon={error !== null ? <IconX size={18} aria-label={t("errors.failed")} /> : undefined}
+        >
           <Stack>
             <TextInput
               required
@@ -128,6 +135,16 @@ export function RecoverSeedPage() {
               <Text>
                 {t("result.wallets")}: <b>{result?.wallet_count}</b>
               </Text>
+              {result !== null && result.in_other_boxes.length > 0 && (
+                <Alert color="orange" title={t("result.inOtherBoxes.title")} mt="sm">
+                  <Text size="sm">{t("result.inOtherBoxes.message")}</Text>
+                  <List size="sm" mt={4}>
+                    {result.in_other_boxes.map((w) => (
+                      <List.Item key={w.id}>{`${w.box_title}: ${w.title}`}</List.Item>
+                    ))}
+                  </List>
+                </Alert>
+              )}
             </Stack>
           )}
         </Stepper.Step>

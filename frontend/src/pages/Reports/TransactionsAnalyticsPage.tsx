@@ -4,6 +4,7 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import {
   bootstrapAnalytics,
@@ -14,6 +15,7 @@ import {
   type EngineTable,
 } from "./analyticsEngine";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
+import { settleThenRead } from "./settlement";
 
 // A command's failure is its text; the page's and the engine's are "Error: " and their message.
 function failureText(e: unknown): string {
@@ -74,6 +76,9 @@ export function TransactionsAnalyticsPage() {
   const [table, setTable] = useState<Promise<EngineTable> | null>(null);
   const [viewerReady, setViewerReady] = useState(false);
   const held = useRef<EngineTable | null>(null);
+  const [reads, setReads] = useState(0);
+  // A refresh settles the transfers whose outcome was unknown, then reads the log again.
+  useRefreshListener(RefreshScope.ALL, () => settleThenRead(() => setReads((n) => n + 1)));
 
   useEffect(() => {
     let shown = true;
@@ -127,7 +132,7 @@ export function TransactionsAnalyticsPage() {
       dropTable(held.current);
       held.current = null;
     };
-  }, []);
+  }, [reads]);
 
   return (
     <ReportFrame

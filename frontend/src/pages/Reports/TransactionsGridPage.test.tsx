@@ -50,6 +50,35 @@ describe("TransactionsGridPage", () => {
     expect(document.querySelector(".ag-root-wrapper")).toBeNull();
   });
 
+  // A refresh first settles the transfers whose outcome was unknown, so that a finalized one is in
+  // the rows read after it; a settlement that fails (no node) still reads the log.
+  it.each([
+    ["settled", true],
+    ["not settled", false],
+  ])("on a refresh, settles the pending transfers and then reads the log again (%s)", async (_name, settles) => {
+    const order: string[] = [];
+    let rows = [ROW];
+    const bridge = installFakeBridge({
+      list_transactions: () => {
+        order.push("list");
+        return rows;
+      },
+      settle_pending_transfers: () => {
+        order.push("settle");
+        if (!settles) throw "error sending request: Connection refused";
+        rows = [ROW, { ...ROW, tx_id: "landed-late" }];
+        return { logged: 1, dropped: 0, pending: 0 };
+      },
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    renderWithProviders(<TransactionsGridPage />);
+    expect(await screen.findByText("1 records")).toBeInTheDocument();
+    void bridge.emit("pelmor:refresh", { scope: "all" });
+    await waitFor(() => expect(order).toEqual(["list", "settle", "list"]));
+    expect(await screen.findByText(settles ? "2 records" : "1 records")).toBeInTheDocument();
+    warn.mockRestore();
+  });
+
   it("makes no grid for a page left before its first paint", async () => {
     installFakeBridge({ list_transactions: () => [ROW] });
     const { unmount } = renderWithProviders(<TransactionsGridPage />);

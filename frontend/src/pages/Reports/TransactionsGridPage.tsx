@@ -1,4 +1,6 @@
-// The transaction log as a sortable, paginated table with a search box. Read once per visit.
+// The transaction log as a sortable, paginated table with a search box. Read once per visit, and
+// again on a refresh, which first settles the transfers whose outcome was unknown
+// (./settlement.ts).
 //
 // The grid is driven through the library's own interface rather than its React wrapper, which
 // draws every header, row and cell as a component of its own and took one and a half to two
@@ -24,10 +26,12 @@ import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
+import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
 import { expectedGridTheme, gridTheme, rehearseGrid, type GridParts } from "./gridRehearsal";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
+import { settleThenRead } from "./settlement";
 import { warmAnalyticsWhenIdle } from "./warmUp";
 import { filterTransactions, formatAmount, formatLamports, formatTime, SAMPLE_RECORDS } from "./transactions";
 
@@ -99,6 +103,7 @@ export function TransactionsGridPage() {
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const [search, setSearch] = useState("");
+  const [reads, setReads] = useState(0);
   const answers = useStaleGuard(null);
   const { colorScheme } = useMantineColorScheme();
   const mantine = useMantineTheme();
@@ -126,7 +131,12 @@ export function TransactionsGridPage() {
         setLoading(false);
       },
     );
-  }, [answers]);
+  }, [answers, reads]);
+  // The paths of the reports broadcast "all".
+  useRefreshListener(RefreshScope.ALL, () => {
+    setLoading(true);
+    settleThenRead(() => setReads((n) => n + 1));
+  });
 
   const theme = useMemo(() => gridTheme(colorScheme, mantine), [colorScheme, mantine]);
   const rows = useMemo(() => filterTransactions(records, search), [records, search]);

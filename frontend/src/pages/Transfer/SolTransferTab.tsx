@@ -1,4 +1,4 @@
-import { Button, Divider, Group, Select, Text, TextInput, Textarea } from "@mantine/core";
+import { Button, Divider, Group, Select, Stack, Text, TextInput, Textarea } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
@@ -6,15 +6,25 @@ import { listWalletsWithBox, listWalletsWithSecret } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
+import type { Message } from "../../lib/amountFaults";
 import { errorText } from "../../lib/errors";
 import { formatNumber } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
+import { checkTypedAmount, decimalSeparator } from "../../lib/rawAmount";
 import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { WalletWithBox } from "../../shell/commands";
 import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
-import { checkSolTransfer, isSolanaAddress, parseAmount, solAmountWhileTyping, solReceiverWhileTyping } from "./transferChecks";
+import {
+  checkSolTransfer,
+  isSolanaAddress,
+  SOL_DECIMALS,
+  solAmountWhileTyping,
+  solPreview,
+  solReceiverWhileTyping,
+  lamportsInSol,
+} from "./transferChecks";
 
 /** A fixed rate: the estimate in euro is only a rough guide beside the quote in USDC. */
 export const EUR_PER_USDC = 0.93;
@@ -22,13 +32,19 @@ export const EUR_PER_USDC = 0.93;
 const twoDecimals = (n: number | null) => (n === null ? "–" : formatNumber(n, { minFractionDigits: 2, maxFractionDigits: 2, trimZeros: false }));
 const solText = (n: number | null) => (n === null ? "–" : `${formatNumber(n, { minFractionDigits: 6, maxFractionDigits: 6, trimZeros: false })} SOL`);
 
+/** The amount in SOL to send, as typed; null while it cannot be sent as typed. */
+const solOf = (text: string) => {
+  const typed = checkTypedAmount(text, SOL_DECIMALS, { sent: "amount" });
+  return typed.ok ? typed.value : null;
+};
+
 /** The USDC value of the amount, asked for every change; an answer for an earlier amount is dropped. */
 function useUsdcEstimate(amount: string): number | null {
   const [usdc, setUsdc] = useState<number | null>(null);
   const answers = useStaleGuard(amount);
   useEffect(() => {
-    const sol = parseAmount(amount);
-    if (!(Number.isFinite(sol) && sol > 0)) {
+    const sol = solOf(amount);
+    if (sol === null) {
       setUsdc(null);
       return;
     }
@@ -57,12 +73,34 @@ export function useWalletLists(senderWalletId: string | null) {
   return { payers, receivers };
 }
 
-export function SolTransferTab({ senderWalletId }: { senderWalletId: string | null }) {
+/**
+ * What the typed amount will do before it is sent: the provider fee comes out of the amount, the
+ * recipient gets the rest, and the payer pays the network's fee on top.
+ */
+function SolPreviewLines({ amount }: { amount: string }) {
   const { t } = useTranslation("str");
+  const preview = solPreview(amount);
+  const line = (key: string, lamports: bigint | undefined) => (
+    <Text size="xs" c="dimmed">
+      {t(key)}: {lamports === undefined ? "–" : `${lamportsInSol(lamports)} SOL`}
+    </Text>
+  );
+  return (
+    <Stack gap={0} data-testid="sol-preview">
+      {line("preview.received", preview?.received)}
+      {line("preview.providerFee", preview?.providerFee)}
+      {line("preview.networkFee", preview?.networkFee)}
+    </Stack>
+  );
+}
+
+export function SolTransferTab({ senderWalletId }: { senderWalletId: string | null }) {
+  const { t, i18n } = useTranslation("str");
   const [payerId, setPayerId] = useState<string | null>(null);
-  const [amount, setAmount] = useState("0.1");
+  // Written as the page writes numbers, so that it reads back.
+  const [amount, setAmount] = useState(() => `0${decimalSeparator(i18n.language)}1`);
   const [note, setNote] = useState("");
-  const [amountError, setAmountError] = useState<string | null>(null);
+  const [amountError, setAmountError] = useState<Message | null>(null);
   const { payers, receivers } = useWalletLists(senderWalletId);
   useEffect(() => {
     if (senderWalletId !== null && payers.some((w) => w.id === senderWalletId)) setPayerId(senderWalletId);
@@ -96,9 +134,11 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
     }
     const senderWalletId = payer!.id;
     void run(
-      async () => {
-        const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: parseAmount(amount), note });
+      async ({ sessionEnded }) => {
+        const signature = await transferSolToSol({ senderWalletId, recipientPubkey: receiver.address.trim(), amountSol: solOf(amount)!, note });
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
+        // After a logout there is no database to bring up to date.
+        if (sessionEnded()) return;
         await runFullSync({ scope: SyncScope.WALLET, t });
         payerBalance.reread();
         if (receiverKey !== null) receiverBalance.reread();
@@ -137,9 +177,10 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
           onChange={typeAmount}
           min={0.1}
           step={0.1}
-          error={amountError && t(amountError)}
+          error={amountError && t(amountError.key, amountError.values)}
           disabled={busy}
         />
+        <SolPreviewLines amount={amount} />
         <Textarea label={t("fields.note")} value={note} onChange={(e) => setNote(e.currentTarget.value)} autosize minRows={2} disabled={busy} />
         <Divider />
         <Group justify="space-between" data-testid="estimate">

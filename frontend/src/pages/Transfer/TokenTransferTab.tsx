@@ -6,16 +6,18 @@ import { transferTokens } from "../../api/transfers";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
+import type { Message } from "../../lib/amountFaults";
 import { errorText } from "../../lib/errors";
 import { formatCompactAmount } from "../../lib/format";
 import { notifyError, notifySuccess } from "../../lib/notify";
+import { checkTypedAmount } from "../../lib/rawAmount";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync, type Translate } from "../../lib/sync";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
 import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
-import { checkTokenTransfer, parseAmount, tokenReceiverWhileTyping } from "./transferChecks";
+import { checkTokenTransfer, tokenAmountWhileTyping, tokenReceiverWhileTyping, type TokenAccountAmount } from "./transferChecks";
 
 /** An account's option: its symbol, or the first six characters of its mint. */
 export function accountOption(account: Pick<TokenAccount, "address" | "token_symbol" | "mint">) {
@@ -66,7 +68,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
   const { t } = useTranslation(["sttc", "lp"]);
   const [senderId, setSenderId] = useState<string | null>(senderWalletId);
   const [amount, setAmount] = useState("1");
-  const [amountError, setAmountError] = useState<string | null>(null);
+  const [amountError, setAmountError] = useState<Message | null>(null);
   // Read once: the query's sender only seeds the choice here.
   const [listsKey] = useState(senderWalletId);
   const { payers: senders, receivers } = useWalletLists(listsKey);
@@ -82,23 +84,29 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
   const account = accounts.find((a) => a.address === chosen) ?? null;
   // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
   const sender = senders.some((w) => w.id === senderId) ? senderId : null;
+  // The token as the account's choice names it, for the words on too many decimals.
+  const held: TokenAccountAmount | null = account && { ...account, name: accountOption(account).label };
+  // What cannot be read or sent as typed is said at once; the rest when Transfer is pressed.
+  const shownError = tokenAmountWhileTyping(amount, held) ?? amountError;
 
   const transfer = () => {
     receiver.setErrorKey(null);
     setAmountError(null);
-    const failure = checkTokenTransfer({ sender, account, receiver: receiver.address, amount });
+    const failure = checkTokenTransfer({ sender, account: held, receiver: receiver.address, amount });
     if (failure !== null) {
       showFailure(failure, t, receiver.setErrorKey, setAmountError);
       return;
     }
     const from = account!;
+    const typed = checkTypedAmount(amount, from.decimals, { sent: "amount" });
+    if (!typed.ok) return;
     const input = {
       sender_wallet_id: sender!,
       from_token_account: from.address,
       mint: from.mint,
       symbol: from.token_symbol,
       program: from.program,
-      amount_ui: parseAmount(amount),
+      amount_ui: typed.value,
       decimals: from.decimals,
       recipient_pubkey: receiver.address.trim(),
     };
@@ -145,7 +153,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
           value={amount}
           onChange={setAmount}
           min={0}
-          error={amountError && t(amountError)}
+          error={shownError && t(shownError.key, shownError.values)}
           disabled={busy}
         />
         <Divider />

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import i18next from "i18next";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
@@ -68,6 +69,21 @@ function type(label: string, value: string, where = "Amount") {
   fireEvent.change(section(where).getByLabelText(label), { target: { value } });
 }
 
+/** Starts a SOL transfer whose answer the test gives with `sent`; answers once the overlay shows. */
+async function startAwaitedSolTransfer(user: ReturnType<typeof userEvent.setup>) {
+  const sent = deferred<unknown>();
+  const { bridge } = renderApp({
+    loggedIn: true,
+    path: "/transfer?senderWalletId=w-1",
+    handlers: transferBackEnd({ transfer_sol_to_sol: () => sent.promise }),
+  });
+  await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+  type("Public key", OTHER_KEY, "Receiver");
+  await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+  expect(screen.getByRole("status", { name: "Transfer" })).toBeInTheDocument();
+  return { bridge, sent };
+}
+
 describe("TransferPage, SOL tab", () => {
   it("takes the linked wallet as payer with its balance, offers wallets grouped by box, and a keyless one is no payer", async () => {
     const user = userEvent.setup({ delay: null });
@@ -121,7 +137,30 @@ describe("TransferPage, SOL tab", () => {
     expect(estimate()).toHaveTextContent("≈ – USDC≈ – €");
     type("Amount (SOL)", "");
     expect(section("Amount").getByText("Amount is required.")).toBeVisible();
+    // Text the field cannot read stays as typed, is said to be no number and asks no estimate.
+    for (const unread of ["1,000.5", "1e-3"]) {
+      type("Amount (SOL)", unread);
+      expect(section("Amount").getByLabelText("Amount (SOL)")).toHaveValue(unread);
+      expect(section("Amount").getByText("Enter a plain number such as 1000.5.")).toBeVisible();
+      expect(estimate()).toHaveTextContent("≈ – USDC≈ – €");
+    }
+    type("Amount (SOL)", "0.0000000005");
+    expect(section("Amount").getByText("SOL has 9 decimals.")).toBeVisible();
     expect(quotes).toHaveLength(4);
+
+    // What the amount does, before it is sent: the provider fee comes out of it.
+    type("Amount (SOL)", "0.0005");
+    expect(screen.getByTestId("sol-preview")).toHaveTextContent(
+      "Recipient receives: 0.00035 SOLProvider fee (taken from the amount): 0.00015 SOLNetwork fee (paid on top by the payer): 0.000005 SOL",
+    );
+    type("Amount (SOL)", "0.00015");
+    expect(section("Amount").getByText("Amount must be more than the provider fee of 0.00015 SOL.")).toBeVisible();
+    expect(screen.getByTestId("sol-preview")).toHaveTextContent("Recipient receives: –");
+    // The whole balance leaves nothing for the network's fee.
+    type("Amount (SOL)", "2");
+    expect(section("Amount").getByText("The balance does not cover the amount and the network fee of 0.000005 SOL.")).toBeVisible();
+    type("Amount (SOL)", "1.999995");
+    expect(section("Amount").queryByText(/balance/)).toBeNull();
 
     type("Public key", "0OIl".repeat(9), "Receiver");
     expect(section("Receiver").getByText("Invalid Solana address format.")).toBeVisible();
@@ -158,6 +197,12 @@ describe("TransferPage, SOL tab", () => {
     type("Amount (SOL)", "2.5");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(section("Amount").getByText("Amount exceeds current balance.")).toBeVisible();
+    type("Amount (SOL)", "2");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("The balance does not cover the amount and the network fee of 0.000005 SOL.")).toBeVisible();
+    type("Amount (SOL)", "1,5");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("Enter a plain number such as 1000.5.")).toBeVisible();
     expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([]);
   });
 
@@ -211,7 +256,7 @@ describe("TransferPage, SOL tab", () => {
     await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
     type("Public key", OTHER_KEY, "Receiver");
     const field = section("Amount").getByLabelText("Amount (SOL)");
-    for (const amount of ["0.0001", "0.0005", "0.05"]) {
+    for (const amount of ["0.0002", "0.0005", "0.05"]) {
       await user.clear(field);
       await user.type(field, amount);
       await user.tab();
@@ -223,19 +268,34 @@ describe("TransferPage, SOL tab", () => {
     expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(3);
   });
 
+  it("reads the amount as the page writes numbers: with German, 0,5 is half a SOL and 0.5 no number", async () => {
+    const user = userEvent.setup({ delay: null });
+    await i18next.changeLanguage("de");
+    try {
+      const { bridge } = renderApp({
+        loggedIn: true,
+        path: "/transfer?senderWalletId=w-1",
+        handlers: transferBackEnd({ transfer_sol_to_sol: () => ({ signature: "hAlb" }) }),
+      });
+      const field = await screen.findByRole("textbox", { name: "Betrag (SOL)" });
+      expect(field).toHaveValue("0,1");
+      type("Öffentlicher Schlüssel", OTHER_KEY, "Empfänger");
+      await user.clear(field);
+      await user.type(field, "0.5");
+      expect(screen.getByText("Bitte eine einfache Zahl eingeben, z. B. 1000,5.")).toBeVisible();
+      await user.clear(field);
+      await user.type(field, "0,5");
+      await user.click(screen.getByRole("button", { name: "Überweisen" }));
+      await waitFor(() => expect(bridge.callsOf("transfer_sol_to_sol")).toEqual([{ senderWalletId: "w-1", recipientPubkey: OTHER_KEY, amountSol: 0.5 }]));
+    } finally {
+      await i18next.changeLanguage("en");
+    }
+  });
+
   it("after 30 s shows the still-processing notice and lifts the overlay, the inputs staying locked until the answer", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
-    const sent = deferred<unknown>();
-    renderApp({
-      loggedIn: true,
-      path: "/transfer?senderWalletId=w-1",
-      handlers: transferBackEnd({ transfer_sol_to_sol: () => sent.promise }),
-    });
-    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
-    type("Public key", OTHER_KEY, "Receiver");
-    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
-    expect(screen.getByRole("status", { name: "Transfer" })).toBeInTheDocument();
+    const { sent } = await startAwaitedSolTransfer(user);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(29_000);
     });
@@ -250,6 +310,52 @@ describe("TransferPage, SOL tab", () => {
     await act(async () => sent.resolve({ signature: "late" }));
     expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
     await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+});
+
+describe("TransferPage, a transfer that may still land", () => {
+  const SIGNATURE = "4vJ9JU1bJJE96FWSJKvHsmmFADCg4gpZQff4P3bkLKi2dQbE5ZqMF8pP7rXEhMW9yKQH6u3wX3pM7B1zK6Hq1Tq";
+
+  it("shows an outcome the back end could not learn as unknown, naming the signature, not as a failure", async () => {
+    const user = userEvent.setup({ delay: null });
+    const unknown = `send_and_confirm_transaction: outcome unknown for signature ${SIGNATURE}: error sending request: Connection refused; look it up before sending again`;
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({
+        transfer_sol_to_sol: () => {
+          throw unknown;
+        },
+      }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Outcome unknown")).toBeVisible();
+    expect(screen.getByText(new RegExp(`^Transaction ${SIGNATURE} was sent, but it is not known whether it was executed`))).toBeVisible();
+    expect(screen.getByText(unknown)).toBeVisible();
+    expect(screen.queryByText("Transfer failed")).toBeNull();
+    expect(bridge.callsOf("wallet_sync_all_sol_balances")).toEqual([]);
+    await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+  });
+
+  it("keeps Logout and the window's buttons in reach while it waits; an answer after the logout syncs nothing", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge, sent } = await startAwaitedSolTransfer(user);
+    // The header is above the overlay's veil; only what cannot leave the page is usable there.
+    const logout = screen.getByRole("button", { name: "Logout" });
+    expect(logout.closest("header")).toHaveStyle({ zIndex: "10000" });
+    for (const reachable of [logout, screen.getByRole("button", { name: "Close window" }), screen.getByRole("button", { name: "Minimize window" })])
+      expect(reachable.closest("[inert]")).toBeNull();
+    for (const leaving of ["Open topology view", "Go back", "Open settings"])
+      expect(screen.getByRole("button", { name: leaving }).closest("[inert]")).not.toBeNull();
+
+    await user.click(logout);
+    await waitFor(() => expect(bridge.callsOf("logout")).toHaveLength(1));
+    await act(async () => sent.resolve({ signature: "late" }));
+    expect(await screen.findByText("Transaction submitted successfully. Signature: late")).toBeVisible();
+    expect(bridge.callsOf("wallet_sync_all_sol_balances")).toEqual([]);
+    expect(screen.queryByText(/Sync failed/)).toBeNull();
   });
 });
 
@@ -309,6 +415,12 @@ describe("TransferPage, token tab", () => {
     type("Token amount", "5.5");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
+    // Digits below the token's smallest unit are refused in words while typing, and nothing is sent.
+    type("Token amount", "1.0000005");
+    expect(section("Amount").getByText("QwErTy has 6 decimals.")).toBeVisible();
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(section("Amount").getByText("QwErTy has 6 decimals.")).toBeVisible();
+    expect(bridge.callsOf("account_transfer_tokens")).toEqual([]);
     type("Token amount", "1.25");
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(await screen.findByText("Signature: t0kEn")).toBeVisible();

@@ -3,9 +3,10 @@ import {
   checkSolTransfer,
   checkTokenTransfer,
   isSolanaAddress,
-  parseAmount,
   solAmountWhileTyping,
+  solPreview,
   solReceiverWhileTyping,
+  tokenAmountWhileTyping,
   tokenReceiverWhileTyping,
 } from "./transferChecks";
 
@@ -28,23 +29,6 @@ describe("isSolanaAddress", () => {
   });
 });
 
-describe("parseAmount", () => {
-  it.each([
-    ["0.1", 0.1],
-    [" 2 ", 2],
-    [".5", 0.5],
-    ["1e3", 1000],
-    ["-1", -1],
-    ["", Number.NaN],
-    ["abc", Number.NaN],
-    ["0x10", Number.NaN],
-    ["Infinity", Number.NaN],
-    ["1.2.3", Number.NaN],
-  ])("%j → %s", (text, n) => {
-    expect(parseAmount(text)).toBe(n);
-  });
-});
-
 describe("SOL tab while typing", () => {
   it.each([
     ["", PAYER, null],
@@ -57,17 +41,33 @@ describe("SOL tab while typing", () => {
     expect(solReceiverWhileTyping(text, payer)).toBe(key);
   });
 
+  const INVALID = { key: "errors.amountInvalid", values: { example: "1000.5" } };
   it.each([
-    ["", 1, "errors.amountRequired"],
-    [" ", null, "errors.amountRequired"],
-    ["0", 1, "errors.amountGreaterZero"],
-    ["-0.5", 1, "errors.amountGreaterZero"],
-    ["x", 1, "errors.amountGreaterZero"],
-    ["1.5", 1, "errors.amountExceeds"],
-    ["1", 1, null],
+    ["", 1, { key: "errors.amountRequired" }],
+    [" ", null, { key: "errors.amountRequired" }],
+    ["0", 1, { key: "errors.amountGreaterZero" }],
+    ["-0.5", 1, { key: "errors.amountGreaterZero" }],
+    // What the field cannot read is said so, never read some other way (1.0005, -13).
+    ["x", 1, INVALID],
+    ["1,000.5", null, INVALID],
+    ["1e-3", null, INVALID],
+    ["0.0000000001", null, { key: "errors.amountDecimals", values: { symbol: "SOL", decimals: 9 } }],
+    ["0.00015", null, { key: "errors.amountBelowFee", values: { fee: "0.00015" } }],
+    ["1.5", 1, { key: "errors.amountExceeds" }],
+    // The whole balance leaves nothing for the network's fee.
+    ["1", 1, { key: "errors.amountAndFeeExceed", values: { fee: "0.000005" } }],
+    ["0.999996", 1, { key: "errors.amountAndFeeExceed", values: { fee: "0.000005" } }],
+    ["0.999995", 1, null],
     ["1000", null, null],
-  ])("amount %j with balance %s → %s", (text, balance, key) => {
-    expect(solAmountWhileTyping(text, balance)).toBe(key);
+  ])("amount %j with balance %s → %j", (text, balance, message) => {
+    expect(solAmountWhileTyping(text, balance)).toEqual(message);
+  });
+
+  it("previews what the recipient gets and the fees of a sendable amount", () => {
+    expect(solPreview("0.0005")).toEqual({ lamports: 500_000n, received: 350_000n, providerFee: 150_000n, networkFee: 5_000n });
+    expect(solPreview("1")).toMatchObject({ received: 999_850_000n });
+    expect(solPreview("0.00015")).toBeNull();
+    expect(solPreview("1e-3")).toBeNull();
   });
 });
 
@@ -83,6 +83,8 @@ describe("checkSolTransfer", () => {
     [{ amount: "" }, { field: "amount", key: "errors.amountGreaterZero" }],
     [{ amount: "0" }, { field: "amount", key: "errors.amountGreaterZero" }],
     [{ amount: "2" }, { field: "amount", key: "errors.amountExceeds" }],
+    [{ amount: "1" }, { field: "amount", key: "errors.amountAndFeeExceed", values: { fee: "0.000005" } }],
+    [{ amount: "0,5" }, { field: "amount", key: "errors.amountInvalid", values: { example: "1000.5" } }],
     [{ amount: "2", payerBalance: null }, null],
     [{ receiver: ` ${OTHER}\t` }, null],
   ])("%j → %j", (change, failure) => {
@@ -99,7 +101,7 @@ describe("token tab", () => {
     expect(tokenReceiverWhileTyping(text)).toBe(key);
   });
 
-  const account = { raw_balance: 5_000_000, decimals: 6 };
+  const account = { raw_balance: 5_000_000, decimals: 6, name: "PEL" };
   const form = { sender: "w-1" as string | null, account: account as typeof account | null, receiver: OTHER, amount: "5" };
   it.each([
     [{}, null],
@@ -114,7 +116,21 @@ describe("token tab", () => {
     [{ amount: "5.5" }, { field: "amount", key: "errors.amountExceeds" }],
     [{ amount: "5.000001" }, { field: "amount", key: "errors.amountExceeds" }],
     [{ amount: "0.000001" }, null],
+    // Once rounded to 2 and to 0: refused in words before anything is sent.
+    [{ amount: "1.5", account: { raw_balance: 5, decimals: 0, name: "ZERO" } }, { field: "amount", key: "errors.amountDecimals", values: { symbol: "ZERO", decimals: 0 } }],
+    [{ amount: "0.4", account: { raw_balance: 5, decimals: 0, name: "ZERO" } }, { field: "amount", key: "errors.amountDecimals", values: { symbol: "ZERO", decimals: 0 } }],
+    [{ amount: "0.0000001" }, { field: "amount", key: "errors.amountDecimals", values: { symbol: "PEL", decimals: 6 } }],
+    [{ amount: "0.05", account: { raw_balance: 5, decimals: 1, name: "ONE" } }, { field: "amount", key: "errors.amountDecimalsOne", values: { symbol: "ONE", decimals: 1 } }],
+    [{ amount: "1e3" }, { field: "amount", key: "errors.amountInvalid", values: { example: "1000.5" } }],
   ])("%j → %j", (change, failure) => {
     expect(checkTokenTransfer({ ...form, ...change })).toEqual(failure);
+  });
+
+  it("says while typing only what cannot be read or sent as typed", () => {
+    expect(tokenAmountWhileTyping("1,5", null)).toMatchObject({ key: "errors.amountInvalid" });
+    expect(tokenAmountWhileTyping("1.5", null)).toBeNull();
+    expect(tokenAmountWhileTyping("1.5", { raw_balance: 1, decimals: 0, name: "ZERO" })).toMatchObject({ key: "errors.amountDecimals" });
+    expect(tokenAmountWhileTyping("99", account)).toBeNull();
+    expect(tokenAmountWhileTyping("0", account)).toBeNull();
   });
 });

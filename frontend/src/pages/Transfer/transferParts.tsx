@@ -4,6 +4,7 @@ import { Select, Paper, Stack, Text, TextInput, Title } from "@mantine/core";
 import { modals } from "@mantine/modals";
 import { useState, type ReactNode } from "react";
 import type { WalletWithBox } from "../../shell/commands";
+import type { Message } from "../../lib/amountFaults";
 import type { Failure } from "./transferChecks";
 
 export interface WalletGroup {
@@ -112,9 +113,9 @@ export function showFailure(
   failure: Failure,
   t: (key: string) => string,
   setReceiverError: (key: string) => void,
-  setAmountError: (key: string) => void,
+  setAmountError: (message: Message) => void,
 ): void {
   if (failure.field === "sender") openTransferError(t("modals.transferErrorTitle"), t(failure.key));
   else if (failure.field === "receiver") setReceiverError(failure.key);
-  else setAmountError(failure.key);
+  else setAmountError({ key: failure.key, values: failure.values });
 }

@@ -1,10 +1,14 @@
 import { Badge, Divider, Group, SimpleGrid, Text, Title } from "@mantine/core";
 import { IconEdit, IconKey, IconListDetails } from "@tabler/icons-react";
+import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { ActionTile } from "../../components/ActionTile/ActionTile";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityCard } from "../../components/EntityCard/EntityCard";
+import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
+import { failureMessage } from "../../lib/errorLog";
+import { notify } from "../../lib/notify";
 import { useSolBalance } from "../../lib/solBalance";
 import type { Wallet } from "../../shell/commands";
 
@@ -25,26 +29,45 @@ export interface WalletCardProps {
   onSwap: (wallet: Wallet) => void;
 }
 
+// One notice for every card whose balance could not be read: a refresh of a box of many wallets
+// on a node that cannot be reached says it once.
+const BALANCES_NOT_CURRENT_NOTICE = "wallet-balances-not-current";
+
 // The balance line on its own, so that an answer draws this line again and not the whole card.
-function Balance({ publicKey, label }: { publicKey: string | null; label: string }) {
-  const { balance } = useSolBalance(publicKey);
+function Balance({ publicKey }: { publicKey: string | null }) {
+  const { t } = useTranslation("wc");
+  const { balance, failure } = useSolBalance(publicKey);
+  const notCurrent = failure !== null;
+  useEffect(() => {
+    if (failure === null) return;
+    notify({
+      id: BALANCES_NOT_CURRENT_NOTICE,
+      color: "red",
+      title: t("balanceNotice.title"),
+      message: failureMessage(failure),
+      withBorder: false,
+    });
+  }, [failure, t]);
+  // A balance that could not be read again stays, dimmed and marked: it may no longer be the chain's.
+  const color = notCurrent ? "dimmed" : "violet.6";
   return (
     <Group justify="space-between" wrap="nowrap" mt="xs">
       <Text size="xs" c="dimmed">
-        {label}
+        {t("fields.balance")}
       </Text>
-      {balance === null ? (
-        <Text c="violet.6" data-testid="balance">
-          –
-        </Text>
-      ) : (
-        <Group gap={4} wrap="nowrap" data-testid="balance">
-          <AmountText raw={Math.round(balance * LAMPORTS_PER_SOL)} decimals={9} c="violet.6" />
-          <Text size="xs" c="violet.6">
-            SOL
-          </Text>
-        </Group>
-      )}
+      <Group gap={4} wrap="nowrap" data-testid="balance" data-current={!notCurrent}>
+        {notCurrent && <NotCurrentMark label={t("notCurrent")} reason={failureMessage(failure)} />}
+        {balance === null ? (
+          <Text c={color}>–</Text>
+        ) : (
+          <>
+            <AmountText raw={Math.round(balance * LAMPORTS_PER_SOL)} decimals={9} c={color} />
+            <Text size="xs" c={color}>
+              SOL
+            </Text>
+          </>
+        )}
+      </Group>
     </Group>
   );
 }
@@ -76,7 +99,7 @@ export function WalletCard({ wallet, onEdit, onSecret, onAccounts, onSendSol, on
             iconSize={16}
           />
         </Group>
-        <Balance publicKey={solana ? wallet.public_key : null} label={t("fields.balance")} />
+        <Balance publicKey={solana ? wallet.public_key : null} />
         <Text size="sm" lineClamp={2} mt="xs">
           {wallet.description}
         </Text>

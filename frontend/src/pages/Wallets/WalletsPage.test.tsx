@@ -5,6 +5,7 @@ import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
+import { findNotice } from "../../test/render";
 import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
@@ -88,8 +89,39 @@ describe("WalletsPage", () => {
     expect(within(evm).getByText("Ethereum / Arbitrum")).toBeVisible();
     expect(within(evm).getByTestId("balance")).toHaveTextContent("–");
     expect(within(evm).getAllByRole("button").map((b) => b.textContent)).toEqual(["", "Edit", "Secret key"]);
-    // A failed balance request shows the dash and nothing else.
+    // A failed balance request shows the dash marked as not current, and the page says why.
     expect(within(card("Cold")).getByTestId("balance")).toHaveTextContent("–");
+    expect(within(card("Cold")).getByRole("img", { name: "Not current" })).toBeVisible();
+    expect(within(solana).queryByRole("img", { name: "Not current" })).toBeNull();
+    expect(await findNotice("Balances not current")).toHaveTextContent("connection refused");
+  });
+
+  it("keeps a balance it cannot read again marked as not current, says once that the node could not be reached, and unmarks it when read", async () => {
+    const backEnd = walletsBackEnd([SOLANA, { ...WATCH, public_key: SOL_KEY.replace("So", "Sp") }]);
+    let reachable = true;
+    backEnd.get_sol_balance_cmd = () => {
+      if (!reachable) throw "error sending request: Couldn't connect to server";
+      return 1.5;
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
+    const balanceOf = async (title: string) => within(await screen.findByRole("article", { name: title })).getByTestId("balance");
+    for (const title of ["Spending & #1+", "Cold"]) await waitFor(async () => expect(await balanceOf(title)).toHaveTextContent("1.500000000SOL"));
+
+    reachable = false;
+    act(() => void bridge.emit("pelmor:refresh", { scope: "wallets" }));
+    await waitFor(async () => expect(within(await balanceOf("Cold")).getByRole("img", { name: "Not current" })).toBeVisible());
+    for (const title of ["Spending & #1+", "Cold"]) {
+      expect(await balanceOf(title)).toHaveTextContent("1.500000000SOL");
+      expect(await balanceOf(title)).toHaveAttribute("data-current", "false");
+    }
+    const notice = await findNotice("Balances not current");
+    expect(notice).toHaveTextContent("The RPC node could not be reached. error sending request: Couldn't connect to server");
+    expect(screen.getAllByText("Balances not current")).toHaveLength(1);
+
+    reachable = true;
+    act(() => void bridge.emit("pelmor:refresh", { scope: "wallets" }));
+    await waitFor(async () => expect(await balanceOf("Cold")).toHaveAttribute("data-current", "true"));
+    expect(within(await balanceOf("Spending & #1+")).queryByRole("img", { name: "Not current" })).toBeNull();
   });
 
   it("rereads each Solana key's balance on a refresh, keeping the shown one until a current answer", async () => {
@@ -200,6 +232,20 @@ describe("WalletsPage", () => {
       { boxId: "b-1", title: "Watched", description: "", publicKey: `${WATCH_KEY}1` },
     ]);
     expect(bridge.callsOf("sync_all_accounts")).toEqual([]);
+  });
+
+  it("says which wallets of other boxes hold an added key already", async () => {
+    const user = userEvent.setup({ delay: null });
+    const backEnd = walletsBackEnd();
+    const elsewhere = { id: "w-9", box_id: "b-2", box_title: "Savings", title: "Cold copy", public_key: WATCH_KEY, key_scheme: "solana_ed25519" };
+    backEnd.wallet_create_watch_only = () => ({ ...WATCH, id: "w-4", title: "Watched", in_other_boxes: [elsewhere] });
+    renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
+    await openCreate(user, "Watched");
+    await user.click(within(drawer()).getByRole("radio", { name: "Watch-only (public key)" }));
+    fireEvent.change(within(drawer()).getByLabelText("Public key"), { target: { value: WATCH_KEY } });
+    await user.click(within(drawer()).getByRole("button", { name: "Create" }));
+    expect(await screen.findByText("New wallet has been created")).toBeVisible();
+    expect(await findNotice("Key already in another box")).toHaveTextContent("The same key is also held by: Savings: Cold copy");
   });
 
   it("renames and deletes a wallet", async () => {

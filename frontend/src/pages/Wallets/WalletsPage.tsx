@@ -75,8 +75,16 @@ function WalletsOfBox({ boxId }: { boxId: string | null }) {
         notifySuccess(t("notifications.saveSuccess.title"), t("notifications.saveSuccess.message"));
       } else {
         const { mode: kind, keyScheme, base58Secret, publicKey } = values;
-        await createWallet(boxId, values.title, values.description, { mode: kind, keyScheme, base58Secret, publicKey });
+        const elsewhere = await createWallet(boxId, values.title, values.description, { mode: kind, keyScheme, base58Secret, publicKey });
         notifySuccess(t("notifications.insertSuccess.title"), t("notifications.insertSuccess.message"));
+        // The key is another box's too: the new wallet is a second record of it, not a new key.
+        if (elsewhere.length > 0) {
+          notify({
+            color: "orange",
+            title: t("notifications.keyInOtherBox.title"),
+            message: t("notifications.keyInOtherBox.message", { wallets: elsewhere.map((w) => `${w.box_title}: ${w.title}`).join(", ") }),
+          });
+        }
       }
     } catch (e) {
       failure(mode === "edit" ? t("notifications.saveError.editTitle") : t("notifications.saveError.createTitle"), e);

@@ -1,6 +1,7 @@
 // Box commands, the recovery of a box from its seed phrase included.
 import { integer, list, nothing, record, text, textOrEmpty } from "../decode";
 import type { AnswerDecoders, NoArgs, TitleDescription } from "./contract";
+import { walletsInOtherBoxes, type WalletWithBox } from "./wallets";
 
 /** A box as the back end lists it; the title is unique among all boxes. */
 export interface Box {
@@ -26,6 +27,8 @@ export interface SeedImportRequest {
 export interface SeedImportResult {
   box_id: string;
   wallet_count: number;
+  /** The wallets of other boxes that hold a recovered key too. */
+  in_other_boxes: WalletWithBox[];
 }
 
 export interface BoxCommands {
@@ -43,5 +46,5 @@ export const boxAnswers: AnswerDecoders<BoxCommands> = {
   wallet_box_save: nothing,
   wallet_box_delete: nothing,
   wallet_box_seed_phrase: record<BoxSeedPhrase>({ id: text, box_id: text, seed_phrase: text }),
-  import_box_from_seed_cmd: record<SeedImportResult>({ box_id: text, wallet_count: integer }),
+  import_box_from_seed_cmd: record<SeedImportResult>({ box_id: text, wallet_count: integer, in_other_boxes: walletsInOtherBoxes }),
 };

@@ -9,6 +9,8 @@ export interface MintWithSupply {
   address: string;
   decimals: number;
   supply: number | null;
+  /** Why there is no supply (the node could not be reached, no mint at the address, ...). */
+  supply_error?: string | null;
 }
 
 export interface MintValues {
@@ -94,6 +96,7 @@ export const mintAnswers: AnswerDecoders<MintCommands> = {
       address: textOrEmpty,
       decimals: integer,
       supply: numberOrNull,
+      supply_error: textOrNull,
     }),
   ),
   mint_create: nothing,

@@ -1,5 +1,6 @@
-// The transaction log and the topology view's stored snapshot.
-import { anything, bool, list, nothing, numberOrNull, record, text, textOrNull } from "../decode";
+// The transaction log, its transfers whose outcome was unknown, and the topology view's stored
+// snapshot.
+import { anything, bool, integer, list, nothing, numberOrNull, record, text, textOrNull } from "../decode";
 import type { AnswerDecoders, NoArgs } from "./contract";
 
 /** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
@@ -29,8 +30,19 @@ export interface TransactionRecord {
   cluster: string | null;
 }
 
+/** What a settlement of the transfers whose outcome was unknown did with them. */
+export interface SettledTransfers {
+  /** Finalized on chain: their rows are in the log now. */
+  logged: number;
+  /** Failed on chain, or expired without landing. */
+  dropped: number;
+  /** Still without an answer. */
+  pending: number;
+}
+
 export interface ReportCommands {
   list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
+  settle_pending_transfers: { args: NoArgs; answer: SettledTransfers };
   save_topology_config: { args: { topology: unknown }; answer: null };
   load_topology_config: { args: NoArgs; answer: unknown };
 }
@@ -63,6 +75,7 @@ const transactionRecord = record<TransactionRecord>({
 
 export const reportAnswers: AnswerDecoders<ReportCommands> = {
   list_transactions: list(transactionRecord),
+  settle_pending_transfers: record<SettledTransfers>({ logged: integer, dropped: integer, pending: integer }),
   save_topology_config: nothing,
   load_topology_config: anything,
 };

@@ -1,5 +1,5 @@
 // Wallet commands, the SOL balances included.
-import { list, nothing, number, record, text, textOrEmpty } from "../decode";
+import { list, nothing, number, record, text, textOrEmpty, type Decoder } from "../decode";
 import type { AnswerDecoders, NoArgs, TitleDescription } from "./contract";
 
 export type KeyScheme = "solana_ed25519" | "evm_secp256k1";
@@ -23,6 +23,11 @@ export interface WalletWithBox {
   key_scheme: string;
 }
 
+/** What a command that put a key into a box says of it: the wallets of other boxes holding it too. */
+export interface KeyAdded {
+  in_other_boxes: WalletWithBox[];
+}
+
 /** A wallet's stored keys. Holds a secret: never keep it beyond the element showing it. */
 export interface WalletVault {
   wallet_id: string;
@@ -34,8 +39,8 @@ export interface WalletVault {
 export interface WalletCommands {
   wallet_list_for_box: { args: { boxId: string }; answer: Wallet[] };
   wallet_create: { args: { boxId: string; keyScheme: KeyScheme } & TitleDescription; answer: null };
-  wallet_import_with_secret: { args: { boxId: string; base58Secret: string } & TitleDescription; answer: null };
-  wallet_create_watch_only: { args: { boxId: string; publicKey: string } & TitleDescription; answer: null };
+  wallet_import_with_secret: { args: { boxId: string; base58Secret: string } & TitleDescription; answer: KeyAdded };
+  wallet_create_watch_only: { args: { boxId: string; publicKey: string } & TitleDescription; answer: KeyAdded };
   wallet_save: { args: { id: string } & TitleDescription; answer: null };
   wallet_delete: { args: { id: string }; answer: null };
   wallet_get_vault: { args: { id: string }; answer: WalletVault };
@@ -63,11 +68,17 @@ const walletWithBox = record<WalletWithBox>({
   key_scheme: text,
 });
 
+/** The wallets of other boxes that hold the keys just added; none when the back end did not say. */
+export const walletsInOtherBoxes: Decoder<WalletWithBox[]> = (value) =>
+  value === undefined || value === null ? [] : list(walletWithBox)(value);
+
+const keyAdded = record<KeyAdded>({ in_other_boxes: walletsInOtherBoxes });
+
 export const walletAnswers: AnswerDecoders<WalletCommands> = {
   wallet_list_for_box: list(wallet),
   wallet_create: nothing,
-  wallet_import_with_secret: nothing,
-  wallet_create_watch_only: nothing,
+  wallet_import_with_secret: keyAdded,
+  wallet_create_watch_only: keyAdded,
   wallet_save: nothing,
   wallet_delete: nothing,
   wallet_get_vault: record<WalletVault>({ wallet_id: text, derivation_path: text, public_key: text, secret_key: text }),

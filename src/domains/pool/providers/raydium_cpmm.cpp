@@ -218,8 +218,9 @@ Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHan
     result.lp_mint = std::move(lp_mint);
     if (!instructions.empty()) {
         const solana::Keypair* signers[] = {&signer};
-        auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{},
-                                               [&app] { emit_pool_progress(app, "send", "Sending transaction"); });
+        solana::SendHooks hooks;
+        hooks.sending = [&app](const solana::Sending&) { emit_pool_progress(app, "send", "Sending transaction"); };
+        auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
         if (!signature)
             return fail(PoolError::internal(std::move(signature).error().message));
         result.signatures.push_back(signature.value().to_base58());
