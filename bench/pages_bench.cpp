@@ -22,6 +22,10 @@
 //                                               among the sizes adds the long lists below
 //   ... --also OTHER_APP LABEL                   also measures another build first, on a copy of
 //                                               the same records, as "BENCH LABEL_page_..."
+//   ... --analytics-floor URL MINIBROWSER        instead of the pages, the analytics page beside
+//                                               its floor, first and later visits (see
+//                                               `compare_analytics`; bench/analytics.sh;
+//                                               ANALYTICS_BENCH_VISITS later visits, default 4)
 //
 // The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
 // on chain, for the token accounts page of that wallet, the mints page and the topology (first
@@ -48,16 +52,19 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "invoke_driver.h"
@@ -677,8 +684,8 @@ void visit(WebDriver& driver, const App& app, const Page& page, const std::strin
     print_figure(app, "page_" + name + "_longest_stall", figures.stall_ms, "ms");
 }
 
-// Opens the window of `app` over the data folder `data` and logs in.
-void open_window(WebDriver& driver, const App& app, const std::filesystem::path& data, const std::string& url) {
+// Starts the window of `app` over the data folder `data` and logs in.
+void log_in(WebDriver& driver, const App& app, const std::filesystem::path& data, const std::string& url) {
     page::set_program_environment(data);
     ::setenv("PELMOR_RPC_DEVNET", url.c_str(), 1);
     driver.start(app.path);
@@ -701,7 +708,7 @@ int passes() {
 void measure_wallet_pages(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records,
                           size_t wallets) {
     WebDriver driver;
-    open_window(driver, app, data, url);
+    log_in(driver, app, data, url);
     const auto pages = wallet_pages(records, wallets);
     const std::string memory = "memory_web_private_" + std::to_string(wallets) + "_wallets_after_";
     const int total = passes();
@@ -719,7 +726,7 @@ void measure_wallet_pages(const App& app, const std::filesystem::path& data, con
 // the topology of that wallet, first and later visit.
 void measure_long_lists(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records) {
     WebDriver driver;
-    open_window(driver, app, data, url);
+    log_in(driver, app, data, url);
     const std::string accounts = std::to_string(LARGE_ACCOUNTS) + "_accounts";
     const std::string mints = std::to_string(LARGE_MINTS) + "_mints";
     const Page accounts_page{"token_accounts", accounts_path(records), "card"};
@@ -750,10 +757,126 @@ void measure_long_lists(const App& app, const std::filesystem::path& data, const
         visit(driver, app, topology_page, "topology_" + accounts + "_later_visit");
 }
 
+// ---- the analytics page beside its floor ---------------------------------------------------------
+
+// The floor of the analytics page (bench/analytics.sh): a page holding only the analytics viewer,
+// on the same records and view, with an engine started and warmed as the program warms it
+// (frontend/bench/analytics-floor), served at `url` and shown in WebKitGTK's own MiniBrowser
+// at `minibrowser`. It is chosen by the same route as the program's page.
+struct AnalyticsFloor {
+    std::string url;
+    std::string minibrowser;
+};
+
+constexpr int LATER_VISITS = 4;
+const Page ANALYTICS_PAGE{"analytics", "/reports/transactions/perspective", "analytics"};
+const Page TABLE_PAGE{"reports_table", "/reports/transactions/ag", "row"};
+
+// The floor in MiniBrowser, with the program's graphics choices on a machine without a GPU (no GL
+// for GTK, no accelerated compositing) and a language (the web view takes it from the
+// environment, and under the C locale the viewer's number formats fail); answers once its engine
+// is warm.
+void open_floor(WebDriver& driver, const AnalyticsFloor& where) {
+    const std::vector<std::pair<const char*, const char*>> environment = {
+        {"GDK_GL", "disable"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}, {"LANGUAGE", "en_US"}, {"LANG", "en_US.UTF-8"}};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [name, value] : environment) {
+        const char* old = std::getenv(name);
+        before.push_back(old == nullptr ? std::nullopt : std::optional<std::string>(old));
+        ::setenv(name, value, 1);
+    }
+    driver.start(where.minibrowser);
+    for (size_t i = 0; i < environment.size(); ++i) {
+        if (before[i].has_value())
+            ::setenv(environment[i].first, before[i]->c_str(), 1);
+        else
+            ::unsetenv(environment[i].first);
+    }
+    driver.navigate(where.url);
+    driver.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    driver.wait_until("return window.__floor !== undefined && window.__floor.ready;", 60s);
+}
+
+// How many later visits each side makes: ANALYTICS_BENCH_VISITS, else LATER_VISITS.
+int later_visits() {
+    const char* text = std::getenv("ANALYTICS_BENCH_VISITS");
+    return text == nullptr ? LATER_VISITS : std::max(1, std::atoi(text));
+}
+
+Figures median_of(const std::vector<Figures>& visits) {
+    auto middle = [&](double Figures::*member) {
+        std::vector<double> values;
+        for (const Figures& f : visits)
+            values.push_back(f.*member);
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    return {middle(&Figures::content_ms), middle(&Figures::stall_ms), false};
+}
+
+void print_beside(const std::string& name, const Figures& ours, const Figures& floor) {
+    std::printf("BENCH %s speedup %.2f (%.0f vs %.0f ms)\n", name.c_str(), floor.content_ms / ours.content_ms, ours.content_ms,
+                floor.content_ms);
+    std::printf("BENCH %s_longest_stall speedup %.2f (%.0f vs %.0f ms)\n", name.c_str(), floor.stall_ms / ours.stall_ms,
+                ours.stall_ms, floor.stall_ms);
+    std::printf("BENCH %s_over_floor %.0f ms\n", name.c_str(), ours.content_ms - floor.content_ms);
+    std::fflush(stdout);
+}
+
+// The analytics page of `app` beside its floor, on the records of `data`. The program logs in and
+// each visit opens the table (which starts the analytics engine, as it does for a user) and then
+// the analytics; the floor is shown the page's records in a viewer of the page's viewer's size,
+// and each visit takes its viewer away and chooses the analytics route again. The two windows
+// take their turns, visit by visit, so that both meet the same load of the machine. Prints
+// "BENCH <label>analytics_<first|later>_visit_<N>_wallets" side by side (later visits: the
+// median), with "..._longest_stall" and "..._over_floor"; every visit goes to standard error.
+void compare_analytics(const App& app, const std::filesystem::path& data, const std::string& url, size_t wallets,
+                       const AnalyticsFloor& where) {
+    const Json records = invoke_all(data, url, {command("list_transactions", {{"limit", 200}, {"offset", 0}})})[0];
+    WebDriver program;
+    log_in(program, app, data, url);
+    WebDriver floor;
+    open_floor(floor, where);
+    std::vector<Figures> ours;
+    std::vector<Figures> theirs;
+    for (int i = 0; i <= later_visits(); ++i) {
+        measure_page(program, TABLE_PAGE);
+        ours.push_back(measure_page(program, ANALYTICS_PAGE));
+        if (i == 0) {
+            const Json size = program.execute(R"JS(
+const r = document.querySelector('[data-testid=analytics-viewer]').getBoundingClientRect();
+return { width: Math.round(r.width), height: Math.round(r.height) };
+)JS");
+            const Json scheme = program.execute("return document.documentElement.getAttribute('data-mantine-color-scheme') || 'light';");
+            floor.execute("window.__floor.prepare(...arguments); return null;", Json::array({records, size, scheme}));
+        }
+        floor.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
+        std::this_thread::sleep_for(DWELL);
+        theirs.push_back(measure_page(floor, ANALYTICS_PAGE));
+    }
+    const std::string name = app.label + "analytics_%s_visit_" + std::to_string(wallets) + "_wallets";
+    auto named = [&](const char* visit) {
+        char text[160];
+        std::snprintf(text, sizeof text, name.c_str(), visit);
+        return std::string(text);
+    };
+    print_beside(named("first"), ours.front(), theirs.front());
+    print_beside(named("later"), median_of({ours.begin() + 1, ours.end()}), median_of({theirs.begin() + 1, theirs.end()}));
+    auto listed = [](const std::vector<Figures>& visits) {
+        std::string text;
+        for (const Figures& f : visits)
+            text += " " + std::to_string(std::lround(f.content_ms)) + " (" + std::to_string(std::lround(f.stall_ms)) + ")";
+        return text;
+    };
+    std::fprintf(stderr, "pages: %s, every visit in ms (longest stall): page%s; floor%s\n", named("each").c_str(),
+                 listed(ours).c_str(), listed(theirs).c_str());
+}
+
 // Seeds one database (`wallets` wallets, or the long lists for 0) and measures every application
 // on a copy of it each, so each sees the records as seeded (the topology view stores its
 // arrangement at a first visit).
-void run_size(const std::vector<App>& apps, const std::string& url, size_t wallets) {
+void run_size(const std::vector<App>& apps, const std::string& url, size_t wallets, const std::optional<AnalyticsFloor>& floor) {
     const std::string name = wallets == 0 ? "large" : std::to_string(wallets);
     const auto base = std::filesystem::temp_directory_path() / ("pelmor-pages-bench-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(base);
@@ -769,7 +892,9 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
             if (file.path().filename().string().starts_with("pelmor.db"))
                 std::filesystem::copy_file(file.path(), data / file.path().filename());
         std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
-        if (wallets == 0)
+        if (floor.has_value())
+            compare_analytics(apps[i], data, url, wallets, *floor);
+        else if (wallets == 0)
             measure_long_lists(apps[i], data, url, records);
         else
             measure_wallet_pages(apps[i], data, url, records, wallets);
@@ -782,15 +907,20 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [WALLETS... | large]\n");
+        std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [--analytics-floor URL MINIBROWSER] "
+                             "[WALLETS... | large]\n");
         return 2;
     }
     ::setenv("PELMOR_INVOKE", argv[2], 1);
     std::vector<App> apps{{argv[1], ""}};
     std::vector<size_t> sizes;
+    std::optional<AnalyticsFloor> floor;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--also" && i + 2 < argc) {
             apps.insert(apps.begin(), App{argv[i + 1], std::string(argv[i + 2]) + "_"});
+            i += 2;
+        } else if (std::string(argv[i]) == "--analytics-floor" && i + 2 < argc) {
+            floor = AnalyticsFloor{argv[i + 1], argv[i + 2]};
             i += 2;
         } else if (std::string(argv[i]) == "large") {
             sizes.push_back(0);
@@ -804,7 +934,8 @@ int main(int argc, char** argv) {
     try {
         const std::string url = test_chain::new_url("devnet");
         for (size_t wallets : sizes)
-            run_size(apps, url, wallets);
+            if (!(floor.has_value() && wallets == 0))  // the long lists have no log
+                run_size(apps, url, wallets, floor);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pages bench failed: %s\n", e.what());
         status = 1;

@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     (void)pelmor::shell::is_valid_event_name(request->cmd);
+    // As the shell does: the command named by the key, looked up in the plugin's table, then its
+    // arguments decoded in the table's order.
     if (auto key = pelmor::shell::split_plugin_key(request->cmd)) {
-        for (const auto& command : pelmor::shell::StoreRegistry::commands()) {
-            auto decoded = pelmor::shell::decode_plugin_args(command.name, command.args, request->args);
+        if (auto specs = pelmor::shell::StoreRegistry::arguments(key->command)) {
+            auto decoded = pelmor::shell::decode_plugin_args(key->command, *specs, request->args);
             if (!decoded)
                 (void)pelmor::shell::answer_envelope(1, pelmor::command::Answer{false, nullptr, decoded.error().message});
         }

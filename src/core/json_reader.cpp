@@ -220,7 +220,12 @@ Status<Error> check_nesting(std::string_view text) {
 
 size_t estimate_parsed_bytes(std::string_view text) {
     // Measured sizes of glibc chunks holding nlohmann::json's parts on 64-bit Linux.
-    constexpr size_t SLOT = 16;           // a value in an array (or the outermost value)
+    constexpr size_t SLOT = 16;           // the outermost value
+    // A value in an array: the array's vector doubles as it grows, and while it moves its values
+    // the old storage and the new one, twice as large, are both held: three slots a value at that
+    // peak. Counting one undercounted arrays of small values (numbers, literals, short strings)
+    // by as much.
+    constexpr size_t ARRAY_SLOT = 3 * SLOT;
     constexpr size_t STRING = 48;         // the std::string a string value points to
     constexpr size_t ARRAY = 32;          // the std::vector an array points to
     constexpr size_t OBJECT = 64;         // the std::map an object points to
@@ -234,7 +239,11 @@ size_t estimate_parsed_bytes(std::string_view text) {
     bool expecting_key = false;
     size_t total = 0;
     // A value costs its slot in an array; in an object the member's node holds it.
-    auto slot = [&] { return !open.empty() && open.back() == Open::Object ? 0 : SLOT; };
+    auto slot = [&]() -> size_t {
+        if (open.empty())
+            return SLOT;
+        return open.back() == Open::Object ? 0 : ARRAY_SLOT;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         switch (text[i]) {
         case '"': {

@@ -50,13 +50,15 @@ inline constexpr int MAX_JSON_LEVELS = 128;
 // that follows refuses it, never deeper than this pass allowed.
 [[nodiscard]] Status<Error> check_nesting(std::string_view text);
 
-// About the memory that nlohmann::json takes for the value of a JSON text (64-bit, glibc's
-// allocator), counted in one pass over the bytes without parsing: 16 bytes a slot of an array,
-// a string, array or object its own allocation, an object member its tree node, a string longer
-// than 15 bytes its characters. The parsed form of a short text can be 27 times its size (a
-// document of empty objects) while real answers stay below 7 (a page of token accounts), so a
-// reader that bounds what an outside text may cost asks this before it parses. Text that is not
-// JSON gets an estimate too; the parser that follows refuses it.
+// About the memory that nlohmann::json takes for the value of a JSON text at the peak of its
+// parsing (64-bit, glibc's allocator), counted in one pass over the bytes without parsing: every
+// value in an array 48 bytes (its slot, and the array's storage doubling as it grows), a string,
+// array or object its own allocation, an object member its tree node, a string longer than 15
+// bytes its characters. Numbers and literals cost their slot alone, which is most of what a
+// document of them takes. The parsed form of a short text can take 37 times its size (a document
+// of empty objects), one of small numbers 24, while real answers stay below 7 (a page of token
+// accounts), so a reader that bounds what an outside text may cost asks this before it parses.
+// Text that is not JSON gets an estimate too; the parser that follows refuses it.
 [[nodiscard]] size_t estimate_parsed_bytes(std::string_view text);
 
 // The bound of a text from outside whose size says nothing about what it may hold: its parsed

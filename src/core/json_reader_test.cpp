@@ -284,6 +284,9 @@ TEST(EstimateParsedBytes, DenseDocumentsCostManyTimesTheirTextAndRealAnswersFew)
         {"empty objects", repeated("[", "{}", 100'000, "]"), true},
         {"empty strings", repeated("[", "\"\"", 100'000, "]"), true},
         {"one-member objects", repeated("[", R"({"a":1})", 100'000, "]"), true},
+        // An array's storage doubles as it grows: at that moment it holds three slots a value.
+        {"zeros", repeated("[", "0", 100'000, "]"), true},
+        {"literals", repeated("[", "true", 100'000, "]"), true},
         {"a page of token accounts", repeated(R"({"jsonrpc":"2.0","result":{"context":{"slot":1},"value":[)", token_account, 1'000, "]},\"id\":1}"), false},
         {"base64 account data", repeated("[", "[\"" + std::string(87'384, 'A') + "\",\"base64\"]", 20, "]"), false},
         {"one long message", R"({"error":{"code":-32000,"message":")" + std::string(1'000'000, 'm') + "\"}}", false},
@@ -292,8 +295,8 @@ TEST(EstimateParsedBytes, DenseDocumentsCostManyTimesTheirTextAndRealAnswersFew)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(estimate_parsed_bytes(c.text) > PARSED_BYTES_PER_TEXT_BYTE * c.text.size(), c.denser_than_bound);
     }
-    EXPECT_EQ(estimate_parsed_bytes("[[],[]]"), 16u + 32u + 2 * (16u + 32u));
-    EXPECT_EQ(estimate_parsed_bytes(R"({"a":"b","c":[1]})"), 16u + 64u + 96u + 48u + 96u + 32u + 16u);
+    EXPECT_EQ(estimate_parsed_bytes("[[],[]]"), 16u + 32u + 2 * (48u + 32u));
+    EXPECT_EQ(estimate_parsed_bytes(R"({"a":"b","c":[1]})"), 16u + 64u + 96u + 48u + 96u + 32u + 48u);
 
     // A strict reading refuses what would cost more than the bound before it parses.
     const std::string dense = repeated("[", "[]", 400'000, "]");

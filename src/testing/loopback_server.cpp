@@ -26,10 +26,10 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// False when the peer is gone.
-bool send_all(int socket, std::string_view data) {
+// False when the peer is gone. MSG_MORE in `flags` holds a short piece back for what follows.
+bool send_all(int socket, std::string_view data, int flags = 0) {
     while (!data.empty()) {
-        const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL | flags);
         if (sent <= 0)
             return false;
         data.remove_prefix(static_cast<size_t>(sent));
@@ -179,7 +179,9 @@ void LoopbackServer::serve(int socket) {
         // A held body announces more than it sends.
         const size_t announced = answer.body.size() + (answer.behaviour == Behaviour::HeadThenHold ? 100 : 0);
         head += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
-        send_all(socket, head + answer.body);
+        // Apart, so a body of many megabytes is not copied once more; the head waits for it.
+        if (send_all(socket, head, answer.body.empty() ? 0 : MSG_MORE))
+            send_all(socket, answer.body);
     }
     if (answer.behaviour == Behaviour::Answer) {
         ::shutdown(socket, SHUT_WR);

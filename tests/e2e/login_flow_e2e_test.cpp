@@ -182,6 +182,8 @@ return /\d+ ms/.test(text) && /v\d/.test(text) ? text : null;
 TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
     driver().find(button("Logout"));
     close_notices();
+    // A laptop's window: every page opens with its title and controls in view, unscrolled.
+    driver().set_window_size(WINDOW_WIDTH, 720);
     struct Entry {
         std::vector<std::string> clicks;  // menu entries to click, sub-menu first
         std::string path;
@@ -209,6 +211,8 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
         // textContent: the badge shows its text in capitals through style alone.
         std::string main = driver().execute("return document.querySelector('.mantine-AppShell-main').textContent.trim();")
                                .get<std::string>();
+        // What must be in view once the page has opened.
+        std::vector<std::string> seen;
         if (entry.path == "/") {
             // The page left behind may take a frame to go after the path changed.
             if (!main.empty())
@@ -220,28 +224,38 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             EXPECT_EQ(main, "");
         }
         else if (entry.path == "/boxes")
-            driver().find("//main//h2[normalize-space(.)='Boxes']");
+            seen = {"//main//h2[normalize-space(.)='Boxes']", "//main//button[normalize-space(.)='Create new box']"};
         else if (entry.path == "/recover-seed")
-            driver().find("//main//h2[normalize-space(.)='Recover from seed phrase']");
+            seen = {"//main//h2[normalize-space(.)='Recover from seed phrase']", "//main//button[normalize-space(.)='Next step']"};
         else if (entry.path == "/mints")
-            driver().find("//main//h2[normalize-space(.)='Mints']");
+            seen = {"//main//h2[normalize-space(.)='Mints']"};
         else if (entry.path == "/reports/transactions/ag")
-            driver().find("//main//h3[normalize-space(.)='Transactions']", 20s);
+            seen = {"//main//h3[normalize-space(.)='Transactions']", "//main//input[@placeholder='Search tx, address, symbol…']",
+                    "//main//*[contains(@class,'ag-paging-panel')]"};
         else if (entry.path == "/reports/transactions/perspective")
-            driver().find("//main//h3[normalize-space(.)='Transactions (Perspective)']", 20s);
+            seen = {"//main//h3[normalize-space(.)='Transactions (Perspective)']", "//main//perspective-viewer"};
         else if (entry.path == "/transfer")
-            driver().find("//main//*[@role='tab'][normalize-space(.)='SOL']");
+            seen = {"//main//*[@role='tab'][normalize-space(.)='SOL']"};
         else
             EXPECT_EQ(main, "Coming soonThis module is still under development and will be included in one of the next releases.");
+        for (const auto& xpath : seen)
+            driver().find(xpath, 20s);
+        EXPECT_EQ(page::out_of_page_view_once_settled(driver(), seen), Json::array());
     }
     driver().click(labelled("Open topology view"));
     driver().wait_until("return location.pathname === '/topology';", 5s);
     driver().find("//main//div[contains(@class,'react-flow')]", 20s);
+    driver().find("//main//div[contains(@class,'react-flow__controls')]", 20s);
+    EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {"//main//div[contains(@class,'react-flow__controls')]",
+                                                "//main//div[contains(@class,'react-flow__minimap')]"}),
+              Json::array());
+    save_screenshot("06b-topology-at-720");
     // Back and forward walk the history of these choices.
     driver().click(labelled("Go back"));
     driver().wait_until("return location.pathname === '/';", 5s);
     driver().click(labelled("Go forward"));
     driver().wait_until("return location.pathname === '/topology';", 5s);
+    driver().set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 TEST_F(LoginFlowE2E, ShortcutsReachTheirPagesInsteadOfTheWebViewsOwnKeys) {

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -208,6 +210,44 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
     if (!blur_selector.empty())
         driver.execute("document.querySelectorAll('[data-e2e-blur]').forEach((e) => { e.style.filter = ''; delete e.dataset.e2eBlur; }); return null;");
     std::cout << "screenshot: " << file.string() << std::endl;
+}
+
+// What of the elements at `xpaths` a user does not see whole: for each one that is missing or
+// reaches outside the part of the window a page is drawn in (below the header, above the status
+// bar, inside the window's width), its XPath and box; and "scrolled N" when the window has
+// scrolled the page. Empty when everything is in view.
+inline Json out_of_page_view(WebDriver& driver, const std::vector<std::string>& xpaths) {
+    return driver.execute(R"JS(
+const [xpaths] = arguments;
+const problems = [];
+if (document.scrollingElement.scrollTop !== 0) problems.push('scrolled ' + document.scrollingElement.scrollTop);
+const header = document.querySelector('.mantine-AppShell-header');
+const footer = document.querySelector('.mantine-AppShell-footer');
+const top = header ? header.getBoundingClientRect().bottom : 0;
+const bottom = footer ? footer.getBoundingClientRect().top : innerHeight;
+for (const xpath of xpaths) {
+  const e = document.evaluate(xpath, document, null, 9, null).singleNodeValue;
+  if (e === null) { problems.push(xpath + ': missing'); continue; }
+  const r = e.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0 || r.top < top - 0.5 || r.bottom > bottom + 0.5 || r.left < -0.5 || r.right > innerWidth + 0.5)
+    problems.push(`${xpath}: ${Math.round(r.left)},${Math.round(r.top)} to ${Math.round(r.right)},${Math.round(r.bottom)} ` +
+                  `in ${innerWidth} x ${Math.round(top)}-${Math.round(bottom)}`);
+}
+return problems;
+)JS", Json::array({xpaths}));
+}
+
+// What `out_of_page_view` finds once the page has settled: asked again until nothing is out of
+// view or `timeout` has passed (a page draws some of its parts a moment after they exist).
+inline Json out_of_page_view_once_settled(WebDriver& driver, const std::vector<std::string>& xpaths,
+                                          std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Json problems = out_of_page_view(driver, xpaths);
+    while (!problems.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        problems = out_of_page_view(driver, xpaths);
+    }
+    return problems;
 }
 
 }  // namespace pelmor::testing::page

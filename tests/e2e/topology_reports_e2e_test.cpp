@@ -148,6 +148,46 @@ return m ? [Number(m[1]), Number(m[2])] : null;
         return {at[0].get<double>(), at[1].get<double>()};
     }
 
+    // The rows the analytics grid draws: each row's header texts (the group's path, blanks left
+    // out) and its cells' texts, in the view's column order.
+    static Json datagrid_rows() {
+        return driver().execute(R"JS(
+let grid = null;
+const walk = (root) => root.querySelectorAll('*').forEach((e) => {
+  if (grid === null && e.tagName === 'REGULAR-TABLE') grid = e;
+  if (e.shadowRoot) walk(e.shadowRoot);
+});
+const viewer = document.querySelector('perspective-viewer');
+if (viewer === null) return [];
+walk(viewer.shadowRoot || viewer);
+if (grid === null) walk(viewer);
+if (grid === null) return [];
+const body = grid.querySelector('tbody') || grid.shadowRoot.querySelector('tbody');
+return [...body.querySelectorAll('tr')].map((tr) => ({
+  head: [...tr.querySelectorAll('th')].map((c) => c.innerText.trim()).filter((t) => t !== ''),
+  cells: [...tr.querySelectorAll('td')].map((c) => c.innerText.trim()),
+}));
+)JS");
+    }
+
+    // Waits until the analytics grid shows its total row.
+    static void wait_for_datagrid_total() {
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const Json& row : datagrid_rows())
+                if (row["head"] == Json::array({"TOTAL"}))
+                    return;
+            std::this_thread::sleep_for(200ms);
+        }
+        throw std::runtime_error("the analytics grid showed no total row");
+    }
+
+    // The lightness (0 to 1) of the analytics grid's text: light on a dark theme, dark on a light one.
+    static constexpr const char* VIEWER_TEXT_LIGHTNESS = R"JS(() => {
+  const [r, g, b] = getComputedStyle(document.querySelector('perspective-viewer')).color.match(/[\d.]+/g).map(Number);
+  return (Math.max(r, g, b) + Math.min(r, g, b)) / 510;
+})JS";
+
     // Opens the topology and waits until the graph stands (the nodes are measured and shown).
     static void open_topology() {
         driver().press_ctrl("g");
@@ -324,10 +364,37 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
 )JS", 60s);
     EXPECT_NE(shown.get<std::string>().find("PLM"), std::string::npos);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+
+    // Amounts read in the table's units, and no sum adds SOL to tokens: the total row leaves the
+    // amount out (it added 0.5 SOL in lamports to 250 PLM in raw units), the fees are all SOL.
+    const Json rows = datagrid_rows();
+    auto row = [&](const std::string& head) {
+        for (const Json& r : rows)
+            if (r["head"] == Json::array({head}))
+                return r["cells"];
+        ADD_FAILURE() << "no row " << head << " in " << rows;
+        return Json::array({"", "", ""});
+    };
+    EXPECT_EQ(row("TOTAL")[0], "") << rows;
+    EXPECT_EQ(row("TOTAL")[2], "0.000150") << rows;
+    EXPECT_EQ(row("SOL")[0], "0.500000") << rows;
+    EXPECT_EQ(row("PLM")[0], "250.000000") << rows;
+    EXPECT_EQ(row("PLM")[2], "0.000000") << rows;
+    // Decimals are not added either: a group shows its rows' decimals where they agree.
+    EXPECT_EQ(row("TOTAL")[4], "") << rows;
+    EXPECT_EQ(row("PLM")[4], "6") << rows;
     // The warm-up draws nothing: the only viewer in the document is the page's own.
     EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.closest('main') !== null);"),
               Json::array({true}));
     page::save_screenshot(driver(), "reports-03-analytics");
+
+    // The grid takes the dark scheme with the page, and the light one back.
+    driver().click(page::labelled("Toggle color scheme"));
+    driver().wait_until("return document.documentElement.getAttribute('data-mantine-color-scheme') === 'dark';", 5s);
+    driver().wait_until(std::string("return (") + VIEWER_TEXT_LIGHTNESS + ")() > 0.7;", 10s);
+    page::save_screenshot(driver(), "reports-04-analytics-dark");
+    driver().click(page::labelled("Toggle color scheme"));
+    driver().wait_until(std::string("return (") + VIEWER_TEXT_LIGHTNESS + ")() < 0.3;", 10s);
 
     // Both WebAssembly modules are files of the embedded front end, stored gzip-compressed (the
     // engine's worker unpacks them) and served under the app's content-security policy.
@@ -347,6 +414,39 @@ Promise.all(paths.map((path) => fetch(path).then(async (r) => ({
         EXPECT_EQ(file["head"], Json::array({0x1f, 0x8b})) << file;
         EXPECT_NE(file["csp"].get<std::string>().find("default-src 'self'"), std::string::npos) << file;
     }
+}
+
+TEST_F(TopologyReportsE2E, TheGraphAndTheReportsOpenInALaptopWindowWithTitleAndControlsInView) {
+    driver().set_window_size(WINDOW_WIDTH, 720);
+    // The graph opens fitted into the view, its map and controls inside the window.
+    open_topology();
+    driver().wait_until("return document.querySelectorAll('.react-flow__node').length === 5;", 10s);
+    std::vector<std::string> seen = {"//main//div[contains(@class,'react-flow__controls')]",
+                                     "//main//div[contains(@class,'react-flow__minimap')]"};
+    for (int i = 1; i <= 5; ++i)
+        seen.push_back("(//div[contains(concat(' ', @class, ' '),' react-flow__node ')])[" + std::to_string(i) + "]");
+    EXPECT_EQ(page::out_of_page_view_once_settled(driver(), seen), Json::array());
+    page::save_screenshot(driver(), "topology-04-at-720");
+
+    driver().press_ctrl("x");
+    wait_for_path("^/reports/transactions/ag$");
+    driver().wait_until(std::string(SHOWN_ROWS) + " === 2;", 15s);
+    EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {"//main//h3[normalize-space(.)='Transactions']",
+                                                "//main//input[@placeholder='Search tx, address, symbol…']",
+                                                "//main//*[contains(@class,'ag-paging-panel')]"}),
+              Json::array());
+    page::save_screenshot(driver(), "reports-05-table-at-720");
+
+    driver().click("#main-nav-menu-button");
+    driver().click(page::menu_item("Transactions"));
+    driver().click(page::menu_item("Analytics (Perspective)"));
+    wait_for_path("^/reports/transactions/perspective$");
+    wait_for_datagrid_total();
+    EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {"//main//h3[normalize-space(.)='Transactions (Perspective)']",
+                                                "//main//perspective-viewer"}),
+              Json::array());
+    page::save_screenshot(driver(), "reports-06-analytics-at-720");
+    driver().set_window_size(WINDOW_WIDTH, 900);
 }
 
 }  // namespace

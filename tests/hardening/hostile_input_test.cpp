@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <zlib.h>
 
@@ -67,10 +71,42 @@ TEST_F(DriverDatabase, StoreFileThatIsNoRegularFileIsRefused) {
     }
 }
 
+// The driver's program as a file in memory that every user may read and run: as another user it
+// would need to reach the build folder, which a checkout in a private folder (root's home, a
+// `mktemp -d` folder) does not let it. A program its user may not read would also start not
+// dumpable, whatever it does itself.
+int program_in_memory(const char* path) {
+    const int program = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (program < 0)
+        return -1;
+    // Executable on kernels that seal memory files against running by default (MFD_EXEC, 6.3);
+    // older ones do not know the flag, and their memory files are executable.
+    constexpr unsigned EXECUTABLE = 0x0010U;
+    int copy = ::memfd_create("pelmor-invoke", MFD_CLOEXEC | EXECUTABLE);
+    if (copy < 0 && errno == EINVAL)
+        copy = ::memfd_create("pelmor-invoke", MFD_CLOEXEC);
+    struct stat status {};
+    bool copied = copy >= 0 && ::fstat(program, &status) == 0;
+    for (off_t left = copied ? status.st_size : 0; left > 0;) {
+        const ssize_t sent = ::sendfile(copy, program, nullptr, static_cast<size_t>(left));
+        copied = sent > 0;
+        if (!copied)
+            break;
+        left -= sent;
+    }
+    ::close(program);
+    if (!copied || ::fchmod(copy, 0755) != 0) {
+        if (copy >= 0)
+            ::close(copy);
+        return -1;
+    }
+    return copy;
+}
+
 // A crash once wrote the database key, a secret key and the seed phrase into a core file. Started
 // with core dumps allowed (no core size limit), the driver is not dumpable and its core size limit
 // is 0. The kernel shows a process that is not dumpable by giving the files of its /proc folder to
-// root, so the driver runs as another user when the test runs as root.
+// root, so the driver runs as another user, from its copy in memory, when the test runs as root.
 TEST(CoreDumps, AStartedDriverIsNotDumpable) {
 #ifdef PELMOR_CORE_DUMPS
     GTEST_SKIP() << "a developer build leaves core dumps on";
@@ -78,6 +114,8 @@ TEST(CoreDumps, AStartedDriverIsNotDumpable) {
     const char* driver = std::getenv("PELMOR_INVOKE");
     ASSERT_NE(driver, nullptr);
     const uid_t user = ::getuid() == 0 ? 65534 : ::getuid();  // nobody
+    const int program = program_in_memory(driver);
+    ASSERT_GE(program, 0) << "cannot copy " << driver << ": " << std::strerror(errno);
     int input[2];
     int output[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -94,9 +132,11 @@ TEST(CoreDumps, AStartedDriverIsNotDumpable) {
         }
         if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
             ::_exit(126);
-        ::execl(driver, driver, static_cast<char*>(nullptr));
+        char* const arguments[] = {const_cast<char*>(driver), nullptr};
+        ::fexecve(program, arguments, environ);
         ::_exit(127);
     }
+    ::close(program);
     ::close(input[0]);
     ::close(output[1]);
 
@@ -163,7 +203,7 @@ std::string repeated(const std::string& item, size_t count) {
 
 // A node's texts are quoted by their beginning (a 50 MB error message once became a 52 MB answer
 // of the status check, every 15 s), and an answer costs what its call can hold: a 64 KB gzip
-// body inflating to 64 MiB of empty arrays once took 1.39 GB to read.
+// body inflating to 64 MiB of empty arrays once took 1.39 GB to read, and one of zeros 1 GB.
 TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
     auto driver = start_unsealed();
     driver->write_line(request("wallet_box_create", {{"title", "b"}, {"description", ""}}));
@@ -179,11 +219,14 @@ TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
     auto answer_with_value = [](const std::string& value) {
         return ScriptedAnswer::json(200, R"({"jsonrpc":"2.0","id":1,"result":{"context":{"slot":1},"value":)" + value + "}}");
     };
-    const std::string empty_arrays = "[" + repeated("[]", 22'000'000) + "]";
-    ScriptedAnswer compressed = answer_with_value(empty_arrays);
-    compressed.body = gzip(compressed.body);
-    compressed.headers.emplace_back("Content-Encoding", "gzip");
-    ASSERT_LT(compressed.body.size(), 200'000u);
+    auto compressed = [&](const std::string& item, size_t count) {
+        ScriptedAnswer answer = answer_with_value("[" + repeated(item, count) + "]");
+        EXPECT_LT(answer.body.size(), 64u << 20);
+        answer.body = gzip(answer.body);
+        answer.headers.emplace_back("Content-Encoding", "gzip");
+        EXPECT_LT(answer.body.size(), 200'000u);
+        return answer;
+    };
 
     struct Case {
         const char* name;
@@ -199,7 +242,9 @@ TEST_F(DriverDatabase, NodeAnswersAreQuotedShortAndReadWithinWhatTheCallHolds) {
          nlohmann::json::object(), "error sending request: response body larger than 1 MiB"},
         {"dense balance", answer_with_value("[" + repeated("[]", 300'000) + "]"), "get_sol_balance_cmd",
          {{"pubkey", "11111111111111111111111111111112"}}, "invalid RPC response: answer too large"},
-        {"64 MiB of empty arrays, gzipped", compressed, "sync_all_accounts", nlohmann::json::object(),
+        {"64 MiB of empty arrays, gzipped", compressed("[]", 22'000'000), "sync_all_accounts", nlohmann::json::object(),
+         "invalid RPC response: answer too large"},
+        {"64 MiB of zeros, gzipped", compressed("0", 33'000'000), "sync_all_accounts", nlohmann::json::object(),
          "invalid RPC response: answer too large"},
     };
     for (const auto& c : cases) {

@@ -144,10 +144,10 @@ TEST(Derivation, KnownAccountsOfTheTestPhrase) {
     auto solana = derive_solana_keypair(TEST_PHRASE, 0);
     ASSERT_TRUE(solana);
     EXPECT_EQ(solana->public_key, "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk");
-    auto keypair = base58_decode(solana->secret_key.view());
+    auto keypair = base58_decode(solana->secret_key.view(), 64);
     ASSERT_TRUE(keypair);
     ASSERT_EQ(keypair->size(), 64u);
-    auto public_key = base58_decode(solana->public_key);
+    auto public_key = base58_decode(solana->public_key, 32);
     ASSERT_TRUE(public_key);
     EXPECT_TRUE(std::equal(public_key->begin(), public_key->end(), keypair->begin() + 32));
 
@@ -179,7 +179,7 @@ TEST(Derivation, DeterministicPerIndexAndScheme) {
         EXPECT_TRUE(std::none_of(key->secret_key.view().begin(), key->secret_key.view().end(), ::isupper));
     }
     // The Solana and EVM keys of one phrase and index are unrelated.
-    auto solana_secret = base58_decode(a0->secret_key.view());
+    auto solana_secret = base58_decode(a0->secret_key.view(), 64);
     ASSERT_TRUE(solana_secret);
     std::string solana_hex = to_prefixed_hex(std::span<const uint8_t>(*solana_secret).first(32));
     EXPECT_FALSE(solana_hex == e0->secret_key.view());

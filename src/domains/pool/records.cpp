@@ -1,6 +1,7 @@
 #include "domains/pool/records.h"
 
 #include <array>
+#include <type_traits>
 
 #include "core/json_record.h"
 #include "domains/pool/records_reader.h"
@@ -135,13 +136,15 @@ constexpr RecordDescription<CleanupWsolStep, 2> CLEANUP_WSOL{
         member<&CleanupWsolStep::wsol_ata, text>("wsol_ata", Required),
     }};
 
-// The description of each alternative of a step, in the variant's order.
-constexpr const auto& description_of(const EnsureAtaStep&) { return ENSURE_ATA; }
-constexpr const auto& description_of(const WrapSolStep&) { return WRAP_SOL; }
-constexpr const auto& description_of(const CreatePoolStep&) { return CREATE_POOL; }
-constexpr const auto& description_of(const InitPoolStep&) { return INIT_POOL; }
-constexpr const auto& description_of(const SeedLiquidityStep&) { return SEED_LIQUIDITY; }
-constexpr const auto& description_of(const CleanupWsolStep&) { return CLEANUP_WSOL; }
+// The description of each alternative of a step, in the variant's order. Chosen by a tag type,
+// not by a step: clang does not take a call that builds a step (its strings) as a template
+// argument.
+constexpr const auto& description_of(std::type_identity<EnsureAtaStep>) { return ENSURE_ATA; }
+constexpr const auto& description_of(std::type_identity<WrapSolStep>) { return WRAP_SOL; }
+constexpr const auto& description_of(std::type_identity<CreatePoolStep>) { return CREATE_POOL; }
+constexpr const auto& description_of(std::type_identity<InitPoolStep>) { return INIT_POOL; }
+constexpr const auto& description_of(std::type_identity<SeedLiquidityStep>) { return SEED_LIQUIDITY; }
+constexpr const auto& description_of(std::type_identity<CleanupWsolStep>) { return CLEANUP_WSOL; }
 
 // The step's alternative from its tag value: a string naming one of the six kinds.
 Result<size_t> step_tag(const json& value) {
@@ -164,7 +167,7 @@ Result<PoolStep> step_record(size_t tag, const json& fields) {
         if (tag != Index)
             return step_record<Index + 1>(tag, fields);
     }
-    auto step = record<description_of(Step{})>(fields, Context::Buffered);
+    auto step = record<description_of(std::type_identity<Step>{})>(fields, Context::Buffered);
     if (!step)
         return std::move(step).take_failure();
     return PoolStep(std::move(step).value());
@@ -294,7 +297,9 @@ OrderedJson to_json(const PoolStep& step) {
     OrderedJson json = OrderedJson::object();
     json["kind"] = step_kind(step);
     const OrderedJson fields =
-        std::visit([](const auto& record) { return json_reader::write_record(record, description_of(record)); }, step);
+        std::visit([]<typename Step>(const Step& record) {
+            return json_reader::write_record(record, description_of(std::type_identity<Step>{}));
+        }, step);
     for (const auto& [key, value] : fields.items())
         json[key] = value;
     return json;

@@ -73,7 +73,10 @@ Result<WalletRecord, WalletError> import_wallet_with_secret(sqlite::Connection& 
     std::string_view trimmed = trim_unicode(base58_secret);
     if (trimmed.empty())
         return fail(WalletError::internal("secret must not be empty"));
-    auto decoded = crypto::base58_decode_secret(trimmed);
+    auto decoded = crypto::base58_decode_secret(trimmed, crypto::ed25519::KEYPAIR_SIZE);
+    if (!decoded && decoded.error().kind == crypto::Base58Error::Kind::TooLong)
+        return fail(WalletError::internal("invalid secret length: expected 32 or 64 bytes after base58, got more than " +
+                                          std::to_string(crypto::ed25519::KEYPAIR_SIZE)));
     if (!decoded)
         return fail(WalletError::internal("base58 decode failed: " + decoded.error().display()));
     if (decoded->size() != 32 && decoded->size() != 64)

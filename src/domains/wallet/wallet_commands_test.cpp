@@ -203,6 +203,12 @@ TEST_F(WalletCommands, ImportRefusalsNeverQuoteTheSecret) {
                         "byte 3"},
         {thirty_three, "Internal error: invalid secret length: expected 32 or 64 bytes after base58, got 33"},
         {"2g", "Internal error: invalid secret length: expected 32 or 64 bytes after base58, got 1"},
+        // Longer than any key: refused by its length (decoding it took half a minute), unless a
+        // character is wrong.
+        {std::string(256 * 1024, 'z'),
+         "Internal error: invalid secret length: expected 32 or 64 bytes after base58, got more than 64"},
+        {std::string(256 * 1024, 'z') + "l", "Internal error: base58 decode failed: provided string contained invalid "
+                                             "character 'l' at byte 262144"},
     };
     for (const auto& [secret, expected] : cases) {
         SCOPED_TRACE(expected);

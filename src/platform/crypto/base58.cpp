@@ -103,8 +103,23 @@ struct DecodeOutcome {
     char character = 0;
 };
 
+// The first byte outside the alphabet, found before any arithmetic so that finding it costs one
+// pass over the text whatever its length.
+DecodeOutcome find_fault(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<uint8_t>(text[i]);
+        if (byte >= 0x80)
+            return {DecodeFault::NonAscii, i, 0};
+        if (INDEX[byte] < 0)
+            return {DecodeFault::InvalidCharacter, i, static_cast<char>(byte)};
+    }
+    return {};
+}
+
 // Decodes into `out` (sized exactly). `out` is cleared on a fault.
 DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
+    if (DecodeOutcome fault = find_fault(text); fault.fault != DecodeFault::None)
+        return fault;
     size_t ones = 0;
     while (ones < text.size() && text[ones] == '1')
         ++ones;
@@ -114,13 +129,7 @@ DecodeOutcome decode_into(std::vector<uint8_t>& out, std::string_view text) {
     std::span<uint8_t> bytes(scratch.data(), size);
     size_t used = 0;
     for (size_t i = ones; i < text.size(); ++i) {
-        auto byte = static_cast<uint8_t>(text[i]);
-        if (byte >= 0x80)
-            return {DecodeFault::NonAscii, i, 0};
-        int8_t value = INDEX[byte];
-        if (value < 0)
-            return {DecodeFault::InvalidCharacter, i, static_cast<char>(byte)};
-        uint32_t carry = static_cast<uint32_t>(value);
+        uint32_t carry = static_cast<uint32_t>(INDEX[static_cast<uint8_t>(text[i])]);
         size_t j = 0;
         for (auto it = bytes.rbegin(); (carry != 0 || j < used) && it != bytes.rend(); ++it, ++j) {
             carry += 58u * *it;
@@ -156,6 +165,20 @@ std::string quoted_character(char character) {
     return std::string("'") + character + "'";
 }
 
+// The secret decoder's text for a fault, naming the byte but nothing else of the text.
+Base58Error secret_fault(const DecodeOutcome& outcome) {
+    if (outcome.fault == DecodeFault::InvalidCharacter)
+        return {Base58Error::Kind::Alphabet, "provided string contained invalid character " +
+                                                 quoted_character(outcome.character) + " at byte " +
+                                                 std::to_string(outcome.index)};
+    return {Base58Error::Kind::Alphabet,
+            "provided string contained non-ascii character starting at byte " + std::to_string(outcome.index)};
+}
+
+Base58Error too_long(size_t max_bytes) {
+    return {Base58Error::Kind::TooLong, "longer than the base58 text of " + std::to_string(max_bytes) + " bytes"};
+}
+
 }  // namespace
 
 std::string base58_encode(std::span<const uint8_t> bytes) {
@@ -164,10 +187,12 @@ std::string base58_encode(std::span<const uint8_t> bytes) {
     return text;
 }
 
-Result<std::vector<uint8_t>> base58_decode(std::string_view text) {
+Result<std::vector<uint8_t>, Base58Error> base58_decode(std::string_view text, size_t max_bytes) {
+    if (text.size() > base58_max_length(max_bytes))
+        return fail(too_long(max_bytes));
     std::vector<uint8_t> out;
     if (decode_into(out, text).fault != DecodeFault::None)
-        return fail_text("Invalid Base58 string");
+        return fail(Base58Error{Base58Error::Kind::Alphabet, "Invalid Base58 string"});
     return out;
 }
 
@@ -177,23 +202,18 @@ SecretString base58_encode_secret(std::span<const uint8_t> bytes) {
     return SecretString::take_from(text);
 }
 
-Result<SecretBytes> base58_decode_secret(std::string_view text) {
+Result<SecretBytes, Base58Error> base58_decode_secret(std::string_view text, size_t max_bytes) {
+    if (DecodeOutcome fault = find_fault(text); fault.fault != DecodeFault::None)
+        return fail(secret_fault(fault));
+    if (text.size() > base58_max_length(max_bytes))
+        return fail(too_long(max_bytes));
     std::vector<uint8_t> out;
     DecodeOutcome outcome = decode_into(out, text);
-    switch (outcome.fault) {
-    case DecodeFault::None: {
-        SecretBytes secret(out);
-        secure_wipe(out.data(), out.size());
-        return secret;
-    }
-    case DecodeFault::InvalidCharacter:
-        return fail_text("provided string contained invalid character " + quoted_character(outcome.character) +
-                         " at byte " + std::to_string(outcome.index));
-    case DecodeFault::NonAscii:
-        break;
-    }
-    return fail_text("provided string contained non-ascii character starting at byte " +
-                     std::to_string(outcome.index));
+    if (outcome.fault != DecodeFault::None)
+        return fail(secret_fault(outcome));
+    SecretBytes secret(out);
+    secure_wipe(out.data(), out.size());
+    return secret;
 }
 
 }  // namespace pelmor::crypto

@@ -244,11 +244,11 @@ TEST(Base58, SecretDecodingNamesOnlyTheOffendingByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        auto decoded = base58_decode_secret(c.input);
+        auto decoded = base58_decode_secret(c.input, 64);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error().display(), c.error);
     }
-    auto decoded = base58_decode_secret("1112g");
+    auto decoded = base58_decode_secret("1112g", 64);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(std::vector<uint8_t>(decoded->span().begin(), decoded->span().end()), (std::vector<uint8_t>{0, 0, 0, 0x61}));
     EXPECT_EQ(base58_encode_secret(decoded->span()).view(), "1112g");

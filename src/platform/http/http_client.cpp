@@ -198,7 +198,6 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
     Request request = given;
     if (request.timeout.count() == 0)
         request.timeout = m_options.timeout;
-    request.max_body_bytes = std::min(request.max_body_bytes, m_options.max_body_bytes);
     if (!m_options.user_agent.empty() && !names_header(request.headers, "User-Agent"))
         request.headers.push_back({"User-Agent", m_options.user_agent});
     if (!is_http_url(request.url))

@@ -32,7 +32,8 @@ namespace pelmor::http {
 
 // Every answer's body is bounded, counted after decompression: an endless or highly compressed
 // body would otherwise grow until memory runs out. Real answers fit far inside the default (a
-// wallet with 50,000 token accounts answers about 21 MB); a request may set a smaller bound.
+// wallet with 50,000 token accounts answers about 21 MB); a request sets its own bound, smaller
+// for short answers, larger for the updater's package.
 inline constexpr size_t DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
 
 enum class Method { Get, Post };
@@ -112,8 +113,8 @@ struct ClientOptions {
     // Zero means no time-out (libcurl's default).
     std::chrono::milliseconds timeout{0};
     std::string user_agent;
-    // As Request::max_body_bytes.
-    size_t max_body_bytes = DEFAULT_MAX_BODY_BYTES;
+    // No bound on bodies here: each request carries its caller's (the updater's is far above the
+    // default), and a client-wide one capped them all.
 };
 
 // "64 MiB" for whole mebibytes, "64 KiB" for whole kibibytes, else "N bytes": how the texts name
@@ -170,8 +171,7 @@ public:
     explicit HttpClient(ClientOptions options = {});
 
     // The request as given, with the options filling in what it leaves open: their time-out when
-    // it has none, their bound when it is smaller than the request's, their User-Agent when it
-    // names none.
+    // it has none, their User-Agent when it names none. The request's bound is the transfer's.
     [[nodiscard]] Result<Response, SendFailure> send(const Request& request) const override;
 
 private:

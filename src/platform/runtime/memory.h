@@ -14,8 +14,8 @@ namespace pelmor::runtime {
 // 40 MB with two arenas. Call once before the workers start; arenas that exist stay.
 void limit_allocator_arenas();
 
-// Hands the free pages of every arena back to the system when they add up to more than a few
-// megabytes; cheap otherwise. Call after a command has answered.
+// Hands the free pages of every arena back to the system when they add up to more than 16 MiB;
+// cheap otherwise. Call after a command has answered.
 void release_free_memory();
 
 }  // namespace pelmor::runtime

@@ -27,10 +27,10 @@ Result<Keypair> Keypair::from_bytes(std::span<const uint8_t> keypair_bytes) {
 }
 
 Result<Keypair> Keypair::from_base58(std::string_view text) {
-    if (text.size() > 88)
+    auto decoded = crypto::base58_decode(text, crypto_sign_SECRETKEYBYTES);
+    if (!decoded && decoded.error().kind == crypto::Base58Error::Kind::TooLong)
         return fail_text("keypair must be 64 bytes");
-    auto decoded = crypto::base58_decode(text);
-    if (!decoded.ok())
+    if (!decoded)
         return std::move(decoded).take_failure();
     crypto::SecretBytes bytes(std::span<const uint8_t>(decoded.value()));
     crypto::secure_wipe(decoded.value().data(), decoded.value().size());

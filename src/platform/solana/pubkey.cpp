@@ -21,15 +21,15 @@ constexpr std::string_view PDA_MARKER = "ProgramDerivedAddress";
 // Base58 text of N bytes, with the public-key parser's reasons and their order.
 template <size_t N>
 Result<std::array<uint8_t, N>> parse_fixed(std::string_view text) {
-    // The longest base58 text of N bytes; checked before decoding so a huge input costs nothing.
-    constexpr size_t max_length = N == 32 ? 44 : 88;
-    if (text.size() > max_length)
+    auto decoded = crypto::base58_decode(text, N);
+    if (!decoded && decoded.error().kind == crypto::Base58Error::Kind::TooLong)
         return fail_text(std::string(WRONG_SIZE));
-    std::vector<uint8_t> decoded = TRY(crypto::base58_decode(text));
-    if (decoded.size() != N)
+    if (!decoded)
+        return std::move(decoded).take_failure();
+    if (decoded->size() != N)
         return fail_text(std::string(WRONG_SIZE));
     std::array<uint8_t, N> out{};
-    std::copy(decoded.begin(), decoded.end(), out.begin());
+    std::copy(decoded->begin(), decoded->end(), out.begin());
     return out;
 }
 

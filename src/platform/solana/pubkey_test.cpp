@@ -22,6 +22,7 @@ TEST(Pubkey, ParseTable) {
         {"9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj", nullptr},
         // Size is checked before the alphabet: 45 characters with a bad one is a size error.
         {std::string(45, '0'), "String is the wrong size"},
+        {std::string(256 * 1024, 'z'), "String is the wrong size"},  // refused unread, not decoded
         {"TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DAA", "String is the wrong size"},
         {"TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5D0", "Invalid Base58 string"},
         {"  TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA", "String is the wrong size"},

@@ -38,6 +38,7 @@ TEST(Keypair, RefusesBadKeysWithoutEchoingThem) {
         {short_text, "keypair must be 64 bytes"},
         {mismatched_text + "0", "Invalid Base58 string"},
         {std::string(89, '1'), "keypair must be 64 bytes"},
+        {std::string(256 * 1024, 'z'), "keypair must be 64 bytes"},  // refused unread, not decoded
     };
     for (const auto& [text, error] : cases) {
         auto parsed = Keypair::from_base58(text);

@@ -8,6 +8,15 @@
 import { Center, Group, Loader, SimpleGrid, Title } from "@mantine/core";
 import type { ReactNode } from "react";
 
+/**
+ * The height of the part of the window a page is drawn in: the window less the frame's header,
+ * status bar and the padding around the page. A page that fills the window (a table, a graph)
+ * takes this height; a share of the whole window's height would run under the status bar and
+ * make the window scroll.
+ */
+export const PAGE_AREA_HEIGHT =
+  "calc(100dvh - var(--app-shell-header-offset, 0rem) - var(--app-shell-footer-offset, 0rem) - 2 * var(--app-shell-padding, 0rem))";
+
 export function PageLoader() {
   return (
     <Center h="50vh">

@@ -1,10 +1,11 @@
 import { Badge, Card, Container, Stack, Text } from "@mantine/core";
 import { CARD_BACKGROUND } from "../../components/EntityCard/EntityCard";
+import { PAGE_AREA_HEIGHT } from "../../components/PageLayout/PageLayout";
 
 /** The page of a module not built yet; its texts are English in every language. */
 export function ComingSoonPage() {
   return (
-    <Container size="sm" py="xl" style={{ minHeight: "85vh", display: "flex", alignItems: "center", justifyContent: "center" }}>
+    <Container size="sm" py="xl" style={{ minHeight: PAGE_AREA_HEIGHT, display: "flex", alignItems: "center", justifyContent: "center" }}>
       <Card
         withBorder
         radius="md"

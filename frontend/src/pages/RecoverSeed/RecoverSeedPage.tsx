@@ -75,8 +75,9 @@ export function RecoverSeedPage() {
         {t("title")}
       </Title>
       {/* A step ahead of the active one is reached with "Next step" only: the result step has
-          nothing to show before an import has finished. */}
-      <Stepper active={step} onStepClick={setStep} allowNextStepsSelect={false} mt={50}>
+          nothing to show before an import has finished. The spacing keeps the form and its button
+          inside a laptop's window (1280 x 720), clear of the status bar. */}
+      <Stepper active={step} onStepClick={setStep} allowNextStepsSelect={false} mt="md">
         {/* A failed import leaves its first step failed, not done. */}
         <Stepper.Step
           label={t("steps.enter.label")}
@@ -163,7 +164,7 @@ export function RecoverSeedPage() {
         </Stepper.Completed>
       </Stepper>
       {step < COMPLETED_STEP && (
-        <Group justify="center" mt="xl">
+        <Group justify="center" mt="md">
           <Button onClick={next} disabled={nextDisabled}>
             {t("actions.next")}
           </Button>

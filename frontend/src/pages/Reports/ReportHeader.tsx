@@ -2,6 +2,7 @@
 // the page's own control on the right.
 import { Container, Group, Stack, Text, Title } from "@mantine/core";
 import type { ReactNode } from "react";
+import { PAGE_AREA_HEIGHT } from "../../components/PageLayout/PageLayout";
 
 export function ReportHeader({ title, status, error, aside }: { title: string; status: string; error?: string | null; aside?: ReactNode }) {
   return (
@@ -22,10 +23,13 @@ export function ReportHeader({ title, status, error, aside }: { title: string; s
   );
 }
 
-/** The frame of a report page: the header above a part that takes the rest of the height. */
+/**
+ * The frame of a report page, as high as the page's part of the window: the header above a part
+ * that takes the rest of the height.
+ */
 export function ReportFrame({ header, children }: { header: ReactNode; children: ReactNode }) {
   return (
-    <Container size="xl" py="md" h="90dvh" style={{ display: "flex", flexDirection: "column" }}>
+    <Container size="xl" py="md" h={PAGE_AREA_HEIGHT} style={{ display: "flex", flexDirection: "column" }}>
       {header}
       <div style={{ flex: 1, minHeight: 0 }}>{children}</div>
     </Container>

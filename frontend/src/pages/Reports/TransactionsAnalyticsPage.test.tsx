@@ -9,8 +9,11 @@ const engine = vi.hoisted(() => ({
   whenViewerDefined: vi.fn(),
   makeTable: vi.fn(),
 }));
-vi.mock("./analyticsEngine", () => ({ ...engine, VIEW_CONFIG: { plugin: "datagrid", group_by: ["symbol"] } }));
+vi.mock("./analyticsEngine", () => engine);
 
+import { useMantineColorScheme } from "@mantine/core";
+import { fireEvent } from "@testing-library/react";
+import { analyticsView, engineRows } from "./analyticsTable";
 import { TransactionsAnalyticsPage } from "./TransactionsAnalyticsPage";
 
 const ROW = {
@@ -55,10 +58,11 @@ describe("TransactionsAnalyticsPage", () => {
     const { unmount } = renderWithProviders(<TransactionsAnalyticsPage />);
 
     await waitFor(() => expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore"]));
-    expect(viewerCalls[1]![1]).toEqual({ plugin: "datagrid", group_by: ["symbol"] });
+    const inUnits = engineRows([ROW, { ...ROW, tx_id: "sig2" }]);
+    expect(viewerCalls[1]![1]).toEqual(analyticsView(inUnits, "light"));
     expect(screen.getByText("Loading…")).toBeInTheDocument();
-    // The viewer waits on the table the engine is making from the records read.
-    expect(engine.makeTable).toHaveBeenCalledWith({ name: "engine" }, [ROW, { ...ROW, tx_id: "sig2" }]);
+    // The viewer waits on the table the engine is making from the records read, in their units.
+    expect(engine.makeTable).toHaveBeenCalledWith({ name: "engine" }, inUnits.rows);
     made(table);
     await expect(viewerCalls[0]![1]).resolves.toBe(table);
     expect(await screen.findByText("2 records")).toBeInTheDocument();
@@ -82,5 +86,24 @@ describe("TransactionsAnalyticsPage", () => {
     // The viewer's own load fails with it, and stays quiet about the page's failure.
     await expect(viewerCalls[0]![1]).rejects.toThrow("table failed");
     expect(error.mock.calls.filter(([text]) => text === "[perspective] error")).toEqual([["[perspective] error", new Error("table failed")]]);
+  });
+
+  it("re-themes the shown viewer when the colour scheme changes, without loading its table again", async () => {
+    engine.makeTable.mockResolvedValue({ delete: vi.fn(async () => {}) });
+    function Toggle() {
+      const { setColorScheme } = useMantineColorScheme();
+      return <button onClick={() => setColorScheme("dark")}>dark</button>;
+    }
+    renderWithProviders(
+      <>
+        <Toggle />
+        <TransactionsAnalyticsPage />
+      </>,
+    );
+    await waitFor(() => expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore"]));
+    expect(viewerCalls[1]![1]).toMatchObject({ theme: "Pro Light" });
+
+    fireEvent.click(screen.getByText("dark"));
+    await waitFor(() => expect(viewerCalls.slice(2)).toEqual([["restore", { theme: "Pro Dark" }]]));
   });
 });

@@ -1,19 +1,20 @@
 // The transaction log grouped and summed by the analytics engine, which runs as WebAssembly in
 // a worker. Read once per visit; the engine starts once per page script.
+//
+// Most of a visit is the viewer's own work. What the page adds is kept off its path: the log is
+// read from the page's first commit on, the viewer element is made as soon as it is defined
+// (while the log is still read), the table is handed to it in the task the log arrives in, and
+// the page renders again only once, when loading ends (its count, and the placeholder taken
+// away), not while the log is read or the viewer works.
 import "@finos/perspective-viewer/dist/css/themes.css";
-import { Group, Loader, Text } from "@mantine/core";
-import { useEffect, useRef, useState } from "react";
+import { Group, Loader, Text, useComputedColorScheme } from "@mantine/core";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { listTransactions } from "../../api/transactions";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
-import {
-  bootstrapAnalytics,
-  engineWorker,
-  makeTable,
-  VIEW_CONFIG,
-  whenViewerDefined,
-  type EngineTable,
-} from "./analyticsEngine";
+import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
+import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
+import { showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
@@ -26,113 +27,129 @@ function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
 }
 
-/**
- * The viewer element, handed the table (while it is still being made) and the view
- * configuration together: the viewer then makes its view once, grouped, instead of first a view
- * of every row and then the grouped one. Its view goes with it.
- */
-function AnalyticsViewer({ table }: { table: Promise<EngineTable> | null }) {
-  const host = useRef<HTMLDivElement>(null);
-  const viewer = useRef<HTMLElement & { load(t: unknown): Promise<unknown>; restore(c: unknown): Promise<unknown>; delete(): Promise<unknown> }>(null);
-
-  useEffect(() => {
-    const element = document.createElement("perspective-viewer");
-    element.style.width = "100%";
-    element.style.height = "100%";
-    host.current?.appendChild(element);
-    viewer.current = element;
-    return () => {
-      viewer.current = null;
-      element.delete().catch(() => {});
-      element.remove();
-    };
-  }, []);
-
-  useEffect(() => {
-    const element = viewer.current;
-    if (!element || !table) return;
-    let shown = true;
-    // The configuration is restored while the table loads (restore waits for load); it reaches
-    // the viewer before the table does, so the first view made is the configured one.
-    Promise.all([element.load(table), element.restore(VIEW_CONFIG)]).catch((e: unknown) => {
-      // A table that could not be made is the page's to report; a viewer that went meanwhile reports nothing.
-      if (shown && !tableFailed.has(table)) console.error("[perspective] error", e);
-    });
-    return () => {
-      shown = false;
-    };
-  }, [table]);
-
-  return <div ref={host} style={{ width: "100%", height: "100%" }} data-testid="analytics-viewer" />;
+function makeViewer(host: HTMLElement): ViewerElement {
+  const element = document.createElement("perspective-viewer") as ViewerElement;
+  element.style.width = "100%";
+  element.style.height = "100%";
+  host.appendChild(element);
+  return element;
 }
 
-// Tables whose making failed: the page reports those failures itself.
-const tableFailed = new WeakSet<Promise<EngineTable>>();
+// A viewer that goes deletes its own view.
+function dropViewer(element: ViewerElement | null): void {
+  if (element === null) return;
+  element.delete().catch(() => {});
+  element.remove();
+}
+
+const FILL = { width: "100%", height: "100%" } as const;
+const OVER = { position: "absolute", inset: 0 } as const;
 
 export function TransactionsAnalyticsPage() {
   const [records, setRecords] = useState<TransactionRecord[]>([]);
-  const [loading, setLoading] = useState(false);
+  // Loading from the first paint: the read starts with the page.
+  const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
-  const [table, setTable] = useState<Promise<EngineTable> | null>(null);
   const [viewerReady, setViewerReady] = useState(false);
-  const held = useRef<EngineTable | null>(null);
+  const host = useRef<HTMLDivElement>(null);
+  // The viewer of this visit once it has been given its table, and the colour scheme its
+  // configuration carries: a change of scheme re-themes it.
+  const viewer = useRef<ViewerElement | null>(null);
+  // Read at once, not in an effect: an effect would render the page again while the log is read.
+  const scheme = useComputedColorScheme("light", { getInitialValueInEffect: false });
+  const schemeNow = useRef<ColorScheme>(scheme);
+  const themed = useRef<ColorScheme>(scheme);
   const [reads, setReads] = useState(0);
   // A refresh settles the transfers whose outcome was unknown, then reads the log again.
   useRefreshListener(RefreshScope.ALL, () => settleThenRead(() => setReads((n) => n + 1)));
 
-  useEffect(() => {
+  // Before the first paint: the log's read is the first thing the visit waits for.
+  useLayoutEffect(() => {
     let shown = true;
+    let element: ViewerElement | null = null;
+    let held: EngineTable | null = null;
+    const into = host.current;
+    // The records read, and the viewer in place of the placeholder, are shown when loading ends:
+    // the page renders once then, not while the log is read or the viewer works.
+    let list: TransactionRecord[] = [];
     const run = async () => {
-      setLoading(true);
-      setError(null);
+      // A refresh shows the read again; the first visit is loading from its first paint.
+      if (reads > 0) {
+        setLoading(true);
+        setError(null);
+      }
+      // The page's part of a visit, for the pages bench's profile: from here to the log's arrival.
+      performance.mark("pelmor:analytics-visit");
       // The engine starts while the log is read: its WebAssembly takes longer than the read.
       const starting = bootstrapAnalytics();
       const engineStarting = starting.then(() => engineWorker());
-      // Awaited below; a failure before then is reported there, not as an unhandled rejection.
-      engineStarting.catch(() => {});
+      const reading = listTransactions();
+      // The viewer's element is made while the log is read; its first run is a long one.
+      const viewing = starting
+        .then(() => whenViewerDefined())
+        .then(() => {
+          if (!shown || into === null) return;
+          element = makeViewer(into);
+        });
+      // Each is awaited below; a failure before then is reported there, not as an unhandled rejection.
+      for (const step of [engineStarting, viewing]) step.catch(() => {});
       try {
-        const list = await listTransactions();
+        list = await reading;
+        performance.mark("pelmor:analytics-read");
         if (!shown) return;
-        setRecords(list);
-        await starting;
+        await viewing;
         if (!shown) return;
-        await whenViewerDefined();
-        if (!shown) return;
-        setViewerReady(true);
         const engine = await engineStarting;
-        if (!shown) return;
-        dropTable(held.current);
-        held.current = null;
-        const making = makeTable(engine, list);
-        making.catch(() => tableFailed.add(making));
+        if (!shown || element === null) return;
+        const { rows, mixedUnits, amountDigits } = engineRows(list);
+        const making = makeTable(engine, rows);
         // The viewer takes the table while the engine makes it.
-        setTable(making);
-        const made = await making;
+        const given = element;
+        themed.current = schemeNow.current;
+        showInViewer(given, making, analyticsView({ mixedUnits, amountDigits }, themed.current)).catch((e: unknown) => {
+          // A table that could not be made is reported below, once; a viewer that went meanwhile reports nothing.
+          making.then(() => viewer.current === given && console.error("[perspective] error", e), () => {});
+        });
+        viewer.current = given;
+        held = await making;
         if (!shown) {
-          // Made after the page was left: no viewer takes it.
-          dropTable(made);
-          return;
+          // Made after the page was left: its viewer went with the page.
+          dropTable(held);
+          held = null;
         }
-        held.current = made;
       } catch (e) {
         if (!shown) return;
         console.error("[perspective] error", e);
-        setRecords([]);
-        setTable(null);
-        setViewerReady(false);
+        viewer.current = null;
+        dropViewer(element);
+        element = null;
+        list = [];
         setError(failureText(e));
       } finally {
-        if (shown) setLoading(false);
+        if (shown) {
+          setRecords(list);
+          setLoading(false);
+          setViewerReady(element !== null);
+        }
       }
     };
     void run();
     return () => {
       shown = false;
+      viewer.current = null;
       setViewerReady(false);
-      dropTable(held.current);
-      held.current = null;
+      dropViewer(element);
+      dropTable(held);
     };
   }, [reads]);
+
+  useEffect(() => {
+    schemeNow.current = scheme;
+    const element = viewer.current;
+    if (element === null || themed.current === scheme) return;
+    themed.current = scheme;
+    element.restore({ theme: viewerTheme(scheme) }).catch(() => {});
+  }, [scheme]);
 
   return (
     <ReportFrame
@@ -145,14 +162,15 @@ export function TransactionsAnalyticsPage() {
         />
       }
     >
-      {viewerReady ? (
-        <AnalyticsViewer table={table} />
-      ) : (
-        <Group justify="center" gap="xs" h="100%">
-          <Loader size="sm" />
-          <Text c="dimmed">Bootstrapping Perspective…</Text>
-        </Group>
-      )}
+      <div style={{ ...FILL, position: "relative" }}>
+        <div ref={host} style={FILL} data-testid="analytics-viewer" />
+        {viewerReady ? null : (
+          <Group justify="center" gap="xs" style={OVER}>
+            <Loader size="sm" />
+            <Text c="dimmed">Bootstrapping Perspective…</Text>
+          </Group>
+        )}
+      </div>
     </ReportFrame>
   );
 }

@@ -88,3 +88,23 @@ describe("analytics engine start", () => {
     expect(await engine.worker.mock.calls.at(-1)![0]).toBe(workers.at(-1));
   });
 });
+
+describe("makeTable", () => {
+  it("types the table before its rows go in, and deletes a table that refused them", async () => {
+    const { makeTable } = await freshEngine();
+    const rows = [{ amount: 250 }, { amount: 0.5 }];
+    const table = { update: vi.fn(async () => {}), delete: vi.fn(async () => {}) };
+    const client = { table: vi.fn(async () => table) };
+    type Client = Parameters<typeof makeTable>[0];
+    type Rows = Parameters<typeof makeTable>[1];
+
+    await expect(makeTable(client as unknown as Client, rows as unknown as Rows)).resolves.toBe(table);
+    // Whole amounts first must not make the column one of integers.
+    expect(client.table.mock.calls[0]).toEqual([expect.objectContaining({ amount: "float" })]);
+    expect(table.update).toHaveBeenCalledWith(rows);
+
+    table.update.mockRejectedValueOnce(new Error("refused"));
+    await expect(makeTable(client as unknown as Client, rows as unknown as Rows)).rejects.toThrow("refused");
+    expect(table.delete).toHaveBeenCalledWith({ lazy: true });
+  });
+});

@@ -6,7 +6,7 @@
 import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
-import type { TransactionRecord } from "../../shell/commands";
+import { ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
 import { rehearseEngine } from "./engineRehearsal";
 import { withTimeout } from "./withTimeout";
@@ -102,59 +102,25 @@ export function engineWorker(): Promise<EngineClient> {
 export async function warmEngine(): Promise<void> {
   try {
     await bootstrapAnalytics();
-    await rehearseEngine(await engineWorker(), VIEW_CONFIG);
+    const engine = await engineWorker();
+    await rehearseEngine((records) => makeTable(engine, engineRows(records).rows), VIEW_CONFIG);
   } catch {
     // The page's own start reports what went wrong.
   }
 }
 
-// The column types of an empty log: the engine cannot infer them from no rows.
-const EMPTY_SCHEMA = {
-  tx_id: "string",
-  watched_address: "string",
-  mint: "string",
-  symbol: "string",
-  network: "string",
-  direction: "string",
-  status: "string",
-  amount: "integer",
-  network_fee: "integer",
-  provider_fee: "integer",
-  native_fee_symbol: "string",
-  token_decimals: "integer",
-  from_address: "string",
-  to_address: "string",
-  timestamp: "integer",
-  created_at: "integer",
-  slot: "integer",
-  confirmations: "integer",
-  block_height: "integer",
-  internal: "boolean",
-  raw_data: "string",
-  note: "string",
-  cluster: "string",
-} as const;
-
-/** An engine table of copies of the records, its column types taken from the values. */
-export function makeTable(engine: EngineClient, records: TransactionRecord[]): Promise<EngineTable> {
-  if (records.length === 0) return engine.table(EMPTY_SCHEMA as unknown as Record<string, unknown[]>);
-  return engine.table(records.map((r) => ({ ...r })));
+/**
+ * An engine table of the rows, typed by `ENGINE_SCHEMA`. A table whose rows could not be given
+ * to it is deleted.
+ */
+export async function makeTable(engine: EngineClient, rows: readonly EngineRow[]): Promise<EngineTable> {
+  const table = await engine.table(ENGINE_SCHEMA as unknown as Record<string, unknown[]>);
+  if (rows.length === 0) return table;
+  try {
+    await table.update(rows as unknown as Record<string, unknown>[]);
+  } catch (e) {
+    table.delete({ lazy: true }).catch(() => {});
+    throw e;
+  }
+  return table;
 }
-
-export const VIEW_CONFIG = {
-  plugin: "datagrid",
-  group_by: ["symbol", "direction", "status"],
-  columns: [
-    "amount",
-    "network_fee",
-    "provider_fee",
-    "native_fee_symbol",
-    "token_decimals",
-    "cluster",
-    "internal",
-    "watched_address",
-    "tx_id",
-  ],
-  aggregates: { tx_id: "count", amount: "sum", network_fee: "sum", provider_fee: "sum" },
-  sort: [["amount", "desc"]],
-};

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import type { TransactionRecord } from "../../shell/commands";
 import { rehearseEngine } from "./engineRehearsal";
 
 // An engine that records what it is asked, failing the read named by `failing`.
@@ -17,8 +18,8 @@ function fakeEngine(failing?: string) {
     delete: read("view.delete"),
   };
   const table = { view: vi.fn(async () => view), delete: read("table.delete") };
-  const engine = { table: vi.fn(async (rows: Record<string, unknown>[]) => (asked.push(`table of ${rows.length}`), table)) };
-  return { engine, table, asked };
+  const makeTable = vi.fn(async (rows: readonly TransactionRecord[]) => (asked.push(`table of ${rows.length}`), table));
+  return { makeTable, table, asked };
 }
 
 const CONFIG = {
@@ -31,8 +32,8 @@ const CONFIG = {
 
 describe("rehearseEngine", () => {
   it("makes the page's view of made-up rows of every column, reads a first screen and deletes both", async () => {
-    const { engine, table, asked } = fakeEngine();
-    await rehearseEngine(engine, CONFIG);
+    const { makeTable, table, asked } = fakeEngine();
+    await rehearseEngine(makeTable, CONFIG);
     // The engine is asked for the view only: the viewer's own keys stay out.
     expect(table.view).toHaveBeenCalledWith({
       group_by: ["symbol", "direction"],
@@ -40,15 +41,15 @@ describe("rehearseEngine", () => {
       aggregates: { tx_id: "count", amount: "sum" },
       sort: [["amount", "desc"]],
     });
-    const rows = engine.table.mock.calls[0]![0];
+    const rows = makeTable.mock.calls[0]![0];
     expect(Object.keys(rows[0]!)).toContain("raw_data");
     expect(new Set(rows.map((row) => row.symbol)).size).toBeGreaterThan(1);
     expect(asked).toEqual([`table of ${rows.length}`, "schema", "dimensions", "column_paths", "num_rows", "to_columns_string", "view.delete", "table.delete"]);
   });
 
   it("deletes the view and the table when a read fails, and fails with it", async () => {
-    const { engine, asked } = fakeEngine("column_paths");
-    await expect(rehearseEngine(engine, CONFIG)).rejects.toThrow("column_paths failed");
+    const { makeTable, asked } = fakeEngine("column_paths");
+    await expect(rehearseEngine(makeTable, CONFIG)).rejects.toThrow("column_paths failed");
     expect(asked.slice(-2)).toEqual(["view.delete", "table.delete"]);
   });
 });

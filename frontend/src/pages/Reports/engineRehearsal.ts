@@ -4,6 +4,7 @@
 // page's view once, in the engine's worker, from a few made-up rows (./transactions.ts), so that
 // a visit's own table and view find the code ready. Nothing of it is drawn.
 
+import type { TransactionRecord } from "../../shell/commands";
 import { SAMPLE_RECORDS } from "./transactions";
 
 interface RehearsalView {
@@ -20,10 +21,6 @@ interface RehearsalTable {
   delete(): Promise<unknown>;
 }
 
-interface RehearsalEngine {
-  table(rows: Record<string, unknown>[]): Promise<RehearsalTable>;
-}
-
 // What the viewer's configuration asks of the engine: the viewer's own keys (its plugin) stay out.
 function engineView(config: Record<string, unknown>): Record<string, unknown> {
   const { group_by, split_by, columns, filter, sort, expressions, aggregates } = config;
@@ -32,11 +29,15 @@ function engineView(config: Record<string, unknown>): Record<string, unknown> {
 }
 
 /**
- * Makes a table of the sample rows and `config`'s view of it, reads what the datagrid reads of a
- * first screen, and deletes both. Fails when the engine does.
+ * Makes a table of the sample rows (as the page makes its own, with `makeTable`) and `config`'s
+ * view of it, reads what the datagrid reads of a first screen, and deletes both. Fails when the
+ * engine does.
  */
-export async function rehearseEngine(engine: RehearsalEngine, config: Record<string, unknown>): Promise<void> {
-  const table = await engine.table(SAMPLE_RECORDS.map((r) => ({ ...r })));
+export async function rehearseEngine(
+  makeTable: (records: readonly TransactionRecord[]) => Promise<RehearsalTable>,
+  config: Record<string, unknown>,
+): Promise<void> {
+  const table = await makeTable(SAMPLE_RECORDS);
   try {
     const view = await table.view(engineView(config));
     try {

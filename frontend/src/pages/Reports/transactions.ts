@@ -20,18 +20,25 @@ export function filterTransactions(records: TransactionRecord[], search: string)
   return records.filter((r) => searchText(r).includes(needle));
 }
 
-const LAMPORTS_PER_SOL = 1e9;
+export const LAMPORTS_PER_SOL = 1e9;
+/** The fraction digits a SOL amount is shown with. */
+export const SOL_DIGITS = 6;
 
 /** Lamports as SOL with six decimals, "" for none. */
 export function formatLamports(value: number | null | undefined): string {
   if (value === null || value === undefined || !Number.isFinite(value)) return "";
-  return `${(value / LAMPORTS_PER_SOL).toFixed(6)} SOL`;
+  return `${(value / LAMPORTS_PER_SOL).toFixed(SOL_DIGITS)} SOL`;
+}
+
+/** A row's `token_decimals` as the fraction digits of its token, 0 to 18. */
+export function tokenDigits(decimals: number | null): number {
+  return decimals === null || !Number.isFinite(decimals) ? 0 : Math.min(18, Math.max(0, Math.trunc(decimals)));
 }
 
 // A raw integer amount with `decimals` fraction digits, computed on integers so that a token of
 // 18 decimals loses no digit to floating point.
 function scaleRaw(raw: number, decimals: number): string {
-  const digits = Math.min(18, Math.max(0, Math.trunc(decimals)));
+  const digits = tokenDigits(decimals);
   const value = BigInt(Math.trunc(raw));
   const negative = value < 0n;
   const abs = negative ? -value : value;
@@ -47,6 +54,11 @@ export function isTokenRow(r: TransactionRecord): boolean {
   return mint !== "" && mint !== "SOL";
 }
 
+/** The name of a token row's unit: its symbol, or its shortened mint when it has none. */
+export function tokenUnitName(r: TransactionRecord): string {
+  return (r.symbol ?? "").trim() || shortenAddress((r.mint ?? "").trim(), 4, 4);
+}
+
 /**
  * The "Amount" cell: lamports as SOL for SOL rows; for token rows the raw amount scaled by the
  * row's `token_decimals` and named by its symbol (or its shortened mint when it has none).
@@ -54,8 +66,7 @@ export function isTokenRow(r: TransactionRecord): boolean {
 export function formatAmount(r: TransactionRecord): string {
   if (!isTokenRow(r)) return formatLamports(r.amount);
   if (r.amount === null || !Number.isFinite(r.amount)) return "";
-  const unit = (r.symbol ?? "").trim() || shortenAddress((r.mint ?? "").trim(), 4, 4);
-  return `${scaleRaw(r.amount, r.token_decimals ?? 0)} ${unit}`;
+  return `${scaleRaw(r.amount, r.token_decimals ?? 0)} ${tokenUnitName(r)}`;
 }
 
 // What `Date.prototype.toLocaleString()` shows (the default locale; every date and time field,

@@ -25,6 +25,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useTranslation } from "react-i18next";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { afterNextPaint } from "../../app/frameLoader";
+import { PAGE_AREA_HEIGHT } from "../../components/PageLayout/PageLayout";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
@@ -56,9 +57,12 @@ import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./sch
 import { NODE_TYPES } from "./TopologyNodes";
 import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph, type Size } from "./visibleGraph";
 
-const GRAPH_HEIGHT = 1200;
 const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
 const HIDDEN = { visibility: "hidden" } as const;
+// The graph fills the page's part of the window, so that all of it, its map and its controls
+// are in view; a graph taller than the window left the fitted graph at its bottom edge and the
+// controls below it.
+const PANE_STYLE = { width: "100%", height: PAGE_AREA_HEIGHT, position: "relative" } as const;
 const LOADER_STYLE = { position: "absolute", top: 0, left: 0, right: 0, zIndex: 10 } as const;
 
 // The view a loaded graph opens with. A new object for every load, so that each load sets it
@@ -322,7 +326,7 @@ export function TopologyPage() {
   );
 
   return (
-    <div ref={measurePane} style={{ width: "100%", height: GRAPH_HEIGHT, position: "relative" }}>
+    <div ref={measurePane} style={PANE_STYLE}>
       {loading && (
         <Center mih={400} style={LOADER_STYLE}>
           <Stack align="center" gap="xs">

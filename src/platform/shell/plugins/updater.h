@@ -66,4 +66,9 @@ inline constexpr std::string_view NOT_CONFIGURED = "updates are not configured";
 // `max_bytes`.
 [[nodiscard]] Fetch http_fetch(uint64_t max_bytes);
 
+// What the plugin fetches at most: a manifest, and a package (the program, some 130 MB with its
+// debugging information, well above the HTTP layer's default bound on answers).
+inline constexpr uint64_t LARGEST_MANIFEST = 1u << 20;
+inline constexpr uint64_t LARGEST_PACKAGE = 512ull << 20;
+
 }  // namespace pelmor::shell::updater

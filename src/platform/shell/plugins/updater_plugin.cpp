@@ -14,8 +14,6 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-constexpr uint64_t LARGEST_MANIFEST = 1u << 20;
-constexpr uint64_t LARGEST_PACKAGE = 512ull << 20;
 constexpr uint64_t PROGRESS_STEP = 64u << 10;
 
 struct UpdaterState {
@@ -69,7 +67,7 @@ private:
         auto offer = [&]() -> Result<std::optional<updater::Offer>> {
             (void)TRY(updater::check_configuration(endpoint, public_key));
             (void)TRY(updater::check_transport(endpoint));
-            std::string manifest = TRY(updater::http_fetch(LARGEST_MANIFEST)(endpoint, {}));
+            std::string manifest = TRY(updater::http_fetch(updater::LARGEST_MANIFEST)(endpoint, {}));
             return updater::read_manifest(manifest, current);
         }();
         if (!offer)
@@ -107,7 +105,7 @@ private:
             call.app.emit("updater://progress", payload);
         };
         auto installed = updater::download_and_install(*offer, public_key, executable_path(),
-                                                       updater::http_fetch(LARGEST_PACKAGE), progress);
+                                                       updater::http_fetch(updater::LARGEST_PACKAGE), progress);
         if (!installed)
             return call.answer->reject(installed.error().message);
         call.answer->resolve(nullptr);

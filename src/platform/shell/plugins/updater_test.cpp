@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/http/http_client.h"
 #include "platform/shell/plugins/minisign.h"
 #include "platform/shell/plugins/plugins.h"
 #include "testing/loopback_server.h"
@@ -260,6 +261,23 @@ TEST_F(UpdaterInstall, ManifestAndPackageComeOverTheRealTransport) {
                                                    updater::http_fetch(1000), {});
     EXPECT_FALSE(too_large.ok());
     EXPECT_EQ(executable_contents(), "old program");
+    ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
+}
+
+// The program is larger than the HTTP layer's default bound on answers, which once capped every
+// download: the updater's own bound reaches the transfer.
+TEST_F(UpdaterInstall, APackageBeyondTheHttpDefaultBoundIsInstalled) {
+    ::setenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP", "1", 1);
+    TestSigner signer;
+    const std::string package(http::DEFAULT_MAX_BODY_BYTES + 1, 'p');
+    testing::LoopbackServer server;
+    server.answer_by([&package](const testing::RecordedRequest&) { return testing::ScriptedAnswer{200, {}, package}; });
+    const updater::Offer offer{"2026.2.0", "2026.1.13", "", "", server.origin() + "/package", signer.sign(package)};
+    auto installed = updater::download_and_install(offer, signer.public_key_config(), m_executable,
+                                                   updater::http_fetch(updater::LARGEST_PACKAGE), {});
+    // The signature held, so what was installed is the package.
+    ASSERT_TRUE(installed.ok()) << installed.error().message;
+    EXPECT_EQ(fs::file_size(m_executable), package.size());
     ::unsetenv("PELMOR_TEST_UPDATER_LOOPBACK_HTTP");
 }
 

@@ -1,0 +1,31 @@
+// Handing a table and its view to the analytics viewer element.
+import type { EngineTable } from "./analyticsEngine";
+
+/** The parts of the viewer element the pages use. */
+export type ViewerElement = HTMLElement & {
+  load(table: Promise<EngineTable> | EngineTable): Promise<unknown>;
+  restore(config: unknown): Promise<unknown>;
+  delete(): Promise<unknown>;
+};
+
+/**
+ * Gives `viewer` the table (while the engine still makes it) and the view configuration, so that
+ * the first thing it draws is the configured view. The two are given together: the
+ * configuration reaches the viewer before the table does, and the viewer makes its view once,
+ * grouped, instead of first a view of every row. The viewer still draws twice, once for the
+ * table and once more for the configuration, and only the second draw carries the columns'
+ * settings (the amounts' digits, the total left out where units are mixed): while the first is
+ * made the viewer is kept out of the layout, so that its grid skips it and nothing untrue is
+ * ever on screen. Answers when both are done; fails when either does.
+ */
+export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Promise<unknown> {
+  viewer.style.display = "none";
+  // The viewer's part of a visit, for the pages bench's profile: from here to its last draw.
+  performance.mark("pelmor:analytics-show");
+  const loaded = viewer.load(table).finally(() => {
+    performance.mark("pelmor:analytics-loaded");
+    viewer.style.display = "";
+  });
+  const restored = viewer.restore(config).finally(() => performance.mark("pelmor:analytics-restored"));
+  return Promise.all([loaded, restored]);
+}
