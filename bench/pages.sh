@@ -2,7 +2,10 @@
 # The list pages at 100 and 1,000 wallets, and with one wallet of 50,000 token accounts and 10,000
 # mints (bench/pages_bench.cpp): time from choosing a page to
 # its first content on screen, and the longest stretch without a frame, in the real window on a
-# virtual X server against a local test chain of its own.
+# virtual X server against a local test chain of its own; a later visit of the topology; the web
+# process's private memory after one and after PAGES_BENCH_PASSES passes over the pages (10 by
+# default), and before and after a scroll through each long list; a drag of the scroll bar to the
+# end of the 50,000 accounts.
 set -euo pipefail
 source "$(dirname "$0")/lib/window.sh"
 bench="$build_dir/bench/pelmor_pages_bench"

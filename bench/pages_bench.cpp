@@ -8,7 +8,14 @@
 // For each page: the time from choosing it (the page's route changes as a menu entry changes it)
 // to the end of the first frame that shows its first content inside the window (a card, a graph
 // node, a table row), and the longest time between two frames from the choice until a moment
-// after that content (the longest stretch in which the window answered no input).
+// after that content (the longest stretch in which the window answered no input). The topology is
+// chosen once more at the end of a pass: a later visit lays the arrangement the first one stored
+// over the records read again.
+//
+// Memory: the private memory of the window's web process (its written pages and the pages of
+// files outside the platform's, as bench/shell_startup.sh counts it), a few seconds after the
+// first pass over the pages and after the last of PAGES_BENCH_PASSES passes (10 by default; only
+// the first pass's times are printed): what the pages keep from visit to visit.
 //
 //   pelmor_pages_bench APP INVOKE [WALLETS...]  the application (a build with WebDriver
 //                                               automation) and the command driver; "large"
@@ -21,14 +28,24 @@
 //                                               ANALYTICS_BENCH_VISITS later visits, default 4)
 //
 // The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
-// on chain, for the token accounts page of that wallet and the mints page.
+// on chain, for the token accounts page of that wallet, the mints page and the topology (first
+// and later visit). On the mints page and on the accounts page the list is then scrolled from
+// top to bottom a window a frame, and the web process's private memory before and after is
+// printed (what a scroll keeps of the rows it passed); on the accounts page the scroll bar is
+// also dragged from the top to the end in a second, and the time from the drag's start to the
+// first frame showing cards at the end is printed.
 //
 // PAGES_BENCH_PAGES="wallets mints" measures only the pages named (the names of the figures).
 //
-// Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines (and
-// "BENCH page_token_accounts_50000_accounts", "BENCH page_mints_10000_mints" for the long lists). Runs on
+// Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines,
+// "BENCH page_topology_<N>_wallets_later_visit", "BENCH memory_web_private_<N>_wallets_after_1_pass
+// <MiB> MiB" and "..._after_<passes>_passes" (and "BENCH page_token_accounts_50000_accounts",
+// "BENCH page_mints_10000_mints", "BENCH page_topology_50000_accounts[_later_visit]",
+// "BENCH page_token_accounts_50000_accounts_drag_to_end", "BENCH
+// memory_web_private_<before|after>_scroll_<50000_accounts|10000_mints>" for the long lists). Runs on
 // the virtual X server it is started under; the clusters point at the local test chain
 // (PELMOR_TEST_CHAIN_URL, else a chain of its own), everything else at a closed loopback port.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +58,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,6 +97,12 @@ constexpr size_t LARGE_LISTED_ACCOUNTS = 40'000;
 constexpr auto DWELL = 1500ms;
 // A page that shows nothing by then is reported at this bound.
 constexpr auto PAGE_TIMEOUT = 180s;
+// How long the window is left alone before its memory is read, so that what the last page
+// dropped has been collected.
+constexpr auto MEMORY_SETTLE = 5s;
+constexpr int DEFAULT_PASSES = 10;
+// How long the drag of the scroll bar from the top to the end takes.
+constexpr int DRAG_MS = 1000;
 
 struct Page {
     const char* name;
@@ -209,6 +234,165 @@ Figures measure_page(WebDriver& driver, const Page& page) {
             std::fprintf(stderr, "profile %s: measures [name, at, ms] %s\n", page.name, measures.dump().c_str());
     }
     return figures;
+}
+
+// ---- the web process's memory ------------------------------------------------------------------
+
+// The processes below `root`, found through their parents.
+std::vector<pid_t> descendants(pid_t root) {
+    std::map<pid_t, pid_t> parent;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...: the name may hold blanks and brackets; the fields follow its last ")".
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        parent[std::stoi(name)] = ppid;
+    }
+    std::vector<pid_t> found{root};
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& [pid, ppid] : parent)
+            if (ppid == found[i])
+                found.push_back(pid);
+    found.erase(found.begin());
+    return found;
+}
+
+// The private memory of the web process started under `root`, in MiB: its written pages and the
+// clean pages of files outside the platform's (the clean pages of shared libraries and of what lies
+// under /usr and /lib count as private only while no other process maps them, as
+// bench/shell_startup.sh explains). Negative when there is no web process.
+double web_private_mib(pid_t root) {
+    for (pid_t pid : descendants(root)) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with("WebKitWebProces"))
+            continue;
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::string line;
+        bool platform = false;
+        long kib = 0;
+        while (std::getline(smaps, line)) {
+            std::istringstream fields(line);
+            std::string first;
+            fields >> first;
+            if (!first.empty() && first.back() != ':') {
+                // A mapping's header: range, permissions, offset, device, inode, path.
+                std::string skip, path;
+                fields >> skip >> skip >> skip >> skip >> path;
+                const bool library = path.find(".so") != std::string::npos &&
+                                     (path.ends_with(".so") || path.find(".so.") != std::string::npos);
+                platform = path.starts_with("/usr/") || path.starts_with("/lib/") || library;
+            } else if (first == "Private_Dirty:" || (first == "Private_Clean:" && !platform)) {
+                long value = 0;
+                fields >> value;
+                kib += value;
+            }
+        }
+        return static_cast<double>(kib) / 1024.0;
+    }
+    return -1;
+}
+
+double settled_web_private_mib(const WebDriver& driver) {
+    std::this_thread::sleep_for(MEMORY_SETTLE);
+    return web_private_mib(driver.pid());
+}
+
+// ---- scrolling a long list ---------------------------------------------------------------------
+
+// The element that scrolls the page's grid of cards (the window's own scroller when no element
+// between scrolls), as the grid finds it.
+constexpr const char* SCROLLER = R"JS(
+const scrollerOf = () => {
+  const card = document.querySelector('article[aria-label]');
+  for (let e = card && card.parentElement; e; e = e.parentElement) {
+    const y = getComputedStyle(e).overflowY;
+    if (y === 'auto' || y === 'scroll' || y === 'overlay') return e;
+  }
+  return document.scrollingElement;
+};
+// A card of the list inside the window.
+const cardInView = () => [...document.querySelectorAll('article[aria-label]')].some((e) => {
+  const r = e.getBoundingClientRect();
+  return r.height > 0 && r.bottom > 0 && r.top < innerHeight;
+});
+)JS";
+
+// Drags the list from the top to its end in `ms` (a position a frame, as a drag of the scroll bar
+// gives), then waits for a frame that shows cards there: done once one has been drawn.
+constexpr const char* DRAG_TO_END = R"JS(
+const [ms] = arguments;
+const scroller = scrollerOf();
+scroller.scrollTop = 0;
+const probe = { start: performance.now(), shown: null, end: 0 };
+window.__dragProbe = probe;
+const frame = () => {
+  const t = performance.now() - probe.start;
+  const end = scroller.scrollHeight - scroller.clientHeight;
+  if (t < ms) {
+    scroller.scrollTop = Math.round(end * t / ms);
+    requestAnimationFrame(frame);
+    return;
+  }
+  scroller.scrollTop = end;
+  probe.end = end;
+  if (cardInView()) {
+    setTimeout(() => { probe.shown = performance.now() - probe.start; }, 0);
+    return;
+  }
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+return null;
+)JS";
+
+// Scrolls the list from the top to its end a window a frame, waiting at the end for a frame
+// that shows cards; done once one has been drawn.
+constexpr const char* SCROLL_THROUGH = R"JS(
+const scroller = scrollerOf();
+scroller.scrollTop = 0;
+const probe = { done: false };
+window.__scrollProbe = probe;
+const frame = () => {
+  const end = scroller.scrollHeight - scroller.clientHeight;
+  if (scroller.scrollTop < end) {
+    scroller.scrollTop = Math.min(end, scroller.scrollTop + scroller.clientHeight);
+    requestAnimationFrame(frame);
+  } else if (cardInView()) {
+    setTimeout(() => { probe.done = true; }, 0);
+  } else {
+    requestAnimationFrame(frame);
+  }
+};
+requestAnimationFrame(frame);
+return null;
+)JS";
+
+// Milliseconds from the start of a drag of the scroll bar to the end of the list until the first
+// frame that shows cards there, or the time-out.
+double drag_to_end(WebDriver& driver) {
+    driver.execute(std::string(SCROLLER) + DRAG_TO_END, Json::array({DRAG_MS}));
+    const Json shown = poll(driver, "const p = window.__dragProbe; return p && p.shown !== null ? p.shown : null;",
+                            std::chrono::steady_clock::now() + PAGE_TIMEOUT);
+    return shown.is_null() ? std::chrono::duration<double, std::milli>(PAGE_TIMEOUT).count() : shown.get<double>();
+}
+
+// Scrolls the list through and answers whether it reached the end in time.
+bool scroll_through(WebDriver& driver) {
+    driver.execute(std::string(SCROLLER) + SCROLL_THROUGH);
+    return !poll(driver, "const p = window.__scrollProbe; return p && p.done;", std::chrono::steady_clock::now() + 600s).is_null();
 }
 
 // ---- the records -------------------------------------------------------------------------------
@@ -454,33 +638,50 @@ struct App {
     std::string label;  // "" for the application under test, else a prefix of its figures
 };
 
-// The pages of a database of `wallets` wallets, each with the name of its figures.
+std::string accounts_path(const Records& records) {
+    return "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
+           "/accounts?title=" + encode(records.first_wallet_title);
+}
+
+// The pages of a database of `wallets` wallets, each with the name of its figures: one pass.
 std::vector<std::pair<Page, std::string>> wallet_pages(const Records& records, size_t wallets) {
     const std::string size = std::to_string(wallets) + "_wallets";
     return {
         {{"wallets", "/boxes/" + encode(records.box_id) + "/wallets?title=" + encode(BOX_TITLE), "card"}, "wallets_" + size},
-        {{"token_accounts",
-          "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
-              "/accounts?title=" + encode(records.first_wallet_title),
-          "card"},
-         "token_accounts_" + size},
+        {{"token_accounts", accounts_path(records), "card"}, "token_accounts_" + size},
         {{"mints", "/mints", "card"}, "mints_" + size},
         {{"topology", "/topology", "node"}, "topology_" + size},
         {{"reports_table", "/reports/transactions/ag", "row"}, "reports_table_" + size},
         {{"analytics", "/reports/transactions/perspective", "analytics"}, "analytics_" + size},
+        {{"topology", "/topology", "node"}, "topology_" + size + "_later_visit"},
     };
 }
 
-// The pages of the long lists.
-std::vector<std::pair<Page, std::string>> large_pages(const Records& records) {
-    return {
-        {{"token_accounts",
-          "/boxes/" + encode(records.box_id) + "/wallets/" + encode(records.first_wallet_id) +
-              "/accounts?title=" + encode(records.first_wallet_title),
-          "card"},
-         "token_accounts_" + std::to_string(LARGE_ACCOUNTS) + "_accounts"},
-        {{"mints", "/mints", "card"}, "mints_" + std::to_string(LARGE_MINTS) + "_mints"},
-    };
+bool page_wanted(const Page& page) {
+    const char* only = std::getenv("PAGES_BENCH_PAGES");
+    return only == nullptr || (" " + std::string(only) + " ").find(" " + std::string(page.name) + " ") != std::string::npos;
+}
+
+void print_figure(const App& app, const std::string& name, double value, const char* unit) {
+    std::printf("BENCH %s%s %.0f %s\n", app.label.c_str(), name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+// Chooses the page and prints its figures as "BENCH <label>page_<name>" when `printed`. A page
+// already shown (the pages between left out by PAGES_BENCH_PAGES) is left for the home page first,
+// so that it is visited again.
+void visit(WebDriver& driver, const App& app, const Page& page, const std::string& name, bool printed = true) {
+    if (driver.execute("return location.pathname + location.search;") == page.path) {
+        driver.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
+        std::this_thread::sleep_for(DWELL);
+    }
+    const Figures figures = measure_page(driver, page);
+    if (figures.timed_out)
+        std::fprintf(stderr, "pages: %s showed nothing within %lld s\n", name.c_str(), static_cast<long long>(PAGE_TIMEOUT.count()));
+    if (!printed)
+        return;
+    print_figure(app, "page_" + name, figures.content_ms, "ms");
+    print_figure(app, "page_" + name + "_longest_stall", figures.stall_ms, "ms");
 }
 
 // Starts the window of `app` over the data folder `data` and logs in.
@@ -497,24 +698,63 @@ void log_in(WebDriver& driver, const App& app, const std::filesystem::path& data
     std::this_thread::sleep_for(2s);
 }
 
-// Logs in on the window of `app` over the data folder `data` and chooses every page in turn,
-// printing the figures of each as "BENCH <label>page_<name>".
-void measure_pages(const App& app, const std::filesystem::path& data, const std::string& url,
-                   const std::vector<std::pair<Page, std::string>>& pages) {
+int passes() {
+    const char* text = std::getenv("PAGES_BENCH_PASSES");
+    return text == nullptr ? DEFAULT_PASSES : std::max(1, std::atoi(text));
+}
+
+// Logs in and chooses every page in turn, pass after pass, printing the times of the first pass
+// and the web process's memory after the first and the last.
+void measure_wallet_pages(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records,
+                          size_t wallets) {
     WebDriver driver;
     log_in(driver, app, data, url);
-    const char* only = std::getenv("PAGES_BENCH_PAGES");
-    for (const auto& [page, name] : pages) {
-        if (only != nullptr && (" " + std::string(only) + " ").find(" " + std::string(page.name) + " ") == std::string::npos)
-            continue;
-        const Figures figures = measure_page(driver, page);
-        if (figures.timed_out)
-            std::fprintf(stderr, "pages: %s showed nothing within %lld s\n", name.c_str(),
-                         static_cast<long long>(PAGE_TIMEOUT.count()));
-        std::printf("BENCH %spage_%s %.0f ms\n", app.label.c_str(), name.c_str(), figures.content_ms);
-        std::printf("BENCH %spage_%s_longest_stall %.0f ms\n", app.label.c_str(), name.c_str(), figures.stall_ms);
-        std::fflush(stdout);
+    const auto pages = wallet_pages(records, wallets);
+    const std::string memory = "memory_web_private_" + std::to_string(wallets) + "_wallets_after_";
+    const int total = passes();
+    for (int pass = 1; pass <= total; ++pass) {
+        for (const auto& [page, name] : pages)
+            if (page_wanted(page))
+                visit(driver, app, page, name, /*printed=*/pass == 1);
+        if (pass == 1 || pass == total)
+            print_figure(app, memory + (pass == 1 ? "1_pass" : std::to_string(pass) + "_passes"), settled_web_private_mib(driver), "MiB");
     }
+}
+
+// The long lists: the pages of the wallet of 50,000 accounts and of the 10,000 mints, a scroll
+// through each list with the memory before and after it, a drag to the end of the accounts, and
+// the topology of that wallet, first and later visit.
+void measure_long_lists(const App& app, const std::filesystem::path& data, const std::string& url, const Records& records) {
+    WebDriver driver;
+    log_in(driver, app, data, url);
+    const std::string accounts = std::to_string(LARGE_ACCOUNTS) + "_accounts";
+    const std::string mints = std::to_string(LARGE_MINTS) + "_mints";
+    const Page accounts_page{"token_accounts", accounts_path(records), "card"};
+    const Page mints_page{"mints", "/mints", "card"};
+    const Page topology_page{"topology", "/topology", "node"};
+    // The list on screen is scrolled through, its memory read before and after.
+    auto scroll_memory = [&](const std::string& list) {
+        const double before = settled_web_private_mib(driver);
+        if (!scroll_through(driver))
+            std::fprintf(stderr, "pages: the scroll through %s did not reach its end\n", list.c_str());
+        print_figure(app, "memory_web_private_before_scroll_" + list, before, "MiB");
+        print_figure(app, "memory_web_private_after_scroll_" + list, settled_web_private_mib(driver), "MiB");
+    };
+    if (page_wanted(accounts_page))
+        visit(driver, app, accounts_page, "token_accounts_" + accounts);
+    if (page_wanted(mints_page)) {
+        visit(driver, app, mints_page, "mints_" + mints);
+        scroll_memory(mints);
+    }
+    if (page_wanted(topology_page))
+        visit(driver, app, topology_page, "topology_" + accounts);
+    if (page_wanted(accounts_page)) {
+        visit(driver, app, accounts_page, "token_accounts_" + accounts, /*printed=*/false);
+        print_figure(app, "page_token_accounts_" + accounts + "_drag_to_end", drag_to_end(driver), "ms");
+        scroll_memory(accounts);
+    }
+    if (page_wanted(topology_page))
+        visit(driver, app, topology_page, "topology_" + accounts + "_later_visit");
 }
 
 // ---- the analytics page beside its floor ---------------------------------------------------------
@@ -645,7 +885,6 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
     const Records records = wallets == 0 ? seed_large(seeded, url) : seed(seeded, url, wallets);
     std::fprintf(stderr, "pages: %s seeded in %.1f s\n", name.c_str(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count());
-    const auto pages = wallets == 0 ? large_pages(records) : wallet_pages(records, wallets);
     for (size_t i = 0; i < apps.size(); ++i) {
         const auto data = base / ("run-" + std::to_string(i));
         std::filesystem::create_directories(data);
@@ -655,8 +894,10 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
         std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
         if (floor.has_value())
             compare_analytics(apps[i], data, url, wallets, *floor);
+        else if (wallets == 0)
+            measure_long_lists(apps[i], data, url, records);
         else
-            measure_pages(apps[i], data, url, pages);
+            measure_wallet_pages(apps[i], data, url, records, wallets);
     }
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);

@@ -494,8 +494,8 @@ TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) 
     EXPECT_LT(drawn(), 100);
     EXPECT_FALSE(shown("Ata0000"));
 
-    // The graph of them all: it shows its first nodes and stores every node. Its snapshot is
-    // megabytes long, so it goes to the shell in pieces, read off the window's thread.
+    // The graph of them all: it shows its first nodes and stores the place of every node, in
+    // pieces read off the window's thread.
     driver().press_ctrl("g");
     wait_for_path("^/topology$");
     driver().find("//div[contains(@class,'react-flow__node')]", 60s);
@@ -503,8 +503,8 @@ TEST_F(PagesE2E, ABoxOfAThousandWalletsShowsItsFirstCardsAndDrawsOnlyTheWindow) 
         InvokeRun read = run_commands(s_data_dir, s_chain_url, {unseal, command("load_topology_config")});
         std::vector<std::string> ids;
         if (read.lines.size() == 2 && read.lines[1].contains("ok") && read.lines[1]["ok"].is_object())
-            for (const auto& node : read.lines[1]["ok"]["nodes"])
-                ids.push_back(node["id"]);
+            for (const auto& place : read.lines[1]["ok"].value("places", Json::array()))
+                ids.push_back(place[0]);
         return ids;
     };
     const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -197,6 +197,21 @@ return [...body.querySelectorAll('tr')].map((tr) => ({
                             20s);
     }
 
+    // Where the stored arrangement places the box.
+    static std::pair<double, double> stored_box_place() {
+        Json snapshot = invoke("load_topology_config", Json::object());
+        for (const Json& place : snapshot.value("places", Json::array()))
+            if (place[0].get<std::string>().starts_with("box:"))
+                return {place[1].get<double>(), place[2].get<double>()};
+        return {0.0, 0.0};
+    }
+
+    static void leave_topology() {
+        driver().press_ctrl("b");
+        wait_for_path("^/boxes$");
+        driver().find("//h2[normalize-space(.)='Boxes']");
+    }
+
     static inline std::string s_alice, s_bob, s_mint, s_alice_account, s_alice_wallet;
     static inline std::pair<double, double> s_moved_box;
 };
@@ -241,25 +256,43 @@ TEST_F(TopologyReportsE2E, AMovedBoxStaysWhereItWasLeftAcrossVisits) {
     s_moved_box = node_position(box);
     ASSERT_NE(s_moved_box, before) << "the drag did not move the box";
 
-    // The arrangement is stored: the back end answers the moved position.
-    auto stored_at = [&] {
-        Json snapshot = invoke("load_topology_config", Json::object());
-        for (const Json& node : snapshot["nodes"])
-            if (node["type"] == "box")
-                return std::pair{node["position"]["x"].get<double>(), node["position"]["y"].get<double>()};
-        return std::pair{0.0, 0.0};
-    };
+    // The arrangement is stored: the back end answers the moved position, and nothing of the
+    // records beside the places.
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (stored_at() != s_moved_box && std::chrono::steady_clock::now() < deadline)
+    while (stored_box_place() != s_moved_box && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(stored_at(), s_moved_box);
+    EXPECT_EQ(stored_box_place(), s_moved_box);
+    Json stored = invoke("load_topology_config", Json::object());
+    EXPECT_EQ(stored.size(), stored.contains("viewport") ? 2u : 1u) << stored;
+    EXPECT_EQ(stored["places"].size(), 4u) << stored;
     page::save_screenshot(driver(), "topology-02-moved");
 
-    driver().press_ctrl("b");
-    wait_for_path("^/boxes$");
-    driver().find("//h2[normalize-space(.)='Boxes']");
+    leave_topology();
     open_topology();
     EXPECT_EQ(node_position(box), s_moved_box);
+
+    // An arrangement stored by an earlier version (whole nodes with their records, the edges,
+    // the mints) still opens where it was left, and is stored again as places.
+    leave_topology();
+    s_moved_box = {s_moved_box.first + 40, s_moved_box.second + 20};
+    const Json box_record = invoke("wallet_box_list", Json::object())[0];
+    invoke("save_topology_config",
+           {{"topology",
+             {{"nodes", Json::array({{{"id", "box:" + box_record["id"].get<std::string>()},
+                                      {"type", "box"},
+                                      {"position", {{"x", s_moved_box.first}, {"y", s_moved_box.second}}},
+                                      {"className", "node-box"},
+                                      {"data", {{"kind", "box"}, {"box", box_record}, {"label", "Treasury"}}},
+                                      {"measured", {{"width", 150}, {"height", 34}}}}})},
+              {"edges", Json::array()},
+              {"mints", Json::array()},
+              {"edgeType", "default"}}}});
+    open_topology();
+    EXPECT_EQ(node_position(box), s_moved_box);
+    deadline = std::chrono::steady_clock::now() + 10s;
+    while (!invoke("load_topology_config", Json::object()).contains("places") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(stored_box_place(), s_moved_box);
 }
 
 TEST_F(TopologyReportsE2E, ATokenTransferThatIsDoneUpdatesTheBalanceInTheGraph) {

@@ -1,6 +1,6 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
-import { KEPT_PAGES_AROUND, PagedRows, pagesOf } from "./pagedRows";
+import { KEPT_PAGES_AROUND, PagedRows, pagesOf, SETTLE_MS } from "./pagedRows";
 
 describe("pagesOf", () => {
   it.each([
@@ -35,7 +35,12 @@ function backEnd(total: number) {
 }
 
 describe("PagedRows", () => {
-  it("asks once for each page that the shown rows lack, and holds the answers in place", async () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("asks for the pages that the shown rows lack in one read, one read at a time, and holds the answers in place", async () => {
+    vi.useFakeTimers();
     const back = backEnd(1000);
     const changed = vi.fn();
     const list = new PagedRows(1000, back.rows.slice(0, 10), back.read, changed, undefined, 10);
@@ -45,27 +50,66 @@ describe("PagedRows", () => {
 
     list.show(5, 25);
     list.show(8, 28); // the same pages while they are read: no second request
-    expect(back.read.mock.calls).toEqual([
-      [10, 10],
-      [20, 10],
-    ]);
-    await back.release(20);
-    expect(changed).toHaveBeenCalledTimes(1);
-    expect(list.itemAt(25)).toBe(25);
-    expect(list.itemAt(15)).toBeUndefined();
+    list.show(8, 38); // one more while the first read is under way: read after it
+    expect(back.read.mock.calls).toEqual([[10, 20]]);
     await back.release(10);
-    expect([list.itemAt(10), list.itemAt(19)]).toEqual([10, 19]);
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect([list.itemAt(10), list.itemAt(25), list.itemAt(29)]).toEqual([10, 25, 29]);
+    expect(back.read.mock.calls).toEqual([
+      [10, 20],
+      [30, 10],
+    ]);
+    await back.release(30);
+    expect(list.itemAt(35)).toBe(35);
 
     // Rows beyond the end are never asked for.
     list.show(990, 1200);
+    await vi.advanceTimersByTimeAsync(SETTLE_MS);
     expect(back.read.mock.calls.at(-1)).toEqual([990, 10]);
   });
 
+  it("reads only where a long scroll comes to rest, and keeps no page it passed", async () => {
+    vi.useFakeTimers();
+    const back = backEnd(100_000);
+    const changed = vi.fn();
+    const list = new PagedRows(100_000, back.rows.slice(0, 10), back.read, changed, undefined, 10);
+    // A little scroll from the top: the next page is read at once.
+    list.show(5, 15);
+    expect(back.read.mock.calls).toEqual([[10, 10]]);
+    // Then a drag of the scroll bar: a new window every frame, while that read is under way.
+    for (let first = 50; first < 99_970; first += 700) {
+      list.show(first, first + 30);
+      await vi.advanceTimersByTimeAsync(16);
+    }
+    // The page read before the drag arrives after it went on: it is not kept.
+    await back.release(10);
+    expect(changed).not.toHaveBeenCalled();
+    expect(list.itemAt(15)).toBeUndefined();
+    list.show(99_975, 100_000);
+    await vi.advanceTimersByTimeAsync(SETTLE_MS - 1);
+    expect(back.read.mock.calls).toHaveLength(1);
+    // The grid fills its rows meanwhile: the same pages, no new wait.
+    list.show(99_970, 100_000);
+    await vi.advanceTimersByTimeAsync(1);
+    // The pages where it rests, in one read, and no other.
+    expect(back.read.mock.calls).toEqual([
+      [10, 10],
+      [99_970, 30],
+    ]);
+    await back.release(99_970);
+    expect(back.pending).toEqual([]);
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect([list.itemAt(99_970), list.itemAt(99_999)]).toEqual([99_970, 99_999]);
+    expect(list.heldRows).toBe(30);
+  });
+
   it("lets go of pages far from those shown, so what it holds stays bounded however far it scrolls", async () => {
+    vi.useFakeTimers();
     const back = backEnd(100_000);
     const list = new PagedRows(100_000, back.rows.slice(0, 10), back.read, () => {}, undefined, 10);
     for (let first = 0; first < 100_000; first += 500) {
       list.show(first, first + 30);
+      await vi.advanceTimersByTimeAsync(SETTLE_MS);
       while (back.pending.length > 0) await back.release(back.pending[0]!.offset);
       expect(list.itemAt(first + 29)).toBe(first + 29);
       expect(list.heldRows).toBeLessThanOrEqual((2 * KEPT_PAGES_AROUND + 4) * 10);
@@ -74,6 +118,7 @@ describe("PagedRows", () => {
     expect(list.itemAt(0)).toBeUndefined();
     const before = back.read.mock.calls.length;
     list.show(0, 5);
+    await vi.advanceTimersByTimeAsync(SETTLE_MS);
     expect(back.read.mock.calls.length).toBe(before + 1);
   });
 
@@ -81,8 +126,9 @@ describe("PagedRows", () => {
     const back = backEnd(25);
     const list = new PagedRows(40, back.rows.slice(0, 10), back.read, () => {}, undefined, 10);
     list.show(10, 40);
-    await back.release(20);
+    await back.release(10);
     expect(list.total).toBe(25);
+    expect([list.itemAt(24), list.itemAt(25)]).toEqual([24, undefined]);
     // A first page shorter than a page is the whole list.
     expect(new PagedRows(40, [1, 2], back.read, () => {}, undefined, 10).total).toBe(2);
   });
@@ -93,20 +139,22 @@ describe("PagedRows", () => {
     const read = vi.fn((offset: number) => (fail ? Promise.reject("database is locked") : Promise.resolve([offset])));
     const changed = vi.fn();
     const list = new PagedRows(100, [0], read, changed, (e) => failures.push(e), 1);
-    list.show(5, 6);
+    list.show(1, 2);
     await vi.waitFor(() => expect(failures).toEqual(["database is locked"]));
-    expect(list.itemAt(5)).toBeUndefined();
+    expect(list.itemAt(1)).toBeUndefined();
+    // Not asked again while the grid stays: only once it shows the rows again.
+    expect(read).toHaveBeenCalledTimes(1);
     fail = false;
-    list.show(5, 6);
-    await vi.waitFor(() => expect(list.itemAt(5)).toBe(5));
+    list.show(1, 2);
+    await vi.waitFor(() => expect(list.itemAt(1)).toBe(1));
 
-    list.show(7, 8);
+    list.show(2, 3);
     list.close();
     await Promise.resolve();
     await Promise.resolve();
-    expect(list.itemAt(7)).toBeUndefined();
+    expect(list.itemAt(2)).toBeUndefined();
     expect(changed).toHaveBeenCalledTimes(1);
-    list.show(9, 10);
+    list.show(3, 4);
     expect(read).toHaveBeenCalledTimes(3);
   });
 });

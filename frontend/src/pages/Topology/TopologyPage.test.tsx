@@ -38,8 +38,14 @@ function renderPage(handlers: Record<string, Handler>) {
   return bridge;
 }
 
-const savedIds = (args: Record<string, unknown>) =>
-  ((args.topology as { nodes: { id: string }[] }).nodes ?? []).map((n) => n.id).sort();
+type Place = [string, number, number];
+const savedPlaces = (args: Record<string, unknown>) => (args.topology as { places: Place[] }).places;
+const savedIds = (args: Record<string, unknown>) => savedPlaces(args).map(([id]) => id).sort();
+// Lets the writes that wait for a drawn frame (or their time-out) go out.
+const afterWrites = () =>
+  act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+  });
 
 describe("TopologyPage", () => {
   it("lays the graph out afresh over a stored snapshot that no longer parses, and stores the new one", async () => {
@@ -52,23 +58,42 @@ describe("TopologyPage", () => {
     expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
   });
 
-  it("lays a stored arrangement over one read of the accounts, their balances taken from that read", async () => {
-    const stale = { ...ACCOUNT, raw_balance: 1 };
-    const stored = {
-      nodes: [
-        { id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } },
-        { id: "wallet:w1", type: "wallet", position: { x: 7, y: 8 }, data: { kind: "wallet", wallet: WALLET, label: "Alice" } },
-        { id: "ta:acc1", type: "tokenAccount", position: { x: 9, y: 10 }, data: { kind: "tokenAccount", account: stale, walletId: "w1", boxId: "b1" } },
-      ],
-      edges: [],
-    };
+  // The form stored before places alone were: whole nodes with their records, and the edges.
+  const EARLIER_FORM = {
+    nodes: [
+      { id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } },
+      { id: "wallet:w1", type: "wallet", position: { x: 7, y: 8 }, data: { kind: "wallet", wallet: WALLET, label: "Alice" } },
+      {
+        id: "ta:acc1",
+        type: "tokenAccount",
+        position: { x: 9, y: 10 },
+        data: { kind: "tokenAccount", account: { ...ACCOUNT, raw_balance: 1 }, walletId: "w1", boxId: "b1" },
+      },
+    ],
+    edges: [{ id: "edge:box:b1->wallet:w1", source: "box:b1", target: "wallet:w1", type: "default" }],
+    mints: [],
+    edgeType: "default",
+  };
+  const PLACES: Place[] = [
+    ["box:b1", 5, 6],
+    ["wallet:w1", 7, 8],
+    ["ta:acc1", 9, 10],
+  ];
+
+  it.each([
+    ["the earlier form, and stores its places", EARLIER_FORM, [PLACES]],
+    ["places, and stores nothing while nothing moves", { places: PLACES }, []],
+  ])("lays a stored arrangement in %s", async (_name, stored, writes) => {
     const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
-    await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
-    const saved = (bridge.callsOf("save_topology_config")[0]!.topology as { nodes: { id: string; position: unknown; data: { account?: { raw_balance: number } } }[] }).nodes;
-    const token = saved.find((n) => n.id === "ta:acc1")!;
-    expect(token.position).toEqual({ x: 9, y: 10 });
-    expect(token.data.account!.raw_balance).toBe(100);
+    await waitFor(() => expect(document.querySelector(".react-flow__node.node-token")).not.toBeNull());
+    const token = document.querySelector(".react-flow__node.node-token") as HTMLElement;
+    expect(token.style.transform).toBe("translate(9px,10px)");
+    // The balance is the one read now (1.00), not the one stored with the earlier form (0.01).
+    expect(token.textContent).toContain("PLM 1");
+    expect(token.textContent).not.toContain("0.01");
     expect(bridge.callsOf("get_accounts_of_every_wallet")).toHaveLength(1);
+    await afterWrites();
+    expect(bridge.callsOf("save_topology_config").map(savedPlaces)).toEqual(writes);
   });
 
   // The graph's frame is made while the page reads, so the view a load opens with is set on the
@@ -81,12 +106,9 @@ describe("TopologyPage", () => {
     const stored =
       storedView === null
         ? null
-        : {
-            nodes: [{ id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } }],
-            edges: [],
-            viewport: storedView,
-          };
+        : { places: [["box:b1", 5, 6]], viewport: storedView };
     const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
+    // The stored arrangement lacks the wallet and its account: those are placed and stored.
     await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
     if (storedView !== null) {
       await waitFor(() =>
@@ -106,11 +128,7 @@ describe("TopologyPage", () => {
 
   it("stores a later move back to the opening view as the user's", async () => {
     const storedView = { x: 12, y: 34, zoom: 1 };
-    const stored = {
-      nodes: [{ id: "box:b1", type: "box", position: { x: 5, y: 6 }, data: { kind: "box", box: BOX, label: "Main" } }],
-      edges: [],
-      viewport: storedView,
-    };
+    const stored = { places: PLACES, viewport: storedView };
     const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
     const viewportElement = () => document.querySelector(".react-flow__viewport") as HTMLElement | null;
     await waitFor(() => expect(viewportElement()?.style.transform).toBe("translate(12px,34px) scale(1)"));

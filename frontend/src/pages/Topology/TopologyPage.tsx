@@ -1,6 +1,6 @@
 // The holdings as one graph: boxes, their wallets, the wallets' token accounts. The user's
-// arrangement (positions, pan and zoom) is stored with the data shown and laid over every later
-// load; token balances are read again when a transfer or a mint reports "done".
+// arrangement (where each node stands, pan and zoom) is stored and laid over every later load of
+// the records; token balances are read again when a transfer or a mint reports "done".
 //
 // The graph library's frame (pane, background, map, controls) is made as the page opens, out of
 // sight under the loader, while the back end reads: made together with the loaded nodes it held
@@ -40,14 +40,17 @@ import type { MintWithSupply, ProgressPayload, TokenAccount } from "../../shell/
 import {
   buildInitialGraph,
   EDGE_TYPE,
+  isSnapshotOf,
+  isWholeSnapshot,
   mergeAllTokenAccountsInSlices,
-  mergeSnapshot,
+  mergeSnapshotInSlices,
   readSnapshot,
   refreshBalances,
   toSnapshot,
   withDefaultEdgeType,
   type TopologyEdge,
   type TopologyNode,
+  type TopologySnapshot,
 } from "./graph";
 import { layoutGraphInSlices } from "./layout";
 import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
@@ -104,7 +107,6 @@ export function TopologyPage() {
   const { t } = useTranslation("tg");
   const [nodes, setNodes] = useState<TopologyNode[]>([]);
   const [edges, setEdges] = useState<TopologyEdge[]>([]);
-  const [mints, setMints] = useState<MintWithSupply[]>([]);
   const [loading, setLoading] = useState(true);
   const [ready, setReady] = useState(false);
   const [viewport, setViewport] = useState<Viewport | null>(null);
@@ -183,10 +185,29 @@ export function TopologyPage() {
     }),
   );
   const [balanceTimer] = useState(() => createDelayedRun(() => void refreshTokenBalances()));
-  // A write sends the whole graph, megabytes at a thousand wallets: it waits until the frame
+  // What the database holds, as far as the page knows: what it last wrote, or what a load read
+  // while none of its writes was under way. A change that leaves the stored value as it is (the
+  // library measuring or selecting nodes, a visit that moved nothing) writes nothing.
+  const stored = useRef<TopologySnapshot | null>(null);
+  const writes = useRef({ running: 0, ended: 0 });
+  // A write sends every node's place, a megabyte at ten thousand nodes: it waits until the frame
   // showing the change has been drawn, and is written to text and handed to the shell a slice
   // at a time, so that no task of the window's thread holds it long.
-  const [snapshotWriter] = useState(() => latestWinsWriter(saveTopologySnapshotInSlices, (run) => afterPaint(run)));
+  const [snapshotWriter] = useState(() =>
+    latestWinsWriter(async ({ nodes, viewport }: { nodes: TopologyNode[]; viewport: Viewport | null }) => {
+      if (stored.current !== null && isSnapshotOf(stored.current, nodes, viewport)) return;
+      const snapshot = toSnapshot(nodes, viewport);
+      stored.current = null;
+      writes.current.running++;
+      try {
+        await saveTopologySnapshotInSlices(snapshot);
+        stored.current = snapshot;
+      } finally {
+        writes.current.running--;
+        writes.current.ended++;
+      }
+    }, (run) => afterPaint(run)),
+  );
   useEffect(() => () => balanceTimer.cancel(), [balanceTimer]);
 
   const load = useCallback(async () => {
@@ -196,8 +217,11 @@ export function TopologyPage() {
     setView(null);
     try {
       const started = performance.now();
+      // A read that no write of the page's own crossed finds what the database holds.
+      const quiet = writes.current.running === 0;
+      const writesEnded = writes.current.ended;
       // Side by side: the stored arrangement read first held the other reads back by a round trip.
-      const [stored, boxes, wallets, mintList, byWallet] = await Promise.all([
+      const [storedValue, boxes, wallets, mintList, byWallet] = await Promise.all([
         readStoredSnapshot(),
         listBoxes(),
         listWalletsWithBox(),
@@ -212,7 +236,10 @@ export function TopologyPage() {
       if (!isCurrent()) return;
       lastLoad.current = { walletIds, mints: mintList };
       const accountsByWallet = new Map(walletIds.map((id, i) => [id, answers[i] ?? []]));
-      const arrangement = stored === null ? null : readSnapshot(stored);
+      const arrangement = storedValue === null ? null : readSnapshot(storedValue);
+      if (quiet && writes.current.running === 0 && writes.current.ended === writesEnded) {
+        stored.current = arrangement !== null && isWholeSnapshot(storedValue, arrangement) ? arrangement : null;
+      }
       // The view the graph opens with: the stored one, else the one the last move ended at, else
       // the whole graph fitted in the pane.
       const openWith = (graphNodes: TopologyNode[]) => {
@@ -240,17 +267,15 @@ export function TopologyPage() {
       } else {
         await nextTask();
         if (!isCurrent()) return;
-        const graph = mergeSnapshot(arrangement, boxes, wallets, accountsByWallet, mintList);
-        await nextTask();
+        // The nodes are made of the records just read, so their balances are today's.
+        const graph = await mergeSnapshotInSlices(arrangement, boxes, wallets, accountsByWallet, mintList);
         if (!isCurrent()) return;
-        // The stored nodes carry the balances of their day; the accounts just read replace them.
-        setNodes(refreshBalances(graph.nodes, answers.flat(), mintList));
+        setNodes(graph.nodes);
         setEdges(withDefaultEdgeType(graph.edges));
         if (arrangement.viewport) setViewport(arrangement.viewport);
         openWith(graph.nodes);
       }
       performance.measure("topology:graph", { start: read, end: performance.now() });
-      setMints(mintList);
       setReady(true);
     } catch (e) {
       // A failed load shows what the graph held before; nothing is reported.
@@ -265,11 +290,11 @@ export function TopologyPage() {
   }, [load]);
   useRefreshListener(RefreshScope.TOPOLOGY, () => void load());
 
-  // Every change after the first load writes the whole snapshot; a refresh that changed
-  // nothing keeps the same lists and so writes nothing.
+  // Every change after the first load writes the arrangement when it moved a node or the view;
+  // a refresh that changed nothing keeps the same list and so writes nothing.
   useEffect(() => {
-    if (ready) snapshotWriter.write(toSnapshot(nodes, edges, mints, viewport));
-  }, [ready, nodes, edges, mints, viewport, snapshotWriter]);
+    if (ready) snapshotWriter.write({ nodes, viewport });
+  }, [ready, nodes, viewport, snapshotWriter]);
 
   const onDone = (stage: ProgressPayload) => {
     if (stage === "done") balanceTimer.schedule();

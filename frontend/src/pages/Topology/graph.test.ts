@@ -3,16 +3,19 @@ import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../she
 import {
   accountLabel,
   buildInitialGraph,
+  isSnapshotOf,
+  isWholeSnapshot,
   mergeAllTokenAccounts,
   mergeAllTokenAccountsInSlices,
   mergeSnapshot,
+  mergeSnapshotInSlices,
   mergeTokenAccounts,
   readSnapshot,
   refreshBalances,
   toSnapshot,
   type Graph,
-  type StoredArrangement,
   type TopologyNode,
+  type TopologySnapshot,
 } from "./graph";
 import { layoutGraph, layoutGraphInSlices } from "./layout";
 
@@ -46,8 +49,8 @@ const mint = (address: string, symbol = "TOK", supply: number | null = 1000): Mi
 const positionOf = (g: { nodes: TopologyNode[] }, id: string) => g.nodes.find((n) => n.id === id)?.position;
 const ids = (g: { nodes: TopologyNode[] }) => g.nodes.map((n) => n.id);
 
-// The state a first visit saves: one box with one wallet and one account, moved by the user.
-function storedGraph(): StoredArrangement {
+// The graph of a first visit: one box with one wallet and one account, moved by the user.
+function storedGraph(): Graph {
   let g = buildInitialGraph([box("b1")], [wallet("w1", "b1")]);
   g = mergeTokenAccounts(g, "w1", [account("a1")], []);
   const moved: Record<string, { x: number; y: number }> = {
@@ -57,6 +60,9 @@ function storedGraph(): StoredArrangement {
   };
   return { nodes: g.nodes.map((n) => ({ ...n, position: moved[n.id]! }) as TopologyNode), edges: g.edges };
 }
+
+// What that visit stores.
+const storedPlaces = (): TopologySnapshot => toSnapshot(storedGraph().nodes, null);
 
 describe("the first arrangement", () => {
   it("ranks boxes above their wallets above their accounts, with ids, classes and edges", () => {
@@ -169,35 +175,34 @@ describe("mergeTokenAccounts", () => {
 });
 
 describe("mergeSnapshot", () => {
-  it("keeps stored positions, refreshes box and wallet records, and prunes what is gone", () => {
-    const stored = storedGraph();
+  it("keeps stored places with the records just read, and drops what is gone", () => {
+    const stored = storedPlaces();
     const renamed = [box("b1", "Renamed")];
     const g = mergeSnapshot(stored, renamed, [wallet("w1", "b1", "Wallet now")], new Map(), []);
     expect(ids(g)).toEqual(["box:b1", "wallet:w1"]);
     expect(positionOf(g, "box:b1")).toEqual({ x: 500, y: 300 });
-    expect(g.nodes[0]!.data).toMatchObject({ label: "Renamed", box: renamed[0] });
-    expect(g.nodes[1]!.data).toMatchObject({ label: "Wallet now" });
-    expect(g.edges.map((e) => e.id)).toEqual(["edge:box:b1->wallet:w1"]);
-    // The stored value is copied, never changed.
-    expect(stored.nodes[0]!.data).toMatchObject({ label: "Box b1" });
+    expect(g.nodes[0]).toMatchObject({ type: "box", className: "node-box", data: { kind: "box", label: "Renamed", box: renamed[0] } });
+    expect(g.nodes[1]).toMatchObject({ type: "wallet", className: "node-wallet", data: { kind: "wallet", label: "Wallet now" } });
+    expect(g.edges.map((e) => [e.id, e.source, e.target, e.type])).toEqual([["edge:box:b1->wallet:w1", "box:b1", "wallet:w1", "default"]]);
 
     const withoutWallet = mergeSnapshot(stored, [box("b1")], [], new Map([["w1", [account("a1")]]]), []);
     expect(ids(withoutWallet)).toEqual(["box:b1"]);
     expect(withoutWallet.edges).toEqual([]);
+    expect(stored).toEqual(storedPlaces());
   });
 
   it("adds new boxes in a column below the lowest box, and at 0, 140, 280 when none is stored", () => {
-    const stored = storedGraph();
+    const stored = storedPlaces();
     const g = mergeSnapshot(stored, [box("b0"), box("b1"), box("b2")], [wallet("w1", "b1")], new Map(), []);
     expect(positionOf(g, "box:b0")).toEqual({ x: 0, y: 300 + 140 });
     expect(positionOf(g, "box:b2")).toEqual({ x: 0, y: 300 + 280 });
 
-    const fresh = mergeSnapshot({ nodes: [], edges: [] }, [box("x"), box("y"), box("z")], [], new Map(), []);
+    const fresh = mergeSnapshot({ places: [] }, [box("x"), box("y"), box("z")], [], new Map(), []);
     expect(fresh.nodes.map((n) => n.position.y)).toEqual([0, 140, 280]);
   });
 
   it("adds new wallets beside their box, one step down for every wallet of that box already there", () => {
-    const stored = storedGraph();
+    const stored = storedPlaces();
     const wallets = [wallet("w1", "b1"), wallet("n1", "b1"), wallet("n2", "b1"), wallet("n3", "b1"), wallet("lone", "")];
     const g = mergeSnapshot(stored, [box("b1")], wallets, new Map(), []);
     expect(positionOf(g, "wallet:n1")).toEqual({ x: 500 + 240, y: 300 + 90 });
@@ -208,59 +213,126 @@ describe("mergeSnapshot", () => {
     expect(g.edges.map((e) => e.target)).not.toContain("wallet:lone");
   });
 
-  it("adds a wallet's new accounts below the wallet and keeps the stored ones with their stored data", () => {
-    const stored = storedGraph();
+  it("keeps a stored account's place with today's balance, and adds new accounts below their wallet", () => {
     const g = mergeSnapshot(
-      stored,
+      storedPlaces(),
       [box("b1")],
-      [wallet("w1", "b1")],
-      new Map([["w1", [account("a1", "mint-a1", 999), account("a2"), account("a3")]]]),
-      [],
+      [wallet("w1", "b1", "Alice"), wallet("w2", "b1")],
+      new Map([
+        ["w1", [account("a1", "mint-a1", 999), account("a2"), account("a3")]],
+        // Listed by two wallets: the node hangs from the first, an edge comes from each.
+        ["w2", [account("a1", "mint-a1", 5)]],
+      ]),
+      [mint("mint-a1")],
     );
     expect(positionOf(g, "ta:a1")).toEqual({ x: 900, y: 10 });
-    expect(g.nodes.find((n) => n.id === "ta:a1")!.data).toMatchObject({ account: { raw_balance: 100 } });
+    expect(g.nodes.find((n) => n.id === "ta:a1")!.data).toEqual({
+      kind: "tokenAccount",
+      account: account("a1", "mint-a1", 999),
+      mint: mint("mint-a1"),
+      walletId: "w1",
+      walletTitle: "Alice",
+      boxId: "b1",
+    });
     expect(positionOf(g, "ta:a3")).toEqual({ x: 700, y: 400 + 240 });
+    expect(g.edges.filter((e) => e.target === "ta:a1").map((e) => e.source)).toEqual(["wallet:w1", "wallet:w2"]);
+  });
+
+  it("over what a first visit stored is the graph that visit showed, a slice at a time too", async () => {
+    const boxes = [box("b1"), box("b2")];
+    const wallets = [...Array(40)].map((_, i) => wallet(`w${i}`, i % 3 === 0 ? "b2" : i % 7 === 0 ? "" : "b1"));
+    const accounts = new Map(wallets.map((w, i) => [w.id, [...Array(i % 4)].map((_, j) => account(`${w.id}-a${j}`, `m${j}`))]));
+    const mints = [mint("m1"), mint("m2")];
+    const first = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, accounts, mints));
+    const stored = readSnapshot(JSON.parse(JSON.stringify(toSnapshot(first.nodes, { x: 1, y: 2, zoom: 1 }))))!;
+    const shown = (g: Graph) => ({
+      nodes: g.nodes.map(({ id, type, className, position, data }) => ({ id, type, className, position, data })),
+      edges: [...g.edges].sort((a, b) => a.id.localeCompare(b.id)),
+    });
+    const later = mergeSnapshot(stored, boxes, wallets, accounts, mints);
+    expect(shown(later)).toEqual(shown(first));
+    let pauses = 0;
+    let clock = 0;
+    const sliced = await mergeSnapshotInSlices(stored, boxes, wallets, accounts, mints, { budgetMs: 2, now: () => ++clock, pause: async () => void pauses++ });
+    expect(sliced).toEqual(later);
+    expect(pauses).toBeGreaterThan(0);
   });
 });
 
-describe("readSnapshot", () => {
+describe("the stored value", () => {
+  it("holds each node's place in the view's order and the view, nothing of the records", () => {
+    const g = storedGraph();
+    expect(toSnapshot(g.nodes, { x: 1, y: 2, zoom: 1.5 })).toEqual({
+      places: [
+        ["box:b1", 500, 300],
+        ["wallet:w1", 700, 400],
+        ["ta:a1", 900, 10],
+      ],
+      viewport: { x: 1, y: 2, zoom: 1.5 },
+    });
+    const written = JSON.parse(JSON.stringify(toSnapshot(g.nodes, null)));
+    expect(written).not.toHaveProperty("viewport");
+    expect(readSnapshot(written)).toEqual(storedPlaces());
+  });
+
   it.each([
     ["null", null],
     ["a text", "broken"],
     ["a list", []],
-    ["an object without lists", { nodes: {}, edges: [] }],
-    ["an object without edges", { nodes: [] }],
-  ])("finds no arrangement in %s", (_, value) => {
+    ["places that are no list", { places: {} }],
+    ["an earlier form without lists", { nodes: {}, edges: [] }],
+    ["an earlier form without edges", { nodes: [] }],
+  ])("holds no arrangement in %s", (_, value) => {
     expect(readSnapshot(value)).toBeNull();
   });
 
-  it("drops the entries it could not draw and a viewport that is not one", () => {
-    const stored = storedGraph();
-    const value = JSON.parse(
+  it("is read in the earlier form too: whole nodes beside the edges, of which the ids and positions count", () => {
+    const g = storedGraph();
+    const earlier = JSON.parse(
       JSON.stringify({
-        ...toSnapshot(stored.nodes, stored.edges, [], { x: 1, y: 2, zoom: 0 }),
         nodes: [
-          ...stored.nodes,
-          { id: "box:x", type: "wallet", position: { x: 0, y: 0 }, data: { kind: "wallet", wallet: { title: "t" } } },
-          { id: "ta:y", type: "tokenAccount", position: { x: 0, y: 0 }, data: { kind: "tokenAccount" } },
-          { id: "wallet:z", type: "wallet", position: { x: "0", y: 0 }, data: { kind: "wallet", wallet: { title: "t" } } },
+          ...g.nodes.map((n) => ({ ...n, measured: { width: 150, height: 30 }, selected: false })),
+          { id: "wallet:z", type: "wallet", position: { x: "0", y: 0 }, data: {} },
+          { type: "box", position: { x: 0, y: 0 } },
         ],
-        edges: [...stored.edges, { id: "e" }],
+        edges: g.edges,
+        mints: [mint("m")],
+        edgeType: "default",
+        viewport: { x: 1, y: 2, zoom: 1.5 },
       }),
     );
-    const read = readSnapshot(value)!;
-    expect(ids(read)).toEqual(ids(stored));
-    expect(read.edges).toEqual(stored.edges);
-    expect(read).not.toHaveProperty("viewport");
-    expect(readSnapshot({ nodes: [], edges: [], viewport: { x: 1, y: 2, zoom: 1.5 } })!.viewport).toEqual({ x: 1, y: 2, zoom: 1.5 });
+    const read = readSnapshot(earlier)!;
+    expect(read).toEqual({ ...storedPlaces(), viewport: { x: 1, y: 2, zoom: 1.5 } });
+    // Written back, it takes the present form.
+    expect(isWholeSnapshot(earlier, read)).toBe(false);
   });
 
-  it("reads back what the view writes", () => {
-    const stored = storedGraph();
-    const snapshot = JSON.parse(JSON.stringify(toSnapshot(stored.nodes, stored.edges, [mint("m")], null)));
-    expect(snapshot).toMatchObject({ edgeType: "default", mints: [mint("m")] });
-    expect(snapshot).not.toHaveProperty("viewport");
-    expect(readSnapshot(snapshot)).toEqual(stored);
+  it("drops places it cannot read and a view that is not one", () => {
+    const value = {
+      places: [["box:b1", 1, 2], ["box:b2", "1", 2], ["box:b3", 1], [7, 1, 2], ["box:b4", 1, Infinity], null],
+      viewport: { x: 1, y: 2, zoom: 0 },
+    };
+    const read = readSnapshot(value)!;
+    expect(read).toEqual({ places: [["box:b1", 1, 2]] });
+    expect(isWholeSnapshot(value, read)).toBe(false);
+    const whole = { places: [["box:b1", 1, 2]], viewport: { x: 1, y: 2, zoom: 1 } };
+    expect(isWholeSnapshot(whole, readSnapshot(whole)!)).toBe(true);
+  });
+
+  it("is known to hold the arrangement shown until a node or the view moves", () => {
+    const g = storedGraph();
+    const view = { x: 1, y: 2, zoom: 1 };
+    const snapshot = toSnapshot(g.nodes, view);
+    const moved = g.nodes.map((n, i) => (i === 2 ? { ...n, position: { x: 901, y: 10 } } : n));
+    const measured = g.nodes.map((n) => ({ ...n, measured: { width: 100, height: 20 }, selected: true }));
+    expect(isSnapshotOf(snapshot, g.nodes, view)).toBe(true);
+    expect(isSnapshotOf(snapshot, measured, { ...view })).toBe(true);
+    expect(isSnapshotOf(snapshot, moved, view)).toBe(false);
+    expect(isSnapshotOf(snapshot, [...g.nodes].reverse(), view)).toBe(false);
+    expect(isSnapshotOf(snapshot, g.nodes.slice(1), view)).toBe(false);
+    expect(isSnapshotOf(snapshot, g.nodes, { ...view, zoom: 2 })).toBe(false);
+    expect(isSnapshotOf(snapshot, g.nodes, null)).toBe(false);
+    expect(isSnapshotOf(toSnapshot(g.nodes, null), g.nodes, view)).toBe(false);
   });
 });
 

@@ -42,19 +42,16 @@ export interface Graph {
   edges: TopologyEdge[];
 }
 
-/** The value stored under `topology_cache`. `mints` and `edgeType` are written, never read back. */
-export interface TopologySnapshot {
-  nodes: TopologyNode[];
-  edges: TopologyEdge[];
-  mints: MintWithSupply[];
-  edgeType: typeof EDGE_TYPE;
-  viewport?: Viewport;
-}
+/** One node's place as stored: its id and its top-left corner. */
+export type StoredPlace = [id: string, x: number, y: number];
 
-/** What a load takes from a stored snapshot. */
-export interface StoredArrangement {
-  nodes: TopologyNode[];
-  edges: TopologyEdge[];
+/**
+ * The value stored under `topology_cache`: where each node stands, in the view's order, and the
+ * view's pan and zoom. A later visit reads the records afresh and needs nothing else: the nodes'
+ * records and the edges follow from the boxes, wallets and accounts read with it.
+ */
+export interface TopologySnapshot {
+  places: StoredPlace[];
   viewport?: Viewport;
 }
 
@@ -117,6 +114,22 @@ function builderOf(graph: Graph): GraphBuilder {
   };
 }
 
+// A token account's node, of the wallet that lists it (its title and box, when it has a node).
+function tokenNode(
+  account: TokenAccount,
+  walletId: string,
+  wallet: WalletWithBox | undefined,
+  mintOf: Map<string, MintWithSupply>,
+  x: number,
+  y: number,
+): TokenAccountGraphNode {
+  const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
+  const mint = mintOf.get(account.mint.trim());
+  if (mint) data.mint = mint;
+  if (wallet) data.walletTitle = wallet.title;
+  return { id: tokenNodeId(account.address), type: "tokenAccount", position: { x, y }, className: "node-token", data };
+}
+
 function addTokenAccounts(
   out: GraphBuilder,
   walletId: string,
@@ -129,17 +142,7 @@ function addTokenAccounts(
   accounts.forEach((account, i) => {
     const id = tokenNodeId(account.address);
     if (!out.nodeIds.has(id)) {
-      const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
-      const mint = mintOf.get(account.mint.trim());
-      if (mint) data.mint = mint;
-      if (wallet) data.walletTitle = wallet.title;
-      const node: TopologyNode = {
-        id,
-        type: "tokenAccount",
-        position: { x: origin.x, y: origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY },
-        className: "node-token",
-        data,
-      };
+      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY);
       out.nodes.push(node);
       out.nodeIds.add(id);
       out.nodeById.set(id, node);
@@ -200,113 +203,138 @@ export function mergeAllTokenAccountsInSlices(
   return runInSlices(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints), timing);
 }
 
-/**
- * Lays the current boxes, wallets and accounts over a stored arrangement: what is gone is
- * pruned, what stayed keeps its place (boxes and wallets get fresh records), what is new is
- * placed beside what it belongs to. The layout library never runs here.
- */
-export function mergeSnapshot(
-  stored: StoredArrangement,
+// Stored places made into nodes between two steps.
+const PLACES_PER_STEP = 500;
+
+function* mergeSnapshotSteps(
+  stored: TopologySnapshot,
   boxes: Box[],
   wallets: WalletWithBox[],
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
-): Graph {
-  const liveNodes = new Set<string>([...boxes.map((b) => boxNodeId(b.id)), ...wallets.map((w) => walletNodeId(w.id))]);
-  const liveEdges = new Set<string>(wallets.filter((w) => w.box_id).map((w) => boxEdgeId(w.box_id, w.id)));
-  for (const w of wallets) {
-    for (const a of accountsByWallet.get(w.id) ?? []) {
-      liveNodes.add(tokenNodeId(a.address));
-      liveEdges.add(tokenEdgeId(w.id, a.address));
+): Generator<void, Graph> {
+  const mintOf = byAddress(mints);
+  const boxOf = new Map(boxes.map((b) => [boxNodeId(b.id), b]));
+  const walletOf = new Map(wallets.map((w) => [walletNodeId(w.id), w]));
+  // An account that two wallets list hangs from the first of them, as a first visit places it.
+  const accountOf = new Map<string, { account: TokenAccount; wallet: WalletWithBox }>();
+  for (const wallet of wallets) {
+    for (const account of accountsByWallet.get(wallet.id) ?? []) {
+      const id = tokenNodeId(account.address);
+      if (!accountOf.has(id)) accountOf.set(id, { account, wallet });
     }
   }
-  const nodes: TopologyNode[] = structuredClone(stored.nodes).filter((n) => liveNodes.has(n.id));
-  const edges: TopologyEdge[] = structuredClone(stored.edges).filter((e) => liveEdges.has(e.id));
-  const at = new Map(nodes.map((n, i) => [n.id, i]));
+  yield;
+
+  // The stored places of what is still there, each made into a node of the records just read;
+  // what is gone since disappears with its place.
+  const nodes: TopologyNode[] = [];
+  const at = new Map<string, number>();
   const add = (n: TopologyNode) => {
     at.set(n.id, nodes.length);
     nodes.push(n);
   };
-
-  const boxYs = nodes.filter((n) => n.type === "box").map((n) => n.position.y);
-  const firstBoxY = boxYs.length > 0 ? Math.max(...boxYs) + LAYOUT.boxSpacing : 0;
-  let addedBoxes = 0;
-  for (const box of boxes) {
-    const i = at.get(boxNodeId(box.id));
-    const present = i === undefined ? undefined : nodes[i];
-    if (present?.type === "box") {
-      nodes[i!] = { ...present, data: { ...present.data, box, label: box.title } };
-    } else {
-      add(boxNode(box, LAYOUT.boxColumnX, firstBoxY + addedBoxes * LAYOUT.boxSpacing));
-      addedBoxes++;
-    }
+  const nodeAt = (id: string, x: number, y: number): TopologyNode | undefined => {
+    const box = boxOf.get(id);
+    if (box) return boxNode(box, x, y);
+    const wallet = walletOf.get(id);
+    if (wallet) return walletNode(wallet, x, y);
+    const listed = accountOf.get(id);
+    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y);
+  };
+  let read = 0;
+  for (const [id, x, y] of stored.places) {
+    const node = at.has(id) ? undefined : nodeAt(id, x, y);
+    if (node) add(node);
+    if (++read % PLACES_PER_STEP === 0) yield;
   }
 
-  const edgeIds = new Set(edges.map((e) => e.id));
+  let lowestBoxY = -Infinity;
+  for (const n of nodes) if (n.type === "box") lowestBoxY = Math.max(lowestBoxY, n.position.y);
+  const firstBoxY = lowestBoxY === -Infinity ? 0 : lowestBoxY + LAYOUT.boxSpacing;
+  let addedBoxes = 0;
+  for (const box of boxes) {
+    if (at.has(boxNodeId(box.id))) continue;
+    add(boxNode(box, LAYOUT.boxColumnX, firstBoxY + addedBoxes * LAYOUT.boxSpacing));
+    addedBoxes++;
+  }
+
+  const edges: TopologyEdge[] = [];
   // How many wallets each box holds so far: a new wallet goes below the last.
   const walletsOfBox = new Map<string, number>();
   for (const n of nodes) {
     if (n.type === "wallet") walletsOfBox.set(n.data.wallet.box_id, (walletsOfBox.get(n.data.wallet.box_id) ?? 0) + 1);
   }
   for (const wallet of wallets) {
-    const i = at.get(walletNodeId(wallet.id));
-    const present = i === undefined ? undefined : nodes[i];
-    if (present?.type === "wallet") {
-      nodes[i!] = { ...present, data: { ...present.data, wallet, label: wallet.title } };
-    } else {
+    if (!at.has(walletNodeId(wallet.id))) {
       const boxAt = wallet.box_id ? at.get(boxNodeId(wallet.box_id)) : undefined;
       const box = boxAt === undefined ? { x: 0, y: 0 } : nodes[boxAt]!.position;
       const siblings = walletsOfBox.get(wallet.box_id) ?? 0;
       add(walletNode(wallet, box.x + LAYOUT.walletOffsetX, box.y + LAYOUT.walletSpacing * siblings));
       walletsOfBox.set(wallet.box_id, siblings + 1);
     }
-    if (wallet.box_id) {
-      const id = boxEdgeId(wallet.box_id, wallet.id);
-      if (!edgeIds.has(id)) {
-        edges.push(edge(id, boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
-        edgeIds.add(id);
-      }
-    }
+    if (wallet.box_id) edges.push(edge(boxEdgeId(wallet.box_id, wallet.id), boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
   }
-  return mergeAllTokenAccounts({ nodes, edges }, wallets, accountsByWallet, mints);
+  yield;
+  return yield* mergeAllTokenAccountsSteps({ nodes, edges }, wallets, accountsByWallet, mints);
+}
+
+/**
+ * Lays the current boxes, wallets and accounts over a stored arrangement: what is gone is
+ * dropped, what stayed keeps its place (with the records just read), what is new is placed
+ * beside what it belongs to. The layout never runs here.
+ */
+export function mergeSnapshot(
+  stored: TopologySnapshot,
+  boxes: Box[],
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+): Graph {
+  return runToEnd(mergeSnapshotSteps(stored, boxes, wallets, accountsByWallet, mints));
+}
+
+/** As `mergeSnapshot`, giving the page's thread back between steps (lib/inSlices). */
+export function mergeSnapshotInSlices(
+  stored: TopologySnapshot,
+  boxes: Box[],
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+  timing?: SliceTiming,
+): Promise<Graph> {
+  return runInSlices(mergeSnapshotSteps(stored, boxes, wallets, accountsByWallet, mints), timing);
 }
 
 // ---- the stored value ----------------------------------------------------------------------
 
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
-const KIND_OF_PREFIX: [string, TopologyNode["type"]][] = [
-  ["box:", "box"],
-  ["wallet:", "wallet"],
-  ["ta:", "tokenAccount"],
-];
-
-// A node the page can draw: its id, type and data agree, and the record its component reads is
-// there. Anything else is left out and comes back through the merge rules.
-function isDrawableNode(v: unknown): v is TopologyNode {
-  if (!isRecord(v) || typeof v.id !== "string" || !isRecord(v.position) || !isRecord(v.data)) return false;
-  if (!isFiniteNumber(v.position.x) || !isFiniteNumber(v.position.y)) return false;
-  const id = v.id;
-  const kind = KIND_OF_PREFIX.find(([prefix]) => id.startsWith(prefix))?.[1];
-  if (kind === undefined || v.type !== kind || v.data.kind !== kind) return false;
-  const data = v.data;
-  if (kind === "box") return isRecord(data.box) && typeof data.box.title === "string";
-  if (kind === "wallet") return isRecord(data.wallet) && typeof data.wallet.title === "string";
-  return isRecord(data.account) && typeof data.account.address === "string" && typeof data.walletId === "string";
+function isPlace(v: unknown): v is StoredPlace {
+  return Array.isArray(v) && v.length === 3 && typeof v[0] === "string" && isFiniteNumber(v[1]) && isFiniteNumber(v[2]);
 }
 
-function isEdge(v: unknown): v is TopologyEdge {
-  return isRecord(v) && typeof v.id === "string" && typeof v.source === "string" && typeof v.target === "string";
+// A node of the form stored before places alone were: whole nodes with their records, beside
+// the edges. Only its id and position are read.
+function placeOfNode(v: unknown): StoredPlace[] {
+  if (!isRecord(v) || typeof v.id !== "string" || !isRecord(v.position)) return [];
+  const { x, y } = v.position;
+  return isFiniteNumber(x) && isFiniteNumber(y) ? [[v.id, x, y]] : [];
 }
 
 /**
  * The arrangement in a stored value, or null when there is none to use: null itself, or a value
- * that is not an object with node and edge lists (the view then lays its graph out afresh
- * instead of staying empty for good). Entries it cannot draw are dropped one by one.
+ * that is neither a list of places nor the earlier form (node and edge lists), so that the view
+ * lays its graph out afresh instead of staying empty for good. Entries it cannot read are
+ * dropped one by one.
  */
-export function readSnapshot(value: unknown): StoredArrangement | null {
-  if (!isRecord(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) return null;
-  const out: StoredArrangement = { nodes: value.nodes.filter(isDrawableNode), edges: value.edges.filter(isEdge) };
+export function readSnapshot(value: unknown): TopologySnapshot | null {
+  if (!isRecord(value)) return null;
+  let places: StoredPlace[];
+  if (Array.isArray(value.places)) places = value.places.filter(isPlace);
+  else if (Array.isArray(value.nodes) && Array.isArray(value.edges)) places = value.nodes.flatMap(placeOfNode);
+  else return null;
+  const out: TopologySnapshot = { places };
   const v = value.viewport;
   if (isRecord(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isFiniteNumber(v.zoom) && v.zoom > 0) {
     out.viewport = { x: v.x, y: v.y, zoom: v.zoom };
@@ -318,15 +346,37 @@ export function withDefaultEdgeType(edges: TopologyEdge[]): TopologyEdge[] {
   return edges.map((e) => (e.type === EDGE_TYPE ? e : { ...e, type: EDGE_TYPE }));
 }
 
-export function toSnapshot(
-  nodes: TopologyNode[],
-  edges: TopologyEdge[],
-  mints: MintWithSupply[],
-  viewport: Viewport | null,
-): TopologySnapshot {
-  const snapshot: TopologySnapshot = { nodes, edges: withDefaultEdgeType(edges), mints, edgeType: EDGE_TYPE };
+export function toSnapshot(nodes: TopologyNode[], viewport: Viewport | null): TopologySnapshot {
+  const snapshot: TopologySnapshot = { places: nodes.map((n): StoredPlace => [n.id, n.position.x, n.position.y]) };
   if (viewport) snapshot.viewport = viewport;
   return snapshot;
+}
+
+/**
+ * Whether `read` is all of the stored `value`: the form the view writes now, every entry
+ * readable. Only then does writing `read` back leave the stored value as it is.
+ */
+export function isWholeSnapshot(value: unknown, read: TopologySnapshot): boolean {
+  return (
+    isRecord(value) &&
+    Array.isArray(value.places) &&
+    value.places.length === read.places.length &&
+    (value.viewport === undefined) === (read.viewport === undefined)
+  );
+}
+
+/** Whether `snapshot` is what `toSnapshot(nodes, viewport)` would write. */
+export function isSnapshotOf(snapshot: TopologySnapshot, nodes: TopologyNode[], viewport: Viewport | null): boolean {
+  const v = snapshot.viewport;
+  if (viewport === null ? v !== undefined : v === undefined || v.x !== viewport.x || v.y !== viewport.y || v.zoom !== viewport.zoom) {
+    return false;
+  }
+  const { places } = snapshot;
+  if (places.length !== nodes.length) return false;
+  return nodes.every((n, i) => {
+    const [id, x, y] = places[i]!;
+    return id === n.id && x === n.position.x && y === n.position.y;
+  });
 }
 
 // ---- labels --------------------------------------------------------------------------------
