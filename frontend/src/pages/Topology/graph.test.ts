@@ -9,7 +9,6 @@ import {
   mergeAllTokenAccountsInSlices,
   mergeSnapshot,
   mergeSnapshotInSlices,
-  mergeTokenAccounts,
   readSnapshot,
   refreshBalances,
   toSnapshot,
@@ -18,6 +17,10 @@ import {
   type TopologySnapshot,
 } from "./graph";
 import { layoutGraph, layoutGraphInSlices } from "./layout";
+
+// One wallet's accounts merged the way the page merges every wallet's.
+const mergeTokenAccounts = (graph: Graph, walletId: string, accounts: TokenAccount[], mints: MintWithSupply[]) =>
+  mergeAllTokenAccounts(graph, [{ id: walletId } as WalletWithBox], new Map([[walletId, accounts]]), mints);
 
 const box = (id: string, title = `Box ${id}`): Box => ({ id, title, description: "" });
 const wallet = (id: string, boxId: string, title = `Wallet ${id}`): WalletWithBox => ({
@@ -155,7 +158,7 @@ describe("the first arrangement", () => {
   });
 });
 
-describe("mergeTokenAccounts", () => {
+describe("mergeAllTokenAccounts for one wallet", () => {
   it("puts new accounts in a column below the wallet by their index and leaves existing ones be", () => {
     const stored = storedGraph();
     const g = mergeTokenAccounts(stored, "w1", [account("a1"), account("a2"), account("a3")], []);

@@ -155,16 +155,6 @@ function addTokenAccounts(
   });
 }
 
-/**
- * Adds the wallet's token accounts that have no node yet, in a column below the wallet, and the
- * edges that are missing. Existing nodes keep their place and data.
- */
-export function mergeTokenAccounts(graph: Graph, walletId: string, accounts: TokenAccount[], mints: MintWithSupply[]): Graph {
-  const out = builderOf(graph);
-  addTokenAccounts(out, walletId, accounts, byAddress(mints));
-  return { nodes: out.nodes, edges: out.edges };
-}
-
 // A step a wallet.
 function* mergeAllTokenAccountsSteps(
   graph: Graph,
@@ -182,7 +172,10 @@ function* mergeAllTokenAccountsSteps(
   return { nodes: out.nodes, edges: out.edges };
 }
 
-/** Adds every wallet's token accounts, wallets in list order. */
+/**
+ * Adds every wallet's token accounts that have no node yet, wallets in list order: each in a
+ * column below its wallet, with the edges that are missing. Existing nodes keep their place and data.
+ */
 export function mergeAllTokenAccounts(
   graph: Graph,
   wallets: WalletWithBox[],
@@ -282,7 +275,7 @@ function* mergeSnapshotSteps(
 /**
  * Lays the current boxes, wallets and accounts over a stored arrangement: what is gone is
  * dropped, what stayed keeps its place (with the records just read), what is new is placed
- * beside what it belongs to. The layout never runs here.
+ * beside what it belongs to.
  */
 export function mergeSnapshot(
   stored: TopologySnapshot,
