@@ -1,8 +1,14 @@
 import { act, screen } from "@testing-library/react";
+import v8 from "node:v8";
+import vm from "node:vm";
 import { describe, expect, it } from "vitest";
 import { renderWithProviders } from "../../test/render";
 import { VirtualGrid } from "./VirtualGrid";
 import { nextRows, visibleRows } from "./visibleRows";
+
+// A full collection on demand: what no one references is gone after it.
+v8.setFlagsFromString("--expose-gc");
+const collectGarbage = vm.runInNewContext("gc") as () => void;
 
 describe("visibleRows", () => {
   // Rows of 100 px pitch, a window of 250 px, one row of overscan.
@@ -111,6 +117,38 @@ describe("VirtualGrid", () => {
     rerender(view("b"));
     expect(shown()).toHaveLength(6);
     expect([...drawnTimes.values()]).toEqual([1, 1, 1, 1, 1, 1]);
+  });
+
+  it("holds no card a scroll passed: what left the window can be collected", async () => {
+    // Every card drawn, watched without being kept.
+    const drawn: WeakRef<HTMLElement>[] = [];
+    const watch = (element: HTMLElement | null) => void (element && drawn.push(new WeakRef(element)));
+    renderWithProviders(
+      <VirtualGrid items={items} rowHeight={184} itemKey={(item) => item.id}>
+        {(item) => (
+          <article ref={watch} aria-label={item.title}>
+            {item.title}
+          </article>
+        )}
+      </VirtualGrid>,
+    );
+    for (let i = 0; i < 8; i++) await frame();
+    const host = hostOf(screen.getAllByRole("article")[0]!);
+    // A window (768 px, four rows) a frame, through the first 600 rows, drawing as it goes.
+    for (let top = 0; top < 600 * 200; top += 768) {
+      host.getBoundingClientRect = () => ({ top: -top, bottom: 0, left: 0, right: 0, width: 0, height: 0, x: 0, y: 0, toJSON: () => null });
+      await act(async () => {
+        window.dispatchEvent(new Event("scroll"));
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      });
+      await frame();
+    }
+    for (let i = 0; i < 8; i++) await frame();
+    expect(drawn.length).toBeGreaterThan(150);
+    collectGarbage();
+    const held = drawn.filter((card) => card.deref() !== undefined);
+    // The cards on screen and a few React keeps of its last render, not the hundreds passed.
+    expect(held.length).toBeLessThanOrEqual(shown().length + 8);
   });
 
   it("draws the rows a scroll brings into the window instead of the first ones", async () => {
