@@ -24,12 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)client.get_account_info(key, AccountEncoding::Base64);
     (void)client.get_account_info(key, AccountEncoding::Base64Zstd);
     (void)client.get_balance(key);
-    (void)client.get_latest_blockhash_with_context();
+    (void)client.get_latest_blockhash();
     (void)client.get_minimum_balance_for_rent_exemption(165);
     (void)client.get_token_supply(key);
     (void)client.get_health();
     (void)client.get_signature_statuses({Signature{}});
-    (void)client.is_blockhash_valid(Hash{}, Commitment::Processed);
     if (auto raw = client.request("getTransaction", nullptr); raw && raw->is_object() && raw->contains("err"))
         (void)transaction_error_text((*raw)["err"]);
     if (auto accounts = client.get_token_accounts_by_owner(key, key))

@@ -94,7 +94,7 @@ TEST(CommandIndex, FindsNamesOfAnyLengthAndCountPerLength) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(index.find(names[i]), &table[i]);
     }
-    for (const std::string missing : {std::string(37, 'x'), std::string("cmd_1"), std::string("cmd_1000"), std::string("b")})
+    for (const std::string& missing : {std::string(37, 'x'), std::string("cmd_1"), std::string("cmd_1000"), std::string("b")})
         EXPECT_EQ(index.find(missing), nullptr);
 }
 

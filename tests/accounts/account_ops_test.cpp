@@ -118,7 +118,7 @@ TEST_F(AccountCreateTest, RefusalsBeforeAndAtTheChain) {
     }
 
     // An EVM wallet's key is no Solana keypair: refused before any request, without echoing it.
-    test_chain::request_log(m_url, /*clear=*/true);
+    (void)test_chain::request_log(m_url, /*clear=*/true);
     const std::string evm_secret = "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318";
     auto created = create_ata_for_owner(test_chain::client(m_url), session::session_connection,
                                         CreateAtaRequest{evm_secret, owner, missing.to_base58(), std::nullopt});

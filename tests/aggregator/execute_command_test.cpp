@@ -278,7 +278,7 @@ solana::VersionedTransaction build_order(const std::string& url, std::span<const
                                          const Pubkey& fee_payer, MessageVersion version,
                                          std::initializer_list<const solana::Keypair*> presigners = {}) {
     const auto compiled =
-        solana::Message::compile(instructions, fee_payer, test_chain::client(url).get_latest_blockhash().value()).value();
+        solana::Message::compile(instructions, fee_payer, test_chain::client(url).get_latest_blockhash().value().blockhash).value();
     solana::VersionedMessage message;
     message.version = version;
     message.header = compiled.header;
@@ -322,7 +322,7 @@ TEST_F(ExecuteCommand, RefusesAnOrderTransactionThatTakesMoreThanItsOrderBeforeS
     through_table.version = MessageVersion::V0;
     through_table.header = {2, 1, 1};
     through_table.static_account_keys = {aggregator_key, wallet, pool_tokens, solana::spl_token_program_id()};
-    through_table.recent_blockhash = test_chain::client(m_url).get_latest_blockhash().value();
+    through_table.recent_blockhash = test_chain::client(m_url).get_latest_blockhash().value().blockhash;
     through_table.address_table_lookups = {{put_lookup_table(m_url, table_addresses), {0}, {}}};
     std::vector<uint8_t> token_transfer = {3};
     for (int i = 0; i < 8; ++i)

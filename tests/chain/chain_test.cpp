@@ -30,7 +30,7 @@ struct Signed {
 
 Signed sign(const solana::RpcClient& client, std::span<const solana::Instruction> instructions,
             std::span<const Keypair* const> signers) {
-    const auto latest = client.get_latest_blockhash_with_context().value();
+    const auto latest = client.get_latest_blockhash().value();
     return {solana::Transaction::build_and_sign(instructions, signers, latest.blockhash).value(),
             latest.last_valid_block_height};
 }
@@ -212,8 +212,11 @@ TEST(ChainSol, AHeldTransactionPastItsLastValidHeightNeverLands) {
     const uint64_t height = client.get_block_height().value();
     // Other tests' blockhashes move the chain's slot meanwhile: at least this far.
     EXPECT_GT(test_chain::advance_block_height(url, transfer.last_valid + 1 - height), transfer.last_valid);
-    EXPECT_FALSE(client.is_blockhash_valid(transfer.transaction.message.recent_blockhash,
-                                           solana::Commitment::Processed).value());
+    // The node agrees that the blockhash has expired.
+    const json valid =
+        test_chain::control(url, "isBlockhashValid",
+                            json::array({transfer.transaction.message.recent_blockhash.to_base58(), {{"commitment", "processed"}}}));
+    EXPECT_EQ(valid["value"], false);
     EXPECT_EQ(test_chain::release_held(url), 0);
     EXPECT_EQ(client.get_balance(recipient).value(), 0u);
 }
@@ -385,7 +388,7 @@ TEST(ChainAsync, ClientRunsInsideRuntimeTasks) {
     std::promise<Result<solana::Signature, solana::SendError>> done;
     runtime.spawn([&] {
         const solana::RpcClient client(test_chain::client(url).config());
-        auto blockhash = client.get_latest_blockhash_with_context();
+        auto blockhash = client.get_latest_blockhash();
         if (!blockhash.ok()) {
             done.set_value(fail(solana::SendError{solana::SendError::Outcome::Failed, blockhash.error().message}));
             return;
@@ -427,7 +430,7 @@ TEST(ChainCapture, PlaceholderProgramTransactionsAreVerifiedRecordedAndNotRun) {
     EXPECT_EQ(client.get_balance(recipient).value(), 0u);  // nothing ran
 
     // A signature that does not verify is refused.
-    auto tampered = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    auto tampered = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value().blockhash).value();
     tampered.signatures[0].bytes[5] ^= 1;
     auto refused = client.send_transaction(tampered);
     ASSERT_FALSE(refused.ok());
@@ -436,7 +439,7 @@ TEST(ChainCapture, PlaceholderProgramTransactionsAreVerifiedRecordedAndNotRun) {
 
     // Without the placeholder the same instructions run for real and fail on the missing program.
     test_chain::control(url, "pelmor_setAccount", {program.to_base58(), {{"lamports", 1}}});
-    auto normal = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value()).value();
+    auto normal = solana::Transaction::build_and_sign(instructions, signers, client.get_latest_blockhash().value().blockhash).value();
     EXPECT_FALSE(client.send_transaction(normal).ok());
 }
 

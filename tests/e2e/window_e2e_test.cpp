@@ -155,9 +155,12 @@ TEST_F(WindowE2E, MalformedPluginCallsAreRejectedAndTheWindowStays) {
 }
 
 TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {
-    // A local file, and a page the web view itself would open (on the loopback, where nothing
-    // answers).
-    for (const char* elsewhere : {"file:///etc/hostname", "http://127.0.0.1:9/"}) {
+    // A page on the loopback that answers: the web view itself would open it, so only the shell's
+    // own decision keeps the view here. A local file, and a port where nothing answers, besides.
+    LoopbackServer site;
+    site.answer_with({200, {{"Content-Type", "text/html"}}, "<!doctype html><title>elsewhere</title>"});
+    const std::string answering = site.origin() + "/";
+    for (const std::string& elsewhere : {answering, std::string("file:///etc/hostname"), std::string("http://127.0.0.1:9/")}) {
         SCOPED_TRACE(elsewhere);
         // The shell decides the page's navigations in the order the page asks for them, and a
         // page that is let go begins to leave at once (its beforeunload): by the time a later
@@ -185,6 +188,7 @@ TEST_F(WindowE2E, TheViewNeverLeavesItsOrigin) {
         EXPECT_TRUE(s_driver->execute("return location.href;").get<std::string>().starts_with("pelmor://localhost/"));
         EXPECT_EQ(s_driver->execute("return typeof window.__PELMOR_BRIDGE__;"), "object");
     }
+    EXPECT_TRUE(site.requests().empty()) << "the view asked " << site.origin() << " for " << site.requests().front().target;
 }
 
 TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {

@@ -451,8 +451,9 @@ TEST_F(MintChainTest, TheListCarriesEachMintsRawSupply) {
     for (const auto& entry : json::parse(unreachable.answer)) {
         SCOPED_TRACE(entry.dump());
         EXPECT_TRUE(entry["supply"].is_null());
-        if (entry["symbol"] != "delta")
+        if (entry["symbol"] != "delta") {
             EXPECT_TRUE(entry["supply_error"].get<std::string>().starts_with("error sending request: "));
+        }
     }
 }
 

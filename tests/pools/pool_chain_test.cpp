@@ -203,7 +203,7 @@ TEST_F(PoolChainTest, AccountsAndWrappingRunForReal) {
 
 // Native SOL may be named by the wrapped-SOL mint or by the text "SOL": the plan runs the same.
 TEST_F(PoolChainTest, CleanupClosesTheWrappedAccountAndReturnsItsLamports) {
-    for (const std::string native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
+    for (const std::string& native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {
         SCOPED_TRACE(native_mint);
         if (native_mint == "SOL")
             use_new_wallet();

@@ -18,7 +18,7 @@ command::CommandResult list_transactions_command(const command::CommandCall& cal
     return answer;
 }
 
-command::CommandResult settle_pending_transfers_command(const command::CommandCall& call) {
+command::CommandResult settle_pending_transfers_command(const command::CommandCall&) {
     // Refused before the node is asked when no database is unsealed.
     TRY(TransactionManager::create());
     const SettledTransfers settled = TRY(settle_pending_transfers(session::session_rpc_client()));

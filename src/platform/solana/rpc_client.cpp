@@ -520,7 +520,7 @@ Result<uint64_t> RpcClient::get_balance(const Pubkey& account) const {
     return read_u64(value, "balance");
 }
 
-Result<LatestBlockhash> RpcClient::get_latest_blockhash_with_context() const {
+Result<LatestBlockhash> RpcClient::get_latest_blockhash() const {
     json config = {{"commitment", commitment_text(m_config.commitment)}};
     json value = TRY(context_value(TRY(request("getLatestBlockhash", json::array({config})))));
     if (!value.is_object() || !value.contains("blockhash") || !value["blockhash"].is_string())
@@ -531,11 +531,6 @@ Result<LatestBlockhash> RpcClient::get_latest_blockhash_with_context() const {
     LatestBlockhash latest{hash.value(), 0};
     latest.last_valid_block_height = TRY(read_u64(value.value("lastValidBlockHeight", json()), "lastValidBlockHeight"));
     return latest;
-}
-
-Result<Hash> RpcClient::get_latest_blockhash() const {
-    LatestBlockhash latest = TRY(get_latest_blockhash_with_context());
-    return latest.blockhash;
 }
 
 Result<uint64_t> RpcClient::get_minimum_balance_for_rent_exemption(uint64_t data_length) const {
@@ -713,14 +708,6 @@ Result<std::vector<std::optional<SignatureStatus>>> RpcClient::get_signature_sta
         statuses.emplace_back(std::move(status));
     }
     return statuses;
-}
-
-Result<bool> RpcClient::is_blockhash_valid(const Hash& blockhash, Commitment commitment) const {
-    json config = {{"commitment", commitment_text(commitment)}};
-    json value = TRY(context_value(TRY(request("isBlockhashValid", json::array({blockhash.to_base58(), config})))));
-    if (!value.is_boolean())
-        return invalid_response("blockhash validity");
-    return value.get<bool>();
 }
 
 Result<uint64_t> RpcClient::get_block_height() const {

@@ -229,8 +229,7 @@ public:
     // The balances of up to MAX_MULTIPLE_ACCOUNTS addresses in one getMultipleAccounts request
     // that asks for no account data: what getBalance answers for each (0 for a missing account).
     [[nodiscard]] Result<std::vector<uint64_t>> get_multiple_balances(std::span<const Pubkey> accounts) const;
-    [[nodiscard]] Result<Hash> get_latest_blockhash() const;
-    [[nodiscard]] Result<LatestBlockhash> get_latest_blockhash_with_context() const;
+    [[nodiscard]] Result<LatestBlockhash> get_latest_blockhash() const;
     [[nodiscard]] Result<uint64_t> get_minimum_balance_for_rent_exemption(uint64_t data_length) const;
     [[nodiscard]] Result<std::vector<KeyedParsedAccount>> get_token_accounts_by_owner(const Pubkey& owner,
                                                                                     const Pubkey& program_id) const;
@@ -260,7 +259,6 @@ public:
     // knows no status.
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
         const std::vector<Signature>& signatures, StatusSearch search = StatusSearch::Recent) const;
-    [[nodiscard]] Result<bool> is_blockhash_valid(const Hash& blockhash, Commitment commitment) const;
     // getBlockHeight at the client's commitment.
     [[nodiscard]] Result<uint64_t> get_block_height() const;
 

@@ -533,7 +533,6 @@ TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
          "invalid RPC response: token account owner"},
         {"getTokenSupply", with_context({{"amount", "5"}, {"decimals", "9"}}), "invalid RPC response: token amount"},
         {"getHealth", json::object(), "invalid RPC response: health is not a string"},
-        {"isBlockhashValid", with_context("true"), "invalid RPC response: blockhash validity"},
         {"getBlockHeight", "9", "invalid RPC response: block height"},
         {"getSignatureStatuses", with_context(json::array({5})), "invalid RPC response: signature status"},
         {"getSignatureStatuses", with_context(json::array({{{"slot", "1"}}})), "invalid RPC response: slot"},
@@ -552,7 +551,7 @@ TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
         else if (method == "getBalance")
             error = f.client.get_balance(key).error().message;
         else if (method == "getLatestBlockhash")
-            error = f.client.get_latest_blockhash_with_context().error().message;
+            error = f.client.get_latest_blockhash().error().message;
         else if (method == "getMinimumBalanceForRentExemption")
             error = f.client.get_minimum_balance_for_rent_exemption(165).error().message;
         else if (method == "getTokenAccountsByOwner")
@@ -561,8 +560,6 @@ TEST(RpcErrors, AnswersOfTheWrongJsonTypeFailWithTheClientsText) {
             error = f.client.get_token_supply(key).error().message;
         else if (method == "getHealth")
             error = f.client.get_health().error().message;
-        else if (method == "isBlockhashValid")
-            error = f.client.is_blockhash_valid(Hash{}, Commitment::Processed).error().message;
         else if (method == "getBlockHeight")
             error = f.client.get_block_height().error().message;
         else

@@ -10,7 +10,7 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, const Instru
     const auto failed = [](std::string_view prefix, const std::string& reason) {
         return fail(SendError{SendError::Outcome::Failed, std::string(prefix) + reason});
     };
-    auto blockhash = client.get_latest_blockhash_with_context();
+    auto blockhash = client.get_latest_blockhash();
     if (!blockhash)
         return failed(texts.blockhash, blockhash.error().message);
     auto built = instructions();

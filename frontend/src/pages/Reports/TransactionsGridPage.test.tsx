@@ -1,9 +1,17 @@
 import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createGrid } from "ag-grid-community";
 import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { renderWithProviders } from "../../test/render";
 import { TransactionsGridPage } from "./TransactionsGridPage";
+
+// The page's grids, counted as they are made: a grid made into a page already left is detached
+// from the document, where no query would find it.
+vi.mock("ag-grid-community", async (importOriginal) => {
+  const grid = await importOriginal<typeof import("ag-grid-community")>();
+  return { ...grid, createGrid: vi.fn(grid.createGrid) };
+});
 
 const ROW = {
   tx_id: "sig1", watched_address: "W", mint: "SOL", symbol: "SOL", network: null, direction: "out", status: "confirmed",
@@ -81,10 +89,13 @@ describe("TransactionsGridPage", () => {
 
   it("makes no grid for a page left before its first paint", async () => {
     installFakeBridge({ list_transactions: () => [ROW] });
+    vi.mocked(createGrid).mockClear();
     const { unmount } = renderWithProviders(<TransactionsGridPage />);
     unmount();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    expect(document.querySelector(".ag-root-wrapper")).toBeNull();
+    // A page opened after it makes its grid in as many frames: by then the first page's would be made.
+    const { container } = renderWithProviders(<TransactionsGridPage />);
+    await waitFor(() => expect(container.querySelector(".ag-root-wrapper")).not.toBeNull());
+    expect(createGrid).toHaveBeenCalledTimes(1);
   });
 
   it("shows why the log could not be read instead of claiming it is empty", async () => {
