@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../test/deferred";
-import { afterPaint, createDelayedRun, exclusive, latestWinsWriter } from "./schedule";
+import { afterPaint, createDelayedRun, latestWinsWriter } from "./schedule";
 
 describe("createDelayedRun", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -53,23 +53,6 @@ describe("afterPaint", () => {
     vi.advanceTimersByTime(1000);
     expect(runs[0]).toHaveBeenCalledTimes(1);
     expect(runs[1]).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe("exclusive", () => {
-  it("ignores calls while a run is under way, also after a failed run ends", async () => {
-    const gates = [deferred<void>(), deferred<void>()];
-    let started = 0;
-    const run = exclusive(() => gates[started++]!.promise);
-    const first = run();
-    await run();
-    expect(started).toBe(1);
-    gates[0]!.reject(new Error("boom"));
-    await expect(first).rejects.toThrow("boom");
-    const second = run();
-    expect(started).toBe(2);
-    gates[1]!.resolve();
-    await second;
   });
 });
 

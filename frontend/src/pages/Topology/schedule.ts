@@ -60,20 +60,6 @@ export function afterPaint(
   paint(once);
 }
 
-/** Wraps `task` so that a call while an earlier one is still running does nothing. */
-export function exclusive(task: () => Promise<void>): () => Promise<void> {
-  let running = false;
-  return async () => {
-    if (running) return;
-    running = true;
-    try {
-      await task();
-    } finally {
-      running = false;
-    }
-  };
-}
-
 /**
  * Sends values one at a time, latest wins: while a write is under way only the newest value
  * waits, and it goes out once the write ends, failed or not. The back end runs commands
