@@ -200,8 +200,9 @@ TEST(JsonNesting, EveryReaderRefuses128Levels) {
                 ADD_FAILURE() << "parse_arguments took it";
             } catch (const nlohmann::json::parse_error& error) {
                 EXPECT_NE(std::string(error.what()).find("nested more than 127 levels deep"), std::string::npos);
-                if (text.starts_with(std::string(128, '[')))
+                if (text.starts_with(std::string(128, '['))) {
                     EXPECT_EQ(error.byte, 128u);  // the bracket that opens level 128
+                }
             }
         }
     }
