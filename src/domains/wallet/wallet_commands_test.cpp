@@ -173,8 +173,9 @@ TEST_F(WalletCommands, ImportStoresTheFullKeypair) {
         EXPECT_EQ(wallet["key_scheme"], "solana_ed25519");
         // In the second box the key is held by the first box's wallet already, and the answer says so.
         ASSERT_EQ(wallet["in_other_boxes"].size(), i % 2);
-        if (i % 2 == 1)
+        if (i % 2 == 1) {
             EXPECT_EQ(wallet["in_other_boxes"][0]["box_title"], "Box");
+        }
         OrderedJson vault = ok("wallet_get_vault", {{"id", wallet["id"]}});
         EXPECT_EQ(members_of(vault), (std::vector<std::string>{"wallet_id", "derivation_path", "public_key", "secret_key"}));
         EXPECT_EQ(vault["derivation_path"], "imported");

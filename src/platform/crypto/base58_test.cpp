@@ -71,8 +71,9 @@ TEST(Base58, RoundTripsTheLargestValueOfEveryLength) {
             EXPECT_EQ(text.find_first_not_of('1'), zeros);
             // The longest text of a length, which callers refuse longer texts by.
             EXPECT_LE(text.size(), base58_max_length(length));
-            if (zeros == 0)
+            if (zeros == 0) {
                 EXPECT_EQ(text.size(), base58_max_length(length));
+            }
             auto decoded = base58_decode(text, length);
             ASSERT_TRUE(decoded);
             EXPECT_EQ(*decoded, bytes);

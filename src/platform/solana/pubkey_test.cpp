@@ -81,8 +81,9 @@ TEST(Curve, AgreesWithLibsodiumOnSubgroupPoints) {
             b = static_cast<uint8_t>(random());
         const bool ours = is_on_curve(bytes);
         const bool sodium = crypto_core_ed25519_is_valid_point(bytes.data()) == 1;
-        if (sodium)
+        if (sodium) {
             EXPECT_TRUE(ours);
+        }
         on_curve += ours;
         valid_points += sodium;
     }
