@@ -90,7 +90,10 @@ function unitNames(units: Unit[]): Map<string, string> {
   return names;
 }
 
-const lamportsToSol = (value: number | null) => (value === null || !Number.isFinite(value) ? null : value / LAMPORTS_PER_SOL);
+// An amount of `perUnit` raw units to the unit, in that unit; null for none.
+const inUnits = (value: number | null, perUnit: number) =>
+  value === null || !Number.isFinite(value) ? null : value / perUnit;
+const lamportsToSol = (value: number | null) => inUnits(value, LAMPORTS_PER_SOL);
 
 /**
  * Copies of the records for the engine: `amount` in SOL or whole tokens, the two fees in SOL, and
@@ -107,16 +110,10 @@ export function engineRows(records: readonly TransactionRecord[]): EngineRows {
   const names = unitNames([...units.values()]);
   const rows = records.map((r): EngineRow => {
     const unit = unitOf(r);
-    const amount =
-      r.amount === null || !Number.isFinite(r.amount)
-        ? null
-        : unit === SOL_UNIT
-          ? r.amount / LAMPORTS_PER_SOL
-          : r.amount / 10 ** tokenDigits(r.token_decimals);
     return {
       ...r,
       symbol: names.get(unit.key) ?? unit.name,
-      amount,
+      amount: unit === SOL_UNIT ? lamportsToSol(r.amount) : inUnits(r.amount, 10 ** tokenDigits(r.token_decimals)),
       network_fee: lamportsToSol(r.network_fee),
       provider_fee: lamportsToSol(r.provider_fee),
     };
