@@ -62,7 +62,10 @@ export function LoggedInFrame({
 
   useEffect(() => {
     const idx = historyIndex();
-    setNav({ back: idx > 0, forward: idx < window.history.length - 1 });
+    const back = idx > 0;
+    const forward = idx < window.history.length - 1;
+    // Unchanged, it keeps its state: a new one would draw the whole frame again after every move.
+    setNav((was) => (was.back === back && was.forward === forward ? was : { back, forward }));
   }, [location]);
 
   const leave = async () => {
