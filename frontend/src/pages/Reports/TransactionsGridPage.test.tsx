@@ -54,8 +54,11 @@ describe("TransactionsGridPage", () => {
     await user.clear(screen.getByRole("textbox", { name: "Search transactions" }));
     await waitFor(() => expect(pagingSummary(container)).toBe("1 to 2 of 2"));
     expect(container.querySelectorAll(".ag-root-wrapper")).toHaveLength(1);
+    const made = vi.mocked(createGrid).mock.results.at(-1)?.value as ReturnType<typeof createGrid>;
     unmount();
     expect(document.querySelector(".ag-root-wrapper")).toBeNull();
+    // Its teardown comes once the window is quiet: a grid left behind would keep its rows.
+    await waitFor(() => expect(made.isDestroyed()).toBe(true), { timeout: 5000 });
   });
 
   // A refresh first settles the transfers whose outcome was unknown, so that a finalized one is in

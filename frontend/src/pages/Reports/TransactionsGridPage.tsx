@@ -26,6 +26,7 @@ import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
+import { quietThread } from "../../lib/quietThread";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
@@ -171,7 +172,10 @@ export function TransactionsGridPage() {
     return () => {
       cancel();
       grid.current = null;
-      made?.destroy();
+      // Its rows and element are already out of the page; the grid's own teardown waits for a
+      // quiet moment, so that the page chosen next is not kept from drawing by it.
+      const leaving = made;
+      if (leaving !== null) quietThread(() => leaving.destroy());
     };
   }, []);
 
