@@ -9,7 +9,7 @@ import {
   IconSettings,
   IconSun,
 } from "@tabler/icons-react";
-import type { MouseEvent as ReactMouseEvent } from "react";
+import { memo, type MouseEvent as ReactMouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
 import { useWindowBusy } from "../lib/busyWindow";
@@ -57,6 +57,25 @@ function IconButton({ label, onClick, children, ...rest }: { label: string; onCl
   );
 }
 
+// The parts that do not follow the page are drawn again only when their own values change: a move
+// between pages draws the header again, and these are most of its cost.
+const ZoomSelect = memo(function ZoomSelect({
+  zoomIndex,
+  zoomOptions,
+  onZoomChange,
+}: Pick<AppHeaderProps, "zoomIndex" | "zoomOptions" | "onZoomChange">) {
+  return (
+    <Group gap={6} wrap="nowrap">
+      <Text size="sm" c="dimmed">
+        Zoom
+      </Text>
+      <Select w={110} aria-label="Zoom" data={zoomOptions} value={String(zoomIndex)} onChange={onZoomChange} allowDeselect={false} />
+    </Group>
+  );
+});
+const StillLanguageSwitcher = memo(LanguageSwitcher);
+const StillTitlePill = memo(TitlePill);
+
 export function AppHeader(p: AppHeaderProps) {
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -80,21 +99,9 @@ export function AppHeader(p: AppHeaderProps) {
         <IconButton label="Go forward" onClick={p.onForward} disabled={!p.canGoForward}>
           <IconArrowRight size={18} />
         </IconButton>
-        <Group gap={6} wrap="nowrap">
-          <Text size="sm" c="dimmed">
-            Zoom
-          </Text>
-          <Select
-            w={110}
-            aria-label="Zoom"
-            data={p.zoomOptions}
-            value={String(p.zoomIndex)}
-            onChange={p.onZoomChange}
-            allowDeselect={false}
-          />
-        </Group>
+        <ZoomSelect zoomIndex={p.zoomIndex} zoomOptions={p.zoomOptions} onZoomChange={p.onZoomChange} />
       </Group>
-      <TitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
+      <StillTitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
       <Group gap={8} justify="flex-end" wrap="nowrap" className={classes.right}>
         <Group gap={8} wrap="nowrap" inert={busy}>
           {p.appError && (
@@ -102,7 +109,7 @@ export function AppHeader(p: AppHeaderProps) {
               <IconAlertTriangle size={18} />
             </IconButton>
           )}
-          <LanguageSwitcher />
+          <StillLanguageSwitcher />
           <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname))}>
             <IconRefresh size={18} />
           </IconButton>

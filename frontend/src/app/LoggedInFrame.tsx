@@ -3,7 +3,7 @@
 // (see ./frameLoader.ts, which loads it while the form is on screen).
 import { AppShell, useComputedColorScheme } from "@mantine/core";
 import i18n from "i18next";
-import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
 import { logout } from "../api/session";
@@ -68,6 +68,16 @@ export function LoggedInFrame({
     setNav((was) => (was.back === back && was.forward === forward ? was : { back, forward }));
   }, [location]);
 
+  // Kept from one drawing to the next, so that the header's zoom and title parts are not drawn again.
+  const onZoomChange = useCallback(
+    (value: string | null) => {
+      const i = parseZoomIndex(value);
+      if (i !== null) onZoomIndex(i);
+    },
+    [onZoomIndex],
+  );
+  const onTitleDragMouseDown = useCallback((e: ReactMouseEvent) => startWindowDrag(e, appWindow), []);
+
   const leave = async () => {
     try {
       await logout();
@@ -88,10 +98,7 @@ export function LoggedInFrame({
           zoomOptions={ZOOM_OPTIONS}
           onBack={() => navigate(-1)}
           onForward={() => navigate(1)}
-          onZoomChange={(value) => {
-            const i = parseZoomIndex(value);
-            if (i !== null) onZoomIndex(i);
-          }}
+          onZoomChange={onZoomChange}
           scopeFromPath={scopeFromPath}
           appError={appError}
           onOpenErrorDrawer={() => setErrorOpen(true)}
@@ -99,7 +106,7 @@ export function LoggedInFrame({
           onToggleColorScheme={toggleScheme}
           onOpenSettings={openSettings}
           onLogout={() => void leave()}
-          onTitleDragMouseDown={(e: ReactMouseEvent) => startWindowDrag(e, appWindow)}
+          onTitleDragMouseDown={onTitleDragMouseDown}
           appWindow={appWindow}
         />
       </AppShell.Header>

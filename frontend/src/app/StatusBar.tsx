@@ -1,6 +1,6 @@
 import { Badge, Group, Text, Tooltip } from "@mantine/core";
 import { IconAlertTriangle, IconCircleCheck } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import type { RpcStatus } from "../shell/commands";
 import { getVersion } from "../shell/platform";
 
@@ -10,7 +10,8 @@ export function clusterColor(cluster: string): string {
   return "blue";
 }
 
-export function StatusBar({ rpcStatus }: { rpcStatus: RpcStatus | null }) {
+// Drawn again only when the status changes, not with every move between pages.
+export const StatusBar = memo(function StatusBar({ rpcStatus }: { rpcStatus: RpcStatus | null }) {
   const [version, setVersion] = useState<string | null>(null);
 
   useEffect(() => {
@@ -66,4 +67,4 @@ export function StatusBar({ rpcStatus }: { rpcStatus: RpcStatus | null }) {
       </Group>
     </Group>
   );
-}
+});
