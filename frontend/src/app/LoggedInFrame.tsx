@@ -1,6 +1,6 @@
 // The frame around every page after the log-in: header, page routes, status bar and the error log.
-// It is a chunk of its own, with every page it routes to: the login form does not wait for it
-// (see ./frameLoader.ts, which loads it while the form is on screen).
+// It is a chunk of its own, as is every page it routes to: the login form does not wait for them
+// (see ./frameLoader.ts, which loads it and the pages drawn with it while the form is on screen).
 import { AppShell, useComputedColorScheme } from "@mantine/core";
 import i18n from "i18next";
 import { Suspense, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";

@@ -1,10 +1,11 @@
 // The page table: every page of the logged-in window with its route and the path to it, the
-// texts it reads and when they are loaded, what the refresh button reloads on it, its entry in
-// the main menu and its shortcut. The router, the refresh rules, the shortcuts, the menu and the
-// loading of texts read it, and every path in the window is built here, its ids and titles
-// encoded alike. What a page draws and how its code is loaded ahead stand beside it in the
-// logged-in frame (`PAGE_ELEMENTS` in app/AppRoutes.tsx): the pages' code is the frame's chunk,
-// while this table is read before it has loaded (the window's shortcuts work on the login page).
+// module that draws it and when that is loaded, the texts it reads and when they are loaded, what
+// the refresh button reloads on it, its entry in the main menu and its shortcut. The router, the
+// loading of the pages' code and texts, the refresh rules, the shortcuts and the menu read it, and
+// every path in the window is built here, its ids and titles encoded alike. A page's module is
+// named, not imported: this table is read before any page's code has loaded (the window's
+// shortcuts work on the login page), and the pages read it for their links
+// (./pageCode.ts loads the modules).
 //
 //   navigate(PAGES.wallets.to(box));
 //   const { t } = useTranslation(PAGES.boxes.texts.names);
@@ -38,11 +39,24 @@ export interface MenuEntry {
   icon: Icon;
 }
 
+export interface PageCode {
+  /** The page's module under pages/, as "Folder/File": it exports the page under the file's name. */
+  module: string;
+  /**
+   * When the module is loaded: "frame" with the logged-in frame, which waits for it; "quiet" (a
+   * large page) once the frame has nothing else to do, after which the module's
+   * `whenLoadedAhead` runs if it has one; "asked" when its own folder asks, as a visit looks
+   * likely. A page not yet loaded is loaded when chosen.
+   */
+  loaded: "frame" | "quiet" | "asked";
+}
+
 export interface PageRow {
   /** The route's pattern for the router. */
   route: string;
   /** The path to the page; the one place its string is made. */
   to: (...args: never[]) => string;
+  code: PageCode;
   texts?: PageTexts;
   /** What the refresh button and Ctrl+Shift+R reload while the page is shown; "all" without it. */
   refresh?: RefreshScopeValue;
@@ -76,12 +90,14 @@ export interface AccountsOf {
 export const PAGES = {
   home: {
     route: "/",
+    code: { module: "Home/HomePage", loaded: "frame" },
     to: () => "/",
     menu: { section: "navigation", label: { key: "items.home" }, icon: IconHome2 },
     shortcut: "h",
   },
   boxes: {
     route: "/boxes",
+    code: { module: "Boxes/BoxesPage", loaded: "frame" },
     to: () => "/boxes",
     texts: { names: ["blp", "bc", "bd", "sd"], loaded: "frame" },
     refresh: RefreshScope.BOXES,
@@ -90,6 +106,7 @@ export const PAGES = {
   },
   mints: {
     route: "/mints",
+    code: { module: "Mints/MintsPage", loaded: "frame" },
     to: () => "/mints",
     texts: { names: ["mlp", "mc", "md", "cmd", "mmd", "cad", "ime"], loaded: "frame" },
     refresh: RefreshScope.MINTS,
@@ -98,6 +115,7 @@ export const PAGES = {
   },
   transfer: {
     route: "/transfer",
+    code: { module: "Transfer/TransferPage", loaded: "frame" },
     to: (start?: TransferStart) =>
       withQuery("/transfer", [
         ["mode", start?.mode],
@@ -109,34 +127,40 @@ export const PAGES = {
   },
   pool: {
     route: "/pool/cpmm",
+    code: { module: "ComingSoon/ComingSoonPage", loaded: "frame" },
     to: () => "/pool/cpmm",
     menu: { section: "navigation", label: { text: "Pool" }, icon: IconDroplet },
   },
   recoverSeed: {
     route: "/recover-seed",
+    code: { module: "RecoverSeed/RecoverSeedPage", loaded: "frame" },
     to: () => "/recover-seed",
     menu: { section: "navigation", label: { key: "items.recoverSeed" }, icon: IconKey },
     shortcut: "r",
   },
   transactionsGrid: {
     route: "/reports/transactions/ag",
+    code: { module: "Reports/TransactionsGridPage", loaded: "quiet" },
     to: () => "/reports/transactions/ag",
     menu: { section: "reports", label: { text: "Table (AG Grid)" }, icon: IconTable },
     shortcut: "x",
   },
   transactionsAnalytics: {
     route: "/reports/transactions/perspective",
+    code: { module: "Reports/TransactionsAnalyticsPage", loaded: "asked" },
     to: () => "/reports/transactions/perspective",
     menu: { section: "reports", label: { text: "Analytics (Perspective)" }, icon: IconChartBar },
   },
   topology: {
     route: "/topology",
+    code: { module: "Topology/TopologyPage", loaded: "quiet" },
     to: () => "/topology",
     texts: { names: ["tg"], loaded: "chunk" },
     shortcut: "g",
   },
   wallets: {
     route: "/boxes/:boxId/wallets",
+    code: { module: "Wallets/WalletsPage", loaded: "frame" },
     /** The box's wallets; `walletId` names the one the view scrolls to. */
     to: (box: { id: string; title: string }, walletId?: string) =>
       withQuery(`/boxes/${part(box.id)}/wallets`, [
@@ -148,6 +172,7 @@ export const PAGES = {
   },
   accounts: {
     route: "/boxes/:boxId/wallets/:walletId/accounts",
+    code: { module: "Accounts/TokenAccountsPage", loaded: "frame" },
     to: ({ boxId, walletId, title, accountAddress }: AccountsOf) =>
       withQuery(`/boxes/${part(boxId)}/wallets/${part(walletId)}/accounts`, [
         ["accountAddress", accountAddress],
@@ -158,6 +183,7 @@ export const PAGES = {
   },
   swap: {
     route: "/swap/:walletId",
+    code: { module: "ComingSoon/ComingSoonPage", loaded: "frame" },
     to: (walletId: string) => `/swap/${part(walletId)}`,
   },
 } as const satisfies Record<string, PageRow>;

@@ -15,6 +15,7 @@ describe("the front end's layers", () => {
     ["a page loading the app", "pages/Topology/TopologyPage.tsx", 'const frame = () => import("../../app/LoggedInFrame");', "pages is below app"],
     ["a page using another", "pages/Topology/TopologyNodes.tsx", 'import {\n  walletsPathOf,\n} from "../Boxes/BoxesPage";', "a page imports no other page"],
     ["the settings using a page", "settings/SettingsDrawer.tsx", 'import type { Box } from "../pages/Boxes/BoxCard";', "a page imports no other page"],
+    ["lib finding the pages", "lib/pageCode.ts", 'const found = import.meta.glob<M>(["../pages/*/*Page.tsx", "!../pages/Login/**"]);', "lib is below pages"],
     ["a folder in no layer", "util/x.ts", 'import { a } from "../lib/a";', "util is in no layer"],
   ])("refuse %s", (_name, path, source, fault) => {
     const faults = layerFaults(new Map([[path, source]]));
@@ -25,6 +26,7 @@ describe("the front end's layers", () => {
   it.each([
     ["a page using its own folder and the layers below", "pages/Boxes/BoxesPage.tsx", 'import { BoxCard } from "./BoxCard";\nimport { PAGES } from "../../lib/pages";\nimport { invoke } from "../../shell/commands";'],
     ["the app loading a page", "app/AppRoutes.tsx", 'const page = () => import("../pages/Topology/TopologyPage");'],
+    ["the app finding the pages", "app/pageModules.ts", 'const found = import.meta.glob<M>(["../pages/*/*Page.tsx", "!../pages/Login/**"]);'],
     ["a test using every layer", "lib/sync.test.tsx", 'import { renderApp } from "../test/app";\nimport { AppLayout } from "../app/AppLayout";'],
     ["a package", "lib/x.ts", 'import { useState } from "react";'],
   ])("allow %s", (_name, path, source) => {

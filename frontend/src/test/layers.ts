@@ -27,6 +27,14 @@ const isTest = (path: string) => /\.test\.tsx?$/.test(path) || path.startsWith("
 
 // Every module a source names: static imports and re-exports, side-effect imports, dynamic imports.
 const SPECIFIERS = /(?:\bfrom\s*|\bimport\s*\(\s*|^\s*import\s+)["']([^"']+)["']/gm;
+// And the patterns of the bundler's glob imports (one, or an array of them; "!" ones leave out).
+const GLOBS = /\bimport\.meta\.glob\b(?:<[^>]*>)?\s*\(\s*(\[[^\]]*\]|["'][^"']*["'])/g;
+
+function namedModules(source: string): string[] {
+  const named = [...source.matchAll(SPECIFIERS)].map((m) => m[1]!);
+  for (const [, patterns] of source.matchAll(GLOBS)) named.push(...[...patterns!.matchAll(/["']([^"']+)["']/g)].map((m) => m[1]!));
+  return named;
+}
 
 /** What breaks the layers among `files` (paths relative to src/, and their sources), one line each. */
 export function layerFaults(files: ReadonlyMap<string, string>): string[] {
@@ -39,10 +47,10 @@ export function layerFaults(files: ReadonlyMap<string, string>): string[] {
       faults.push(`${path}: ${from} is in no layer`);
       continue;
     }
-    for (const [, specifier] of source.matchAll(SPECIFIERS)) {
+    for (const specifier of namedModules(source)) {
       // Packages, and style sheets, which import no module back.
-      if (!specifier!.startsWith(".") || specifier!.endsWith(".css")) continue;
-      const target = normalize(join(dirname(path), specifier!));
+      if (!specifier.startsWith(".") || specifier.endsWith(".css")) continue;
+      const target = normalize(join(dirname(path), specifier));
       if (target.startsWith("..")) continue; // outside src/: the bundled locale files
       const to = target.split("/")[0]!;
       const toRank = rankOf.get(to);

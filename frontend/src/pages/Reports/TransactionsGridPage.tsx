@@ -77,8 +77,8 @@ const REHEARSAL: GridParts<TransactionRecord> = {
   rows: SAMPLE_RECORDS.slice(0, 1),
 };
 
-/** Rehearses the grid out of sight ahead of a first visit, a step a frame. */
-export function rehearseGridAhead(): void {
+/** Rehearses the grid out of sight ahead of a first visit, a step a frame (the page is loaded ahead when the window is quiet). */
+export function whenLoadedAhead(): void {
   runInFrames(rehearseGrid(expectedGridTheme(), REHEARSAL));
 }
 

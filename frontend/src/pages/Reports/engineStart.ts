@@ -1,6 +1,6 @@
 // The analytics engine's worker (./analyticsEngine.worker.ts) and what it hands the window: the
-// viewer's module and the engine's module. Kept apart from the engine's own code so that
-// choosing the page starts the worker while that code is still loading (../../app/AppRoutes.tsx).
+// viewer's module and the engine's module. Kept apart from the engine's own code so that a visit
+// that looks likely starts the worker while that code is still loading (./warmUp.ts).
 
 /** What the worker tells the window, besides the library's own messages. */
 export type WorkerNews = { viewer: ArrayBuffer } | { server: ArrayBuffer } | { failure: string };

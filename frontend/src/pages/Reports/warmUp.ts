@@ -5,10 +5,10 @@
 // the log and loads its table. It is not started at log-in: a started engine holds about
 // 100 MiB, which a user who never opens the analytics should not pay. The page's code and the
 // engine's are loaded with it, in chunks of their own, so that choosing the page then draws it
-// in the same task (./analyticsChunk.ts).
+// in the same task (its loader, ../../lib/pageCode.ts, hands a loaded chunk over at once).
 
+import { pageCode } from "../../lib/pageCode";
 import { quietFor } from "../../lib/quietThread";
-import { analyticsPage } from "./analyticsChunk";
 import { engineStart } from "./engineStart";
 
 export type WhenIdle = (run: () => void) => void;
@@ -33,7 +33,7 @@ export function warmAnalyticsNow(): void {
 /** Starts the analytics engine at the next idle moment, once per page script; never fails. */
 export function warmAnalyticsWhenIdle(
   whenIdle: WhenIdle = browserIdle,
-  load: () => Promise<{ warmEngine(): Promise<void> }> = () => analyticsPage.load().then(() => import("./analyticsEngine")),
+  load: () => Promise<{ warmEngine(): Promise<void> }> = () => pageCode("transactionsAnalytics").load().then(() => import("./analyticsEngine")),
 ): void {
   // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.
   if (asked || typeof Worker !== "function") return;
