@@ -149,8 +149,8 @@ export interface CardIconButtonProps {
   "aria-label": string;
   "aria-describedby"?: string;
   onClick: () => void;
-  /** The icon's colour: gray (the default) or violet. */
-  color?: "gray" | "violet";
+  /** The icon's colour: gray (the default), violet or teal. */
+  color?: "gray" | "violet" | "teal";
   className?: string;
   ref?: Ref<HTMLButtonElement>;
   children: ReactNode;

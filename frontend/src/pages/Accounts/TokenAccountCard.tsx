@@ -47,6 +47,7 @@ export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCar
               value={account.address}
               label={t("copyAccountAddress")}
               copiedLabel={t("copied")}
+              plain
               aria-label="Copy account"
               className={classes.round}
               iconSize={18}

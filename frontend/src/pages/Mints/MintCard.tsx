@@ -54,7 +54,7 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
               <IconCoins size={18} color="var(--mantine-color-violet-6)" />
             </IconButton>
             {mint.address !== "" && (
-              <CopyButton value={mint.address} label={t("copyMintAddress")} copiedLabel={t("copied")} variant="transparent" aria-label="Copy" />
+              <CopyButton value={mint.address} label={t("copyMintAddress")} copiedLabel={t("copied")} plain aria-label="Copy" />
             )}
             <IconButton label="Change authority" tooltip={t("changeAuthority")} onClick={() => onChangeAuthority(mint)}>
               <IconKey size={18} />
