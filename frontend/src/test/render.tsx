@@ -32,3 +32,13 @@ export async function findNotice(title: string): Promise<HTMLElement> {
   const heading = await screen.findByText(title, { selector: ".mantine-Notification-title" });
   return heading.closest<HTMLElement>("[role=alert]")!;
 }
+
+/**
+ * The elements of a grid cell (the card `article` and all it holds, with the cell around it) that
+ * carry an inline style: the web view keeps what it resolved for such an element after the
+ * element is gone, so a card of a long list must have none.
+ */
+export function inlineStyledInCell(card: HTMLElement): string[] {
+  const cell = card.parentElement?.parentElement ?? card;
+  return [cell, ...cell.querySelectorAll("*")].filter((e) => e.hasAttribute("style")).map((e) => `${e.tagName} ${e.getAttribute("style")}`);
+}

@@ -17,6 +17,7 @@
 import { useMatches } from "@mantine/core";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { arraySource, type RowSource } from "../../lib/pagedRows";
+import classes from "./VirtualGrid.module.css";
 import { nextRows, visibleRows, type RowWindow } from "./visibleRows";
 
 const GAP = 16; // Mantine's "md" spacing, as CardGrid uses
@@ -42,11 +43,13 @@ function scrollParentOf(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-// One card, drawn again only when its record or the page's `children` changes.
+// One card, drawn again only when its record or the page's `children` changes. The rows are
+// `rowHeight` tall (the grid's `gridAutoRows`), so neither a cell nor a card needs a style of its
+// own: the web view keeps what it resolved for an element's inline style after the element has
+// gone (see EntityCard), and a scroll passes thousands of cells.
 const GridCell = memo(function GridCell<T>({ item, render }: { item: T; render: (item: T) => ReactNode }) {
-  return <div style={CELL_STYLE}>{render(item)}</div>;
+  return <div className={classes.cell}>{render(item)}</div>;
 }) as <T>(props: { item: T; render: (item: T) => ReactNode }) => ReactNode;
-const CELL_STYLE = { minWidth: 0 } as const;
 
 const sameRows = (a: RowWindow | null, b: RowWindow) => a !== null && a.first === b.first && a.last === b.last;
 
@@ -125,7 +128,7 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
     const item = listed.itemAt(index);
     cells.push(
       item === undefined ? (
-        <div key={`unread-${index}`} style={{ height: rowHeight }} />
+        <div key={`unread-${index}`} />
       ) : (
         <GridCell key={itemKey(item)} item={item} render={children} />
       ),
@@ -142,6 +145,7 @@ export function VirtualGrid<T>({ items, source, rowHeight, itemKey, children }: 
           top: first * pitch,
           display: "grid",
           gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+          gridAutoRows: rowHeight,
           gap: GAP,
         }}
       >

@@ -1,9 +1,17 @@
-import { ActionIcon, Divider, Group, Text, Title } from "@mantine/core";
 import { IconCoin, IconEdit } from "@tabler/icons-react";
 import { useTranslation } from "react-i18next";
-import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
-import { EntityCard } from "../../components/EntityCard/EntityCard";
+import {
+  CardAmount,
+  CardButtons,
+  CardDivider,
+  CardFacts,
+  CardHead,
+  CardIconButton,
+  CardText,
+  CardTitle,
+  EntityCard,
+} from "../../components/EntityCard/EntityCard";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
@@ -22,61 +30,58 @@ export interface TokenAccountCardProps {
 export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCardProps) {
   const { t } = useTranslation("acc");
   const label = cardLabel(account);
-  const title = (
-    <Title order={5} lineClamp={1} style={{ minWidth: 0 }}>
-      {label.shown}
-    </Title>
-  );
+  const title = <CardTitle clamp>{label.shown}</CardTitle>;
 
   return (
-    <EntityCard height={TOKEN_ACCOUNT_CARD_HEIGHT} aria-label={account.address}>
+    <EntityCard aria-label={account.address}>
       <div>
-        <Group justify="space-between" wrap="nowrap" gap="xs">
+        <CardHead>
           {label.full === null ? title : <LazyTooltip label={label.full}>{title}</LazyTooltip>}
-          <Group gap={2} wrap="nowrap" style={{ flexShrink: 0 }}>
+          <CardButtons>
             <LazyTooltip label={t("sendTokens")}>
-              <ActionIcon variant="transparent" color="violet" className={classes.round} aria-label={t("sendTokens")} onClick={() => onSend(account)}>
+              <CardIconButton color="violet" className={classes.round} aria-label={t("sendTokens")} onClick={() => onSend(account)}>
                 <IconCoin size={18} />
-              </ActionIcon>
+              </CardIconButton>
             </LazyTooltip>
             <CopyButton
               value={account.address}
               label={t("copyAccountAddress")}
               copiedLabel={t("copied")}
+              plain
               aria-label="Copy account"
               className={classes.round}
               iconSize={18}
               onError={(e) => reportError("Copy account address failed", e, `Account address: ${account.address}`)}
             />
             <LazyTooltip label={t("detailsFreeze")}>
-              <ActionIcon variant="transparent" color="gray" className={classes.round} aria-label={t("editAccount")} onClick={() => onDetails(account)}>
+              <CardIconButton className={classes.round} aria-label={t("editAccount")} onClick={() => onDetails(account)}>
                 <IconEdit size={18} />
-              </ActionIcon>
+              </CardIconButton>
             </LazyTooltip>
-          </Group>
-        </Group>
-        <Text size="sm" c="dimmed">
+          </CardButtons>
+        </CardHead>
+        <CardText size="sm" dimmed>
           {shortenAddress(account.address)}
-        </Text>
+        </CardText>
       </div>
       <div>
-        <Divider my="xs" />
-        <Group justify="space-between" wrap="nowrap">
-          <AmountText size="xs" c="dimmed" raw={account.raw_balance} decimals={account.decimals}>
+        <CardDivider />
+        <CardFacts>
+          <CardAmount raw={account.raw_balance} decimals={account.decimals}>
             {t("balance")}:
-          </AmountText>
-          <Text size="xs" c="dimmed">
+          </CardAmount>
+          <CardText dimmed>
             {t("decimals")}: {account.decimals}
-          </Text>
-        </Group>
-        <Group justify="space-between" wrap="nowrap" mt={4}>
-          <Text size="xs">
+          </CardText>
+        </CardFacts>
+        <CardFacts className={classes.second}>
+          <CardText>
             {t("owner")}: {shortenAddress(account.owner, 4, 4)}
-          </Text>
-          <Text size="xs" c={account.is_frozen ? "red.6" : "green.6"} data-testid="status">
+          </CardText>
+          <CardText className={account.is_frozen ? classes.frozen : classes.active} data-testid="status">
             {t(account.is_frozen ? "statusFrozen" : "statusActive")} ({t(programLabelKey(account.program)).toUpperCase()})
-          </Text>
-        </Group>
+          </CardText>
+        </CardFacts>
       </div>
     </EntityCard>
   );

@@ -6,7 +6,7 @@ import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
-import { findNotice } from "../../test/render";
+import { findNotice, inlineStyledInCell } from "../../test/render";
 
 beforeAll(async () => {
   await testI18n();
@@ -113,6 +113,8 @@ describe("TokenAccountsPage", () => {
     expect(within(long).getByRole("heading", { name: "ABCDEF…PQRSTU" })).toBeVisible();
     expect(long).toHaveTextContent("Balance:1M234k567.890123");
     expect(within(long).getByTestId("status")).toHaveTextContent("Frozen (TOKEN-2022)");
+    // Nothing a scroll passes keeps memory in the web view.
+    expect([usdc, long].flatMap(inlineStyledInCell)).toEqual([]);
 
     const filters = await screen.findByRole("group", { name: "Filter" });
     expect(within(filters).getAllByRole("button").map((b) => b.textContent)).toEqual(["All", "Mint Accounts", "ATA Accounts"]);

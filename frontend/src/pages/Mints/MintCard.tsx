@@ -1,15 +1,25 @@
-import { ActionIcon, Divider, Group, Text, Title } from "@mantine/core";
+import { Group, Text } from "@mantine/core";
 import { IconCoins, IconEdit, IconKey } from "@tabler/icons-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { AmountText } from "../../components/AmountText/AmountText";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
-import { EntityCard } from "../../components/EntityCard/EntityCard";
+import {
+  CardAmount,
+  CardButtons,
+  CardDivider,
+  CardFacts,
+  CardHead,
+  CardIconButton,
+  CardText,
+  CardTitle,
+  EntityCard,
+} from "../../components/EntityCard/EntityCard";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
 import { failureMessage } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import type { MintWithSupply } from "../../shell/commands";
+import classes from "./MintCard.module.css";
 
 export const MINT_CARD_HEIGHT = 200;
 
@@ -24,9 +34,9 @@ export interface MintCardProps {
 function IconButton({ label, tooltip, onClick, children }: { label: string; tooltip: string; onClick: () => void; children: ReactNode }) {
   return (
     <LazyTooltip label={tooltip} withArrow>
-      <ActionIcon variant="transparent" color="gray" aria-label={label} onClick={onClick}>
+      <CardIconButton aria-label={label} onClick={onClick}>
         {children}
-      </ActionIcon>
+      </CardIconButton>
     </LazyTooltip>
   );
 }
@@ -35,18 +45,16 @@ function IconButton({ label, tooltip, onClick, children }: { label: string; tool
 export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCardProps) {
   const { t } = useTranslation("mc");
   return (
-    <EntityCard height={MINT_CARD_HEIGHT} aria-label={mint.symbol}>
+    <EntityCard aria-label={mint.symbol}>
       <div>
-        <Group justify="space-between" wrap="nowrap" gap="xs">
-          <Title order={5} style={{ minWidth: 0, overflowWrap: "anywhere" }}>
-            {mint.symbol}
-          </Title>
-          <Group gap={2} wrap="nowrap">
+        <CardHead>
+          <CardTitle className={classes.symbol}>{mint.symbol}</CardTitle>
+          <CardButtons>
             <IconButton label="Mint more" tooltip={t("mintMore")} onClick={() => onMintMore(mint)}>
               <IconCoins size={18} color="var(--mantine-color-violet-6)" />
             </IconButton>
             {mint.address !== "" && (
-              <CopyButton value={mint.address} label={t("copyMintAddress")} copiedLabel={t("copied")} variant="transparent" aria-label="Copy" />
+              <CopyButton value={mint.address} label={t("copyMintAddress")} copiedLabel={t("copied")} plain aria-label="Copy" />
             )}
             <IconButton label="Change authority" tooltip={t("changeAuthority")} onClick={() => onChangeAuthority(mint)}>
               <IconKey size={18} />
@@ -54,22 +62,22 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
             <IconButton label="Edit" tooltip={t("edit")} onClick={() => onEdit(mint)}>
               <IconEdit size={18} />
             </IconButton>
-          </Group>
-        </Group>
-        <Text size="sm" c="dimmed">
+          </CardButtons>
+        </CardHead>
+        <CardText size="sm" dimmed>
           {shortenAddress(mint.address)}
-        </Text>
+        </CardText>
       </div>
       <div>
-        <Divider my="sm" />
-        <Group justify="space-between" gap={6} style={{ whiteSpace: "nowrap" }}>
-          <Text size="xs" c="dimmed">
+        <CardDivider space="sm" />
+        <CardFacts wrap>
+          <CardText dimmed>
             {t("decimals")}: {mint.decimals}
-          </Text>
+          </CardText>
           {mint.supply !== null ? (
-            <AmountText size="xs" c="dimmed" raw={mint.supply} decimals={mint.decimals} data-testid="supply">
+            <CardAmount raw={mint.supply} decimals={mint.decimals} data-testid="supply">
               {t("totalSupply")}:
-            </AmountText>
+            </CardAmount>
           ) : (
             <Group gap={4} wrap="nowrap" data-testid="supply">
               <Text size="xs" c="dimmed">
@@ -78,10 +86,8 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
               {mint.supply_error && <NotCurrentMark label={t("supplyNotRead")} reason={failureMessage(mint.supply_error)} />}
             </Group>
           )}
-          <Text size="xs" c="violet.6">
-            ID: {shortenAddress(mint.id, 4, 4)}
-          </Text>
-        </Group>
+          <CardText className={classes.id}>ID: {shortenAddress(mint.id, 4, 4)}</CardText>
+        </CardFacts>
       </div>
     </EntityCard>
   );

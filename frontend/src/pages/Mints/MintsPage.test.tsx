@@ -8,7 +8,7 @@ import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import type { FakeBridge, Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
-import { findNotice } from "../../test/render";
+import { findNotice, inlineStyledInCell } from "../../test/render";
 import { pressDeleteWhileAnswerIsAwaited } from "../../test/repeatedDelete";
 
 beforeAll(async () => {
@@ -91,6 +91,8 @@ describe("MintsPage", () => {
     expect(within(await card("GONE")).getByTestId("supply")).toHaveTextContent("Total supply: –");
     expect(within(pel).queryByRole("img", { name: "Supply not read" })).toBeNull();
     expect(within(pel).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual(["Mint more", "Copy", "Change authority", "Edit"]);
+    // Nothing a scroll passes keeps memory in the web view.
+    expect(inlineStyledInCell(pel)).toEqual([]);
     expect(screen.getAllByRole("button").map((b) => b.textContent).filter((text) => ["Create mint", "Add mint to database", "Export", "Import"].includes(text ?? ""))).toEqual(
       ["Create mint", "Add mint to database", "Export", "Import"],
     );
