@@ -1,4 +1,3 @@
-import { Group, Text } from "@mantine/core";
 import { IconCoins, IconEdit, IconKey } from "@tabler/icons-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
@@ -79,12 +78,10 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
               {t("totalSupply")}:
             </CardAmount>
           ) : (
-            <Group gap={4} wrap="nowrap" data-testid="supply">
-              <Text size="xs" c="dimmed">
-                {t("totalSupply")}: –
-              </Text>
+            <div className={classes.unread} data-testid="supply">
+              <CardText dimmed>{t("totalSupply")}: –</CardText>
               {mint.supply_error && <NotCurrentMark label={t("supplyNotRead")} reason={failureMessage(mint.supply_error)} />}
-            </Group>
+            </div>
           )}
           <CardText className={classes.id}>ID: {shortenAddress(mint.id, 4, 4)}</CardText>
         </CardFacts>

@@ -114,6 +114,8 @@ describe("MintsPage", () => {
     expect(within(pel).getByTestId("supply")).toHaveTextContent("Total supply: –");
     expect(within(pel).getByRole("img", { name: "Supply not read" })).toBeVisible();
     expect(within(await card("GONE")).getByRole("img", { name: "Supply not read" })).toBeVisible();
+    // With the node unreachable every card takes this form: it too keeps nothing a scroll passes.
+    expect(inlineStyledInCell(pel)).toEqual([]);
     const notice = await findNotice("Supplies could not be read");
     expect(notice).toHaveTextContent(`The RPC node could not be reached. ${unreachable}`);
     expect(screen.getAllByText("Supplies could not be read")).toHaveLength(1);
