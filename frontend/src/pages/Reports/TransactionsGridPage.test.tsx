@@ -2,6 +2,7 @@ import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createGrid } from "ag-grid-community";
 import { describe, expect, it, vi } from "vitest";
+import { endKeptForWindow } from "../../lib/keptForWindow";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { renderWithProviders } from "../../test/render";
 import { TransactionsGridPage } from "./TransactionsGridPage";
@@ -109,5 +110,17 @@ describe("TransactionsGridPage", () => {
     expect(screen.queryByText("0 records")).not.toBeInTheDocument();
     expect(warn).toHaveBeenCalledWith("Failed to load transactions:", "This App hasn't been unsealed yet. ??????");
     warn.mockRestore();
+  });
+
+  // Last: ending the document ends the grid rehearsed for the window too.
+  it("ends a grid left behind with the document, when that ends before the quiet moment", async () => {
+    installFakeBridge({ list_transactions: () => [ROW] });
+    const { container, unmount } = renderWithProviders(<TransactionsGridPage />);
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 1 of 1"));
+    const made = vi.mocked(createGrid).mock.results.at(-1)?.value as ReturnType<typeof createGrid>;
+    unmount();
+    expect(made.isDestroyed()).toBe(false);
+    endKeptForWindow();
+    expect(made.isDestroyed()).toBe(true);
   });
 });

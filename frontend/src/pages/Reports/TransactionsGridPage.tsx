@@ -26,6 +26,7 @@ import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
+import { keepForWindow } from "../../lib/keptForWindow";
 import { quietThread } from "../../lib/quietThread";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -173,9 +174,20 @@ export function TransactionsGridPage() {
       cancel();
       grid.current = null;
       // Its rows and element are already out of the page; the grid's own teardown waits for a
-      // quiet moment, so that the page chosen next is not kept from drawing by it.
+      // quiet moment, so that the page chosen next is not kept from drawing by it. Until then it
+      // is kept for the window, so that a document ending first (a test's) ends it while it can.
       const leaving = made;
-      if (leaving !== null) quietThread(() => leaving.destroy());
+      if (leaving !== null) {
+        let unkeep = () => {};
+        const drop = quietThread(() => {
+          unkeep();
+          leaving.destroy();
+        });
+        unkeep = keepForWindow(() => {
+          drop();
+          leaving.destroy();
+        });
+      }
     };
   }, []);
 
