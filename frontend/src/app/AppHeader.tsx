@@ -10,7 +10,7 @@ import {
   IconSun,
 } from "@tabler/icons-react";
 import { memo, type MouseEvent as ReactMouseEvent } from "react";
-import { useLocation, useNavigate } from "react-router";
+import { useLocation } from "react-router";
 import { LanguageSwitcher } from "../i18n/LanguageSwitcher";
 import { useWindowBusy } from "../lib/busyWindow";
 import type { ErrorRecord } from "../lib/errorLog";
@@ -19,6 +19,7 @@ import { broadcastRefresh, type RefreshScopeValue } from "../lib/refresh";
 import type { AppWindow } from "../shell/platform";
 import classes from "./AppHeader.module.css";
 import { MainMenu } from "./MainMenu";
+import { useSteadyRouter } from "./steadyRouter";
 import { TitlePill } from "../components/TitlePill/TitlePill";
 
 /**
@@ -29,12 +30,8 @@ import { TitlePill } from "../components/TitlePill/TitlePill";
 export const HEADER_HEIGHT = { base: 96, lg: 60 };
 
 export interface AppHeaderProps {
-  canGoBack: boolean;
-  canGoForward: boolean;
   zoomIndex: number;
   zoomOptions: { value: string; label: string }[];
-  onBack: () => void;
-  onForward: () => void;
   onZoomChange: (value: string | null) => void;
   scopeFromPath: (path: string) => RefreshScopeValue;
   appError: ErrorRecord | null;
@@ -76,10 +73,47 @@ const ZoomSelect = memo(function ZoomSelect({
 const StillLanguageSwitcher = memo(LanguageSwitcher);
 const StillTitlePill = memo(TitlePill);
 
+// Where the window is in its history: React Router keeps the entry's index in the history state.
+function historyIndex(): number {
+  const state: unknown = window.history.state;
+  if (typeof state === "object" && state !== null && "idx" in state) {
+    const idx = (state as { idx: unknown }).idx;
+    if (typeof idx === "number") return idx;
+  }
+  return 0;
+}
+
+// The parts that follow the page read the location themselves: a move draws them alone, not the header.
+function TopologyButton() {
+  const { navigate } = useSteadyRouter();
+  const onTopology = useLocation().pathname.startsWith(PAGES.topology.route);
+  return (
+    <Tooltip label="Topology" withArrow>
+      <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate(PAGES.topology.to())}>
+        <IconHierarchy3 size={18} />
+      </ActionIcon>
+    </Tooltip>
+  );
+}
+
+function HistoryButtons() {
+  const { navigate } = useSteadyRouter();
+  useLocation();
+  const idx = historyIndex();
+  return (
+    <>
+      <IconButton label="Go back" onClick={() => navigate(-1)} disabled={idx <= 0}>
+        <IconArrowLeft size={18} />
+      </IconButton>
+      <IconButton label="Go forward" onClick={() => navigate(1)} disabled={idx >= window.history.length - 1}>
+        <IconArrowRight size={18} />
+      </IconButton>
+    </>
+  );
+}
+
 export function AppHeader(p: AppHeaderProps) {
-  const navigate = useNavigate();
-  const { pathname } = useLocation();
-  const onTopology = pathname.startsWith(PAGES.topology.route);
+  const { pathname } = useSteadyRouter();
   // While an operation's overlay is up the header stays above it: Logout and the window's buttons
   // in the title pill remain usable, the controls that would leave or cover the page do not.
   const busy = useWindowBusy();
@@ -88,17 +122,8 @@ export function AppHeader(p: AppHeaderProps) {
     <div className={classes.header}>
       <Group gap={16} wrap="nowrap" className={classes.left} inert={busy}>
         <MainMenu appWindow={p.appWindow} />
-        <Tooltip label="Topology" withArrow>
-          <ActionIcon size="lg" variant={onTopology ? "filled" : "outline"} aria-label="Open topology view" onClick={() => navigate(PAGES.topology.to())}>
-            <IconHierarchy3 size={18} />
-          </ActionIcon>
-        </Tooltip>
-        <IconButton label="Go back" onClick={p.onBack} disabled={!p.canGoBack}>
-          <IconArrowLeft size={18} />
-        </IconButton>
-        <IconButton label="Go forward" onClick={p.onForward} disabled={!p.canGoForward}>
-          <IconArrowRight size={18} />
-        </IconButton>
+        <TopologyButton />
+        <HistoryButtons />
         <ZoomSelect zoomIndex={p.zoomIndex} zoomOptions={p.zoomOptions} onZoomChange={p.onZoomChange} />
       </Group>
       <StillTitlePill onTitleDragMouseDown={p.onTitleDragMouseDown} appWindow={p.appWindow} />
@@ -110,7 +135,7 @@ export function AppHeader(p: AppHeaderProps) {
             </IconButton>
           )}
           <StillLanguageSwitcher />
-          <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname))}>
+          <IconButton label="Refresh current view" onClick={() => broadcastRefresh(p.scopeFromPath(pathname()))}>
             <IconRefresh size={18} />
           </IconButton>
           <IconButton label="Toggle color scheme" onClick={p.onToggleColorScheme}>

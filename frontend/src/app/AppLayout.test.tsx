@@ -10,6 +10,19 @@ import { findNotice } from "../test/render";
 const warmUp = vi.hoisted(() => ({ warmAnalyticsNow: vi.fn(), warmAnalyticsWhenIdle: vi.fn() }));
 vi.mock("../pages/Reports/warmUp", () => warmUp);
 
+// The header's menu, counted as it is drawn: it is drawn whenever the header is.
+const menuDrawn = vi.hoisted(() => ({ count: 0 }));
+vi.mock("./MainMenu", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./MainMenu")>();
+  return {
+    ...real,
+    MainMenu: (props: Parameters<typeof real.MainMenu>[0]) => {
+      menuDrawn.count += 1;
+      return real.MainMenu(props);
+    },
+  };
+});
+
 beforeAll(async () => {
   await testI18n();
 });
@@ -137,6 +150,24 @@ describe("logged-in frame", () => {
     await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
     await user.hover(await screen.findByRole("menuitem", { name: /Transactions/ }));
     expect(warmUp.warmAnalyticsNow).toHaveBeenCalled();
+  });
+
+  it("moves between pages without drawing the header again; the parts that show the page follow it", async () => {
+    const user = userEvent.setup();
+    const { bridge } = renderApp({ loggedIn: true, path: "/transfer" });
+    await screen.findByRole("button", { name: "Logout" });
+    const topology = () => screen.getByRole("button", { name: "Open topology view" });
+    expect(topology()).toHaveAttribute("data-variant", "outline");
+    const drawn = menuDrawn.count;
+    await user.click(topology());
+    await waitFor(() => expect(path()).toBe("/topology"));
+    expect(topology()).toHaveAttribute("data-variant", "filled");
+    ctrl("b");
+    await waitFor(() => expect(path()).toBe("/boxes"));
+    expect(topology()).toHaveAttribute("data-variant", "outline");
+    await user.click(screen.getByRole("button", { name: "Refresh current view" }));
+    expect(bridge.emitted).toEqual([{ event: "pelmor:refresh", payload: { scope: "boxes" } }]);
+    expect(menuDrawn.count).toBe(drawn);
   });
 
   it("refresh button broadcasts the scope of the page shown", async () => {

@@ -1,7 +1,6 @@
 import { useComputedColorScheme, useMantineColorScheme } from "@mantine/core";
 import { lazy, Suspense, use, useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useLocation, useNavigate } from "react-router";
 import { PageLoader } from "../components/PageLayout/PageLayout";
 import { LoginPage } from "../pages/Login/LoginPage";
 import { broadcastRefresh } from "../lib/refresh";
@@ -13,6 +12,7 @@ import { loadedFrame, loadFrame } from "./frameLoader";
 import { MENU_BUTTON_ID, type HotkeyAction } from "./hotkeys";
 import type { LoggedInFrame as Frame } from "./LoggedInFrame";
 import { DEFAULT_ZOOM_INDEX, scopeFromPath, ZOOM_LEVELS } from "./routes";
+import { SteadyRouterProvider, useSteadyRouter } from "./steadyRouter";
 import { useAppHotkeys } from "./useAppHotkeys";
 
 type FrameProps = Parameters<typeof Frame>[0];
@@ -32,10 +32,19 @@ function Settings({ opened, onClose }: { opened: boolean; onClose: () => void })
   return <SettingsDrawer t={t} opened={opened} onClose={onClose} />;
 }
 
+/** The whole window below the router: the login page, or the logged-in frame and its pages. */
 export function AppLayout() {
+  return (
+    <SteadyRouterProvider>
+      <Layout />
+    </SteadyRouterProvider>
+  );
+}
+
+// Drawn again by what it shows (the session, the zoom, the scheme), never by a move between pages.
+function Layout() {
   const { isAuthenticated } = useSession();
-  const navigate = useNavigate();
-  const { pathname } = useLocation();
+  const { navigate, pathname } = useSteadyRouter();
   const { setColorScheme } = useMantineColorScheme();
   const inForce = useComputedColorScheme("light");
   const [zoomIndex, setZoomIndex] = useState(DEFAULT_ZOOM_INDEX);
@@ -74,7 +83,7 @@ export function AppLayout() {
         navigate(action.path);
         return;
       case "refresh":
-        broadcastRefresh(scopeFromPath(pathname));
+        broadcastRefresh(scopeFromPath(pathname()));
         return;
       case "toggleScheme":
         toggleScheme();

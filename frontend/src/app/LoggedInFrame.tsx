@@ -4,7 +4,6 @@
 import { AppShell, useComputedColorScheme } from "@mantine/core";
 import i18n from "i18next";
 import { Suspense, useCallback, useEffect, useState, type MouseEvent as ReactMouseEvent } from "react";
-import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
 import { logout } from "../api/session";
 import { ErrorLogDrawer } from "../components/ErrorLogDrawer/ErrorLogDrawer";
@@ -20,21 +19,13 @@ import { afterNextPaint } from "../lib/inFrames";
 import { loadFramePageTexts } from "./pageTexts";
 import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
 import { StatusBar } from "./StatusBar";
+import { useSteadyRouter } from "./steadyRouter";
 import { startWindowDrag } from "../components/TitlePill/TitlePill";
 import { useRpcStatus } from "./useRpcStatus";
 
 // Above the busy overlay's veil (BusyOverlay.module.css): Logout and the window's buttons are never
 // hidden by an operation that takes its time.
 const ABOVE_BUSY_OVERLAY = 10000;
-
-function historyIndex(): number {
-  const state: unknown = window.history.state;
-  if (typeof state === "object" && state !== null && "idx" in state) {
-    const idx = (state as { idx: unknown }).idx;
-    if (typeof idx === "number") return idx;
-  }
-  return 0;
-}
 
 export function LoggedInFrame({
   zoomIndex,
@@ -48,25 +39,15 @@ export function LoggedInFrame({
   toggleScheme: () => void;
 }) {
   const { setSession } = useSession();
-  const navigate = useNavigate();
-  const location = useLocation();
+  const { navigate } = useSteadyRouter();
   const inForce = useComputedColorScheme("light");
   const appError = useStore(errorLogStore, (s) => s.current);
   const clearError = useStore(errorLogStore, (s) => s.clearError);
   const [errorOpen, setErrorOpen] = useState(false);
-  const [nav, setNav] = useState({ back: false, forward: false });
   const rpcStatus = useRpcStatus(true);
   const busy = useWindowBusy();
 
   useEffect(() => afterNextPaint(() => void loadFramePageTexts(i18n)), []);
-
-  useEffect(() => {
-    const idx = historyIndex();
-    const back = idx > 0;
-    const forward = idx < window.history.length - 1;
-    // Unchanged, it keeps its state: a new one would draw the whole frame again after every move.
-    setNav((was) => (was.back === back && was.forward === forward ? was : { back, forward }));
-  }, [location]);
 
   // Kept from one drawing to the next, so that the header's zoom and title parts are not drawn again.
   const onZoomChange = useCallback(
@@ -92,12 +73,8 @@ export function LoggedInFrame({
     <AppShell header={{ height: HEADER_HEIGHT }} footer={{ height: 28 }} padding="md" h="100%">
       <AppShell.Header style={busy ? { zIndex: ABOVE_BUSY_OVERLAY } : undefined}>
         <AppHeader
-          canGoBack={nav.back}
-          canGoForward={nav.forward}
           zoomIndex={zoomIndex}
           zoomOptions={ZOOM_OPTIONS}
-          onBack={() => navigate(-1)}
-          onForward={() => navigate(1)}
           onZoomChange={onZoomChange}
           scopeFromPath={scopeFromPath}
           appError={appError}

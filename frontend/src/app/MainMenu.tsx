@@ -2,11 +2,11 @@ import { ActionIcon, Group, Kbd, Menu } from "@mantine/core";
 import { IconDoorExit, IconMenu2, IconTable } from "@tabler/icons-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useNavigate } from "react-router";
 import { PAGE_ROWS, type MenuEntry, type PageRow } from "../lib/pages";
 import { appWindow as defaultWindow, type AppWindow } from "../shell/platform";
 import { warmAnalyticsNow } from "../pages/Reports/warmUp";
 import { MENU_BUTTON_ID } from "./hotkeys";
+import { useSteadyRouter } from "./steadyRouter";
 
 export function ShortcutHint({ keys }: { keys: string }) {
   return (
@@ -29,7 +29,7 @@ const entries = (section: MenuEntry["section"]) =>
 
 export function MainMenu({ appWindow = defaultWindow }: { appWindow?: AppWindow }) {
   const { t } = useTranslation("mnu");
-  const navigate = useNavigate();
+  const { navigate } = useSteadyRouter();
   const [opened, setOpened] = useState(false);
 
   // A page without a shortcut shows none.
