@@ -58,12 +58,15 @@ protected:
 TEST_F(WindowE2E, PageLoadsFromTheAppOrigin) {
     Json page = s_driver->execute(
         "return { href: location.href, root: !!document.getElementById('root'), "
-        "secure: window.isSecureContext, language: navigator.language };");
+        "secure: window.isSecureContext, language: navigator.language, "
+        "pageLeft: typeof window.__PELMOR_PAGE_LEFT__ === 'function' && (window.__PELMOR_PAGE_LEFT__(), true) };");
     // The front end's router may move on to a route of its own; the origin stays.
     EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["secure"], true);
     EXPECT_NE(page["language"], "C");
+    // The web process's extension gives the page its hook for a page left.
+    EXPECT_EQ(page["pageLeft"], true);
     // The first page comes with the load rather than through the scheme: its policy holds all the
     // same, so a script injected into it does not run.
     Json inline_script = s_driver->execute(
@@ -197,8 +200,10 @@ TEST_F(WindowE2E, AReloadOnARouteServesThePageAndLocalStorageWorks) {
     wait_for_page();
     Json page = s_driver->execute("return { href: location.href, root: !!document.getElementById('root'), "
                                   "lang: localStorage.getItem('lang'), "
-                                  "loaded: performance.getEntriesByType('navigation')[0].name };");
+                                  "loaded: performance.getEntriesByType('navigation')[0].name, "
+                                  "pageLeft: typeof window.__PELMOR_PAGE_LEFT__ };");
     EXPECT_EQ(page["loaded"], "pelmor://localhost/boxes");
+    EXPECT_EQ(page["pageLeft"], "function");
     EXPECT_TRUE(page["href"].get<std::string>().starts_with("pelmor://localhost/")) << page["href"];
     EXPECT_EQ(page["root"], true);
     EXPECT_EQ(page["lang"], "de");

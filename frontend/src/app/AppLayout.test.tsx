@@ -170,6 +170,25 @@ describe("logged-in frame", () => {
     expect(menuDrawn.count).toBe(drawn);
   });
 
+  it("tells the script engine of a page left once the window is quiet, once for a run of moves", async () => {
+    const left = vi.fn();
+    window.__PELMOR_PAGE_LEFT__ = left;
+    try {
+      renderApp({ loggedIn: true, path: "/transfer" });
+      await screen.findByRole("button", { name: "Logout" });
+      // The login page was left for the frame.
+      await waitFor(() => expect(left).toHaveBeenCalledTimes(1), { timeout: 15_000 });
+      ctrl("b");
+      ctrl("r");
+      await waitFor(() => expect(path()).toBe("/recover-seed"));
+      await waitFor(() => expect(left).toHaveBeenCalledTimes(2), { timeout: 15_000 });
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      expect(left).toHaveBeenCalledTimes(2);
+    } finally {
+      delete window.__PELMOR_PAGE_LEFT__;
+    }
+  });
+
   it("refresh button broadcasts the scope of the page shown", async () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ loggedIn: true, path: "/transfer" });

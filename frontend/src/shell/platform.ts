@@ -13,6 +13,20 @@ export const setZoom = (factor: number) => invoke("plugin:webview|set_webview_zo
 
 export const getVersion = () => invoke("plugin:app|version");
 
+declare global {
+  interface Window {
+    /** Given by the shell's extension in the web view's process (none under the unit tests). */
+    __PELMOR_PAGE_LEFT__?: () => void;
+  }
+}
+
+/**
+ * Tells the script engine that a page was let go. The window is one document for its whole
+ * life, and the engine starts its full collections by the growth of its own heap, not by the
+ * memory of the nodes a page left behind: told, it brings the next one forward.
+ */
+export const pageLeft = () => window.__PELMOR_PAGE_LEFT__?.();
+
 export const STORE_FILE = "store.json";
 
 /** The store file the back end reads too; every operation loads it first, as the shell asks. */

@@ -368,6 +368,12 @@ GObjectPtr<WebKitWebContext> build_web_context(Shell& shell, const WindowConfig&
     language_list.push_back(nullptr);
     webkit_web_context_set_preferred_languages(web_context.get(), language_list.data());
 
+    // The web process's extension (web_extension/page_left.cpp), beside the program.
+    std::error_code error;
+    const std::filesystem::path extensions = executable_path().parent_path() / "web-extensions";
+    if (!executable_path().empty() && std::filesystem::is_directory(extensions, error))
+        webkit_web_context_set_web_extensions_directory(web_context.get(), extensions.c_str());
+
     std::string scheme(SCHEME);
     webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), serve_request, &shell, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
