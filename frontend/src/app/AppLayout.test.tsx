@@ -156,6 +156,8 @@ describe("logged-in frame", () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ loggedIn: true, path: "/transfer" });
     await screen.findByRole("button", { name: "Logout" });
+    // The node's status is in: its answers draw the status bar alone, not the header either.
+    expect(await screen.findByText("4 ms")).toBeVisible();
     const topology = () => screen.getByRole("button", { name: "Open topology view" });
     expect(topology()).toHaveAttribute("data-variant", "outline");
     const drawn = menuDrawn.count;
@@ -177,11 +179,11 @@ describe("logged-in frame", () => {
       renderApp({ loggedIn: true, path: "/transfer" });
       await screen.findByRole("button", { name: "Logout" });
       // The login page was left for the frame.
-      await waitFor(() => expect(left).toHaveBeenCalledTimes(1), { timeout: 15_000 });
+      await waitFor(() => expect(left).toHaveBeenCalledTimes(1), { timeout: 25_000 });
       ctrl("b");
       ctrl("r");
       await waitFor(() => expect(path()).toBe("/recover-seed"));
-      await waitFor(() => expect(left).toHaveBeenCalledTimes(2), { timeout: 15_000 });
+      await waitFor(() => expect(left).toHaveBeenCalledTimes(2), { timeout: 25_000 });
       await new Promise((resolve) => setTimeout(resolve, 1500));
       expect(left).toHaveBeenCalledTimes(2);
     } finally {

@@ -21,7 +21,6 @@ import { parseZoomIndex, scopeFromPath, ZOOM_OPTIONS } from "./routes";
 import { StatusBar } from "./StatusBar";
 import { useSteadyRouter } from "./steadyRouter";
 import { startWindowDrag } from "../components/TitlePill/TitlePill";
-import { useRpcStatus } from "./useRpcStatus";
 
 // Above the busy overlay's veil (BusyOverlay.module.css): Logout and the window's buttons are never
 // hidden by an operation that takes its time.
@@ -44,7 +43,6 @@ export function LoggedInFrame({
   const appError = useStore(errorLogStore, (s) => s.current);
   const clearError = useStore(errorLogStore, (s) => s.clearError);
   const [errorOpen, setErrorOpen] = useState(false);
-  const rpcStatus = useRpcStatus(true);
   const busy = useWindowBusy();
 
   useEffect(() => afterNextPaint(() => void loadFramePageTexts(i18n)), []);
@@ -93,7 +91,7 @@ export function LoggedInFrame({
         </Suspense>
       </AppShell.Main>
       <AppShell.Footer>
-        <StatusBar rpcStatus={rpcStatus} />
+        <StatusBar />
       </AppShell.Footer>
       <ErrorLogDrawer
         opened={errorOpen && appError !== null}

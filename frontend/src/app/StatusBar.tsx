@@ -1,8 +1,8 @@
 import { Badge, Group, Text, Tooltip } from "@mantine/core";
 import { IconAlertTriangle, IconCircleCheck } from "@tabler/icons-react";
 import { memo, useEffect, useState } from "react";
-import type { RpcStatus } from "../shell/commands";
 import { getVersion } from "../shell/platform";
+import { useRpcStatus } from "./useRpcStatus";
 
 export function clusterColor(cluster: string): string {
   if (cluster === "mainnet-beta") return "red";
@@ -10,8 +10,9 @@ export function clusterColor(cluster: string): string {
   return "blue";
 }
 
-// Drawn again only when the status changes, not with every move between pages.
-export const StatusBar = memo(function StatusBar({ rpcStatus }: { rpcStatus: RpcStatus | null }) {
+// It polls the node's status itself: an answer draws the bar again, not the frame around it.
+export const StatusBar = memo(function StatusBar() {
+  const rpcStatus = useRpcStatus(true);
   const [version, setVersion] = useState<string | null>(null);
 
   useEffect(() => {
