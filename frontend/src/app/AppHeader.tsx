@@ -54,8 +54,9 @@ function IconButton({ label, onClick, children, ...rest }: { label: string; onCl
   );
 }
 
-// The parts that do not follow the page are drawn again only when their own values change: a move
-// between pages draws the header again, and these are most of its cost.
+// The parts that do not follow the page are drawn again only when their own values change: the
+// header is drawn again with the frame (an error shown, an operation's overlay, the colour scheme),
+// and these are most of its cost.
 const ZoomSelect = memo(function ZoomSelect({
   zoomIndex,
   zoomOptions,
@@ -98,6 +99,7 @@ function TopologyButton() {
 
 function HistoryButtons() {
   const { navigate } = useSteadyRouter();
+  // Read for the move alone: it draws these again, and the history's index is new by then.
   useLocation();
   const idx = historyIndex();
   return (
