@@ -12,7 +12,7 @@ const engine = vi.hoisted(() => ({
 vi.mock("./analyticsEngine", () => engine);
 
 import { useMantineColorScheme } from "@mantine/core";
-import { fireEvent } from "@testing-library/react";
+import { act, fireEvent } from "@testing-library/react";
 import { analyticsView, engineRows } from "./analyticsTable";
 import { TransactionsAnalyticsPage } from "./TransactionsAnalyticsPage";
 
@@ -23,12 +23,14 @@ const ROW = {
   confirmations: null, block_height: null, internal: false, raw_data: null, note: null, cluster: "devnet",
 };
 
-// The viewer element, recording what the page hands it and in which order.
+// The viewer element, recording what the page hands it and in which order. Its load ends once
+// the table is made and, when a test sets `viewerDraws`, that has settled too (its first draw).
 const viewerCalls: [string, unknown][] = [];
+let viewerDraws: Promise<void> | null = null;
 class FakeViewer extends HTMLElement {
   load(table: unknown) {
     viewerCalls.push(["load", table]);
-    return Promise.resolve(table);
+    return Promise.all([table, viewerDraws]).then(([made]) => made);
   }
   restore(config: unknown) {
     viewerCalls.push(["restore", config]);
@@ -43,6 +45,7 @@ describe("TransactionsAnalyticsPage", () => {
   beforeAll(() => customElements.define("perspective-viewer", FakeViewer));
   beforeEach(() => {
     viewerCalls.length = 0;
+    viewerDraws = null;
     engine.bootstrapAnalytics.mockReset().mockResolvedValue(undefined);
     engine.engineWorker.mockReset().mockResolvedValue({ name: "engine" });
     engine.whenViewerDefined.mockReset().mockResolvedValue(undefined);
@@ -69,6 +72,24 @@ describe("TransactionsAnalyticsPage", () => {
 
     unmount();
     expect(table.delete).toHaveBeenCalledWith({ lazy: true });
+  });
+
+  it("ends loading when the viewer draws the table, not when the engine has made it: the placeholder stays until then", async () => {
+    let drawn: () => void = () => {};
+    viewerDraws = new Promise((resolve) => (drawn = resolve));
+    const table = { delete: vi.fn(async () => {}) };
+    engine.makeTable.mockResolvedValue(table);
+    renderWithProviders(<TransactionsAnalyticsPage />);
+    await waitFor(() => expect(engine.makeTable).toHaveBeenCalled());
+
+    // Made but not yet drawn: a while later the page still shows its loading and the placeholder.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(screen.getByText("Loading…")).toBeInTheDocument();
+    expect(screen.getByText("Bootstrapping Perspective…")).toBeInTheDocument();
+
+    drawn();
+    expect(await screen.findByText("2 records")).toBeInTheDocument();
+    expect(screen.queryByText("Bootstrapping Perspective…")).not.toBeInTheDocument();
   });
 
   it("reports a table that could not be made once, in the page, and shows the start-up placeholder again", async () => {

@@ -4,11 +4,12 @@
 // Most of a visit is the viewer's own work. What the page adds is kept off its path: the log is
 // read from the page's first commit on, the viewer element is made as soon as it is defined
 // (while the log is still read), the table is handed to it in the task the log arrives in, and
-// the page renders again only once, when loading ends (its count, and the placeholder taken
-// away), not while the log is read or the viewer works.
+// the page renders again only once, when loading ends with the viewer's first draw of the table
+// (its count, and the placeholder taken away), not while the log is read or the viewer works.
 import "@finos/perspective-viewer/dist/css/themes.css";
 import { Group, Loader, Text, useComputedColorScheme } from "@mantine/core";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -68,6 +69,7 @@ export function TransactionsAnalyticsPage() {
     // The records read, and the viewer in place of the placeholder, are shown when loading ends:
     // the page renders once then, not while the log is read or the viewer works.
     let list: TransactionRecord[] = [];
+    let failure: string | null = null;
     const run = async () => {
       // A refresh shows the read again; the first visit is loading from its first paint.
       if (reads > 0) {
@@ -102,7 +104,8 @@ export function TransactionsAnalyticsPage() {
         // The viewer takes the table while the engine makes it.
         const given = element;
         themed.current = schemeNow.current;
-        showInViewer(given, making, analyticsView({ mixedUnits, amountDigits }, themed.current)).catch((e: unknown) => {
+        const showing = showInViewer(given, making, analyticsView({ mixedUnits, amountDigits }, themed.current));
+        showing.done.catch((e: unknown) => {
           // A table that could not be made is reported below, once; a viewer that went meanwhile reports nothing.
           making.then(() => viewer.current === given && console.error("[perspective] error", e), () => {});
         });
@@ -112,7 +115,13 @@ export function TransactionsAnalyticsPage() {
           // Made after the page was left: its viewer went with the page.
           dropTable(held);
           held = null;
+          return;
         }
+        // Loading ends when the viewer draws the table, not when the engine has made it: the
+        // placeholder over the viewer then goes in the frame that draws the table, and the area
+        // is painted once instead of once empty and again with the table. A viewer that cannot
+        // load it has reported that above; the page then ends its loading all the same.
+        await showing.shown.catch(() => {});
       } catch (e) {
         if (!shown) return;
         console.error("[perspective] error", e);
@@ -121,12 +130,16 @@ export function TransactionsAnalyticsPage() {
         element = null;
         list = [];
         // A command's failure is its text; the page's and the engine's are "Error: " and their message.
-        setError(errorText(e, { named: true }));
+        failure = errorText(e, { named: true });
       } finally {
         if (shown) {
-          setRecords(list);
-          setLoading(false);
-          setViewerReady(element !== null);
+          // Committed at once, in the task that shows the viewer's table (see above).
+          flushSync(() => {
+            if (failure !== null) setError(failure);
+            setRecords(list);
+            setLoading(false);
+            setViewerReady(element !== null);
+          });
         }
       }
     };

@@ -8,6 +8,14 @@ export type ViewerElement = HTMLElement & {
   delete(): Promise<unknown>;
 };
 
+/** A table on its way into the viewer. */
+export interface Showing {
+  /** Settles when the viewer is back in the layout with its first draw of the table; fails when the load does. */
+  shown: Promise<unknown>;
+  /** Settles when the view configuration is applied too; fails when either does. */
+  done: Promise<unknown>;
+}
+
 /**
  * Gives `viewer` the table (while the engine still makes it) and the view configuration, so that
  * the first thing it draws is the configured view. The two are given together: the
@@ -16,16 +24,16 @@ export type ViewerElement = HTMLElement & {
  * table and once more for the configuration, and only the second draw carries the columns'
  * settings (the amounts' digits, the total left out where units are mixed): while the first is
  * made the viewer is kept out of the layout, so that its grid skips it and nothing untrue is
- * ever on screen. Answers when both are done; fails when either does.
+ * ever on screen.
  */
-export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Promise<unknown> {
+export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Showing {
   viewer.style.display = "none";
   // The viewer's part of a visit, for the pages bench's profile: from here to its last draw.
   performance.mark("pelmor:analytics-show");
-  const loaded = viewer.load(table).finally(() => {
+  const shown = viewer.load(table).finally(() => {
     performance.mark("pelmor:analytics-loaded");
     viewer.style.display = "";
   });
   const restored = viewer.restore(config).finally(() => performance.mark("pelmor:analytics-restored"));
-  return Promise.all([loaded, restored]);
+  return { shown, done: Promise.all([shown, restored]) };
 }
