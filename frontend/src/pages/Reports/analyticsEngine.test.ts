@@ -108,3 +108,36 @@ describe("makeTable", () => {
     expect(table.delete).toHaveBeenCalledWith({ lazy: true });
   });
 });
+
+describe("rehearseViewer", () => {
+  it("makes one viewer element out of sight, once, and leaves nothing of it in the document", async () => {
+    const made: HTMLElement[] = [];
+    const deleted = vi.fn(async () => {});
+    if (customElements.get("perspective-viewer") === undefined) {
+      customElements.define(
+        "perspective-viewer",
+        class extends HTMLElement {
+          connectedCallback() {
+            made.push(this);
+          }
+          delete() {
+            return deleted();
+          }
+        },
+      );
+    }
+    const { rehearseViewer } = await freshEngine();
+    const before = document.body.innerHTML;
+
+    await Promise.all([rehearseViewer(), rehearseViewer()]);
+    await rehearseViewer();
+
+    expect(made).toHaveLength(1);
+    // It was connected out of sight and hidden from assistive technology.
+    const holder = made[0]!.parentElement!;
+    expect(holder.getAttribute("aria-hidden")).toBe("true");
+    expect(holder.style.visibility).toBe("hidden");
+    expect(deleted).toHaveBeenCalledTimes(1);
+    expect(document.body.innerHTML).toBe(before);
+  });
+});

@@ -110,6 +110,34 @@ export async function warmEngine(): Promise<void> {
 }
 
 /**
+ * Makes one viewer element out of sight and takes it away again. An element's first making runs
+ * the viewer's code for the first time, several times slower than later (about 0.17 s against
+ * 0.04 s), and would otherwise fall on the first visit. Nothing is reported: the page makes its
+ * own element either way.
+ */
+export async function rehearseViewer(): Promise<void> {
+  if (viewerRehearsed) return;
+  viewerRehearsed = true;
+  try {
+    await whenViewerDefined();
+    const holder = document.createElement("div");
+    holder.setAttribute("aria-hidden", "true");
+    holder.style.cssText = "position: fixed; left: -10000px; top: 0; width: 800px; height: 600px; visibility: hidden";
+    const element = document.createElement("perspective-viewer") as HTMLElement & { delete(): Promise<unknown> };
+    holder.appendChild(element);
+    document.body.appendChild(holder);
+    // The element's first run goes on in the tasks after it is connected.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await element.delete().catch(() => {});
+    holder.remove();
+  } catch {
+    // The page's own making reports what went wrong.
+  }
+}
+
+let viewerRehearsed = false;
+
+/**
  * An engine table of the rows, typed by `ENGINE_SCHEMA`. A table whose rows could not be given
  * to it is deleted.
  */

@@ -25,8 +25,10 @@ describe("warmAnalyticsWhenIdle", () => {
   it("starts the engine's worker at once and the engine once, at the first idle moment, however often it is asked", async () => {
     const { warmAnalyticsWhenIdle } = await freshWarmUp();
     const idle: (() => void)[] = [];
-    const warmEngine = vi.fn(async () => {});
-    const load = vi.fn(async () => ({ warmEngine }));
+    const order: string[] = [];
+    const warmEngine = vi.fn(async () => void order.push("engine"));
+    const rehearseViewer = vi.fn(async () => void order.push("viewer"));
+    const load = vi.fn(async () => ({ warmEngine, rehearseViewer }));
 
     warmAnalyticsWhenIdle((run) => idle.push(run), load);
     warmAnalyticsWhenIdle((run) => idle.push(run), load);
@@ -36,7 +38,11 @@ describe("warmAnalyticsWhenIdle", () => {
     expect(workers).toHaveLength(1);
 
     idle[0]!();
-    await vi.waitFor(() => expect(warmEngine).toHaveBeenCalledTimes(1));
+    // Then the viewer's element is rehearsed, at the next idle moment once the engine is warm.
+    await vi.waitFor(() => expect(idle).toHaveLength(2));
+    expect(order).toEqual(["engine"]);
+    idle[1]!();
+    expect(order).toEqual(["engine", "viewer"]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(workers).toHaveLength(1);
   });
