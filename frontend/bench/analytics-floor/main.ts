@@ -14,7 +14,7 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import type { TransactionRecord } from "../../src/shell/commands";
 import { engineWorker, makeTable, warmEngine, type EngineTable } from "../../src/pages/Reports/analyticsEngine";
 import { analyticsView, engineRows, type ColorScheme } from "../../src/pages/Reports/analyticsTable";
-import { showInViewer, type ViewerElement } from "../../src/pages/Reports/analyticsViewer";
+import { makeViewer, showInViewer, type ViewerElement } from "../../src/pages/Reports/analyticsViewer";
 
 interface Visit {
   records: TransactionRecord[];
@@ -42,10 +42,7 @@ let next: Visit | null = null;
 function visit({ records, size, scheme }: Visit): void {
   area.style.width = `${size.width}px`;
   area.style.height = `${size.height}px`;
-  const viewer = document.createElement("perspective-viewer") as ViewerElement;
-  viewer.style.width = "100%";
-  viewer.style.height = "100%";
-  area.appendChild(viewer);
+  const viewer = makeViewer(area);
   const made = engineRows(records);
   const table = engine.then((client) => makeTable(client, made.rows));
   shown = { viewer, table };

@@ -16,20 +16,12 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { showInViewer, type ViewerElement } from "./analyticsViewer";
+import { makeViewer, showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
 function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
-}
-
-function makeViewer(host: HTMLElement): ViewerElement {
-  const element = document.createElement("perspective-viewer") as ViewerElement;
-  element.style.width = "100%";
-  element.style.height = "100%";
-  host.appendChild(element);
-  return element;
 }
 
 // A viewer that goes deletes its own view.
@@ -69,8 +61,8 @@ export function TransactionsAnalyticsPage() {
     // The records read, and the viewer in place of the placeholder, are shown when loading ends:
     // the page renders once then, not while the log is read or the viewer works.
     let list: TransactionRecord[] = [];
-    let failure: string | null = null;
     const run = async () => {
+      let failure: string | null = null;
       // A refresh shows the read again; the first visit is loading from its first paint.
       if (reads > 0) {
         setLoading(true);

@@ -8,6 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import { ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
+import { makeViewer } from "./analyticsViewer";
 import { rehearseEngine } from "./engineRehearsal";
 import { withTimeout } from "./withTimeout";
 
@@ -109,11 +110,13 @@ export async function warmEngine(): Promise<void> {
   }
 }
 
+let viewerRehearsed = false;
+
 /**
  * Makes one viewer element out of sight and takes it away again. An element's first making runs
- * the viewer's code for the first time, several times slower than later (about 0.17 s against
- * 0.04 s), and would otherwise fall on the first visit. Nothing is reported: the page makes its
- * own element either way.
+ * the viewer's code for the first time, several times slower than later (0.11-0.17 s against
+ * 0.02-0.06 s), and would otherwise fall on the first visit. Nothing is reported: the page makes
+ * its own element either way.
  */
 export async function rehearseViewer(): Promise<void> {
   if (viewerRehearsed) return;
@@ -123,8 +126,7 @@ export async function rehearseViewer(): Promise<void> {
     const holder = document.createElement("div");
     holder.setAttribute("aria-hidden", "true");
     holder.style.cssText = "position: fixed; left: -10000px; top: 0; width: 800px; height: 600px; visibility: hidden";
-    const element = document.createElement("perspective-viewer") as HTMLElement & { delete(): Promise<unknown> };
-    holder.appendChild(element);
+    const element = makeViewer(holder);
     document.body.appendChild(holder);
     // The element's first run goes on in the tasks after it is connected.
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -134,8 +136,6 @@ export async function rehearseViewer(): Promise<void> {
     // The page's own making reports what went wrong.
   }
 }
-
-let viewerRehearsed = false;
 
 /**
  * An engine table of the rows, typed by `ENGINE_SCHEMA`. A table whose rows could not be given

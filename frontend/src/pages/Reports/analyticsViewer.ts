@@ -8,6 +8,15 @@ export type ViewerElement = HTMLElement & {
   delete(): Promise<unknown>;
 };
 
+/** A viewer element filling `host`, appended to it. */
+export function makeViewer(host: HTMLElement): ViewerElement {
+  const element = document.createElement("perspective-viewer") as ViewerElement;
+  element.style.width = "100%";
+  element.style.height = "100%";
+  host.appendChild(element);
+  return element;
+}
+
 /** A table on its way into the viewer. */
 export interface Showing {
   /** Settles when the viewer is back in the layout with its first draw of the table; fails when the load does. */
