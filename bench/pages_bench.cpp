@@ -25,7 +25,7 @@
 //   ... --analytics-floor URL MINIBROWSER        instead of the pages, the analytics page beside
 //                                               its floor, first and later visits (see
 //                                               `compare_analytics`; bench/analytics.sh;
-//                                               ANALYTICS_BENCH_VISITS later visits, default 4)
+//                                               ANALYTICS_BENCH_VISITS later visits, default 10)
 //
 // The long lists ("large"): one wallet with 50,000 token accounts and a mint list of 10,000 mints
 // on chain, for the token accounts page of that wallet, the mints page and the topology (first
@@ -768,7 +768,9 @@ struct AnalyticsFloor {
     std::string minibrowser;
 };
 
-constexpr int LATER_VISITS = 4;
+// A single visit of either side varies by 20-30 ms with the machine's load; 4 later visits gave
+// figures 30 ms apart from one run to the next.
+constexpr int LATER_VISITS = 10;
 const Page ANALYTICS_PAGE{"analytics", "/reports/transactions/perspective", "analytics"};
 const Page TABLE_PAGE{"reports_table", "/reports/transactions/ag", "row"};
 
@@ -815,13 +817,24 @@ Figures median_of(const std::vector<Figures>& visits) {
     return {middle(&Figures::content_ms), middle(&Figures::stall_ms), false};
 }
 
-void print_beside(const std::string& name, const Figures& ours, const Figures& floor) {
+// `over` is how much longer the program took than the floor.
+void print_beside(const std::string& name, const Figures& ours, const Figures& floor, double over) {
     std::printf("BENCH %s speedup %.2f (%.0f vs %.0f ms)\n", name.c_str(), floor.content_ms / ours.content_ms, ours.content_ms,
                 floor.content_ms);
     std::printf("BENCH %s_longest_stall speedup %.2f (%.0f vs %.0f ms)\n", name.c_str(), floor.stall_ms / ours.stall_ms,
                 ours.stall_ms, floor.stall_ms);
-    std::printf("BENCH %s_over_floor %.0f ms\n", name.c_str(), ours.content_ms - floor.content_ms);
+    std::printf("BENCH %s_over_floor %.0f ms\n", name.c_str(), over);
     std::fflush(stdout);
+}
+
+// The median of the visits' differences, each of the program's visits less the floor's visit made
+// right after it: the two met the same load of the machine, which the difference of the two sides'
+// medians does not take out.
+double median_over(const std::vector<Figures>& ours, const std::vector<Figures>& floor) {
+    std::vector<Figures> over;
+    for (size_t i = 0; i < ours.size() && i < floor.size(); ++i)
+        over.push_back({ours[i].content_ms - floor[i].content_ms, 0, false});
+    return median_of(over).content_ms;
 }
 
 // The analytics page of `app` beside its floor, on the records of `data`. The program logs in and
@@ -829,8 +842,9 @@ void print_beside(const std::string& name, const Figures& ours, const Figures& f
 // the analytics; the floor is shown the page's records in a viewer of the page's viewer's size,
 // and each visit takes its viewer away and chooses the analytics route again. The two windows
 // take their turns, visit by visit, so that both meet the same load of the machine. Prints
-// "BENCH <label>analytics_<first|later>_visit_<N>_wallets" side by side (later visits: the
-// median), with "..._longest_stall" and "..._over_floor"; every visit goes to standard error.
+// "BENCH <label>analytics_<first|later>_visit_<N>_wallets" side by side (later visits: each
+// side's median), with "..._longest_stall" and "..._over_floor" (later visits: the median of the
+// visits' differences); every visit goes to standard error.
 void compare_analytics(const App& app, const std::filesystem::path& data, const std::string& url, size_t wallets,
                        const AnalyticsFloor& where) {
     const Json records = invoke_all(data, url, {command("list_transactions", {{"limit", 200}, {"offset", 0}})})[0];
@@ -861,8 +875,10 @@ return { width: Math.round(r.width), height: Math.round(r.height) };
         std::snprintf(text, sizeof text, name.c_str(), visit);
         return std::string(text);
     };
-    print_beside(named("first"), ours.front(), theirs.front());
-    print_beside(named("later"), median_of({ours.begin() + 1, ours.end()}), median_of({theirs.begin() + 1, theirs.end()}));
+    print_beside(named("first"), ours.front(), theirs.front(), ours.front().content_ms - theirs.front().content_ms);
+    const std::vector<Figures> ours_later(ours.begin() + 1, ours.end());
+    const std::vector<Figures> theirs_later(theirs.begin() + 1, theirs.end());
+    print_beside(named("later"), median_of(ours_later), median_of(theirs_later), median_over(ours_later, theirs_later));
     auto listed = [](const std::vector<Figures>& visits) {
         std::string text;
         for (const Figures& f : visits)
