@@ -26,9 +26,15 @@ describe("warmAnalyticsWhenIdle", () => {
     const { warmAnalyticsWhenIdle } = await freshWarmUp();
     const idle: (() => void)[] = [];
     const order: string[] = [];
-    const warmEngine = vi.fn(async () => void order.push("engine"));
+    let defined: () => void = () => {};
+    const bootstrapAnalytics = vi.fn(() => new Promise<void>((resolve) => (defined = resolve)));
+    // The engine's own rehearsal, in its worker, is still going on throughout.
+    const warmEngine = vi.fn(() => {
+      order.push("engine");
+      return new Promise<void>(() => {});
+    });
     const rehearseViewer = vi.fn(async () => void order.push("viewer"));
-    const load = vi.fn(async () => ({ warmEngine, rehearseViewer }));
+    const load = vi.fn(async () => ({ bootstrapAnalytics, warmEngine, rehearseViewer }));
 
     warmAnalyticsWhenIdle((run) => idle.push(run), load);
     warmAnalyticsWhenIdle((run) => idle.push(run), load);
@@ -38,9 +44,14 @@ describe("warmAnalyticsWhenIdle", () => {
     expect(workers).toHaveLength(1);
 
     idle[0]!();
-    // Then the viewer's element is rehearsed, at the next idle moment once the engine is warm.
+    await vi.waitFor(() => expect(order).toEqual(["engine"]));
+    // The viewer's element is rehearsed at the next idle moment once the viewer is defined,
+    // without waiting for the engine's rehearsal.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(idle).toHaveLength(1);
+    defined();
     await vi.waitFor(() => expect(idle).toHaveLength(2));
-    expect(order).toEqual(["engine"]);
+    expect(rehearseViewer).not.toHaveBeenCalled();
     idle[1]!();
     expect(order).toEqual(["engine", "viewer"]);
     expect(load).toHaveBeenCalledTimes(1);

@@ -2,9 +2,9 @@
 // compile, and a worker. It is started once per page script as soon as a visit to it looks
 // likely (the reports entry of the menu is pointed at, or the transactions table is on screen:
 // its worker at once, the rest when the window has nothing else to do), so that choosing the analytics page then only reads
-// the log and loads its table. Once the engine is warm, one viewer element is made out of sight and
-// taken away again (`rehearseViewer`), so that the first visit does not run the viewer's code for
-// the first time either. It is not started at log-in: a started engine holds about
+// the log and loads its table. Once the viewer is defined, one viewer element is made out of sight
+// and taken away again (`rehearseViewer`), so that the first visit does not run the viewer's code
+// for the first time either. It is not started at log-in: a started engine holds about
 // 100 MiB, which a user who never opens the analytics should not pay. The page's code and the
 // engine's are loaded with it, in chunks of their own, so that choosing the page then draws it
 // in the same task (its loader, ../../lib/pageCode.ts, hands a loaded chunk over at once).
@@ -14,6 +14,13 @@ import { quietFor } from "../../lib/quietThread";
 import { engineStart } from "./engineStart";
 
 export type WhenIdle = (run: () => void) => void;
+
+/** What the warm-up uses of the engine's module (./analyticsEngine.ts). */
+export interface AnalyticsWarmUp {
+  bootstrapAnalytics(): Promise<void>;
+  warmEngine(): Promise<void>;
+  rehearseViewer(): Promise<void>;
+}
 
 // An idle callback comes at the latest this long after it was asked for.
 const IDLE_TIMEOUT_MS = 5000;
@@ -35,7 +42,7 @@ export function warmAnalyticsNow(): void {
 /** Starts the analytics engine at the next idle moment, once per page script; never fails. */
 export function warmAnalyticsWhenIdle(
   whenIdle: WhenIdle = browserIdle,
-  load: () => Promise<{ warmEngine(): Promise<void>; rehearseViewer(): Promise<void> }> = () => pageCode("transactionsAnalytics").load().then(() => import("./analyticsEngine")),
+  load: () => Promise<AnalyticsWarmUp> = () => pageCode("transactionsAnalytics").load().then(() => import("./analyticsEngine")),
 ): void {
   // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.
   if (asked || typeof Worker !== "function") return;
@@ -44,8 +51,16 @@ export function warmAnalyticsWhenIdle(
   engineStart();
   whenIdle(() => {
     load().then(
-      // The viewer's rehearsal runs on the window's thread: it waits for the next idle moment too.
-      (engine) => engine.warmEngine().then(() => whenIdle(() => void engine.rehearseViewer())),
+      (engine) => {
+        void engine.warmEngine();
+        // The viewer's rehearsal runs on the window's thread, at the next idle moment once the
+        // viewer is defined: it does not wait for the engine's own rehearsal, which runs in the
+        // worker, so that it is over well before a visit that follows the table's page by a second or two.
+        engine.bootstrapAnalytics().then(
+          () => whenIdle(() => void engine.rehearseViewer()),
+          () => {},
+        );
+      },
       () => {},
     );
   });
