@@ -1,4 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { analyticsView, engineRows } from "./analyticsTable";
+import { SAMPLE_RECORDS } from "./transactions";
 
 const engine = vi.hoisted(() => ({
   init_server: vi.fn(),
@@ -110,22 +112,44 @@ describe("makeTable", () => {
 });
 
 describe("rehearseViewer", () => {
-  it("makes one viewer element out of sight, once, and leaves nothing of it in the document", async () => {
-    const made: HTMLElement[] = [];
-    const deleted = vi.fn(async () => {});
-    if (customElements.get("perspective-viewer") === undefined) {
-      customElements.define(
-        "perspective-viewer",
-        class extends HTMLElement {
-          connectedCallback() {
-            made.push(this);
-          }
-          delete() {
-            return deleted();
-          }
-        },
-      );
-    }
+  // The viewer element as the rehearsal uses it, recording what it is given and where it stood.
+  const made: { holder: HTMLElement | null; loaded: unknown; config: unknown; deleted: boolean }[] = [];
+  beforeAll(() => {
+    customElements.define(
+      "perspective-viewer",
+      class extends HTMLElement {
+        record = { holder: null as HTMLElement | null, loaded: null as unknown, config: null as unknown, deleted: false };
+        connectedCallback() {
+          this.record.holder = this.parentElement;
+          made.push(this.record);
+        }
+        load(table: Promise<unknown>) {
+          return table.then((t) => (this.record.loaded = t));
+        }
+        restore(config: unknown) {
+          this.record.config = config;
+          return Promise.resolve();
+        }
+        delete() {
+          this.record.deleted = true;
+          return Promise.resolve();
+        }
+      },
+    );
+  });
+  const table = { update: vi.fn(async () => {}), delete: vi.fn(async () => {}) };
+  beforeEach(() => {
+    made.length = 0;
+    news = [{ viewer: VIEWER }, { server: SERVER }];
+    engine.init_client.mockReset().mockResolvedValue(undefined);
+    table.update.mockClear();
+    table.delete.mockClear();
+    engine.worker.mockReset().mockResolvedValue({ table: vi.fn(async () => table) });
+    vi.stubGlobal("Worker", FakeWorker);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("shows the sample rows in the page's view in one viewer out of sight, once, and leaves nothing of it behind", async () => {
     const { rehearseViewer } = await freshEngine();
     const before = document.body.innerHTML;
 
@@ -133,11 +157,29 @@ describe("rehearseViewer", () => {
     await rehearseViewer();
 
     expect(made).toHaveLength(1);
-    // It was connected out of sight and hidden from assistive technology.
-    const holder = made[0]!.parentElement!;
-    expect(holder.getAttribute("aria-hidden")).toBe("true");
-    expect(holder.style.visibility).toBe("hidden");
-    expect(deleted).toHaveBeenCalledTimes(1);
+    // It stood out of sight, hidden from assistive technology.
+    expect(made[0]!.holder!.getAttribute("aria-hidden")).toBe("true");
+    expect(made[0]!.holder!.style.visibility).toBe("hidden");
+    // It was given a table of the sample rows and the page's view of them.
+    const sample = engineRows(SAMPLE_RECORDS);
+    expect(made[0]!.loaded).toBe(table);
+    expect(table.update).toHaveBeenCalledWith(sample.rows);
+    expect(made[0]!.config).toEqual(analyticsView(sample, "light"));
+    // Both went again.
+    expect(made[0]!.deleted).toBe(true);
+    expect(table.delete).toHaveBeenCalledWith({ lazy: true });
     expect(document.body.innerHTML).toBe(before);
+  });
+
+  it("is skipped once a page has made a viewer of its own", async () => {
+    const { rehearseViewer } = await freshEngine();
+    const { makeViewer } = await import("./analyticsViewer");
+    const host = document.createElement("div");
+    makeViewer(host);
+
+    await rehearseViewer();
+
+    expect(made).toHaveLength(0);
+    expect(table.update).not.toHaveBeenCalled();
   });
 });

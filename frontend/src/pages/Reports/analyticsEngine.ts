@@ -6,10 +6,11 @@
 import perspective from "@finos/perspective";
 import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
-import { ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
+import { analyticsView, ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
-import { makeViewer } from "./analyticsViewer";
+import { makeViewer, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
 import { rehearseEngine } from "./engineRehearsal";
+import { SAMPLE_RECORDS } from "./transactions";
 import { withTimeout } from "./withTimeout";
 
 export type EngineClient = Awaited<ReturnType<typeof perspective.worker>>;
@@ -110,30 +111,43 @@ export async function warmEngine(): Promise<void> {
   }
 }
 
+export const REHEARSAL_TIMEOUT_MS = 10_000;
+
 let viewerRehearsed = false;
 
 /**
- * Makes one viewer element out of sight and takes it away again. An element's first making runs
- * the viewer's code for the first time, several times slower than later (0.11-0.17 s against
- * 0.02-0.06 s), and would otherwise fall on the first visit. Nothing is reported: the page makes
- * its own element either way.
+ * Shows the sample rows (./transactions.ts) in a viewer element out of sight, in the page's view,
+ * and takes both away again. A viewer's first making, first table and first draw run the viewer's
+ * and its grid's code for the first time, several times slower than later (a first visit's viewer
+ * took 0.3-0.4 s longer to show its table than a later one's), and would otherwise fall on the
+ * first visit. Skipped once a page has made a viewer of its own. Nothing is reported: the page
+ * makes and loads its own viewer either way.
  */
 export async function rehearseViewer(): Promise<void> {
   if (viewerRehearsed) return;
   viewerRehearsed = true;
+  let holder: HTMLElement | null = null;
+  let element: ViewerElement | null = null;
+  let table: Promise<EngineTable> | null = null;
   try {
     await whenViewerDefined();
-    const holder = document.createElement("div");
+    const engine = await engineWorker();
+    if (viewersMade() > 0) return;
+    holder = document.createElement("div");
     holder.setAttribute("aria-hidden", "true");
     holder.style.cssText = "position: fixed; left: -10000px; top: 0; width: 800px; height: 600px; visibility: hidden";
-    const element = makeViewer(holder);
+    element = makeViewer(holder);
     document.body.appendChild(holder);
-    // The element's first run goes on in the tasks after it is connected.
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    await element.delete().catch(() => {});
-    holder.remove();
+    const made = engineRows(SAMPLE_RECORDS);
+    table = makeTable(engine, made.rows);
+    const scheme = document.documentElement.getAttribute("data-mantine-color-scheme") === "dark" ? "dark" : "light";
+    await withTimeout(showInViewer(element, table, analyticsView(made, scheme)).done, REHEARSAL_TIMEOUT_MS, "[perspective] rehearsal");
   } catch {
     // The page's own making reports what went wrong.
+  } finally {
+    if (element !== null) await element.delete().catch(() => {});
+    holder?.remove();
+    table?.then((t) => t.delete({ lazy: true })).catch(() => {});
   }
 }
 

@@ -8,8 +8,16 @@ export type ViewerElement = HTMLElement & {
   delete(): Promise<unknown>;
 };
 
+let made = 0;
+
+/** How many viewer elements this page script has made. */
+export function viewersMade(): number {
+  return made;
+}
+
 /** A viewer element filling `host`, appended to it. */
 export function makeViewer(host: HTMLElement): ViewerElement {
+  made += 1;
   const element = document.createElement("perspective-viewer") as ViewerElement;
   element.style.width = "100%";
   element.style.height = "100%";
