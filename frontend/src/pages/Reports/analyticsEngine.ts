@@ -119,7 +119,7 @@ let viewerRehearsed = false;
  * Shows the sample rows (./transactions.ts) in a viewer element out of sight, in the page's view,
  * and takes both away again. A viewer's first making, first table and first draw run the viewer's
  * and its grid's code for the first time, several times slower than later (a first visit's viewer
- * took 0.3-0.4 s longer to show its table than a later one's), and would otherwise fall on the
+ * took 0.25-0.3 s longer to show its table than a later one's), and would otherwise fall on the
  * first visit. Skipped once a page has made a viewer of its own. Nothing is reported: the page
  * makes and loads its own viewer either way.
  */

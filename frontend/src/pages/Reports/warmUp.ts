@@ -1,13 +1,14 @@
 // The analytics engine takes seconds to start: two WebAssembly modules to fetch, unpack and
 // compile, and a worker. It is started once per page script as soon as a visit to it looks
 // likely (the reports entry of the menu is pointed at, or the transactions table is on screen:
-// its worker at once, the rest when the window has nothing else to do), so that choosing the analytics page then only reads
-// the log and loads its table. Once the viewer is defined, one viewer element out of sight is shown
-// a few sample rows and taken away again (`rehearseViewer`), so that the first visit does not run
-// the viewer's and its grid's code for the first time either. It is not started at log-in: a started engine holds about
-// 100 MiB, which a user who never opens the analytics should not pay. The page's code and the
-// engine's are loaded with it, in chunks of their own, so that choosing the page then draws it
-// in the same task (its loader, ../../lib/pageCode.ts, hands a loaded chunk over at once).
+// its worker at once, the rest when the window has nothing else to do), so that choosing the
+// analytics page then only reads the log and loads its table. Once the viewer is defined, one
+// viewer element out of sight is shown a few sample rows and taken away again
+// (`rehearseViewer`), so that the first visit does not run the viewer's and its grid's code for
+// the first time either. It is not started at log-in: a started engine holds about 100 MiB,
+// which a user who never opens the analytics should not pay. The page's code and the engine's
+// are loaded with it, in chunks of their own, so that choosing the page then draws it in the
+// same task (its loader, ../../lib/pageCode.ts, hands a loaded chunk over at once).
 
 import { pageCode } from "../../lib/pageCode";
 import { quietFor } from "../../lib/quietThread";
