@@ -8,7 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import { analyticsView, ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
-import { makeViewer, showInViewer, viewersMade, viewerStage, type ViewerElement } from "./analyticsViewer";
+import { makeViewer, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
 import { rehearseEngine } from "./engineRehearsal";
 import { SAMPLE_RECORDS } from "./transactions";
 import { withTimeout } from "./withTimeout";
@@ -133,8 +133,6 @@ export async function rehearseViewer(): Promise<void> {
     await whenViewerDefined();
     const engine = await engineWorker();
     if (viewersMade() > 0) return;
-    // The page's viewers stand in a shadow tree with sheets of their own: parsed here, not on the first visit.
-    viewerStage();
     holder = document.createElement("div");
     holder.setAttribute("aria-hidden", "true");
     holder.style.cssText = "position: fixed; left: -10000px; top: 0; width: 800px; height: 600px; visibility: hidden";
