@@ -120,9 +120,7 @@ const inside = (e) => {
   return r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
 };
 const analytics = () => {
-  // The program draws its viewer in a shadow tree of the viewer area; the floor has it in the document.
-  const area = document.querySelector('[data-testid=analytics-viewer]');
-  const viewer = document.querySelector('perspective-viewer') ?? area?.firstElementChild?.shadowRoot?.querySelector('perspective-viewer') ?? null;
+  const viewer = document.querySelector('perspective-viewer');
   if (viewer === null) return false;
   // The datagrid draws its table inside the viewer's shadow trees.
   let found = false;

@@ -233,7 +233,7 @@ TEST_F(LoginFlowE2E, TheMainMenuReachesEveryRoute) {
             seen = {"//main//h3[normalize-space(.)='Transactions']", "//main//input[@placeholder='Search tx, address, symbol…']",
                     "//main//*[contains(@class,'ag-paging-panel')]"};
         else if (entry.path == "/reports/transactions/perspective")
-            seen = {"//main//h3[normalize-space(.)='Transactions (Perspective)']", "//main//*[@data-testid='analytics-viewer']"};
+            seen = {"//main//h3[normalize-space(.)='Transactions (Perspective)']", "//main//perspective-viewer"};
         else if (entry.path == "/transfer")
             seen = {"//main//*[@role='tab'][normalize-space(.)='SOL']"};
         else

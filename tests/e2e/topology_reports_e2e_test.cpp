@@ -157,8 +157,7 @@ const walk = (root) => root.querySelectorAll('*').forEach((e) => {
   if (grid === null && e.tagName === 'REGULAR-TABLE') grid = e;
   if (e.shadowRoot) walk(e.shadowRoot);
 });
-// The page draws its viewer in a shadow tree of the viewer area.
-const viewer = document.querySelector('[data-testid=analytics-viewer]')?.firstElementChild?.shadowRoot?.querySelector('perspective-viewer') ?? null;
+const viewer = document.querySelector('perspective-viewer');
 if (viewer === null) return [];
 walk(viewer.shadowRoot || viewer);
 if (grid === null) walk(viewer);
@@ -185,7 +184,7 @@ return [...body.querySelectorAll('tr')].map((tr) => ({
 
     // The lightness (0 to 1) of the analytics grid's text: light on a dark theme, dark on a light one.
     static constexpr const char* VIEWER_TEXT_LIGHTNESS = R"JS(() => {
-  const [r, g, b] = getComputedStyle(document.querySelector('[data-testid=analytics-viewer]')?.firstElementChild?.shadowRoot?.querySelector('perspective-viewer') ?? null).color.match(/[\d.]+/g).map(Number);
+  const [r, g, b] = getComputedStyle(document.querySelector('perspective-viewer')).color.match(/[\d.]+/g).map(Number);
   return (Math.max(r, g, b) + Math.min(r, g, b)) / 510;
 })JS";
 
@@ -356,8 +355,7 @@ const walk = (root) => root.querySelectorAll('*').forEach((e) => {
   if (e.tagName === 'TABLE' || e.tagName === 'REGULAR-TABLE') texts.push(e.innerText);
   if (e.shadowRoot) walk(e.shadowRoot);
 });
-// The page draws its viewer in a shadow tree of the viewer area.
-const viewer = document.querySelector('[data-testid=analytics-viewer]')?.firstElementChild?.shadowRoot?.querySelector('perspective-viewer') ?? null;
+const viewer = document.querySelector('perspective-viewer');
 if (!viewer) return null;
 walk(viewer.shadowRoot || viewer);
 walk(viewer);
@@ -385,13 +383,9 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
     // Decimals are not added either: a group shows its rows' decimals where they agree.
     EXPECT_EQ(row("TOTAL")[4], "") << rows;
     EXPECT_EQ(row("PLM")[4], "6") << rows;
-    // The warm-up draws nothing: the only viewer is the page's own, in the shadow tree of its area.
-    EXPECT_EQ(driver().execute(R"JS(
-const area = document.querySelector('[data-testid=analytics-viewer]');
-const inArea = area?.firstElementChild?.shadowRoot?.querySelectorAll('perspective-viewer').length ?? 0;
-return [document.querySelectorAll('perspective-viewer').length, inArea, area?.closest('main') !== null];
-)JS"),
-              Json::array({0, 1, true}));
+    // The warm-up draws nothing: the only viewer in the document is the page's own.
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.closest('main') !== null);"),
+              Json::array({true}));
     page::save_screenshot(driver(), "reports-03-analytics");
 
     // The grid takes the dark scheme with the page, and the light one back.
@@ -449,7 +443,7 @@ TEST_F(TopologyReportsE2E, TheGraphAndTheReportsOpenInALaptopWindowWithTitleAndC
     wait_for_path("^/reports/transactions/perspective$");
     wait_for_datagrid_total();
     EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {"//main//h3[normalize-space(.)='Transactions (Perspective)']",
-                                                "//main//*[@data-testid='analytics-viewer']"}),
+                                                "//main//perspective-viewer"}),
               Json::array());
     page::save_screenshot(driver(), "reports-06-analytics-at-720");
     driver().set_window_size(WINDOW_WIDTH, 900);

@@ -74,29 +74,6 @@ describe("TransactionsAnalyticsPage", () => {
     expect(table.delete).toHaveBeenCalledWith({ lazy: true });
   });
 
-  it("draws its viewer in one shadow tree of the viewer area, the same on the next visit, and takes it out when left", async () => {
-    const table = { delete: vi.fn(async () => {}) };
-    engine.makeTable.mockResolvedValue(table);
-    const shadowOf = () => {
-      const stage = screen.getByTestId("analytics-viewer").firstElementChild;
-      return stage?.shadowRoot ?? null;
-    };
-    const first = renderWithProviders(<TransactionsAnalyticsPage />);
-    expect(await screen.findByText("2 records")).toBeInTheDocument();
-    const root = shadowOf();
-    expect(root?.querySelectorAll("perspective-viewer")).toHaveLength(1);
-    // Outside its shadow tree the document holds no viewer: the app's style rules do not reach it.
-    expect(document.querySelectorAll("perspective-viewer")).toHaveLength(0);
-    first.unmount();
-    expect(root?.host.isConnected).toBe(false);
-    expect(root?.querySelectorAll("perspective-viewer")).toHaveLength(0);
-
-    renderWithProviders(<TransactionsAnalyticsPage />);
-    expect(await screen.findByText("2 records")).toBeInTheDocument();
-    expect(shadowOf()).toBe(root);
-    expect(root?.querySelectorAll("perspective-viewer")).toHaveLength(1);
-  });
-
   it("ends loading when the viewer draws the table, not when the engine has made it: the placeholder stays until then", async () => {
     let drawn: () => void = () => {};
     viewerDraws = new Promise((resolve) => (drawn = resolve));

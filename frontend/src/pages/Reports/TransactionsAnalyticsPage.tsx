@@ -16,7 +16,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { makeViewer, showInViewer, viewerStage, type ViewerElement, type ViewerStage } from "./analyticsViewer";
+import { makeViewer, showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
@@ -56,8 +56,6 @@ export function TransactionsAnalyticsPage() {
   useLayoutEffect(() => {
     let shown = true;
     let element: ViewerElement | null = null;
-    // The viewers' shadow tree, while it stands in this page.
-    let staged: ViewerStage | null = null;
     let held: EngineTable | null = null;
     const into = host.current;
     // The records read, and the viewer in place of the placeholder, are shown when loading ends:
@@ -81,9 +79,7 @@ export function TransactionsAnalyticsPage() {
         .then(() => whenViewerDefined())
         .then(() => {
           if (!shown || into === null) return;
-          staged = viewerStage();
-          into.appendChild(staged.host);
-          element = makeViewer(staged.root);
+          element = makeViewer(into);
         });
       // Each is awaited below; a failure before then is reported there, not as an unhandled rejection.
       for (const step of [engineStarting, viewing]) step.catch(() => {});
@@ -145,7 +141,6 @@ export function TransactionsAnalyticsPage() {
       viewer.current = null;
       setViewerReady(false);
       dropViewer(element);
-      if (staged !== null && staged.host.parentNode === into) staged.host.remove();
       dropTable(held);
     };
   }, [reads]);

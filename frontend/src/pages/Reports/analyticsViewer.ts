@@ -1,6 +1,4 @@
 // Handing a table and its view to the analytics viewer element.
-import themesCss from "@finos/perspective-viewer/dist/css/themes.css?inline";
-import gridCss from "@finos/perspective-viewer-datagrid/dist/css/perspective-viewer-datagrid.css?inline";
 import type { EngineTable } from "./analyticsEngine";
 
 /** The parts of the viewer element the pages use. */
@@ -17,53 +15,13 @@ export function viewersMade(): number {
   return made;
 }
 
-/** Where the page's viewers are drawn: one host for the page script, with its shadow tree. */
-export interface ViewerStage {
-  host: HTMLElement;
-  root: ShadowRoot;
-}
-
-let stage: ViewerStage | null = null;
-
-/**
- * The page's viewers are drawn in a shadow tree styled by the viewer's own sheets only. In this web
- * view the viewer's grid draws its cells outside the viewer's own shadow tree, where the app's
- * style rules (its component library, the table page's grid) would be matched against them at
- * every one of a draw's style passes. The tree is made once and moved into each visit's page: a new
- * one per visit would index the viewer's 170 kB of rules anew each time.
- */
-export function viewerStage(): ViewerStage {
-  if (stage === null) {
-    const host = document.createElement("div");
-    host.style.width = "100%";
-    host.style.height = "100%";
-    const root = host.attachShadow({ mode: "open" });
-    const texts = [themesCss, gridCss];
-    if ("adoptedStyleSheets" in root && typeof CSSStyleSheet === "function" && "replaceSync" in CSSStyleSheet.prototype) {
-      root.adoptedStyleSheets = texts.map((text) => {
-        const sheet = new CSSStyleSheet();
-        sheet.replaceSync(text);
-        return sheet;
-      });
-    } else {
-      for (const text of texts) {
-        const style = document.createElement("style");
-        style.textContent = text;
-        root.appendChild(style);
-      }
-    }
-    stage = { host, root };
-  }
-  return stage;
-}
-
-/** A viewer element filling `parent`, appended to it. */
-export function makeViewer(parent: HTMLElement | ShadowRoot): ViewerElement {
+/** A viewer element filling `host`, appended to it. */
+export function makeViewer(host: HTMLElement): ViewerElement {
   made += 1;
   const element = document.createElement("perspective-viewer") as ViewerElement;
   element.style.width = "100%";
   element.style.height = "100%";
-  parent.appendChild(element);
+  host.appendChild(element);
   return element;
 }
 
