@@ -1,7 +1,8 @@
 // An order's transaction and the node's answers to its preview, checked as an execution checks
 // it before signing: the input is a 2-byte little-endian length, that many bytes of wire
 // transaction, then the node's answer bodies in the order they are asked for (the lookup tables,
-// the accounts before, the simulation), separated by NUL bytes.
+// the accounts before, again when they name a multisig of the wallet, the simulation, the mints
+// and rents of new token accounts), separated by NUL bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -54,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     solana::ClientConfig config;
     config.url = "http://127.0.0.1:1/devnet";
     const solana::RpcClient client(config, std::make_shared<ScriptedAnswers>(std::move(bodies)));
-    // The last signer as the wallet (the fee payer when it signs alone), spending SOL: fees and
-    // wrapped SOL both count.
+    // The last signer as the wallet (the fee payer when it signs alone), selling SOL for a token:
+    // fees, wrapped SOL, new accounts' rent and the output all count.
     const auto& message = transaction->message();
     const size_t signers = std::min<size_t>(message.header.num_required_signatures, message.static_account_keys.size());
     const solana::Pubkey wallet = message.static_account_keys[signers == 0 ? 0 : signers - 1];
-    (void)ultra::check_order_transaction(client, *transaction, wallet, {solana::native_mint_id(), 1'000'000'000});
+    const ultra::Trade trade{{solana::native_mint_id(), 1'000'000'000}, solana::spl_token_program_id(), 1'000};
+    (void)ultra::check_order_transaction(client, *transaction, wallet, trade);
     return 0;
 }

@@ -81,14 +81,14 @@ T expect_ok(Result<T> result, std::string_view what) {
     return std::move(result).value();
 }
 
+}  // namespace
+
 void send(const std::string& url, std::span<const solana::Instruction> instructions,
           std::span<const solana::Keypair* const> signers) {
     auto sent = solana::sign_and_send(client(url), instructions, signers, solana::SendTexts{});
     if (!sent.ok())
         chain_failure(sent.error().message);
 }
-
-}  // namespace
 
 std::string base_url() {
     static std::once_flag s_once;

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
@@ -42,6 +44,11 @@ nlohmann::json control(const std::string& url, const std::string& method,
 void airdrop(const std::string& url, const solana::Pubkey& account, uint64_t lamports);
 // A new keypair holding `lamports`.
 [[nodiscard]] solana::Keypair funded_keypair(const std::string& url, uint64_t lamports = 10'000'000'000);
+
+// Signs `instructions` with `signers` (the first pays the fee), sends them and waits until the
+// chain confirms them.
+void send(const std::string& url, std::span<const solana::Instruction> instructions,
+          std::span<const solana::Keypair* const> signers);
 
 struct TestMint {
     solana::Pubkey mint;

@@ -27,7 +27,7 @@ struct KeptOrder {
     Digest request_id;
     Digest transaction;
     AskedOrder asked;
-    std::optional<OrderInput> input;
+    std::optional<OrderTerms> terms;
     std::string unreadable_reason;
 };
 
@@ -43,10 +43,10 @@ void remember_fetched_order(const UltraOrderFull& order, const AskedOrder& asked
     if (!wire)
         return;
     KeptOrder fetched{digest_of(*order.requestId), digest_of(wire.value()), asked, std::nullopt, {}};
-    if (auto input = order_input(order))
-        fetched.input = input.value();
+    if (auto terms = order_terms(order))
+        fetched.terms = terms.value();
     else
-        fetched.unreadable_reason = input.error().message;
+        fetched.unreadable_reason = terms.error().message;
     const std::lock_guard lock(s_mutex);
     s_orders.push_back(std::move(fetched));
     if (s_orders.size() > MAX_FETCHED_ORDERS)
@@ -61,8 +61,8 @@ std::optional<FetchedOrder> find_fetched_order(std::string_view request_id, std:
     for (auto it = s_orders.rbegin(); it != s_orders.rend(); ++it) {
         if (it->request_id != request || it->transaction != transaction)
             continue;
-        if (it->input)
-            return FetchedOrder{it->asked, *it->input};
+        if (it->terms)
+            return FetchedOrder{it->asked, *it->terms};
         return FetchedOrder{it->asked, fail_text(it->unreadable_reason)};
     }
     return std::nullopt;

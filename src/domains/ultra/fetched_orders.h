@@ -3,7 +3,7 @@
 // transaction of an order that the program asked for, and checks it against what was asked.
 //
 // Each entry keeps digests of the order's request id and of its transaction's bytes, the request
-// that the order answered and the order's input; the most recent MAX_FETCHED_ORDERS are kept (an
+// that the order answered and the terms the order promises; the most recent MAX_FETCHED_ORDERS are kept (an
 // order lives for a minute or two at the aggregator). Safe from any thread.
 
 #include <optional>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "domains/ultra/order_check.h"
+#include "domains/ultra/order_terms.h"
 #include "domains/ultra/records.h"
 
 namespace pelmor::ultra {
@@ -23,11 +23,11 @@ inline constexpr size_t MAX_FETCHED_ORDERS = 64;
 // kept.
 void remember_fetched_order(const UltraOrderFull& order, const AskedOrder& asked);
 
-// An order as it was fetched: what was asked, and the input the order names (its failure when
-// the order names none that can be read).
+// An order as it was fetched: what was asked, and the terms the order promises (the reason they
+// cannot be taken when the order names none that can).
 struct FetchedOrder {
     AskedOrder asked;
-    Result<OrderInput> input;
+    Result<OrderTerms> terms;
 };
 
 // The order fetched with `request_id` whose transaction has exactly the bytes `wire`; none when

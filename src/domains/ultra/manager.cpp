@@ -33,11 +33,21 @@ constexpr solana::AccountDataBound ACCOUNTS_BEFORE{solana::MAX_ACCOUNT_SIZE, sol
 constexpr solana::AccountDataBound ACCOUNTS_AFTER{solana::MAX_ACCOUNT_SIZE,
                                                   solana::MAX_TRANSACTION_ACCOUNT_DATA + 2 * solana::MAX_ACCOUNT_SIZE};
 
+// What the check keeps of an account as the node shows it. An account without lamports does not
+// exist: the runtime removes it when the transaction ends, though a simulation may show it.
+std::optional<AccountState> state_of(const std::optional<AccountInfo>& account, std::span<const Pubkey> controlled) {
+    if (!account || account->lamports == 0)
+        return std::nullopt;
+    return account_state(*account, controlled);
+}
+
 // Reads `addresses` in requests of at most MAX_MULTIPLE_ACCOUNTS, with the data bound of a
-// transaction's accounts; answers what the check keeps of each. A request that fails is asked
-// again one account at a time, so that the failure names the account it belongs to.
+// transaction's accounts; answers what the check keeps of each, looking in their data for the
+// `controlled` keys. A request that fails is asked again one account at a time, so that the
+// failure names the account it belongs to.
 Result<std::vector<std::optional<AccountState>>> read_states(const solana::RpcClient& client,
-                                                             std::span<const Pubkey> addresses, const Pubkey& wallet) {
+                                                             std::span<const Pubkey> addresses,
+                                                             std::span<const Pubkey> controlled) {
     std::vector<std::optional<AccountState>> states;
     states.reserve(addresses.size());
     uint64_t data = 0;
@@ -45,11 +55,11 @@ Result<std::vector<std::optional<AccountState>>> read_states(const solana::RpcCl
         for (auto& account : accounts) {
             if (account)
                 data += account->data.size();
-            states.emplace_back(account ? std::optional(account_state(*account, wallet)) : std::nullopt);
+            states.push_back(state_of(account, controlled));
             account.reset();
         }
         if (data > ACCOUNTS_BEFORE.total)
-            return fail_text("the accounts it writes hold more than " + http::size_text(ACCOUNTS_BEFORE.total) +
+            return fail_text("the accounts it names hold more than " + http::size_text(ACCOUNTS_BEFORE.total) +
                              " of data, more than a transaction may load");
         return {};
     };
@@ -71,13 +81,12 @@ Result<std::vector<std::optional<AccountState>>> read_states(const solana::RpcCl
     return states;
 }
 
-// The addresses of the writable accounts that the message loads from its address lookup tables.
-Result<std::vector<Pubkey>> loaded_writable_addresses(const solana::RpcClient& client,
-                                                      const solana::VersionedMessage& message) {
+// The addresses that the message loads from its address lookup tables.
+Result<LoadedAddresses> loaded_from_tables(const solana::RpcClient& client, const solana::VersionedMessage& message) {
     std::vector<Pubkey> tables;
     for (const auto& lookup : message.address_table_lookups)
         tables.push_back(lookup.account_key);
-    std::vector<Pubkey> writable;
+    LoadedAddresses all;
     for (size_t at = 0; at < tables.size(); at += solana::MAX_MULTIPLE_ACCOUNTS) {
         const auto chunk = std::span(tables).subspan(at, std::min(solana::MAX_MULTIPLE_ACCOUNTS, tables.size() - at));
         // A table holds at most 256 addresses.
@@ -87,26 +96,43 @@ Result<std::vector<Pubkey>> loaded_writable_addresses(const solana::RpcClient& c
         for (size_t i = 0; i < chunk.size(); ++i) {
             LoadedAddresses loaded =
                 TRY(loaded_addresses(message.address_table_lookups[at + i], accounts.value()[i]));
-            std::ranges::move(loaded.writable, std::back_inserter(writable));
+            std::ranges::move(loaded.writable, std::back_inserter(all.writable));
+            std::ranges::move(loaded.readonly, std::back_inserter(all.readonly));
         }
     }
-    return writable;
+    return all;
 }
 
-// The rent-exempt minimum of each size that the judgement needs.
-Result<RentBySize> read_rents(const solana::RpcClient& client, const std::set<uint64_t>& sizes) {
-    RentBySize rent;
-    for (const uint64_t size : sizes) {
-        auto minimum = client.get_minimum_balance_for_rent_exemption(size);
-        if (!minimum)
-            return fail_text("the rent of a token account could not be read: " + minimum.error().message);
-        rent[size] = minimum.value();
+// The rent-exempt minimum of a standard account of each of `mints`.
+Result<StandardRent> read_standard_rents(const solana::RpcClient& client, const std::set<Pubkey>& mints) {
+    const std::vector<Pubkey> addresses(mints.begin(), mints.end());
+    StandardRent rent;
+    if (addresses.empty())
+        return rent;
+    auto accounts = client.get_multiple_accounts(addresses);
+    if (!accounts)
+        return fail_text("the mints of its token accounts could not be read: " + accounts.error().message);
+    std::map<uint64_t, uint64_t> by_size;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const auto& mint = accounts.value()[i];
+        if (!mint)
+            return fail_text("the mint " + addresses[i].to_base58() + " does not exist");
+        auto size = standard_account_size(*mint);
+        if (!size)
+            return fail_text("the mint " + addresses[i].to_base58() + " " + size.error().message);
+        if (!by_size.contains(size.value())) {
+            auto minimum = client.get_minimum_balance_for_rent_exemption(size.value());
+            if (!minimum)
+                return fail_text("the rent of a token account could not be read: " + minimum.error().message);
+            by_size[size.value()] = minimum.value();
+        }
+        rent[addresses[i]] = by_size[size.value()];
     }
     return rent;
 }
 
 Status<Error> check_on_node(const solana::RpcClient& client, const solana::VersionedTransaction& transaction,
-                            const Pubkey& wallet, const OrderInput& input) {
+                            const Pubkey& wallet, const Trade& trade) {
     const solana::VersionedMessage& message = transaction.message();
     TRY(check_expires_with_blockhash(message));
     // Only the fee payer pays the network.
@@ -115,27 +141,37 @@ Status<Error> check_on_node(const solana::RpcClient& client, const solana::Versi
     if (pays_fee)
         TRY(check_priority_fee(fee, settings::max_priority_fee_lamports()));
 
-    const std::vector<Pubkey> loaded = TRY(loaded_writable_addresses(client, message));
-    const std::vector<Pubkey> addresses = accounts_to_compare(message, loaded, wallet);
-    std::vector<std::optional<AccountState>> before = TRY(read_states(client, addresses, wallet));
+    const LoadedAddresses loaded = TRY(loaded_from_tables(client, message));
+    const std::vector<Pubkey> compared = accounts_to_compare(message, loaded.writable, wallet);
+    const std::vector<Pubkey> named = accounts_named(message, compared, loaded.readonly);
+
+    // The multisigs the wallet signs in are found among every account the transaction names; the
+    // accounts are read again when there are any, to find the accounts whose data names them.
+    std::vector<Pubkey> controlled{wallet};
+    std::vector<std::optional<AccountState>> before = TRY(read_states(client, named, controlled));
+    const std::vector<Pubkey> multisigs = controlled_multisigs(wallet, named, before);
+    if (!multisigs.empty()) {
+        controlled.insert(controlled.end(), multisigs.begin(), multisigs.end());
+        before = TRY(read_states(client, named, controlled));
+    }
+    before.resize(compared.size());
 
     std::vector<AccountChange> changes;
-    changes.reserve(addresses.size());
+    changes.reserve(compared.size());
     {
-        auto simulation = client.simulate_transaction(transaction.serialize(), addresses, ACCOUNTS_AFTER);
+        auto simulation = client.simulate_transaction(transaction.serialize(), compared, ACCOUNTS_AFTER);
         if (!simulation)
             return fail_text("the simulation failed: " + simulation.error().message);
         if (!simulation->err.is_null())
             return fail_text("the simulation failed: " + solana::transaction_error_text(simulation->err));
-        for (size_t i = 0; i < addresses.size(); ++i) {
+        for (size_t i = 0; i < compared.size(); ++i) {
             auto& after = simulation->accounts[i];
-            changes.push_back({addresses[i], std::move(before[i]),
-                               after ? std::optional(account_state(*after, wallet)) : std::nullopt});
+            changes.push_back({compared[i], std::move(before[i]), state_of(after, controlled)});
             after.reset();
         }
     }
-    const RentBySize rent = TRY(read_rents(client, rent_sizes_needed(wallet, changes)));
-    return judge_changes(wallet, input, pays_fee ? fee.total() : 0, changes, rent);
+    const StandardRent rent = TRY(read_standard_rents(client, rent_mints_needed(wallet, trade, changes)));
+    return judge_changes(wallet, multisigs, trade, pays_fee ? fee.total() : 0, changes, rent);
 }
 
 }  // namespace
@@ -146,7 +182,7 @@ Result<UltraOrderFull, UltraError> get_order(const http::Transport& aggregator, 
     request.output_mint = std::string(trim_unicode(request.output_mint));
     auto order = request_order(aggregator, request);
     if (order)
-        remember_fetched_order(order.value(), AskedOrder{request.wallet_pubkey, request.input_mint, request.amount});
+        remember_fetched_order(order.value(), request);
     return order;
 }
 
@@ -166,8 +202,8 @@ Result<solana::VersionedTransaction, UltraError> read_order_transaction(std::str
 
 Status<UltraError> check_order_transaction(const solana::RpcClient& client,
                                            const solana::VersionedTransaction& transaction, const Pubkey& wallet,
-                                           const OrderInput& input) {
-    auto checked = check_on_node(client, transaction, wallet, input);
+                                           const Trade& trade) {
+    auto checked = check_on_node(client, transaction, wallet, trade);
     if (!checked)
         return fail(UltraError::mismatch(checked.error().message));
     return {};
@@ -182,12 +218,12 @@ Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& ag
         const auto fetched = find_fetched_order(request_id, transaction.serialize());
         if (!fetched)
             return fail(UltraError::mismatch("no order fetched with this request id holds this transaction"));
-        if (!fetched->input)
-            return fail(UltraError::mismatch(fetched->input.error().message));
-        auto input = asked_input(fetched->input.value(), fetched->asked, signer.pubkey());
-        if (!input)
-            return fail(UltraError::mismatch(input.error().message));
-        TRY(check_order_transaction(client, transaction, signer.pubkey(), input.value()));
+        if (!fetched->terms)
+            return fail(UltraError::mismatch(fetched->terms.error().message));
+        auto trade = asked_trade(fetched->terms.value(), fetched->asked, signer.pubkey());
+        if (!trade)
+            return fail(UltraError::mismatch(trade.error().message));
+        TRY(check_order_transaction(client, transaction, signer.pubkey(), trade.value()));
         if (!transaction.sign(signer))
             return fail(UltraError::sign("wallet " + signer.pubkey().to_base58() +
                                          " is not a required signer of the order's transaction"));

@@ -34,20 +34,19 @@ namespace pelmor::ultra {
 [[nodiscard]] Result<solana::VersionedTransaction, UltraError> read_order_transaction(
     std::string_view transaction_base64, const solana::Pubkey& signer);
 
-// Previews `transaction` on `client`'s node with `wallet`'s accounts and refuses it (UltraError
-// Mismatch) when it uses a durable nonce, asks a priority fee above the setting's ceiling of a
-// wallet that pays it, would take more from the wallet than `input` and the fees allow, or would
-// give another key power over what the wallet controls; also when its accounts cannot be read
-// (the text names the account) or its simulation fails. The check trusts that node's answers.
+// Previews `transaction` on `client`'s node with the accounts it names and signs it for nothing
+// but `trade` (ultra/order_check): refused (UltraError Mismatch) unless its effect on what
+// `wallet` controls is exactly that trade; also when its accounts cannot be read (the text names
+// the account) or its simulation fails. The check trusts that node's answers.
 [[nodiscard]] Status<UltraError> check_order_transaction(const solana::RpcClient& client,
                                                          const solana::VersionedTransaction& transaction,
-                                                         const solana::Pubkey& wallet, const OrderInput& input);
+                                                         const solana::Pubkey& wallet, const Trade& trade);
 
 // Loads the wallet's key (Wallet errors: the session's text, "Wallet not found: ID" also for a
 // watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
 // a transaction it cannot sign), checks the transaction against the order fetched with
-// `request_id` (Mismatch: no such order holds the transaction, the order was asked for another
-// wallet, names another input mint or amount than was asked, or the preview refuses it), signs
+// `request_id` (Mismatch: no such order holds the transaction, the order's terms cannot be read
+// or differ from what was asked, or the preview refuses it), signs
 // it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before
 // the check passes; the check's simulation goes through `client`, a mainnet node.
 [[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator,

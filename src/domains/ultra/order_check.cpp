@@ -115,106 +115,246 @@ std::string decimal(__int128 value) {
     return negative ? "-" + digits : digits;
 }
 
-// What the wallet holds in one state of the compared accounts: the lamports it can take back and
-// the amounts of each mint, other than wrapped SOL, in its token accounts that are not frozen.
-struct Holdings {
-    __int128 lamports = 0;
-    std::map<Pubkey, __int128> tokens;
+// Token-2022 extension types that a mint may carry and that its accounts then need, with the
+// account extension and the length of its value: the transfer fee's withheld amount, the markers
+// of non-transferable, hooked and pausable mints. Every associated account is of immutable owner.
+constexpr uint16_t EXTENSION_TRANSFER_FEE_CONFIG = 1;
+constexpr uint16_t EXTENSION_TRANSFER_FEE_AMOUNT = 2;
+constexpr uint16_t EXTENSION_IMMUTABLE_OWNER = 7;
+constexpr uint16_t EXTENSION_NON_TRANSFERABLE = 9;
+constexpr uint16_t EXTENSION_NON_TRANSFERABLE_ACCOUNT = 13;
+constexpr uint16_t EXTENSION_TRANSFER_HOOK = 14;
+constexpr uint16_t EXTENSION_TRANSFER_HOOK_ACCOUNT = 15;
+constexpr uint16_t EXTENSION_PAUSABLE = 26;
+constexpr uint16_t EXTENSION_PAUSABLE_ACCOUNT = 27;
+constexpr uint8_t ACCOUNT_TYPE_MINT = 1;
+constexpr size_t EXTENSION_HEADER_SIZE = 4;  // a u16 type and a u16 length
+
+struct Extension {
+    uint16_t type = 0;
+    size_t value_at = 0;
+    size_t length = 0;
 };
 
-void add_holding(Holdings& holdings, const Pubkey& wallet, const Pubkey& address,
-                 const std::optional<AccountState>& state, const RentBySize& rent) {
-    if (!state)
-        return;
-    if (address == wallet) {
-        holdings.lamports += state->lamports;
-        return;
+// The extensions after a Token-2022 account's or mint's account-type byte; none when the data
+// holds no type byte, and none at all when an entry runs past the end (the program refuses such
+// data, so no balance of it can move either).
+std::vector<Extension> read_extensions(std::span<const uint8_t> data) {
+    std::vector<Extension> extensions;
+    size_t at = TOKEN_ACCOUNT_SIZE + 1;
+    while (at + EXTENSION_HEADER_SIZE <= data.size()) {
+        const uint16_t type = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+        const size_t length = static_cast<size_t>(data[at + 2] | data[at + 3] << 8);
+        // Zeroes after the last entry: the rest of the account is unused.
+        if (type == 0)
+            break;
+        if (at + EXTENSION_HEADER_SIZE + length > data.size())
+            return {};
+        extensions.push_back({type, at + EXTENSION_HEADER_SIZE, length});
+        at += EXTENSION_HEADER_SIZE + length;
     }
-    if (!state->token || state->token->owner != wallet || state->token->frozen)
-        return;
-    const TokenAccountState& token = *state->token;
-    // A wrapped-SOL account closes with its balance; its amount is lamports already counted.
-    if (token.is_native) {
-        holdings.lamports += state->lamports;
-        return;
-    }
-    // Any other account closes only once emptied, which its mint may prevent: of its lamports,
-    // the rent it was made with is the wallet's, anything more is not.
-    const auto minimum = rent.find(state->data_size);
-    holdings.lamports += std::min(state->lamports, minimum != rent.end() ? minimum->second : 0);
-    if (token.mint != solana::native_mint_id())
-        holdings.tokens[token.mint] += token.amount;
+    return extensions;
 }
 
-bool is_wallets_token_account(const Pubkey& wallet, const std::optional<AccountState>& state) {
-    return state && state->token && state->token->owner == wallet;
+std::optional<size_t> account_extension_length(uint16_t type) {
+    switch (type) {
+    case EXTENSION_TRANSFER_FEE_AMOUNT: return 8;
+    case EXTENSION_IMMUTABLE_OWNER:
+    case EXTENSION_NON_TRANSFERABLE_ACCOUNT:
+    case EXTENSION_PAUSABLE_ACCOUNT: return 0;
+    case EXTENSION_TRANSFER_HOOK_ACCOUNT: return 1;
+    default: return std::nullopt;
+    }
 }
 
-// Another key's power over a token account of the wallet that the transaction grants: a delegate
-// that may spend, or a close authority that may take the account's lamports.
-Status<Error> check_token_authorities(const Pubkey& wallet, const AccountChange& change) {
-    if (!is_wallets_token_account(wallet, change.after))
-        return {};
+std::optional<uint16_t> required_account_extension(uint16_t mint_extension) {
+    switch (mint_extension) {
+    case EXTENSION_TRANSFER_FEE_CONFIG: return EXTENSION_TRANSFER_FEE_AMOUNT;
+    case EXTENSION_NON_TRANSFERABLE: return EXTENSION_NON_TRANSFERABLE_ACCOUNT;
+    case EXTENSION_TRANSFER_HOOK: return EXTENSION_TRANSFER_HOOK_ACCOUNT;
+    case EXTENSION_PAUSABLE: return EXTENSION_PAUSABLE_ACCOUNT;
+    default: return std::nullopt;
+    }
+}
+
+// Read only of a token account's data: at least TOKEN_ACCOUNT_SIZE bytes.
+std::array<uint8_t, 32> token_rest_digest(std::span<const uint8_t> data) {
+    std::vector<uint8_t> rest(data.begin(), data.end());
+    rest.resize(std::max(rest.size(), TOKEN_ACCOUNT_SIZE));
+    // The balance, and the state byte: whether the account is frozen is judged on its own.
+    std::fill_n(rest.begin() + 64, 8, uint8_t{0});
+    rest[108] = 0;
+    if (rest.size() > TOKEN_ACCOUNT_SIZE)
+        for (const Extension& extension : read_extensions(data))
+            if (extension.type == EXTENSION_TRANSFER_FEE_AMOUNT)
+                std::fill_n(rest.begin() + static_cast<ptrdiff_t>(extension.value_at), extension.length, uint8_t{0});
+    std::array<uint8_t, 32> digest{};
+    crypto::sha256(digest, rest);
+    return digest;
+}
+
+std::string shown_lamports(__int128 value) { return decimal(value) + " lamports"; }
+std::string shown_tokens(__int128 value, const Pubkey& mint) {
+    return decimal(value) + " of the mint " + mint.to_base58();
+}
+
+// The controlled keys: the wallet and the multisigs it signs in.
+struct Controlled {
+    const Pubkey& wallet;
+    std::span<const Pubkey> multisigs;
+
+    [[nodiscard]] bool holds(const Pubkey& key) const {
+        return key == wallet || std::ranges::find(multisigs, key) != multisigs.end();
+    }
+    // A token account owned by a controlled key.
+    [[nodiscard]] const TokenAccountState* token_account(const std::optional<AccountState>& state) const {
+        return state && state->token && holds(state->token->owner) ? &*state->token : nullptr;
+    }
+};
+
+// Lamports of a token account beyond the wrapped SOL it holds: its rent, and whatever else was
+// put into it.
+uint64_t rent_held(const AccountState& state) {
+    return state.token && state.token->is_native ? state.lamports - std::min(state.lamports, state.token->amount)
+                                                 : state.lamports;
+}
+
+// What the wallet may count of a controlled token account before the transaction: its balance
+// less what a delegate of another key may spend of it (that key could take it without the
+// wallet). After the transaction a changed account must be clean, so all of it counts.
+__int128 counted_before(const Controlled& controlled, const TokenAccountState& token) {
+    const uint64_t lent = token.delegate && !controlled.holds(*token.delegate) ? token.delegated_amount : 0;
+    return token.amount - std::min(token.amount, lent);
+}
+
+// The wallet's SOL and tokens as a transaction moves them, and the rent it owes and may spend.
+struct Ledger {
+    __int128 lamports = 0;
+    std::map<Pubkey, __int128> tokens;
+    // Rent taken out of token accounts the wallet controlled, which must come back to it, and the
+    // first such account.
+    __int128 rent_owed = 0;
+    std::optional<Pubkey> owing_account;
+    // Rent the wallet put into token accounts made for it, by mint.
+    std::map<Pubkey, __int128> new_rent;
+
+    void move(const TokenAccountState& token, __int128 delta) {
+        if (token.is_native)
+            lamports += delta;
+        else
+            tokens[token.mint] += delta;
+    }
+    void owe(const Pubkey& account, uint64_t rent) {
+        if (rent == 0)
+            return;
+        rent_owed += rent;
+        if (!owing_account)
+            owing_account = account;
+    }
+};
+
+// A controlled token account's state after the transaction changed or made it: the wallet's
+// alone, as it was apart from its balance.
+Status<Error> check_token_account(const Controlled& controlled, const AccountChange& change,
+                                  const TokenAccountState* before) {
+    const std::string account = change.address.to_base58();
+    if (before && !controlled.token_account(change.after)) {
+        const Pubkey& owner = change.after->token ? change.after->token->owner : change.after->owner;
+        return fail_text("it hands the wallet's token account " + account + " to " + owner.to_base58());
+    }
     const TokenAccountState& after = *change.after->token;
-    const bool was_wallets = is_wallets_token_account(wallet, change.before);
-    const TokenAccountState* before = was_wallets ? &*change.before->token : nullptr;
-    if (after.delegate && after.delegated_amount > 0 &&
-        (!was_wallets || before->delegate != after.delegate || before->delegated_amount < after.delegated_amount))
-        return fail_text("it lets " + after.delegate->to_base58() + " spend from the wallet's token account " +
-                         change.address.to_base58());
-    if (after.close_authority && *after.close_authority != wallet &&
-        (!was_wallets || before->close_authority != after.close_authority))
+    if (before && after.owner != before->owner)
+        return fail_text("it hands the wallet's token account " + account + " to " + after.owner.to_base58());
+    if (after.delegate && !controlled.holds(*after.delegate))
+        return fail_text("it lets " + after.delegate->to_base58() + " spend from the wallet's token account " + account);
+    if (after.close_authority && !controlled.holds(*after.close_authority))
         return fail_text("it lets " + after.close_authority->to_base58() + " close the wallet's token account " +
-                         change.address.to_base58());
+                         account);
+    if (after.frozen)
+        return fail_text("it leaves the wallet's token account " + account + " frozen");
+    if (before && change.before->token_rest_digest != change.after->token_rest_digest)
+        return fail_text("it changes the wallet's token account " + account + " beyond its balance");
     return {};
 }
 
-// The wallet's power over accounts other than its own: an account whose data names the wallet's
-// key (as a mint's, a nonce's, a stake's, a lookup table's or a program's authority, or a
-// multisig's signer) may change only where the wallet's token accounts are concerned, whose
-// balances and authorities are judged apart.
-Status<Error> check_named_account(const Pubkey& wallet, const AccountChange& change) {
-    if (change.address == wallet || !change.before || !change.before->names_wallet ||
-        is_wallets_token_account(wallet, change.before))
+// An account whose data names a controlled key, other than the wallet's own account and its token
+// accounts: it may be written, never changed.
+Status<Error> check_named_account(const Controlled& controlled, const AccountChange& change) {
+    if (!change.before || !change.before->names || controlled.token_account(change.before))
         return {};
     if (change.after && change.after->same_as(*change.before))
         return {};
-    return fail_text("it changes the account " + change.address.to_base58() + ", whose data names the wallet's key");
+    const std::string whose = *change.before->names == controlled.wallet
+                                  ? std::string("the wallet's key")
+                                  : "the multisig " + change.before->names->to_base58() + " the wallet signs in";
+    return fail_text("it changes the account " + change.address.to_base58() + ", whose data names " + whose);
+}
+
+// The wallet's own account: a program that owned it could take its SOL at any later time, and
+// data in it leaves it unable to pay fees.
+Status<Error> check_wallet_account(const AccountChange& own) {
+    const Pubkey owner_before = own.before ? own.before->owner : solana::system_program_id();
+    if (own.after && own.after->owner != owner_before)
+        return fail_text("it hands the wallet's account to the program " + own.after->owner.to_base58());
+    const uint64_t size_before = own.before ? own.before->data_size : 0;
+    if (own.after && (own.after->data_size != size_before ||
+                      (own.before && own.after->data_digest != own.before->data_digest)))
+        return fail_text("it changes the data of the wallet's account");
+    return {};
+}
+
+// Enters one compared account into the ledger after checking what it may not do.
+Status<Error> enter_change(const Controlled& controlled, const AccountChange& change, Ledger& ledger) {
+    if (change.address == controlled.wallet) {
+        TRY(check_wallet_account(change));
+        ledger.lamports += __int128{change.after ? change.after->lamports : 0} -
+                           __int128{change.before ? change.before->lamports : 0};
+        return {};
+    }
+    TRY(check_named_account(controlled, change));
+    if (change.before && change.after && change.after->same_as(*change.before))
+        return {};
+    const TokenAccountState* before = controlled.token_account(change.before);
+    if (change.after && (before || controlled.token_account(change.after)))
+        TRY(check_token_account(controlled, change, before));
+    const TokenAccountState* after = controlled.token_account(change.after);
+
+    if (before) {
+        ledger.move(*before, -counted_before(controlled, *before));
+        const uint64_t rent_after = after ? rent_held(*change.after) : 0;
+        const uint64_t rent_before = rent_held(*change.before);
+        if (rent_before > rent_after)
+            ledger.owe(change.address, rent_before - rent_after);
+    }
+    if (after && after->owner == controlled.wallet) {
+        ledger.move(*after, after->amount);
+        if (!before)
+            ledger.new_rent[after->mint] += rent_held(*change.after);
+    } else if (after && before) {
+        // A multisig's account: a loss counts, a gain does not, as the multisig may need other
+        // signers to spend it, or let them spend it alone.
+        ledger.move(*after, std::min<__int128>(after->amount, counted_before(controlled, *before)));
+    }
+    return {};
+}
+
+// The rent the wallet may spend on token accounts made for it: one standard account's of each of
+// the input's wrapped SOL and the output mint, where it made one.
+__int128 rent_allowed(const Trade& trade, const Ledger& ledger, const StandardRent& rent) {
+    __int128 allowed = 0;
+    std::set<Pubkey> mints{trade.output_mint};
+    if (trade.input.mint == solana::native_mint_id())
+        mints.insert(solana::native_mint_id());
+    for (const Pubkey& mint : mints) {
+        const auto spent = ledger.new_rent.find(mint);
+        const auto standard = rent.find(mint);
+        if (spent != ledger.new_rent.end())
+            allowed += std::min<__int128>(spent->second, standard != rent.end() ? standard->second : 0);
+    }
+    return allowed;
 }
 
 }  // namespace
-
-Result<OrderInput> order_input(const UltraOrderFull& order) {
-    if (!order.inputMint || !order.inAmount)
-        return fail_text("the order names no inputMint and inAmount");
-    auto mint = Pubkey::parse(*order.inputMint);
-    if (!mint)
-        return fail_text("the order's inputMint is not a public key");
-    const std::string& text = *order.inAmount;
-    OrderInput input{mint.value(), 0};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), input.amount);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || text.front() == '+' ||
-        text.front() == '-')
-        return fail_text("the order's inAmount is not an amount");
-    return input;
-}
-
-Result<OrderInput> asked_input(const OrderInput& order, const AskedOrder& asked, const Pubkey& signer) {
-    if (asked.wallet != signer.to_base58())
-        return fail_text("it was asked for the wallet " + shown_value(asked.wallet, Quote::Double) +
-                         ", not for " + signer.to_base58());
-    auto mint = Pubkey::parse(asked.input_mint);
-    if (!mint)
-        return fail_text("the inputMint asked for, " + shown_value(asked.input_mint, Quote::Double) +
-                         ", is not a public key");
-    if (order.mint != mint.value())
-        return fail_text("its inputMint " + order.mint.to_base58() + " is not the mint asked for, " +
-                         mint->to_base58());
-    if (order.amount != asked.amount)
-        return fail_text("its inAmount " + std::to_string(order.amount) + " is not the amount asked for, " +
-                         std::to_string(asked.amount));
-    return OrderInput{mint.value(), asked.amount};
-}
 
 const Pubkey& address_lookup_table_program_id() {
     static const Pubkey s_id = constant_key("AddressLookupTab1e1111111111111111111111111");
@@ -261,6 +401,18 @@ std::vector<Pubkey> accounts_to_compare(const solana::VersionedMessage& message,
             add(message.static_account_keys[i]);
     for (const auto& key : loaded_writable)
         add(key);
+    return accounts;
+}
+
+std::vector<Pubkey> accounts_named(const solana::VersionedMessage& message, std::span<const Pubkey> compared,
+                                   std::span<const Pubkey> loaded_readonly) {
+    std::vector<Pubkey> accounts(compared.begin(), compared.end());
+    const auto add = [&](const Pubkey& key) {
+        if (std::ranges::find(accounts, key) == accounts.end())
+            accounts.push_back(key);
+    };
+    std::ranges::for_each(message.static_account_keys, add);
+    std::ranges::for_each(loaded_readonly, add);
     return accounts;
 }
 
@@ -356,68 +508,129 @@ bool AccountState::same_as(const AccountState& other) const {
            data_digest == other.data_digest;
 }
 
-AccountState account_state(const AccountInfo& account, const Pubkey& wallet) {
+std::optional<MultisigState> read_multisig(const AccountInfo& account) {
+    constexpr size_t MAX_SIGNERS = 11;
+    if ((account.owner != solana::spl_token_program_id() && account.owner != solana::token_2022_program_id()) ||
+        account.data.size() != MULTISIG_SIZE)
+        return std::nullopt;
+    const std::span<const uint8_t> data(account.data);
+    const uint8_t m = data[0];
+    const uint8_t n = data[1];
+    if (data[2] != 1 || n > MAX_SIGNERS || m == 0 || m > n)
+        return std::nullopt;
+    MultisigState multisig{m, {}};
+    for (size_t i = 0; i < n; ++i)
+        multisig.signers.push_back(read_key(data, 3 + i * 32));
+    return multisig;
+}
+
+Result<uint64_t> standard_account_size(const AccountInfo& mint) {
+    if (mint.owner == solana::spl_token_program_id() && mint.data.size() == solana::token::MINT_SIZE)
+        return TOKEN_ACCOUNT_SIZE;
+    const std::span<const uint8_t> data(mint.data);
+    const bool extended_mint =
+        mint.owner == solana::token_2022_program_id() &&
+        (data.size() == solana::token::MINT_SIZE ||
+         (data.size() > TOKEN_ACCOUNT_SIZE && data[TOKEN_ACCOUNT_SIZE] == ACCOUNT_TYPE_MINT));
+    if (!extended_mint)
+        return fail_text("is not a mint of a token program");
+    std::set<uint16_t> needed{EXTENSION_IMMUTABLE_OWNER};
+    for (const Extension& extension : read_extensions(data))
+        if (const auto required = required_account_extension(extension.type))
+            needed.insert(*required);
+    uint64_t size = TOKEN_ACCOUNT_SIZE + 1;
+    for (const uint16_t type : needed)
+        size += EXTENSION_HEADER_SIZE + account_extension_length(type).value_or(0);
+    // The program pads an account that would be as long as a multisig, to tell the two apart.
+    return size == MULTISIG_SIZE ? size + sizeof(uint16_t) : size;
+}
+
+AccountState account_state(const AccountInfo& account, std::span<const Pubkey> controlled) {
     AccountState state;
     state.lamports = account.lamports;
     state.owner = account.owner;
     state.data_size = account.data.size();
     crypto::sha256(state.data_digest, account.data);
     state.token = read_token_account(account);
-    const std::boyer_moore_horspool_searcher key(wallet.bytes.begin(), wallet.bytes.end());
-    state.names_wallet = std::search(account.data.begin(), account.data.end(), key) != account.data.end();
+    if (state.token)
+        state.token_rest_digest = token_rest_digest(account.data);
+    state.multisig = read_multisig(account);
+    for (const Pubkey& key : controlled) {
+        const std::boyer_moore_horspool_searcher searcher(key.bytes.begin(), key.bytes.end());
+        if (std::search(account.data.begin(), account.data.end(), searcher) != account.data.end()) {
+            state.names = key;
+            break;
+        }
+    }
     return state;
 }
 
-std::set<uint64_t> rent_sizes_needed(const Pubkey& wallet, std::span<const AccountChange> changes) {
-    std::set<uint64_t> sizes;
-    for (const auto& change : changes)
-        for (const auto* state : {&change.before, &change.after})
-            if (is_wallets_token_account(wallet, *state) && !(*state)->token->is_native)
-                sizes.insert((*state)->data_size);
-    return sizes;
+std::vector<Pubkey> controlled_multisigs(const Pubkey& wallet, std::span<const Pubkey> addresses,
+                                         std::span<const std::optional<AccountState>> states) {
+    std::vector<Pubkey> multisigs;
+    for (size_t i = 0; i < std::min(addresses.size(), states.size()); ++i) {
+        const auto& state = states[i];
+        if (state && state->multisig && std::ranges::find(state->multisig->signers, wallet) != state->multisig->signers.end() &&
+            std::ranges::find(multisigs, addresses[i]) == multisigs.end())
+            multisigs.push_back(addresses[i]);
+    }
+    return multisigs;
 }
 
-Status<Error> judge_changes(const Pubkey& wallet, const OrderInput& input, uint64_t fee_allowance,
-                            std::span<const AccountChange> changes, const RentBySize& rent) {
-    const auto own = std::ranges::find(changes, wallet, &AccountChange::address);
-    if (own == changes.end())
+std::set<Pubkey> rent_mints_needed(const Pubkey& wallet, const Trade& trade, std::span<const AccountChange> changes) {
+    std::set<Pubkey> allowed{trade.output_mint};
+    if (trade.input.mint == solana::native_mint_id())
+        allowed.insert(solana::native_mint_id());
+    const auto wallets = [&](const std::optional<AccountState>& state) {
+        return state && state->token && state->token->owner == wallet;
+    };
+    std::set<Pubkey> mints;
+    for (const auto& change : changes)
+        if (wallets(change.after) && !wallets(change.before) && allowed.contains(change.after->token->mint))
+            mints.insert(change.after->token->mint);
+    return mints;
+}
+
+Status<Error> judge_changes(const Pubkey& wallet, std::span<const Pubkey> multisigs, const Trade& trade,
+                            uint64_t fee_allowance, std::span<const AccountChange> changes, const StandardRent& rent) {
+    if (std::ranges::find(changes, wallet, &AccountChange::address) == changes.end())
         return fail_text("the wallet's account was not simulated");
-    // A program that owned the wallet's account could take its SOL at any later time, and data in
-    // it leaves the account unable to pay fees.
-    const Pubkey owner_before = own->before ? own->before->owner : solana::system_program_id();
-    if (own->after && own->after->owner != owner_before)
-        return fail_text("it hands the wallet's account to the program " + own->after->owner.to_base58());
-    const uint64_t size_before = own->before ? own->before->data_size : 0;
-    if (own->after && (own->after->data_size != size_before ||
-                       (own->before && own->after->data_digest != own->before->data_digest)))
-        return fail_text("it changes the data of the wallet's account");
+    const Controlled controlled{wallet, multisigs};
+    Ledger ledger;
+    for (const auto& change : changes)
+        TRY(enter_change(controlled, change, ledger));
 
-    Holdings before;
-    Holdings after;
-    for (const auto& change : changes) {
-        add_holding(before, wallet, change.address, change.before, rent);
-        add_holding(after, wallet, change.address, change.after, rent);
-        TRY(check_token_authorities(wallet, change));
-        TRY(check_named_account(wallet, change));
-    }
-
-    const bool spends_sol = input.mint == solana::native_mint_id();
-    const __int128 sol_allowed = __int128{fee_allowance} + (spends_sol ? __int128{input.amount} : 0);
-    const __int128 sol_lost = before.lamports - after.lamports;
-    if (sol_lost > sol_allowed)
-        return fail_text("the wallet would lose " + decimal(sol_lost) + " lamports where the order allows " +
-                         decimal(sol_allowed));
-
-    std::map<Pubkey, __int128> lost;
-    for (const auto& [mint, amount] : before.tokens)
-        lost[mint] += amount;
-    for (const auto& [mint, amount] : after.tokens)
-        lost[mint] -= amount;
-    for (const auto& [mint, amount] : lost) {
-        const __int128 allowed = mint == input.mint ? __int128{input.amount} : 0;
-        if (amount > allowed)
-            return fail_text("the wallet would lose " + decimal(amount) + " of the mint " + mint.to_base58() +
-                             " where the order allows " + decimal(allowed));
+    // Each asset the wallet holds moves by `delta`: it may give `costs`, must get back the rent it
+    // is owed, and must receive `least` on top.
+    const auto check_asset = [&](__int128 delta, __int128 costs, __int128 owed, __int128 least,
+                                 const auto& shown) -> Status<Error> {
+        if (-delta > costs)
+            return fail_text("the wallet would lose " + shown(-delta) + " where the order allows " + decimal(costs));
+        if (delta < owed - costs)
+            return fail_text("it does not return the lamports of the wallet's token account " +
+                             ledger.owing_account->to_base58() + " to the wallet");
+        if (delta < owed - costs + least)
+            return fail_text("it would deliver " + shown(delta + costs - owed) +
+                             " where the order's otherAmountThreshold is " + decimal(least));
+        return {};
+    };
+    const Pubkey& sol = solana::native_mint_id();
+    const auto of_mint = [&](const Pubkey& mint) {
+        return [&mint](__int128 value) { return shown_tokens(value, mint); };
+    };
+    TRY(check_asset(ledger.lamports,
+                    __int128{fee_allowance} + (trade.input.mint == sol ? trade.input.amount : 0) +
+                        rent_allowed(trade, ledger, rent),
+                    ledger.rent_owed, trade.output_mint == sol ? trade.min_output : 0, shown_lamports));
+    std::set<Pubkey> mints{trade.output_mint};
+    for (const auto& [mint, delta] : ledger.tokens)
+        mints.insert(mint);
+    mints.erase(sol);
+    for (const Pubkey& mint : mints) {
+        const auto moved = ledger.tokens.find(mint);
+        TRY(check_asset(moved != ledger.tokens.end() ? moved->second : 0,
+                        mint == trade.input.mint ? trade.input.amount : 0, 0,
+                        mint == trade.output_mint ? trade.min_output : 0, of_mint(mint)));
     }
     return {};
 }

@@ -1,26 +1,32 @@
 #pragma once
-// The preview of an order's transaction before the wallet signs it, as careful wallets do: the
-// node simulates the transaction, and the accounts it may write, before and after, are compared
-// with what the user asked the aggregator for.
+// The proof, before the wallet signs an order's transaction, that its effect on everything the
+// wallet controls is exactly the trade asked for (ultra/order_terms): the node simulates the
+// transaction, and the accounts it may write are compared before and after.
 //
-// What the wallet may give is the request that `ultra_get_order` answered, never what the order
-// says: its input mint and raw amount (wrapped SOL counting as SOL), plus the network fee as the
-// runtime charges it when the wallet pays it, plus the rent of token accounts it makes for itself.
+// What the wallet controls: its system account; every token account owned by the wallet or by an
+// SPL multisig that lists the wallet among its signers (a "controlled key"); every other account
+// whose data names a controlled key (a mint it may mint or freeze, a nonce, stake or vote account,
+// a lookup table or program it may change, the multisig itself). Multisigs are found among all the
+// accounts the transaction names, those it loads from lookup tables included.
 //
-// The wallet's own accounts are its system account (its SOL) and every token account that the
-// wallet owns before or after the transaction, found among the accounts the transaction may write
-// (static keys and those loaded from address lookup tables); an account the transaction only reads
-// cannot change, so it needs no look. Lamports count as the wallet's only where it can take them
-// back: its system account, its wrapped-SOL accounts, and at most the rent-exempt minimum of any
-// other token account it owns that is not frozen (a frozen account can be neither emptied nor
-// closed, so nothing in it counts, tokens included). Wrapped SOL counts as SOL only.
+// What counts as the wallet's: the lamports of its system account and, for each mint, the raw
+// amount in its token accounts (wrapped SOL counting as SOL). Lamports held by token accounts are
+// never the wallet's: rent it puts into one is spent, rent that comes out must come back to it.
 //
-// Besides the losses, a transaction is refused when it would give another key power over what the
-// wallet controls: a delegate or a close authority on a token account of the wallet; a new owner
-// or new data for the wallet's own account; or any change to another account whose data names the
-// wallet's key before it runs (a mint whose mint or freeze authority the wallet is, a nonce or
-// stake account it authorises, a lookup table or program it may change, a multisig it signs in).
-// A transaction with a durable nonce never expires, so it is refused too.
+// The transaction is signed only when all of these hold:
+// - the wallet gives at most the asked input, the network fee it pays, and the rent of the token
+//   accounts made for it, counted for one account each of the input's wrapped SOL and the output
+//   mint, at most the rent of a standard account of their program (a Token-2022 one with the
+//   extensions its associated account needs);
+// - it receives at least the trade's least output of the output mint, in accounts the wallet
+//   itself owns (its system account for SOL);
+// - a token account it controlled still exists with the same owner, or was closed with its
+//   lamports back to the wallet; a controlled token account the transaction changes or makes has
+//   no delegate, no close authority and no freeze on it but the controlled keys', and changes in
+//   nothing but its balance (and the fees a Token-2022 mint withholds in it);
+// - no other controlled account changes, and the wallet's own account keeps its owner and data;
+// - the transaction expires with its blockhash (no durable nonce) and asks no priority fee above
+//   the ceiling of the settings when the wallet pays it.
 //
 // Pure functions over values; safe from any thread. A failure's message is the reason shown after
 // "order transaction does not match the order: ".
@@ -35,34 +41,11 @@
 #include <vector>
 
 #include "core/result.h"
-#include "domains/ultra/records.h"
+#include "domains/ultra/order_terms.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/solana/versioned_transaction.h"
 
 namespace pelmor::ultra {
-
-// An input of tokens: a mint and a raw amount of it.
-struct OrderInput {
-    solana::Pubkey mint;
-    uint64_t amount = 0;
-};
-
-// The order's `inputMint` (a public key) and `inAmount` (decimal digits of an unsigned 64-bit
-// value).
-[[nodiscard]] Result<OrderInput> order_input(const UltraOrderFull& order);
-
-// What the user asked `ultra_get_order` for: the wallet, the input mint and the raw amount, as
-// they were sent (trimmed).
-struct AskedOrder {
-    std::string wallet;
-    std::string input_mint;
-    uint64_t amount = 0;
-};
-
-// The input the wallet `signer` may give for an order read as `order`: the asked input, when the
-// order was asked for that wallet and names exactly the asked input mint and amount.
-[[nodiscard]] Result<OrderInput> asked_input(const OrderInput& order, const AskedOrder& asked,
-                                             const solana::Pubkey& signer);
 
 // The program that owns address lookup tables.
 [[nodiscard]] const solana::Pubkey& address_lookup_table_program_id();
@@ -81,6 +64,12 @@ struct LoadedAddresses {
 [[nodiscard]] std::vector<solana::Pubkey> accounts_to_compare(const solana::VersionedMessage& message,
                                                               std::span<const solana::Pubkey> loaded_writable,
                                                               const solana::Pubkey& wallet);
+
+// Every account the message names: `compared` first (as accounts_to_compare answers them), then
+// the read-only static keys and `loaded_readonly`, each once.
+[[nodiscard]] std::vector<solana::Pubkey> accounts_named(const solana::VersionedMessage& message,
+                                                         std::span<const solana::Pubkey> compared,
+                                                         std::span<const solana::Pubkey> loaded_readonly);
 
 // What the runtime charges the message's fee payer: 5,000 lamports for each signature (those that
 // precompile instructions check included), and the priority fee, the compute-unit price times the
@@ -114,20 +103,46 @@ struct TokenAccountState {
 };
 [[nodiscard]] std::optional<TokenAccountState> read_token_account(const solana::AccountInfo& account);
 
+// An initialised SPL multisig of either token program: `m` of the keys in `signers` must sign (a
+// key listed twice counts twice).
+struct MultisigState {
+    uint8_t m = 0;
+    std::vector<solana::Pubkey> signers;
+};
+[[nodiscard]] std::optional<MultisigState> read_multisig(const solana::AccountInfo& account);
+
+// The size of a standard token account of `mint` (an account of either token program): 165 bytes
+// for the classic program; for Token-2022 the size of the mint's associated account, its base, the
+// account-type byte and the extensions the mint requires of its accounts, with the immutable owner
+// every associated account has.
+[[nodiscard]] Result<uint64_t> standard_account_size(const solana::AccountInfo& mint);
+
 // What the check keeps of one state of an account, so that accounts of several MiB (order books)
 // need not stay in memory: its lamports and owner, its data's size and digest, its reading as a
-// token account, and whether its data names `wallet`'s key anywhere.
+// token account or multisig, and the first of the controlled keys its data names anywhere.
 struct AccountState {
     uint64_t lamports = 0;
     solana::Pubkey owner;
     uint64_t data_size = 0;
     std::array<uint8_t, 32> data_digest{};
     std::optional<TokenAccountState> token;
-    bool names_wallet = false;
+    // For a token account: the digest of its data with the balance, the freeze (judged on its
+    // own) and the fees a Token-2022 mint withholds in it left out.
+    std::array<uint8_t, 32> token_rest_digest{};
+    std::optional<MultisigState> multisig;
+    std::optional<solana::Pubkey> names;
 
     [[nodiscard]] bool same_as(const AccountState& other) const;
 };
-[[nodiscard]] AccountState account_state(const solana::AccountInfo& account, const solana::Pubkey& wallet);
+// `controlled` holds the keys to look for in the data, the wallet's first.
+[[nodiscard]] AccountState account_state(const solana::AccountInfo& account,
+                                         std::span<const solana::Pubkey> controlled);
+
+// The multisigs among `states` (any account the transaction names, as it was before) that list
+// `wallet` among their signers.
+[[nodiscard]] std::vector<solana::Pubkey> controlled_multisigs(const solana::Pubkey& wallet,
+                                                               std::span<const solana::Pubkey> addresses,
+                                                               std::span<const std::optional<AccountState>> states);
 
 // One compared account: its state before and after (none where it does not exist).
 struct AccountChange {
@@ -136,19 +151,20 @@ struct AccountChange {
     std::optional<AccountState> after;
 };
 
-// The rent-exempt minimum of an account by its data size.
-using RentBySize = std::map<uint64_t, uint64_t>;
+// The mints whose standard account's rent `judge_changes` needs: those of the trade's input
+// wrapped SOL and output of which the changes make a token account for the wallet.
+[[nodiscard]] std::set<solana::Pubkey> rent_mints_needed(const solana::Pubkey& wallet, const Trade& trade,
+                                                         std::span<const AccountChange> changes);
 
-// The data sizes whose rent-exempt minimum `judge_changes` needs: those of the wallet's token
-// accounts that hold no wrapped SOL.
-[[nodiscard]] std::set<uint64_t> rent_sizes_needed(const solana::Pubkey& wallet,
-                                                   std::span<const AccountChange> changes);
+// The rent-exempt minimum of a standard account of each mint.
+using StandardRent = std::map<solana::Pubkey, uint64_t>;
 
-// Whether the changes keep `wallet` within `input`; `fee_allowance` is what it may pay the network
-// (0 when another account pays the fee). The wallet's own system account must be among `changes`;
-// `rent` holds every size of rent_sizes_needed (a missing one counts as 0).
-[[nodiscard]] Status<Error> judge_changes(const solana::Pubkey& wallet, const OrderInput& input,
-                                          uint64_t fee_allowance, std::span<const AccountChange> changes,
-                                          const RentBySize& rent);
+// Whether the changes are exactly `trade` for `wallet`, as the header says. `multisigs` are the
+// controlled multisigs; `fee_allowance` is what the wallet pays the network (0 when another
+// account pays the fee); `rent` holds the mints of rent_mints_needed (a missing one counts 0).
+// The wallet's own system account must be among `changes`.
+[[nodiscard]] Status<Error> judge_changes(const solana::Pubkey& wallet, std::span<const solana::Pubkey> multisigs,
+                                          const Trade& trade, uint64_t fee_allowance,
+                                          std::span<const AccountChange> changes, const StandardRent& rent);
 
 }  // namespace pelmor::ultra

@@ -80,6 +80,8 @@ struct TokenFields {
     uint64_t delegated_amount = 0;
     std::optional<Pubkey> close_authority = std::nullopt;
     bool frozen = false;
+    size_t size = 165;  // a Token-2022 account with extensions past 165 bytes
+    uint8_t tail = 0;   // the value of the bytes after its account-type byte
 };
 
 // A token account in the token programs' layout (wrapped SOL when its mint is the native mint).
@@ -102,7 +104,11 @@ AccountInfo token_account(const TokenFields& fields) {
         put_u32(data, 129, 1);
         put_key(data, 133, *fields.close_authority);
     }
-    return {fields.lamports, solana::spl_token_program_id(), std::move(data), false, 0};
+    if (fields.size == 165)
+        return {fields.lamports, solana::spl_token_program_id(), std::move(data), false, 0};
+    data.resize(fields.size, fields.tail);
+    data[165] = 2;
+    return {fields.lamports, solana::token_2022_program_id(), std::move(data), false, 0};
 }
 
 // An account's state before and after, as the node shows it.
@@ -113,167 +119,360 @@ struct Change {
 };
 using Changes = std::vector<Change>;
 
-Status<Error> judge(const OrderInput& input, uint64_t fee, const Changes& changes) {
+const Pubkey OUT = key_of(5);
+const Pubkey MULTISIG = key_of(6);
+const Pubkey SOL = solana::native_mint_id();
+constexpr uint64_t PROMISED = 1'000;
+const Trade SELL_SOL{{SOL, 100'000'000}, OUT, PROMISED};
+
+// The wallet's existing account of the output mint receives `amount`.
+Change receives(uint64_t amount = PROMISED) {
+    return {key_of(50), token_account({.mint = OUT}), token_account({.mint = OUT, .amount = amount})};
+}
+
+Status<Error> judge(const Trade& trade, uint64_t fee, Changes changes,
+                    std::span<const Pubkey> multisigs = {}) {
+    std::vector<Pubkey> controlled{WALLET};
+    controlled.insert(controlled.end(), multisigs.begin(), multisigs.end());
     std::vector<AccountChange> states;
     for (const auto& change : changes) {
-        const auto state = [](const std::optional<AccountInfo>& account) {
-            return account ? std::optional(account_state(*account, WALLET)) : std::nullopt;
+        const auto state = [&](const std::optional<AccountInfo>& account) {
+            return account ? std::optional(account_state(*account, controlled)) : std::nullopt;
         };
         states.push_back({change.address, state(change.before), state(change.after)});
     }
-    const RentBySize rent = {{165, RENT}};
-    EXPECT_TRUE(std::ranges::includes(std::set<uint64_t>{165}, rent_sizes_needed(WALLET, states)));
-    return judge_changes(WALLET, input, fee, states, rent);
+    const StandardRent rent = {{SOL, RENT}, {OUT, RENT}};
+    for (const Pubkey& mint : rent_mints_needed(WALLET, trade, states))
+        EXPECT_TRUE(rent.contains(mint)) << mint.to_base58();
+    return judge_changes(WALLET, multisigs, trade, fee, states, rent);
 }
 
-TEST(OrderCheck, JudgesTheWalletsLossesAgainstTheOrder) {
-    const Pubkey sol = solana::native_mint_id();
-    const Pubkey account = key_of(10);
-    const Pubkey wrapped = key_of(11);
-    struct Case {
-        const char* name;
-        OrderInput input;
-        uint64_t fee;
-        Changes changes;
-        std::string expected;  // empty: accepted
-    };
-    const Case cases[] = {
-        {"spends its input and the fee", {sol, 100'000'000}, 5'000,
-         {{WALLET, system_account(5'000'000'000), system_account(4'899'995'000)}}, ""},
-        {"drains the wallet's SOL", {sol, 10'000'000}, 5'000,
-         {{WALLET, system_account(5'000'000'000), system_account(9'995'000)}},
-         "the wallet would lose 4990005000 lamports where the order allows 10005000"},
-        {"pays a fee it does not owe", {sol, 10'000'000}, 0,
-         {{WALLET, system_account(5'000'000'000), system_account(4'989'995'000)}},
-         "the wallet would lose 10005000 lamports where the order allows 10000000"},
-        {"creates its own token account and receives the output",
-         {sol, 100'000'000},
-         5'000,
-         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - RENT - 5'000)},
-          {account, std::nullopt, token_account({.amount = 500})}},
-         ""},
-        {"wraps its input and closes the wrapped account back to itself",
-         {sol, 100'000'000},
-         0,
-         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000 + RENT)},
-          {wrapped, token_account({.mint = sol, .amount = 100'000'000, .lamports = RENT + 100'000'000}), std::nullopt}},
-         ""},
-        {"closes the wallet's wrapped SOL to another key",
-         {sol, 100'000'000},
-         0,
-         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000)},
-          {wrapped, token_account({.mint = sol, .amount = 900'000'000, .lamports = RENT + 900'000'000}), std::nullopt}},
-         "the wallet would lose 902039280 lamports where the order allows 100000000"},
-        {"spends another mint", {sol, 100'000'000}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.mint = SECOND_MINT, .amount = 1'000}), token_account({.mint = SECOND_MINT})}},
-         "the wallet would lose 1000 of the mint " + SECOND_MINT.to_base58() + " where the order allows 0"},
-        {"spends more of its input mint than the order", {MINT, 100}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}},
-         "the wallet would lose 1000 of the mint " + MINT.to_base58() + " where the order allows 100"},
-        {"spends its input mint as ordered", {MINT, 1'000}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}},
-         ""},
-        {"hands the wallet's token account to another owner", {sol, RENT}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.mint = SECOND_MINT, .amount = 7}),
-           token_account({.mint = SECOND_MINT, .owner = OTHER, .amount = 7})}},
-         "the wallet would lose 7 of the mint " + SECOND_MINT.to_base58() + " where the order allows 0"},
-        {"lets another key spend from the wallet's account", {MINT, 0}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 5}), token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5})}},
-         "it lets " + OTHER.to_base58() + " spend from the wallet's token account " + account.to_base58()},
-        {"lets another key close the wallet's account", {MINT, 0}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 5}), token_account({.amount = 5, .close_authority = OTHER})}},
-         "it lets " + OTHER.to_base58() + " close the wallet's token account " + account.to_base58()},
-        {"keeps a delegate the account had", {MINT, 0}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5}),
-           token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5})}},
-         ""},
-        {"gives the wallet's account to a program", {sol, 0}, 0,
-         {{WALLET, system_account(1'000), AccountInfo{1'000, OTHER, {}, false, 0}}},
-         "it hands the wallet's account to the program " + OTHER.to_base58()},
-        {"closes the wallet's account", {sol, 0}, 5'000,
-         {{WALLET, system_account(1'000'000), std::nullopt}},
-         "the wallet would lose 1000000 lamports where the order allows 5000"},
-        {"leaves the wallet's account out", {sol, 0}, 0, {{account, std::nullopt, std::nullopt}},
-         "the wallet's account was not simulated"},
-        {"allocates data in the wallet's account", {sol, 0}, 0,
-         {{WALLET, system_account(1'000), AccountInfo{1'000, solana::system_program_id(), std::vector<uint8_t>(8), false, 0}}},
-         "it changes the data of the wallet's account"},
-        // Lamports the wallet cannot take back are lost: a frozen account can be neither emptied
-        // nor closed, and any other token account gives back no more than its rent once emptied.
-        {"moves SOL into a frozen token account of the wallet", {sol, 10'000'000}, 0,
-         {{WALLET, system_account(5'000'000'000), system_account(100'000'000 - RENT)},
-          {account, std::nullopt, token_account({.mint = SECOND_MINT, .amount = 1, .lamports = 4'900'000'000 + RENT, .frozen = true})}},
-         "the wallet would lose 4902039280 lamports where the order allows 10000000"},
-        {"moves SOL into a token account of the wallet beyond its rent", {sol, 10'000'000}, 0,
-         {{WALLET, system_account(5'000'000'000), system_account(100'000'000 - RENT)},
-          {account, std::nullopt, token_account({.mint = SECOND_MINT, .amount = 1, .lamports = 4'900'000'000 + RENT})}},
-         "the wallet would lose 4900000000 lamports where the order allows 10000000"},
-        {"freezes the wallet's tokens of its input mint", {MINT, 10}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 500}), token_account({.amount = 500, .frozen = true})}},
-         "the wallet would lose " + std::to_string(RENT) + " lamports where the order allows 0"},
-        {"keeps a frozen account as it was", {MINT, 0}, 0,
-         {{WALLET, system_account(1'000), system_account(1'000)},
-          {account, token_account({.amount = 500, .frozen = true}), token_account({.amount = 500, .frozen = true})}},
-         ""},
-    };
+struct JudgeCase {
+    const char* name;
+    Trade trade;
+    uint64_t fee;
+    Changes changes;
+    std::string expected;  // empty: signed
+    std::vector<Pubkey> multisigs = {};
+};
+
+void expect_judged(std::span<const JudgeCase> cases) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const auto judged = judge(row.input, row.fee, row.changes);
+        const auto judged = judge(row.trade, row.fee, row.changes, row.multisigs);
         EXPECT_EQ(judged ? std::string() : judged.error().message, row.expected);
     }
 }
 
-TEST(OrderCheck, RefusesAChangeToAnAccountThatNamesTheWalletsKey) {
-    const Pubkey sol = solana::native_mint_id();
+TEST(OrderCheck, SignsWhatTheWalletGivesAndReceivesInTheTrade) {
+    const Pubkey account = key_of(10);
+    const Pubkey wrapped = key_of(11);
+    const JudgeCase cases[] = {
+        {"spends its input and the fee", SELL_SOL, 5'000,
+         {{WALLET, system_account(5'000'000'000), system_account(4'899'995'000)}, receives()}, ""},
+        {"drains the wallet's SOL", SELL_SOL, 5'000,
+         {{WALLET, system_account(5'000'000'000), system_account(9'995'000)}, receives()},
+         "the wallet would lose 4990005000 lamports where the order allows 100005000"},
+        {"pays a fee it does not owe", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(4'899'995'000)}, receives()},
+         "the wallet would lose 100005000 lamports where the order allows 100000000"},
+        {"makes its own account of the output mint", SELL_SOL, 5'000,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - RENT - 5'000)},
+          {account, std::nullopt, token_account({.mint = OUT, .amount = PROMISED})}},
+         ""},
+        {"wraps its input in an account it makes and keeps", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000 - 100'000'000 - RENT)},
+          {wrapped, std::nullopt, token_account({.mint = SOL, .amount = 100'000'000, .lamports = RENT + 100'000'000})},
+          receives()},
+         ""},
+        {"wraps its input and closes the wrapped account back to itself", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000 + RENT)},
+          {wrapped, token_account({.mint = SOL, .amount = 100'000'000, .lamports = RENT + 100'000'000}), std::nullopt},
+          receives()},
+         ""},
+        {"closes the wallet's wrapped SOL to another key", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000)},
+          {wrapped, token_account({.mint = SOL, .amount = 900'000'000, .lamports = RENT + 900'000'000}), std::nullopt},
+          receives()},
+         "the wallet would lose 900000000 lamports where the order allows 100000000"},
+        {"closes the wallet's empty account back to it", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000 - 100'000'000 + RENT)},
+          {account, token_account({.mint = SECOND_MINT}), std::nullopt}, receives()},
+         ""},
+        {"closes the wallet's empty account with its rent to another key", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(1'000'000'000 - 100'000'000)},
+          {account, token_account({.mint = SECOND_MINT}), std::nullopt}, receives()},
+         "it does not return the lamports of the wallet's token account " + account.to_base58() + " to the wallet"},
+        {"spends another mint", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {account, token_account({.mint = SECOND_MINT, .amount = 1'000}), token_account({.mint = SECOND_MINT})},
+          receives()},
+         "the wallet would lose 1000 of the mint " + SECOND_MINT.to_base58() + " where the order allows 0"},
+        {"spends more of its input mint than the order", {{MINT, 100}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}, receives()},
+         "the wallet would lose 1000 of the mint " + MINT.to_base58() + " where the order allows 100"},
+        {"spends its input mint as ordered", {{MINT, 1'000}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}, receives()},
+         ""},
+        {"sells a token for SOL", {{MINT, 1'000}, SOL, 50'000'000}, 5'000,
+         {{WALLET, system_account(1'000'000), system_account(1'000'000 + 50'000'000 - 5'000)},
+          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}},
+         ""},
+        {"sells a token for less SOL than promised", {{MINT, 1'000}, SOL, 50'000'000}, 5'000,
+         {{WALLET, system_account(1'000'000), system_account(1'000'000 + 49'000'000 - 5'000)},
+          {account, token_account({.amount = 1'000}), token_account({.amount = 0})}},
+         "it would deliver 49000000 lamports where the order's otherAmountThreshold is 50000000"},
+        {"takes the input and delivers nothing", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)}},
+         "it would deliver 0 of the mint " + OUT.to_base58() + " where the order's otherAmountThreshold is 1000"},
+        {"delivers less than promised", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)}, receives(999)},
+         "it would deliver 999 of the mint " + OUT.to_base58() + " where the order's otherAmountThreshold is 1000"},
+        {"delivers into a new account that another key may close", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {account, std::nullopt, token_account({.mint = OUT, .amount = PROMISED, .close_authority = OTHER})}},
+         "it lets " + OTHER.to_base58() + " close the wallet's token account " + account.to_base58()},
+        {"gives the wallet's account to a program", SELL_SOL, 0,
+         {{WALLET, system_account(1'000), AccountInfo{1'000, OTHER, {}, false, 0}}, receives()},
+         "it hands the wallet's account to the program " + OTHER.to_base58()},
+        {"closes the wallet's account", SELL_SOL, 5'000,
+         {{WALLET, system_account(1'000'000'000), std::nullopt}, receives()},
+         "the wallet would lose 1000000000 lamports where the order allows 100005000"},
+        {"leaves the wallet's account out", SELL_SOL, 0, {receives()}, "the wallet's account was not simulated"},
+        {"allocates data in the wallet's account", SELL_SOL, 0,
+         {{WALLET, system_account(1'000), AccountInfo{1'000, solana::system_program_id(), std::vector<uint8_t>(8), false, 0}},
+          receives()},
+         "it changes the data of the wallet's account"},
+    };
+    expect_judged(cases);
+}
+
+// Rent the wallet puts into token accounts is spent, not held: it counts only for one account each
+// of the input's wrapped SOL and the output mint, at most a standard account's.
+TEST(OrderCheck, CountsTheRentOfTokenAccountsAsSpent) {
+    const Pubkey account = key_of(10);
+    const Pubkey second = key_of(11);
+    constexpr uint64_t LARGE_RENT = 4'180'000'000;
+    const JudgeCase cases[] = {
+        {"pays more than a standard account's rent for its output account", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - LARGE_RENT)},
+          {account, std::nullopt,
+           token_account({.mint = OUT, .amount = PROMISED, .lamports = LARGE_RENT, .size = 600 * 1024})}},
+         "the wallet would lose 4280000000 lamports where the order allows 102039280"},
+        {"pays for two accounts of the output mint", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - 2 * RENT)},
+          {account, std::nullopt, token_account({.mint = OUT, .amount = PROMISED})},
+          {second, std::nullopt, token_account({.mint = OUT})}},
+         "the wallet would lose 104078560 lamports where the order allows 102039280"},
+        {"pays the rent of an account of another mint", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - RENT)},
+          {account, std::nullopt, token_account({.mint = SECOND_MINT, .amount = 1})}, receives()},
+         "the wallet would lose 102039280 lamports where the order allows 100000000"},
+        {"moves SOL into a token account of the wallet", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - 7)},
+          {account, token_account({.mint = SECOND_MINT}), token_account({.mint = SECOND_MINT, .lamports = RENT + 7})},
+          receives()},
+         "the wallet would lose 100000007 lamports where the order allows 100000000"},
+        {"holds the wallet's SOL in a new frozen account", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000 - LARGE_RENT)},
+          {account, std::nullopt,
+           token_account({.mint = SECOND_MINT, .amount = 1, .lamports = LARGE_RENT, .frozen = true})},
+          receives()},
+         "it leaves the wallet's token account " + account.to_base58() + " frozen"},
+        // The wallet held the frozen account whose close authority is another key; thawing it
+        // takes nothing by itself, but leaves the other key's power over a changed account.
+        {"thaws an account another key may close", SELL_SOL, 0,
+         {{WALLET, system_account(5'000'000'000), system_account(5'000'000'000 - 100'000'000)},
+          {account,
+           token_account({.mint = SECOND_MINT, .lamports = LARGE_RENT, .close_authority = OTHER, .frozen = true,
+                          .size = 600 * 1024}),
+           token_account({.mint = SECOND_MINT, .lamports = LARGE_RENT, .close_authority = OTHER, .size = 600 * 1024})},
+          receives()},
+         "it lets " + OTHER.to_base58() + " close the wallet's token account " + account.to_base58()},
+    };
+    expect_judged(cases);
+}
+
+TEST(OrderCheck, KeepsEveryTokenAccountTheWalletControlsAsItWas) {
+    const Pubkey account = key_of(10);
+    const Pubkey held = key_of(12);
+    const std::vector<Pubkey> multisigs{MULTISIG};
+    const JudgeCase cases[] = {
+        {"hands the wallet's token account to another owner", SELL_SOL, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.mint = SECOND_MINT}), token_account({.mint = SECOND_MINT, .owner = OTHER})},
+          receives()},
+         "it hands the wallet's token account " + account.to_base58() + " to " + OTHER.to_base58()},
+        {"lets another key spend from the wallet's account", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 5}), token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5})},
+          receives()},
+         "it lets " + OTHER.to_base58() + " spend from the wallet's token account " + account.to_base58()},
+        {"spends all of an account of which a delegate may spend part", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 10, .delegate = OTHER, .delegated_amount = 5}),
+           token_account({.amount = 0, .delegate = OTHER, .delegated_amount = 5})},
+          receives()},
+         "it lets " + OTHER.to_base58() + " spend from the wallet's token account " + account.to_base58()},
+        {"lets another key close the wallet's account", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 5}), token_account({.amount = 5, .close_authority = OTHER})}, receives()},
+         "it lets " + OTHER.to_base58() + " close the wallet's token account " + account.to_base58()},
+        {"keeps a delegate the account had, unchanged", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5}),
+           token_account({.amount = 5, .delegate = OTHER, .delegated_amount = 5})},
+          receives()},
+         ""},
+        {"freezes the wallet's tokens of its input mint", {{MINT, 10}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 500}), token_account({.amount = 500, .frozen = true})}, receives()},
+         "it leaves the wallet's token account " + account.to_base58() + " frozen"},
+        {"keeps a frozen account as it was", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 500, .frozen = true}), token_account({.amount = 500, .frozen = true})},
+          receives()},
+         ""},
+        {"changes the wallet's account beyond its balance", {{MINT, 0}, OUT, PROMISED}, 0,
+         {{WALLET, system_account(1'000), system_account(1'000)},
+          {account, token_account({.amount = 5, .size = 175}), token_account({.amount = 5, .size = 175, .tail = 1})},
+          receives()},
+         "it changes the wallet's token account " + account.to_base58() + " beyond its balance"},
+        {"empties a token account of a multisig the wallet signs in", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {held, token_account({.mint = SECOND_MINT, .owner = MULTISIG, .amount = 700}),
+           token_account({.mint = SECOND_MINT, .owner = MULTISIG})},
+          receives()},
+         "the wallet would lose 700 of the mint " + SECOND_MINT.to_base58() + " where the order allows 0", multisigs},
+        {"hands a multisig's token account to another owner", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {held, token_account({.mint = SECOND_MINT, .owner = MULTISIG}),
+           token_account({.mint = SECOND_MINT, .owner = OTHER})},
+          receives()},
+         "it hands the wallet's token account " + held.to_base58() + " to " + OTHER.to_base58(), multisigs},
+        // Others may sign for the multisig, or the wallet may need them: what it holds is no output.
+        {"delivers the output to a multisig the wallet signs in", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {held, token_account({.mint = OUT, .owner = MULTISIG}), token_account({.mint = OUT, .owner = MULTISIG, .amount = PROMISED})}},
+         "it would deliver 0 of the mint " + OUT.to_base58() + " where the order's otherAmountThreshold is 1000",
+         multisigs},
+    };
+    expect_judged(cases);
+}
+
+TEST(OrderCheck, RefusesAChangeToAnAccountThatNamesAControlledKey) {
     const Pubkey mint = key_of(12);
     const Pubkey nonce = key_of(13);
     const Pubkey lent = key_of(14);
     const std::string named = ", whose data names the wallet's key";
     AccountInfo handed_over = mint_account(WALLET, 100);
     put_key(handed_over.data, 4, OTHER);
-    const std::pair<const char*, std::pair<Changes, std::string>> cases[] = {
-        {"hands the wallet's mint authority to another key",
-         {{{WALLET, system_account(1'000), system_account(1'000)}, {mint, mint_account(WALLET, 100), handed_over}},
-          "it changes the account " + mint.to_base58() + named}},
-        {"mints with the wallet's mint authority",
-         {{{WALLET, system_account(1'000), system_account(1'000)},
-           {mint, mint_account(WALLET, 100), mint_account(WALLET, 1'000'000'100)}},
-          "it changes the account " + mint.to_base58() + named}},
-        {"withdraws from a nonce account that the wallet authorises",
-         {{{WALLET, system_account(1'000), system_account(1'000)},
-           {nonce, nonce_account(WALLET, 3'000'000'000), nonce_account(WALLET, 1'000'000'000)}},
-          "it changes the account " + nonce.to_base58() + named}},
-        {"closes a nonce account that the wallet authorises",
-         {{{WALLET, system_account(1'000), system_account(1'000)}, {nonce, nonce_account(WALLET, 3'000'000'000), std::nullopt}},
-          "it changes the account " + nonce.to_base58() + named}},
-        {"withdraws from a stake account that the wallet authorises",
-         {{{WALLET, system_account(1'000), system_account(1'000)},
-           {nonce, stake_account(WALLET, 3'000'000'000), stake_account(WALLET, 1'000'000'000)}},
-          "it changes the account " + nonce.to_base58() + named}},
-        {"spends from another's token account the wallet may spend from",
-         {{{WALLET, system_account(1'000), system_account(1'000)},
-           {lent, token_account({.owner = OTHER, .amount = 5, .delegate = WALLET, .delegated_amount = 5}),
-            token_account({.owner = OTHER, .amount = 0, .delegate = WALLET, .delegated_amount = 0})}},
-          "it changes the account " + lent.to_base58() + named}},
-        {"writes an account that names the wallet without changing it",
-         {{{WALLET, system_account(1'000), system_account(1'000)}, {mint, mint_account(WALLET, 100), mint_account(WALLET, 100)}},
-          ""}},
-        {"changes the wallet's own token account", 
-         {{{WALLET, system_account(1'000), system_account(1'000)}, {lent, token_account({.amount = 0}), token_account({.amount = 5})}},
-          ""}},
+    const Change paying_wallet{WALLET, system_account(1'000'000'000), system_account(900'000'000)};
+    const JudgeCase cases[] = {
+        {"hands the wallet's mint authority to another key", SELL_SOL, 0,
+         {paying_wallet, {mint, mint_account(WALLET, 100), handed_over}, receives()},
+         "it changes the account " + mint.to_base58() + named},
+        {"mints with the wallet's mint authority", SELL_SOL, 0,
+         {paying_wallet, {mint, mint_account(WALLET, 100), mint_account(WALLET, 1'000'000'100)}, receives()},
+         "it changes the account " + mint.to_base58() + named},
+        {"mints with the mint authority of a multisig the wallet signs in", SELL_SOL, 0,
+         {paying_wallet, {mint, mint_account(MULTISIG, 100), mint_account(MULTISIG, 1'000'000'100)}, receives()},
+         "it changes the account " + mint.to_base58() + ", whose data names the multisig " + MULTISIG.to_base58() +
+             " the wallet signs in",
+         {MULTISIG}},
+        {"withdraws from a nonce account that the wallet authorises", SELL_SOL, 0,
+         {paying_wallet, {nonce, nonce_account(WALLET, 3'000'000'000), nonce_account(WALLET, 1'000'000'000)}, receives()},
+         "it changes the account " + nonce.to_base58() + named},
+        {"closes a nonce account that the wallet authorises", SELL_SOL, 0,
+         {paying_wallet, {nonce, nonce_account(WALLET, 3'000'000'000), std::nullopt}, receives()},
+         "it changes the account " + nonce.to_base58() + named},
+        {"withdraws from a stake account that the wallet authorises", SELL_SOL, 0,
+         {paying_wallet, {nonce, stake_account(WALLET, 3'000'000'000), stake_account(WALLET, 1'000'000'000)}, receives()},
+         "it changes the account " + nonce.to_base58() + named},
+        {"spends from another's token account the wallet may spend from", SELL_SOL, 0,
+         {paying_wallet,
+          {lent, token_account({.owner = OTHER, .amount = 5, .delegate = WALLET, .delegated_amount = 5}),
+           token_account({.owner = OTHER, .amount = 0, .delegate = WALLET, .delegated_amount = 0})},
+          receives()},
+         "it changes the account " + lent.to_base58() + named},
+        {"writes an account that names the wallet without changing it", SELL_SOL, 0,
+         {paying_wallet, {mint, mint_account(WALLET, 100), mint_account(WALLET, 100)}, receives()}, ""},
+    };
+    expect_judged(cases);
+}
+
+TEST(OrderCheck, FindsTheMultisigsThatListTheWallet) {
+    const auto multisig = [](uint8_t m, std::vector<Pubkey> signers, const Pubkey& program) {
+        std::vector<uint8_t> data(355, 0);
+        data[0] = m;
+        data[1] = static_cast<uint8_t>(signers.size());
+        data[2] = 1;
+        for (size_t i = 0; i < signers.size(); ++i)
+            put_key(data, 3 + i * 32, signers[i]);
+        return AccountInfo{3'000'000, program, std::move(data), false, 0};
+    };
+    AccountInfo uninitialised = multisig(1, {WALLET, OTHER}, solana::spl_token_program_id());
+    uninitialised.data[2] = 0;
+    AccountInfo foreign = multisig(1, {WALLET}, OTHER);
+    const std::vector<Pubkey> keys = {key_of(60), key_of(61), key_of(62), key_of(63), key_of(64), key_of(65)};
+    const std::vector<std::optional<AccountState>> states = {
+        account_state(multisig(1, {OTHER, WALLET}, solana::spl_token_program_id()), std::span<const Pubkey>()),
+        account_state(multisig(2, {OTHER, key_of(7)}, solana::spl_token_program_id()), std::span<const Pubkey>()),
+        account_state(multisig(2, {WALLET, OTHER, key_of(7)}, solana::token_2022_program_id()), std::span<const Pubkey>()),
+        account_state(uninitialised, std::span<const Pubkey>()),
+        account_state(foreign, std::span<const Pubkey>()),
+        std::nullopt,
+    };
+    EXPECT_EQ(controlled_multisigs(WALLET, keys, states), (std::vector<Pubkey>{key_of(60), key_of(62)}));
+    const auto read = read_multisig(multisig(2, {WALLET, OTHER, WALLET}, solana::spl_token_program_id()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->m, 2);
+    EXPECT_EQ(read->signers, (std::vector<Pubkey>{WALLET, OTHER, WALLET}));
+}
+
+// Token-2022 mints in the program's layout: the base mint padded to 165 bytes, the account-type
+// byte 1, then each extension as a u16 type, a u16 length and its value.
+AccountInfo extended_mint(std::initializer_list<std::pair<uint16_t, uint16_t>> extensions) {
+    std::vector<uint8_t> data(82, 0);
+    data[45] = 1;
+    if (extensions.size() > 0) {
+        data.resize(166, 0);
+        data[165] = 1;
+        for (const auto& [type, length] : extensions) {
+            data.push_back(static_cast<uint8_t>(type));
+            data.push_back(static_cast<uint8_t>(type >> 8));
+            data.push_back(static_cast<uint8_t>(length));
+            data.push_back(static_cast<uint8_t>(length >> 8));
+            data.insert(data.end(), length, 0);
+        }
+    }
+    return {1'000'000, solana::token_2022_program_id(), std::move(data), false, 0};
+}
+
+TEST(OrderCheck, SizesAStandardAccountOfAMint) {
+    AccountInfo misnamed = extended_mint({{3, 32}});
+    misnamed.data[165] = 2;
+    AccountInfo short_mint = extended_mint({});
+    short_mint.data.resize(120);
+    const std::pair<const char*, std::pair<AccountInfo, std::string>> cases[] = {
+        {"classic", {mint_account(WALLET, 1), "165"}},
+        {"Token-2022 without extensions: the immutable owner", {extended_mint({}), "170"}},
+        {"a close authority asks nothing of accounts", {extended_mint({{3, 32}}), "170"}},
+        {"transfer fee: the withheld amount", {extended_mint({{1, 108}}), "182"}},
+        {"non-transferable: its marker, the immutable owner once", {extended_mint({{9, 0}}), "174"}},
+        {"transfer hook: the transferring flag", {extended_mint({{14, 64}}), "175"}},
+        {"pausable: its marker", {extended_mint({{26, 33}}), "174"}},
+        {"all of them", {extended_mint({{1, 108}, {9, 0}, {14, 64}, {26, 33}, {3, 32}}), "195"}},
+        {"an account's type byte", {misnamed, "is not a mint of a token program"}},
+        {"between a mint and an extended one", {short_mint, "is not a mint of a token program"}},
+        {"another program's", {system_account(1), "is not a mint of a token program"}},
     };
     for (const auto& [name, row] : cases) {
         SCOPED_TRACE(name);
-        const auto judged = judge({sol, 0}, 0, row.first);
-        EXPECT_EQ(judged ? std::string() : judged.error().message, row.second);
+        const auto size = standard_account_size(row.first);
+        EXPECT_EQ(size ? std::to_string(size.value()) : size.error().message, row.second);
     }
 }
 
@@ -437,78 +636,148 @@ TEST(OrderCheck, LoadsTheAddressesOfALookupTableAndComparesEveryWritableAccount)
     message.header = {2, 1, 1};
     message.static_account_keys = {OTHER, WALLET, key_of(23), solana::system_program_id()};
     const std::vector<Pubkey> from_tables = {key_of(22), OTHER};
-    EXPECT_EQ(accounts_to_compare(message, from_tables, WALLET),
-              (std::vector<Pubkey>{WALLET, OTHER, key_of(23), key_of(22)}));
+    const std::vector<Pubkey> compared = accounts_to_compare(message, from_tables, WALLET);
+    EXPECT_EQ(compared, (std::vector<Pubkey>{WALLET, OTHER, key_of(23), key_of(22)}));
+    // Every account, the read-only ones it names or loads after the compared ones.
+    const std::vector<Pubkey> readonly_loaded = {key_of(21), key_of(23)};
+    EXPECT_EQ(accounts_named(message, compared, readonly_loaded),
+              (std::vector<Pubkey>{WALLET, OTHER, key_of(23), key_of(22), solana::system_program_id(), key_of(21)}));
 }
 
-TEST(OrderCheck, TakesTheInputAskedForWhereTheOrderNamesIt) {
+TEST(OrderCheck, TakesTheTradeAskedForWhereTheOrderKeepsToIt) {
     const std::string wallet = WALLET.to_base58();
     const std::string mint = MINT.to_base58();
-    const OrderInput order{MINT, 10'000'000};
+    const std::string out = OUT.to_base58();
+    const OrderTerms order{{MINT, 10'000'000}, OUT, 1'000, 990, 100};
     struct Case {
         AskedOrder asked;
         std::string expected;
     };
     const Case cases[] = {
-        {{wallet, mint, 10'000'000}, ""},
-        {{wallet, mint, 4'990'000'000}, "its inAmount 10000000 is not the amount asked for, 4990000000"},
-        {{wallet, SECOND_MINT.to_base58(), 10'000'000},
+        {{wallet, mint, out, 10'000'000, std::nullopt}, ""},
+        {{wallet, mint, out, 10'000'000, 100}, ""},
+        {{wallet, mint, out, 4'990'000'000, std::nullopt}, "its inAmount 10000000 is not the amount asked for, 4990000000"},
+        {{wallet, SECOND_MINT.to_base58(), out, 10'000'000, std::nullopt},
          "its inputMint " + mint + " is not the mint asked for, " + SECOND_MINT.to_base58()},
-        {{OTHER.to_base58(), mint, 10'000'000},
+        {{wallet, mint, SECOND_MINT.to_base58(), 10'000'000, std::nullopt},
+         "its outputMint " + out + " is not the mint asked for, " + SECOND_MINT.to_base58()},
+        {{wallet, mint, out, 10'000'000, 50}, "its slippageBps 100 is above the slippage asked for, 50"},
+        {{OTHER.to_base58(), mint, out, 10'000'000, std::nullopt},
          "it was asked for the wallet \"" + OTHER.to_base58() + "\", not for " + wallet},
-        {{wallet, "USDC", 10'000'000}, "the inputMint asked for, \"USDC\", is not a public key"},
-        {{std::string(90, 'x'), mint, 10'000'000}, "it was asked for the wallet (90 characters), not for " + wallet},
+        {{wallet, "USDC", out, 10'000'000, std::nullopt}, "the inputMint asked for, \"USDC\", is not a public key"},
+        {{wallet, mint, "USDC", 10'000'000, std::nullopt}, "the outputMint asked for, \"USDC\", is not a public key"},
+        {{std::string(90, 'x'), mint, out, 10'000'000, std::nullopt}, "it was asked for the wallet (90 characters), not for " + wallet},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.expected);
-        const auto input = asked_input(order, row.asked, WALLET);
-        EXPECT_EQ(input ? std::string() : input.error().message, row.expected);
-        if (input) {
-            EXPECT_EQ(input->mint, MINT);
-            EXPECT_EQ(input->amount, 10'000'000u);
+        const auto trade = asked_trade(order, row.asked, WALLET);
+        EXPECT_EQ(trade ? std::string() : trade.error().message, row.expected);
+        if (trade) {
+            EXPECT_EQ(trade->input.mint, MINT);
+            EXPECT_EQ(trade->input.amount, 10'000'000u);
+            EXPECT_EQ(trade->output_mint, OUT);
+            EXPECT_EQ(trade->min_output, 990u);
         }
     }
 }
 
 TEST(OrderCheck, KeepsOfAnAccountWhatTheCheckNeeds) {
+    const Pubkey wallet_only[] = {WALLET};
+    const Pubkey with_multisig[] = {WALLET, MULTISIG};
+    const Pubkey others[] = {OTHER};
     AccountInfo order_book{1'000, OTHER, std::vector<uint8_t>(5 * 1024 * 1024, 7), false, 0};
-    const AccountState plain = account_state(order_book, WALLET);
+    const AccountState plain = account_state(order_book, with_multisig);
     EXPECT_EQ(plain.data_size, 5u * 1024 * 1024);
-    EXPECT_FALSE(plain.names_wallet);
+    EXPECT_FALSE(plain.names);
     EXPECT_FALSE(plain.token);
-    // The wallet's key anywhere in the data, aligned or not.
-    put_key(order_book.data, 3 * 1024 * 1024 + 5, WALLET);
-    const AccountState naming = account_state(order_book, WALLET);
-    EXPECT_TRUE(naming.names_wallet);
+    // A controlled key anywhere in the data, aligned or not, the wallet's first.
+    put_key(order_book.data, 3 * 1024 * 1024 + 5, MULTISIG);
+    EXPECT_EQ(account_state(order_book, with_multisig).names, MULTISIG);
+    EXPECT_FALSE(account_state(order_book, wallet_only).names);
+    put_key(order_book.data, 4 * 1024 * 1024 + 3, WALLET);
+    const AccountState naming = account_state(order_book, with_multisig);
+    EXPECT_EQ(naming.names, WALLET);
     EXPECT_FALSE(naming.same_as(plain));
-    EXPECT_TRUE(naming.same_as(account_state(order_book, OTHER)));
-    EXPECT_FALSE(account_state(order_book, OTHER).names_wallet);
-    EXPECT_TRUE(account_state(token_account({}), WALLET).token.has_value());
+    EXPECT_TRUE(naming.same_as(account_state(order_book, others)));
+    EXPECT_FALSE(account_state(order_book, others).names);
+
+    // A token account's balance and withheld fees are no part of the rest of its data.
+    const auto rest = [&](const AccountInfo& account) { return account_state(account, wallet_only).token_rest_digest; };
+    AccountInfo withheld = token_account({.amount = 5, .size = 182});
+    const std::vector<uint8_t> fee_amount = {2, 0, 8, 0};
+    std::ranges::copy(fee_amount, withheld.data.begin() + 166);
+    AccountInfo more_withheld = withheld;
+    more_withheld.data[170] = 9;
+    put_u64(more_withheld.data, 64, 7);
+    EXPECT_EQ(rest(withheld), rest(more_withheld));
+    AccountInfo delegated = withheld;
+    put_u32(delegated.data, 72, 1);
+    EXPECT_NE(rest(withheld), rest(delegated));
 }
 
-TEST(OrderCheck, ReadsTheOrdersInput) {
+TEST(OrderCheck, ReadsTheOrdersTerms) {
     const std::string mint = MINT.to_base58();
-    const std::pair<std::pair<std::optional<std::string>, std::optional<std::string>>, std::string> cases[] = {
-        {{mint, "18446744073709551615"}, ""},
-        {{std::nullopt, "5"}, "the order names no inputMint and inAmount"},
-        {{mint, std::nullopt}, "the order names no inputMint and inAmount"},
-        {{"So1", "5"}, "the order's inputMint is not a public key"},
-        {{mint, "18446744073709551616"}, "the order's inAmount is not an amount"},
-        {{mint, "-5"}, "the order's inAmount is not an amount"},
-        {{mint, "+5"}, "the order's inAmount is not an amount"},
-        {{mint, "1e3"}, "the order's inAmount is not an amount"},
-        {{mint, ""}, "the order's inAmount is not an amount"},
-    };
-    for (const auto& [fields, expected] : cases) {
-        SCOPED_TRACE(expected);
+    const std::string out = OUT.to_base58();
+    struct Case {
+        const char* name;
         UltraOrderFull order;
-        order.inputMint = fields.first;
-        order.inAmount = fields.second;
-        const auto input = order_input(order);
-        EXPECT_EQ(input ? std::string() : input.error().message, expected);
-        if (input) {
-            EXPECT_EQ(input->mint, MINT);
-            EXPECT_EQ(input->amount, 18'446'744'073'709'551'615ull);
+        std::string expected;
+    };
+    const auto order = [&](auto&& change) {
+        UltraOrderFull full;
+        full.inputMint = mint;
+        full.inAmount = "18446744073709551615";
+        full.outputMint = out;
+        full.outAmount = "1000";
+        full.otherAmountThreshold = "990";
+        full.slippageBps = 100;
+        full.swapMode = "ExactIn";
+        change(full);
+        return full;
+    };
+    const Case cases[] = {
+        {"an order for the whole of its input", order([](auto&) {}), ""},
+        {"no swap mode named", order([](auto& o) { o.swapMode.reset(); }), ""},
+        {"a threshold above the least", order([](auto& o) { o.otherAmountThreshold = "1000"; }), ""},
+        {"no input mint", order([](auto& o) { o.inputMint.reset(); }), "the order names no inputMint and inAmount"},
+        {"no input amount", order([](auto& o) { o.inAmount.reset(); }), "the order names no inputMint and inAmount"},
+        {"an input mint that is no key", order([](auto& o) { o.inputMint = "So1"; }),
+         "the order's inputMint is not a public key"},
+        {"an input amount beyond 64 bits", order([](auto& o) { o.inAmount = "18446744073709551616"; }),
+         "the order's inAmount is not an amount"},
+        {"a negative input amount", order([](auto& o) { o.inAmount = "-5"; }), "the order's inAmount is not an amount"},
+        {"an input amount with a sign", order([](auto& o) { o.inAmount = "+5"; }), "the order's inAmount is not an amount"},
+        {"an input amount with an exponent", order([](auto& o) { o.inAmount = "1e3"; }),
+         "the order's inAmount is not an amount"},
+        {"an empty input amount", order([](auto& o) { o.inAmount = ""; }), "the order's inAmount is not an amount"},
+        {"exact out", order([](auto& o) { o.swapMode = "ExactOut"; }), "its swapMode \"ExactOut\" is not ExactIn"},
+        {"no output mint", order([](auto& o) { o.outputMint.reset(); }),
+         "the order names no outputMint and otherAmountThreshold"},
+        {"no threshold", order([](auto& o) { o.otherAmountThreshold.reset(); }),
+         "the order names no outputMint and otherAmountThreshold"},
+        {"an output mint that is no key", order([](auto& o) { o.outputMint = "USDC"; }),
+         "the order's outputMint is not a public key"},
+        {"no output amount", order([](auto& o) { o.outAmount.reset(); }), "the order's outAmount is not an amount"},
+        {"a threshold with a fraction", order([](auto& o) { o.otherAmountThreshold = "0.99"; }),
+         "the order's otherAmountThreshold is not an amount"},
+        {"a threshold below its slippage", order([](auto& o) { o.otherAmountThreshold = "989"; }),
+         "its otherAmountThreshold 989 is below what its outAmount 1000 and slippageBps 100 allow, 990"},
+        {"a threshold below the output without a slippage",
+         order([](auto& o) { o.slippageBps.reset(); }),
+         "its otherAmountThreshold 990 is below what its outAmount 1000 and slippageBps 0 allow, 1000"},
+        {"a slippage beyond the whole", order([](auto& o) { o.slippageBps = 10'001; }),
+         "its slippageBps 10001 is more than the whole output"},
+        {"nothing promised", order([](auto& o) { o.slippageBps = 10'000; o.otherAmountThreshold = "0"; }),
+         "it promises no output: its otherAmountThreshold is 0"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto terms = order_terms(row.order);
+        EXPECT_EQ(terms ? std::string() : terms.error().message, row.expected);
+        if (terms) {
+            EXPECT_EQ(terms->input.mint, MINT);
+            EXPECT_EQ(terms->input.amount, 18'446'744'073'709'551'615ull);
+            EXPECT_EQ(terms->output_mint, OUT);
         }
     }
 }
