@@ -96,9 +96,9 @@ protected:
         const std::string box = run.lines[2]["ok"]["id"];
         run = invoke_in(s_data_dir, {unseal,
                                      command("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
-                                                                           {"base58Secret", minter.secret_to_base58()}}),
+                                                                           {"base58Secret", secret_base58(minter)}}),
                                      command("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
-                                                                           {"base58Secret", holder.secret_to_base58()}})});
+                                                                           {"base58Secret", secret_base58(holder)}})});
         ASSERT_EQ(run.lines.size(), 3u);
         for (const auto& line : run.lines)
             ASSERT_TRUE(line.contains("ok")) << "a wallet import failed";

@@ -78,7 +78,7 @@ protected:
                                                         solana::Pubkey::parse(s_recovered_keys[0]).value(), 7)
                                   .to_base58();
         solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
-        s_import_secret = imported.secret_to_base58();
+        s_import_secret = secret_base58(imported);
         s_import_public = imported.pubkey().to_base58();
         s_watch_public = test_chain::funded_keypair(s_chain_url, 3 * LAMPORTS_PER_SOL).pubkey().to_base58();
     }

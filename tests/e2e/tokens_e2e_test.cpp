@@ -72,10 +72,10 @@ protected:
     // of a second listed mint; the fee receiver already holds the rent-exempt minimum.
     static void prepare_chain() {
         solana::Keypair sender = test_chain::funded_keypair(s_chain_url, 10 * LAMPORTS_PER_SOL);
-        s_sender_secret = sender.secret_to_base58();
+        s_sender_secret = secret_base58(sender);
         s_sender = sender.pubkey().to_base58();
         solana::Keypair receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
-        s_receiver_secret = receiver.secret_to_base58();
+        s_receiver_secret = secret_base58(receiver);
         s_receiver = receiver.pubkey().to_base58();
         s_fee_receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58();
 
