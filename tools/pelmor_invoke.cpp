@@ -6,6 +6,10 @@
 // order the window would receive them. By default each answer is awaited before the next line
 // is read; with --concurrent, commands start as they come and all answers are awaited at the
 // end of input. The store file is taken from PELMOR_DATA_DIR, like the application's.
+//
+// With --command-table it runs nothing and prints the command table instead, one JSON line a
+// command: {"command": NAME, "args": [{"key": KEY, "required": BOOL}, ...]}, the arguments in
+// their declared order. The page's side of the contract is checked against it.
 
 #include <unistd.h>
 
@@ -79,6 +83,17 @@ private:
     size_t m_count = 0;
 };
 
+void print_command_table(Printer& printer) {
+    for (const pelmor::command::CommandDef& command : pelmor::app::command_table()) {
+        OrderedJson args = OrderedJson::array();
+        for (const pelmor::command::ArgSpec& spec : command.args) {
+            const bool required = !pelmor::command::is_optional(spec.type);
+            args.push_back(OrderedJson{{"key", std::string(spec.key)}, {"required", required}});
+        }
+        printer.print(OrderedJson{{"command", std::string(command.name)}, {"args", std::move(args)}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,17 +101,25 @@ int main(int argc, char** argv) {
     if (!pelmor::crypto::forbid_core_dumps())
         pelmor::warn("core dumps could not be turned off");
     bool concurrent = false;
+    bool table = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--concurrent") {
             concurrent = true;
+        } else if (flag == "--command-table" && argc == 2) {
+            table = true;
         } else {
-            std::fprintf(stderr, "usage: pelmor-invoke [--concurrent] < requests.jsonl\n");
+            std::fprintf(stderr, "usage: pelmor-invoke [--concurrent] < requests.jsonl\n"
+                                 "       pelmor-invoke --command-table\n");
             return 2;
         }
     }
 
     Printer printer;
+    if (table) {
+        print_command_table(printer);
+        return 0;
+    }
     Outstanding outstanding;
     pelmor::command::AppHandle app{std::make_shared<PrintingEvents>(printer), pelmor::settings::data_dir()};
 

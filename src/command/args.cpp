@@ -29,11 +29,6 @@ Result<Args::Value> decode_key_scheme(const nlohmann::json& value) {
     return Args::Value{std::move(text)};
 }
 
-bool is_optional(ArgType type) {
-    return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
-           type == ArgType::OptionalKeyScheme;
-}
-
 // One argument from its member (nullptr when absent); the failure is the REASON.
 Result<Args::Value> decode_value(std::string_view command, const ArgSpec& spec, const nlohmann::json* member) {
     using namespace json_reader;
@@ -77,6 +72,11 @@ Result<Args::Value> decode_value(std::string_view command, const ArgSpec& spec, 
 }
 
 }  // namespace
+
+bool is_optional(ArgType type) {
+    return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
+           type == ArgType::OptionalKeyScheme;
+}
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
     std::string text = "invalid args `";

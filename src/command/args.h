@@ -46,6 +46,9 @@ struct ArgSpec {
     RecordCheck record_check = nullptr;
 };
 
+// Whether an argument of this type may be absent (or null): the Optional kinds.
+[[nodiscard]] bool is_optional(ArgType type);
+
 // The decoded arguments of one invoke. Accessors take a key declared for the command; asking
 // for an undeclared key or the wrong type is a programming error (asserts).
 class Args {

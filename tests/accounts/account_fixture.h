@@ -56,7 +56,7 @@ protected:
                     const std::string& box = "box1") const {
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES (?1, ?2, ?3, ?1)", {id, box, public_key});
         if (keys != nullptr) {
-            const std::string secret = keys->secret_to_base58();
+            const std::string secret = pelmor::testing::secret_base58(*keys);
             exec("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?1, '', ?2)",
                  {id, secret});
         }

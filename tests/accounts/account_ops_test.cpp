@@ -15,7 +15,7 @@ class AccountCreateTest : public AccountChainTest {
 protected:
     Result<CreateAtaResult, AccountError> create(const Keypair& wallet, const std::string& owner,
                                                  const std::string& mint, std::optional<std::string> program) {
-        const std::string secret = wallet.secret_to_base58();
+        const std::string secret = pelmor::testing::secret_base58(wallet);
         return create_ata_for_owner(test_chain::client(m_url), session::session_connection,
                                     CreateAtaRequest{secret, owner, mint, std::move(program)});
     }
@@ -133,7 +133,7 @@ class AccountFreezeTest : public AccountChainTest {
 protected:
     Result<std::string, AccountError> set_frozen(const Keypair& wallet, const std::string& account,
                                                  const std::string& mint, FreezeAction action) {
-        const std::string secret = wallet.secret_to_base58();
+        const std::string secret = pelmor::testing::secret_base58(wallet);
         return set_token_account_frozen(test_chain::client(m_url), session::session_connection,
                                         FreezeRequest{secret, account, mint, action});
     }
@@ -234,14 +234,14 @@ TEST_F(AccountFreezeTest, ConnectionIsTakenOnlyAfterTheChainConfirmed) {
         return fail(SessionError());
     };
 
-    const std::string holder_secret = holder.secret_to_base58();
+    const std::string holder_secret = pelmor::testing::secret_base58(holder);
     const std::string owner = holder.pubkey().to_base58();
     auto created = create_ata_for_owner(client, closed,
                                         CreateAtaRequest{holder_secret, owner, mint.mint.to_base58(), std::nullopt});
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(text_of(created.error()), "This App hasn't been unsealed yet. ??????");
 
-    const std::string authority_secret = authority.secret_to_base58();
+    const std::string authority_secret = pelmor::testing::secret_base58(authority);
     auto frozen = set_token_account_frozen(
         client, closed, FreezeRequest{authority_secret, ata.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze});
     ASSERT_FALSE(frozen.ok());

@@ -254,7 +254,7 @@ protected:
         m_wallet_id = ok("wallet_import_with_secret", {{"boxId", "box"},
                                                        {"title", "signer"},
                                                        {"description", ""},
-                                                       {"base58Secret", m_keypair.secret_to_base58()}})["id"]
+                                                       {"base58Secret", testing::secret_base58(m_keypair)}})["id"]
                           .get<std::string>();
         // Watching the very key that signs does not make its secret usable.
         m_watch_id = ok("wallet_create_watch_only", {{"boxId", "watched"},

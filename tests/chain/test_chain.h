@@ -24,6 +24,7 @@
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
+#include "testing/keys.h"  // a key pair's secret text, for the suites' imports
 
 namespace pelmor::test_chain {
 

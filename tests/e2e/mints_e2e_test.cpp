@@ -96,9 +96,9 @@ protected:
         const std::string box = run.lines[2]["ok"]["id"];
         run = invoke_in(s_data_dir, {unseal,
                                      command("wallet_import_with_secret", {{"boxId", box}, {"title", "Minter"}, {"description", ""},
-                                                                           {"base58Secret", minter.secret_to_base58()}}),
+                                                                           {"base58Secret", secret_base58(minter)}}),
                                      command("wallet_import_with_secret", {{"boxId", box}, {"title", "Holder"}, {"description", ""},
-                                                                           {"base58Secret", holder.secret_to_base58()}})});
+                                                                           {"base58Secret", secret_base58(holder)}})});
         ASSERT_EQ(run.lines.size(), 3u);
         for (const auto& line : run.lines)
             ASSERT_TRUE(line.contains("ok")) << "a wallet import failed";
@@ -153,11 +153,35 @@ protected:
     }
 
     // Whether the chain was asked for a wallet's token accounts: what a synchronization does first.
-    static bool synchronized_since_cleared() {
-        for (const auto& entry : test_chain::request_log(s_chain_url))
+    static bool synchronized(const Json& log) {
+        for (const auto& entry : log)
             if (entry["method"] == "getTokenAccountsByOwner")
                 return true;
         return false;
+    }
+
+    // The chain's request log once it holds, after its first `seen` entries, a request naming
+    // the listed mint (the page reading its supply).
+    static Json log_after_a_supply_read(size_t seen) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            const Json log = test_chain::request_log(s_chain_url);
+            for (size_t i = seen; i < log.size(); ++i)
+                if (log[i]["params"].dump().find(s_mint) != std::string::npos)
+                    return log;
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the page never read the mint's supply");
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    // The symbols of the mint list as the back end answers the page now.
+    static std::vector<std::string> stored_symbols() {
+        const Json listed = page::invoke(driver(), "mints_load_with_supply");
+        std::vector<std::string> symbols;
+        for (const auto& mint : listed.value("ok", Json::array()))
+            symbols.push_back(mint.value("symbol", ""));
+        return symbols;
     }
 
     static void show_last_error_contains(const std::vector<std::string>& texts) {
@@ -274,8 +298,12 @@ TEST_F(MintsE2E, ClosingMintMoreWithoutMintingStartsNoSynchronization) {
     wait_for_dialog("Mint more tokens");
     driver().click(in_dialog(button("Cancel")));
     wait_for_no_dialog();
-    std::this_thread::sleep_for(2s);
-    EXPECT_FALSE(synchronized_since_cleared()) << "closing the drawer synchronized the token accounts";
+    // A synchronization the closing started would be asked of the node before the page's next
+    // read: the supplies the refresh reads.
+    const size_t seen = test_chain::request_log(s_chain_url).size();
+    page::close_notices(driver());
+    driver().click(page::labelled("Refresh current view"));
+    EXPECT_FALSE(synchronized(log_after_a_supply_read(seen))) << "closing the drawer synchronized the token accounts";
 }
 
 TEST_F(MintsE2E, AddingAMintByHandKeepsDecimalsOutOfRangeAsTypedAndStoresNothing) {
@@ -290,8 +318,9 @@ TEST_F(MintsE2E, AddingAMintByHandKeepsDecimalsOutOfRangeAsTypedAndStoresNothing
     EXPECT_EQ(page::value_of(driver(), field("Decimals")), "25");
     EXPECT_TRUE(is_disabled(in_dialog(button("Create"))));
     page::save_screenshot(driver(), "mints-05a-decimals-out-of-range");
-    std::this_thread::sleep_for(1s);
     close_dialog();
+    // A later answer: the list as the back end holds it after everything the page sent before.
+    EXPECT_EQ(stored_symbols(), std::vector<std::string>{SYMBOL});
     EXPECT_EQ(card_titles(), std::vector<std::string>{SYMBOL});
 }
 

@@ -119,6 +119,18 @@ inline void close_notices(WebDriver& driver) {
     driver.wait_until("return document.querySelector('.mantine-Notification-root') === null;", 5s);
 }
 
+// Waits until the page has drawn `frames` more frames: what an input handled before the call
+// shows in the frame after it (a drawer the library opens is put in the page from an animation
+// frame) is then in the page.
+inline void wait_for_frames(WebDriver& driver, int frames = 2) {
+    driver.execute_async(R"JS(
+const [count, done] = arguments;
+let left = count;
+const next = () => (left-- === 0 ? done(null) : requestAnimationFrame(next));
+next();
+)JS", Json::array({frames}));
+}
+
 // Waits until the element at `xpath` stands still (the same box in two looks in a row): a click
 // on a drawer that is still sliding in can land on its overlay, which closes it.
 inline void wait_until_still(WebDriver& driver, const std::string& xpath, std::chrono::milliseconds timeout = 10s) {

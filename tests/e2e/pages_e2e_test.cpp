@@ -78,7 +78,7 @@ protected:
                                                         solana::Pubkey::parse(s_recovered_keys[0]).value(), 7)
                                   .to_base58();
         solana::Keypair imported = test_chain::funded_keypair(s_chain_url, 2 * LAMPORTS_PER_SOL);
-        s_import_secret = imported.secret_to_base58();
+        s_import_secret = secret_base58(imported);
         s_import_public = imported.pubkey().to_base58();
         s_watch_public = test_chain::funded_keypair(s_chain_url, 3 * LAMPORTS_PER_SOL).pubkey().to_base58();
     }
@@ -159,7 +159,9 @@ TEST_F(PagesE2E, ABoxIsCreatedRenamedAndDeleted) {
     driver().type_at_pace(std::string("Temp") + WebDriver::ENTER + WebDriver::ENTER, 150ms);
     driver().find(card("Temp"));
     wait_for_no_dialog(10s);
-    std::this_thread::sleep_for(1s);
+    // Both keys were handled before the typing returned: a drawer the second one opened is in
+    // the page once the frames after it are drawn.
+    page::wait_for_frames(driver());
     EXPECT_EQ(driver().execute("return document.querySelector('[role=dialog]') === null;"), true)
         << "the second Enter opened the drawer again";
     EXPECT_EQ(driver().execute("return document.querySelectorAll('article').length;"), 2);

@@ -72,10 +72,10 @@ protected:
     // of a second listed mint; the fee receiver already holds the rent-exempt minimum.
     static void prepare_chain() {
         solana::Keypair sender = test_chain::funded_keypair(s_chain_url, 10 * LAMPORTS_PER_SOL);
-        s_sender_secret = sender.secret_to_base58();
+        s_sender_secret = secret_base58(sender);
         s_sender = sender.pubkey().to_base58();
         solana::Keypair receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
-        s_receiver_secret = receiver.secret_to_base58();
+        s_receiver_secret = secret_base58(receiver);
         s_receiver = receiver.pubkey().to_base58();
         s_fee_receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58();
 
@@ -158,6 +158,14 @@ protected:
     static std::string token_balance(const std::string& account) {
         const Json info = token_account(account);
         return info.is_null() ? "none" : info["tokenAmount"]["amount"].get<std::string>();
+    }
+
+    // How many transactions the chain was handed since its request log was last cleared.
+    static size_t transactions_sent() {
+        size_t sent = 0;
+        for (const Json& call : test_chain::request_log(s_chain_url))
+            sent += call["method"] == "sendTransaction";
+        return sent;
     }
 
     static Json token_state(const std::string& account) {
@@ -357,6 +365,8 @@ TEST_F(TokenPagesE2E, AnAmountTypedBelowTheArrowMinimumIsSentAsTyped) {
 
 TEST_F(TokenPagesE2E, TheSolTabReadsOnlyPlainNumbersAndSaysWhatATransferWillDo) {
     const uint64_t sender_before = sol_balance(s_sender);
+    const uint64_t receiver_before = sol_balance(s_receiver);
+    (void)test_chain::request_log(s_chain_url, /*clear=*/true);
     const std::string amount = field("Amount (SOL)", section("Amount"));
     const std::string transfer = section("Amount") + button("Transfer");
     // "1,000.5" was once read as 1.0005 and "1e-3" as -13.
@@ -384,9 +394,18 @@ TEST_F(TokenPagesE2E, TheSolTabReadsOnlyPlainNumbersAndSaysWhatATransferWillDo) 
     wait_for_text_in(section("Amount"), "The balance does not cover the amount and the network fee of 0.000005 SOL.");
     click_centred(transfer);
     page::save_screenshot(driver(), "tokens-11-balance-and-fee");
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(page::body_text(driver()).find("Transfer completed"), std::string::npos) << "a refused amount was sent";
-    EXPECT_EQ(sol_balance(s_sender), sender_before);
+
+    // An amount it can send goes out, and nothing before it: the page runs one transfer at a
+    // time, so one that a refused amount had started would have reached the chain first (or kept
+    // this one from starting: the recipient would then have received another amount).
+    type_over(amount, "0.0005");
+    page::close_notices(driver());
+    click_centred(transfer);
+    page::wait_for_text(driver(), "Transfer completed", 30s);
+    EXPECT_EQ(transactions_sent(), 1u) << "a refused amount was sent";
+    EXPECT_EQ(sol_balance(s_receiver), receiver_before + 500'000 - PROVIDER_FEE_LAMPORTS);
+    EXPECT_LT(sender_before - sol_balance(s_sender), 500'000 + 100'000u);
+    page::close_notices(driver());
 }
 
 // The node stops answering once it has taken a transfer: the page says that the outcome is unknown
@@ -454,6 +473,7 @@ TEST_F(TokenPagesE2E, ATokenAmountFinerThanItsMintIsRefusedInWordsAndTheAmountTy
     page::paste(driver(), field("Public key", section("Receiver")), s_sender);
     const std::string amount = field("Token amount", section("Amount"));
     const std::string transfer = section("Amount") + button("Transfer");
+    (void)test_chain::request_log(s_chain_url, /*clear=*/true);
 
     // 1.5 once went out as 2 tokens "completed"; 0.4 failed with an internal error after the page
     // had let it go. Both are refused before anything is sent.
@@ -467,15 +487,17 @@ TEST_F(TokenPagesE2E, ATokenAmountFinerThanItsMintIsRefusedInWordsAndTheAmountTy
     type_over(amount, "1,5");
     wait_for_text_in(section("Amount"), "Enter a plain number such as 1000.5.");
     click_centred(transfer);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(page::body_text(driver()).find("Token transfer"), std::string::npos) << "a refused amount was sent";
-    EXPECT_EQ(token_balance(s_zero_account), "5");
 
-    type_over(amount, "2");
+    // The page runs one transfer at a time: one that a refused amount had started would have
+    // reached the chain before this one (or kept this one from starting: then the balances
+    // would be another amount's, 3 being no reading of the refused ones).
+    type_over(amount, "3");
+    page::close_notices(driver());
     click_centred(transfer);
     page::wait_for_text(driver(), "Token transfer completed", 30s);
-    EXPECT_EQ(token_balance(s_zero_account), "3");
-    EXPECT_EQ(token_balance(s_sender_zero_account), "2");
+    EXPECT_EQ(transactions_sent(), 1u) << "a refused amount was sent";
+    EXPECT_EQ(token_balance(s_zero_account), "2");
+    EXPECT_EQ(token_balance(s_sender_zero_account), "3");
     page::close_notices(driver());
 }
 

@@ -87,7 +87,7 @@ protected:
 
         auto import = [&](const std::string& title, const solana::Keypair& key) {
             return command("wallet_import_with_secret",
-                           {{"boxId", box_id}, {"title", title}, {"description", ""}, {"base58Secret", key.secret_to_base58()}});
+                           {{"boxId", box_id}, {"title", title}, {"description", ""}, {"base58Secret", secret_base58(key)}});
         };
         InvokeRun filled = run_commands(s_data_dir, s_chain_url,
                                         {unseal, import("Alice", alice), import("Bob", bob),

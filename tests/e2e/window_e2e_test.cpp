@@ -218,11 +218,13 @@ TEST_F(WindowE2E, AnAnswerToThePageBeforeAReloadNeverReachesTheNewPage) {
     static constexpr std::string_view BASE58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
     const auto key = [](int n) { return std::string(31, '1') + BASE58[n]; };
     const std::string old_key = key(1);
+    // Asked by the new page after the old answers went out, and answered at once.
+    const std::string later_key = key(40);
     constexpr int OLD_CALLS = 80;  // ids 1 to 80, more than the new page's start-up and its calls
     constexpr int NEW_CALLS = 20;
 
-    // A node that holds each balance until the test lets the old or the new ones go, and then
-    // answers 1 lamport for the old key and 1000 × n for key n.
+    // A node that holds each balance until the test lets the old or the new ones go (the later
+    // key's at once), and then answers 1 lamport for the old key and 1000 × n for key n.
     struct Gate {
         std::mutex mutex;
         std::condition_variable opened;
@@ -237,14 +239,14 @@ TEST_F(WindowE2E, AnAnswerToThePageBeforeAReloadNeverReachesTheNewPage) {
         gate->opened.notify_all();
     };
     auto node = std::make_unique<testing::LoopbackServer>();
-    node->answer_by([gate, old_key](const testing::RecordedRequest& request) {
+    node->answer_by([gate, old_key, later_key](const testing::RecordedRequest& request) {
         Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
         Json result = nullptr;
         if (body.value("method", "") == "getBalance") {
             const std::string pubkey = body["params"][0].get<std::string>();
             const bool old = pubkey == old_key;
             std::unique_lock lock(gate->mutex);
-            gate->opened.wait(lock, [&] { return old ? gate->old_open : gate->new_open; });
+            gate->opened.wait(lock, [&] { return pubkey == later_key || (old ? gate->old_open : gate->new_open); });
             if (old)
                 ++gate->old_answered;
             const int lamports = old ? 1 : 1000 * static_cast<int>(BASE58.find(pubkey.back()));
@@ -296,13 +298,19 @@ return null;
     }()}));
     ASSERT_TRUE(wait_for([&] { return balance_requests(false) == NEW_CALLS; })) << balance_requests(false);
 
-    // The old answers first, all of them on their way back before the new ones are let go.
+    // The old answers first, all of them back at the window before the new ones are let go: the
+    // answer to a call the new page makes after the node has answered the old ones comes back
+    // after them (each old answer had only its reading left when that call was made).
     open(&Gate::old_open);
     ASSERT_TRUE(wait_for([&] {
         std::lock_guard lock(gate->mutex);
         return gate->old_answered == OLD_CALLS;
     }));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Json later = s_driver->execute_async(R"JS(
+const [pubkey, done] = arguments;
+window.__PELMOR_BRIDGE__.invoke('get_sol_balance_cmd', { pubkey }).then((value) => done({ value }), (error) => done({ error }));
+)JS", Json::array({later_key}));
+    EXPECT_TRUE(later.contains("value")) << later;
     open(&Gate::new_open);
 
     Json balances = s_driver->wait_until(

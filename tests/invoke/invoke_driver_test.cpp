@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/dispatch.h"
+
 namespace pelmor::testing {
 namespace {
 
@@ -45,6 +47,31 @@ TEST(InvokeDriver, ConcurrentModeAnswersEveryCommand) {
     auto run = run_pelmor_invoke(requests, "", "--concurrent");
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.lines.size(), 20u);
+}
+
+// The table the page's commands are checked against: every command in the table's order, each
+// argument in its declared order with whether it must be given.
+TEST(InvokeDriver, PrintsTheCommandTableWithEachCommandsArguments) {
+    auto run = run_pelmor_invoke({}, "", "--command-table");
+    ASSERT_EQ(run.exit_code, 0);
+    const auto table = app::command_table();
+    ASSERT_EQ(run.lines.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(run.lines[i]["command"], std::string(table[i].name));
+        EXPECT_EQ(run.lines[i]["args"].size(), table[i].args.size()) << table[i].name;
+    }
+    // Against the table's own text: required and optional keys in their order, and no arguments.
+    const auto line_of = [&](std::string_view name) {
+        for (const auto& line : run.lines)
+            if (line["command"] == std::string(name))
+                return line;
+        return ordered_json();
+    };
+    EXPECT_EQ(line_of("get_accounts")["args"], ordered_json::parse(R"([{"key": "walletId", "required": true},
+        {"key": "filter", "required": false}, {"key": "offset", "required": false}, {"key": "limit", "required": false}])"));
+    EXPECT_EQ(line_of("config_set")["args"], ordered_json::parse(R"([{"key": "key", "required": true},
+        {"key": "value", "required": true}])"));
+    EXPECT_EQ(line_of("logout")["args"], ordered_json::array());
 }
 
 }  // namespace

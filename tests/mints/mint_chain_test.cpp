@@ -135,7 +135,7 @@ TEST_F(MintChainTest, CreationSendsTheListedInstructionsAndTheChainHoldsTheMint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json input = c.fields;
-        input["base58_secret"] = signer.secret_to_base58();
+        input["base58_secret"] = pelmor::testing::secret_base58(signer);
         const Outcome outcome = run("mint_create_onchain", input);
         ASSERT_TRUE(outcome.ok) << outcome.answer;
         EXPECT_EQ(outcome.stderr_text, "");
@@ -208,7 +208,7 @@ TEST_F(MintChainTest, OnlyTheDatabasesWalletsGetTheirAccountRecorded) {
     const Pubkey stranger = Keypair::generate().pubkey();
 
     for (const Pubkey& recipient : {member.pubkey(), stranger, signer.pubkey()}) {
-        const Outcome outcome = run("mint_create_onchain", {{"base58_secret", signer.secret_to_base58()},
+        const Outcome outcome = run("mint_create_onchain", {{"base58_secret", pelmor::testing::secret_base58(signer)},
                                                             {"decimals", 3},
                                                             {"initial_supply", 7},
                                                             {"recipient_owner", recipient.to_base58()}});
@@ -229,7 +229,7 @@ TEST_F(MintChainTest, OnlyTheDatabasesWalletsGetTheirAccountRecorded) {
 TEST_F(MintChainTest, AFailedRecordingIsAWarningWithoutTheSecret) {
     const Keypair signer = wallet("signer");
     exec("DROP TABLE accounts");
-    const std::string secret = signer.secret_to_base58();
+    const std::string secret = pelmor::testing::secret_base58(signer);
     const Outcome outcome =
         run("mint_create_onchain", {{"base58_secret", "\t" + secret + "\n"}, {"decimals", 0}, {"initial_supply", 1}});
     ASSERT_TRUE(outcome.ok) << outcome.answer;
@@ -243,19 +243,19 @@ TEST_F(MintChainTest, AFailedRecordingIsAWarningWithoutTheSecret) {
 
 TEST_F(MintChainTest, ChainFailuresComeAfterTheErrorStage) {
     const Keypair poor = Keypair::generate();  // holds nothing: the chain refuses the fee payer
-    Outcome outcome = run("mint_create_onchain", {{"base58_secret", poor.secret_to_base58()}, {"decimals", 0}});
+    Outcome outcome = run("mint_create_onchain", {{"base58_secret", pelmor::testing::secret_base58(poor)}, {"decimals", 0}});
     EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages, CREATE_FAILED);
-    EXPECT_EQ(outcome.answer.find(poor.secret_to_base58()), std::string::npos);
+    EXPECT_EQ(outcome.answer.find(pelmor::testing::secret_base58(poor)), std::string::npos);
 
     const Keypair signer = wallet("signer");
     test_chain::fail_next(m_url, 1);
-    outcome = run("mint_create_onchain", {{"base58_secret", signer.secret_to_base58()}, {"decimals", 0}});
+    outcome = run("mint_create_onchain", {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"decimals", 0}});
     EXPECT_EQ(outcome.answer.rfind("rent: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages, CREATE_FAILED);
     test_chain::fail_next(m_url, 1, "http");
     outcome = run("mint_mint_to_existing",
-                  {{"base58_secret", signer.secret_to_base58()}, {"mint", Keypair::generate().pubkey().to_base58()},
+                  {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"mint", Keypair::generate().pubkey().to_base58()},
                    {"amount", 1}});
     EXPECT_EQ(outcome.answer.rfind("blockhash: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages, MORE_FAILED);
@@ -275,7 +275,7 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
 
         // Into the signer's own account, created by the same transaction; then again into it.
         for (int round = 1; round <= 2; ++round) {
-            const Outcome outcome = run("mint_mint_to_existing", {{"base58_secret", authority.secret_to_base58()},
+            const Outcome outcome = run("mint_mint_to_existing", {{"base58_secret", pelmor::testing::secret_base58(authority)},
                                                                   {"mint", " " + address + "\n"},
                                                                   {"amount", 250},
                                                                   {"program", program_text}});
@@ -297,7 +297,7 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
         }
 
         // Into another owner's account: its address depends on the program.
-        const Outcome outcome = run("mint_mint_to_existing", {{"base58_secret", authority.secret_to_base58()},
+        const Outcome outcome = run("mint_mint_to_existing", {{"base58_secret", pelmor::testing::secret_base58(authority)},
                                                               {"mint", address},
                                                               {"amount", 1},
                                                               {"program", program_text},
@@ -311,12 +311,12 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
 
         // Another signer is refused by the chain; the program that does not own the mint too.
         const Outcome refused = run("mint_mint_to_existing",
-                                    {{"base58_secret", other.secret_to_base58()}, {"mint", address}, {"amount", 5},
+                                    {{"base58_secret", pelmor::testing::secret_base58(other)}, {"mint", address}, {"amount", 5},
                                      {"program", program_text}});
         EXPECT_EQ(refused.answer.rfind("send: ", 0), 0u) << refused.answer;
         EXPECT_NE(refused.answer.find("the signer is not the mint's mint authority"), std::string::npos) << refused.answer;
         EXPECT_EQ(refused.stages, MORE_FAILED);
-        const Outcome wrong_program = run("mint_mint_to_existing", {{"base58_secret", authority.secret_to_base58()},
+        const Outcome wrong_program = run("mint_mint_to_existing", {{"base58_secret", pelmor::testing::secret_base58(authority)},
                                                                     {"mint", address},
                                                                     {"amount", 5},
                                                                     {"program", is_2022 ? json(nullptr) : json("2022")}});
@@ -337,7 +337,7 @@ TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
         const auto mint = test_chain::create_mint(m_url, first, 0, program, first.pubkey());
         const std::string address = mint.mint.to_base58();
         const auto change = [&](const Keypair& signer, const char* type, const json& new_authority) {
-            return run("mint_set_mint_authority", {{"base58_secret", signer.secret_to_base58()},
+            return run("mint_set_mint_authority", {{"base58_secret", pelmor::testing::secret_base58(signer)},
                                                    {"mint", address},
                                                    {"authority_type", type},
                                                    {"new_authority", new_authority},
@@ -345,7 +345,7 @@ TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
         };
         const auto mint_more = [&](const Keypair& signer) {
             return run("mint_mint_to_existing",
-                       {{"base58_secret", signer.secret_to_base58()}, {"mint", address}, {"amount", 1},
+                       {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"mint", address}, {"amount", 1},
                         {"program", program_text}});
         };
 
@@ -370,7 +370,7 @@ TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
         ASSERT_TRUE(mint_more(second).ok);
 
         // A program that does not own the mint is refused by the network.
-        outcome = run("mint_set_mint_authority", {{"base58_secret", second.secret_to_base58()},
+        outcome = run("mint_set_mint_authority", {{"base58_secret", pelmor::testing::secret_base58(second)},
                                                   {"mint", address},
                                                   {"authority_type", "mint"},
                                                   {"program", is_2022 ? json(nullptr) : json("2022")}});
@@ -384,7 +384,7 @@ TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
 
         // A new authority of blanks only removes as well.
         const auto mint2 = test_chain::create_mint(m_url, first, 0, program, first.pubkey());
-        outcome = run("mint_set_mint_authority", {{"base58_secret", first.secret_to_base58()},
+        outcome = run("mint_set_mint_authority", {{"base58_secret", pelmor::testing::secret_base58(first)},
                                                   {"mint", mint2.mint.to_base58()},
                                                   {"authority_type", "freeze"},
                                                   {"new_authority", "   "},

@@ -76,7 +76,7 @@ const ordered_json& ok(const ordered_json& line) {
 TEST(MintInvoke, MintOnChainThenCarryTheListIntoAFreshDatabase) {
     const std::string url = test_chain::new_url("devnet");
     const solana::Keypair owner = test_chain::funded_keypair(url);
-    const std::string secret = owner.secret_to_base58();
+    const std::string secret = secret_base58(owner);
 
     Database first("first", url);
     first.create("devnet");

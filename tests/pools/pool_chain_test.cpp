@@ -86,13 +86,13 @@ protected:
         exec("INSERT INTO wallets (id, box_id, public_key, title) VALUES (?1, 'box1', ?2, ?1)",
              {id, keys.pubkey().to_base58()});
         exec("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES (?1, ?1, '', ?2)",
-             {id, keys.secret_to_base58()});
+             {id, pelmor::testing::secret_base58(keys)});
     }
     // Wallet "w1" becomes a new funded key with no token accounts yet.
     void use_new_wallet() {
         m_wallet = test_chain::funded_keypair(m_url, 10 * SOL);
         exec("UPDATE wallets SET public_key = ?1 WHERE id = 'w1'", {m_wallet.pubkey().to_base58()});
-        exec("UPDATE wallet_vault SET secret_key = ?1 WHERE id = 'w1'", {m_wallet.secret_to_base58()});
+        exec("UPDATE wallet_vault SET secret_key = ?1 WHERE id = 'w1'", {pelmor::testing::secret_base58(m_wallet)});
     }
 
     // Side a is native SOL, named by the wrapped-SOL mint unless `native_mint` says otherwise.

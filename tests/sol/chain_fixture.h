@@ -114,7 +114,7 @@ protected:
         return id;
     }
     std::string add_wallet(const solana::Keypair& keypair) const {
-        return add_wallet(keypair.pubkey().to_base58(), keypair.secret_to_base58());
+        return add_wallet(keypair.pubkey().to_base58(), secret_base58(keypair));
     }
     int64_t count(const std::string& sql) const {
         return m_db->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value();

@@ -23,6 +23,7 @@
 #include "invoke_driver.h"
 #include "platform/crypto/base58.h"
 #include "platform/solana/keypair.h"
+#include "testing/keys.h"
 
 namespace pelmor::testing {
 namespace {
@@ -229,7 +230,7 @@ protected:
     static std::string signer_secret() {
         std::array<uint8_t, 32> seed{};
         seed.fill(7);
-        return solana::Keypair::from_seed(seed).secret_to_base58();
+        return secret_base58(solana::Keypair::from_seed(seed));
     }
 
     static ordered_json record_template(std::string_view command, const Ids& ids) {

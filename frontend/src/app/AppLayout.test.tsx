@@ -23,6 +23,32 @@ vi.mock("./MainMenu", async (importOriginal) => {
   };
 });
 
+// The quiet moments of the window's thread, held by a test that says itself when the window is
+// quiet (`windowQuiet`); the other tests wait for real ones.
+const quiet = vi.hoisted(() => ({ held: null as { run: () => void }[] | null }));
+vi.mock("../lib/quietThread", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../lib/quietThread")>();
+  return {
+    ...real,
+    quietThread: (run: () => void) => {
+      const held = quiet.held;
+      if (held === null) return real.quietThread(run);
+      const wait = { run };
+      held.push(wait);
+      return () => {
+        const at = held.indexOf(wait);
+        if (at >= 0) held.splice(at, 1);
+      };
+    },
+  };
+});
+
+/** Runs every wait for a quiet moment still held: the window has been quiet since they began. */
+function windowQuiet() {
+  const waits = quiet.held!.splice(0);
+  act(() => waits.forEach((wait) => wait.run()));
+}
+
 beforeAll(async () => {
   await testI18n();
 });
@@ -175,18 +201,23 @@ describe("logged-in frame", () => {
   it("tells the script engine of a page left once the window is quiet, once for a run of moves", async () => {
     const left = vi.fn();
     window.__PELMOR_PAGE_LEFT__ = left;
+    quiet.held = [];
     try {
       renderApp({ loggedIn: true, path: "/transfer" });
       await screen.findByRole("button", { name: "Logout" });
+      expect(left).not.toHaveBeenCalled();
       // The login page was left for the frame.
-      await waitFor(() => expect(left).toHaveBeenCalledTimes(1), { timeout: 25_000 });
+      windowQuiet();
+      expect(left).toHaveBeenCalledTimes(1);
       ctrl("b");
       ctrl("r");
       await waitFor(() => expect(path()).toBe("/recover-seed"));
-      await waitFor(() => expect(left).toHaveBeenCalledTimes(2), { timeout: 25_000 });
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      expect(left).toHaveBeenCalledTimes(1);
+      // Every wait the moves began and did not drop runs now: the move to the boxes' page dropped its own.
+      windowQuiet();
       expect(left).toHaveBeenCalledTimes(2);
     } finally {
+      quiet.held = null;
       delete window.__PELMOR_PAGE_LEFT__;
     }
   });

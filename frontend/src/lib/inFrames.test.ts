@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { runInFrames } from "./inFrames";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterNextPaintOrTimeout, runInFrames } from "./inFrames";
 
 describe("runInFrames", () => {
   afterEach(() => {
@@ -36,5 +36,27 @@ describe("runInFrames", () => {
     frame();
     frame();
     expect(ran).toEqual(["a", "b", "c", "d"]);
+  });
+});
+
+describe("afterNextPaintOrTimeout", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("runs once, after the next frame, or a second on when no frame comes first", () => {
+    const runs = [vi.fn(), vi.fn()];
+    const frames: (() => void)[] = [];
+    for (const run of runs) afterNextPaintOrTimeout(run, undefined, (paint) => frames.push(paint));
+    frames[0]!();
+    expect(runs[0]).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(999);
+    expect(runs[1]).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(runs[1]).toHaveBeenCalledTimes(1);
+    // Whichever comes second runs nothing.
+    frames[1]!();
+    vi.advanceTimersByTime(1000);
+    expect(runs[0]).toHaveBeenCalledTimes(1);
+    expect(runs[1]).toHaveBeenCalledTimes(1);
   });
 });

@@ -50,3 +50,27 @@ export function afterNextPaint(work: () => void): () => void {
     if (timer !== undefined) clearTimeout(timer);
   };
 }
+
+// Longer than any frame should take: the time-out must not overtake a slow frame.
+export const PAINT_WAIT_MS = 1000;
+
+/**
+ * Runs `work` once, after the next frame has been painted (`afterNextPaint`), or after `waitMs`
+ * when no frame comes first: a hidden window paints none, and some work must not wait for it to
+ * be shown again.
+ */
+export function afterNextPaintOrTimeout(
+  work: () => void,
+  waitMs = PAINT_WAIT_MS,
+  paint: (run: () => void) => unknown = afterNextPaint,
+): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    clearTimeout(timer);
+    work();
+  };
+  const timer = setTimeout(once, waitMs);
+  paint(once);
+}

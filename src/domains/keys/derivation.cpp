@@ -60,15 +60,6 @@ Status<> check_account_index(uint32_t index) {
     return {};
 }
 
-void append_hex(std::string& out, std::span<const uint8_t> bytes) {
-    constexpr char HEX[] = "0123456789abcdef";
-    out.append("0x");
-    for (uint8_t byte : bytes) {
-        out.push_back(HEX[byte >> 4]);
-        out.push_back(HEX[byte & 0x0F]);
-    }
-}
-
 // The number rule of stored paths: an optional "+", then ASCII digits, value within uint32_t.
 std::optional<uint32_t> read_index(std::string_view text) {
     if (!text.empty() && text.front() == '+')
@@ -157,12 +148,9 @@ Result<DerivedKey> evm_texts(std::span<const uint8_t, secp256k1::SECRET_KEY_SIZE
     std::array<uint8_t, KECCAK256_SIZE> digest{};
     keccak256(digest, std::span<const uint8_t>(point).subspan(1));
 
-    std::string address;
-    append_hex(address, std::span<const uint8_t>(digest).last(20));
-    std::string secret_text;
-    secret_text.reserve(66);
-    append_hex(secret_text, secret_key);
-    return DerivedKey{std::move(address), SecretString::take_from(secret_text)};
+    // Made at its full length at once, so no shorter copy of the key is left behind in freed memory.
+    std::string secret_text = to_prefixed_hex(secret_key);
+    return DerivedKey{to_prefixed_hex(std::span<const uint8_t>(digest).last(20)), SecretString::take_from(secret_text)};
 }
 
 }  // namespace
@@ -264,9 +252,14 @@ std::optional<uint32_t> derivation_index_of_path(std::string_view path) {
 }
 
 std::string to_prefixed_hex(std::span<const uint8_t> bytes) {
+    constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 + bytes.size() * 2);
-    append_hex(text, bytes);
+    text.append("0x");
+    for (uint8_t byte : bytes) {
+        text.push_back(HEX[byte >> 4]);
+        text.push_back(HEX[byte & 0x0F]);
+    }
     return text;
 }
 

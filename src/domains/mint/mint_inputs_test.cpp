@@ -7,6 +7,7 @@
 #include "domains/mint/net.h"
 #include "platform/crypto/base58.h"
 #include "session/global_session.h"
+#include "testing/keys.h"
 
 namespace pelmor::mint {
 namespace {
@@ -37,7 +38,7 @@ protected:
     void TearDown() override { session::clear_session(); }
 
     const Keypair m_signer = Keypair::generate();
-    const std::string m_secret = m_signer.secret_to_base58();
+    const std::string m_secret = testing::secret_base58(m_signer);
     const std::string m_mint = Keypair::generate().pubkey().to_base58();
 };
 
@@ -57,7 +58,7 @@ std::vector<std::pair<std::string, std::string>> bad_secrets(const Keypair& keys
     mismatched[40] ^= 1;
     std::vector<uint8_t> longer = bytes;
     longer.push_back(7);
-    std::string bad_character = keys.secret_to_base58();
+    std::string bad_character = testing::secret_base58(keys);
     bad_character.back() = '0';
     const std::string prefix = "base58_secret is not a base58 Solana keypair: ";
     return {

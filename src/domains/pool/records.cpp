@@ -254,8 +254,6 @@ Result<PoolPrepareFrontendInput> read_prepare_input(const json& value) {
     return record<PREPARE_INPUT>(value, Context::Direct);
 }
 
-Result<PoolIntent> read_intent(const json& value) { return record<INTENT>(value, Context::Direct); }
-
 Result<PoolStep> read_step(const json& value) {
     // The tag is settled before any field is looked at, wherever `kind` stands.
     if (value.is_object()) {

@@ -20,7 +20,6 @@
 namespace pelmor::pool {
 
 [[nodiscard]] Result<PoolPrepareFrontendInput> read_prepare_input(const nlohmann::json& value);
-[[nodiscard]] Result<PoolIntent> read_intent(const nlohmann::json& value);
 [[nodiscard]] Result<PoolStep> read_step(const nlohmann::json& value);
 [[nodiscard]] Result<PoolPlan> read_plan(const nlohmann::json& value);
 [[nodiscard]] Result<PoolExecuteFrontendInput> read_execute_input(const nlohmann::json& value);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "testing/threads.h"
+
 namespace pelmor::runtime {
 namespace {
 
@@ -75,18 +77,23 @@ TEST(Runtime, ForEachIndexRunsEveryIndexOnceWhereverThreadsAre) {
 }
 
 TEST(ThreadPool, ExtraThreadsRetireWhenIdle) {
-    ThreadPool pool("test-pool", 0, 8, 50ms);
+    // A name no other pool of this program uses: its threads are counted by their name.
+    ThreadPool pool("retiring-pool", 0, 8, 50ms);
     std::atomic<int> done = 0;
+    // Seen from a job: at least its own thread goes by the pool's name.
+    std::atomic<size_t> named_while_busy = 0;
     for (int i = 0; i < 8; ++i) {
         pool.post([&] {
             std::this_thread::sleep_for(20ms);
+            named_while_busy = std::max(named_while_busy.load(), testing::threads_named("retiring-pool"));
             ++done;
         });
     }
-    for (int spin = 0; spin < 400 && (done.load() < 8 || pool.thread_count() > 0); ++spin)
+    for (int spin = 0; spin < 400 && (done.load() < 8 || testing::threads_named("retiring-pool") > 0); ++spin)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(done.load(), 8);
-    EXPECT_EQ(pool.thread_count(), 0u);
+    EXPECT_GE(named_while_busy.load(), 1u);
+    EXPECT_EQ(testing::threads_named("retiring-pool"), 0u);
 }
 
 }  // namespace

@@ -59,11 +59,6 @@ void ThreadPool::post(Job job) {
     m_state->work_ready.notify_one();
 }
 
-size_t ThreadPool::thread_count() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->threads;
-}
-
 void ThreadPool::start_thread_locked(const std::shared_ptr<State>& state) {
     ++state->threads;
     // Detached: the destructor waits for the count to reach zero, and each thread keeps the

@@ -47,8 +47,6 @@ public:
         ThreadPool* m_pool;
     };
 
-    [[nodiscard]] size_t thread_count() const;
-
 private:
     // Everything the threads touch lives here, shared with each thread, so that a thread still
     // unwinding after the pool object is gone never reads freed memory.

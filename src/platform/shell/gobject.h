@@ -6,8 +6,7 @@
 //     GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
 //     GErrorPtr error;  g_app_info_launch_default_for_uri(uri, nullptr, out_ptr(error));
 //
-// `adopt_floating` sinks a floating reference first (GtkFileFilter and other initially-unowned
-// objects), so the pointer owns a full one. Main thread only, like the values it holds.
+// Main thread only, like the values it holds.
 
 #include <glib-object.h>
 
@@ -32,18 +31,6 @@ using GBytesPtr = std::unique_ptr<GBytes, GReleaser<g_bytes_unref>>;
 // Boxed and other reference-counted values with their own release function.
 template <typename T, auto Release>
 using GBoxedPtr = std::unique_ptr<T, GReleaser<Release>>;
-
-// Owns an initially-unowned object: its floating reference becomes the pointer's own.
-template <typename T>
-[[nodiscard]] GObjectPtr<T> adopt_floating(T* object) {
-    return GObjectPtr<T>(static_cast<T*>(g_object_ref_sink(object)));
-}
-
-// A new reference to an object someone else owns.
-template <typename T>
-[[nodiscard]] GObjectPtr<T> add_ref(T* object) {
-    return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
-}
 
 // For GLib's "GError** error" out-parameters: hands out the slot, and the pointer owns what is
 // put there.

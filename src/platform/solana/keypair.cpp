@@ -58,8 +58,6 @@ Signature Keypair::sign(std::span<const uint8_t> message) const {
     return signature;
 }
 
-std::string Keypair::secret_to_base58() const { return crypto::base58_encode(m_secret.span()); }
-
 bool verify_signature(const Pubkey& pubkey, std::span<const uint8_t> message, const Signature& signature) {
     ensure_sodium();
     return crypto_sign_verify_detached(signature.bytes.data(), message.data(), message.size(), pubkey.bytes.data()) == 0;

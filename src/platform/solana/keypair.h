@@ -25,8 +25,6 @@ public:
 
     [[nodiscard]] const Pubkey& pubkey() const { return m_pubkey; }
     [[nodiscard]] Signature sign(std::span<const uint8_t> message) const;
-    // The 64 secret bytes as base58, for handing a key back to its owner. Never log it.
-    [[nodiscard]] std::string secret_to_base58() const;
     [[nodiscard]] std::span<const uint8_t> secret_bytes() const { return m_secret.span(); }
 
 private:

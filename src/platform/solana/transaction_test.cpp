@@ -4,6 +4,7 @@
 
 #include "platform/crypto/base58.h"
 #include "platform/crypto/base64.h"
+#include "testing/keys.h"
 
 namespace pelmor::solana {
 namespace {
@@ -21,7 +22,7 @@ TEST(Keypair, FromBase58MatchesReference) {
         seed[i] = static_cast<uint8_t>(i + 1);
     const Keypair from_seed = Keypair::from_seed(seed);
     EXPECT_EQ(from_seed.pubkey().to_base58(), "9C6hybhQ6Aycep9jaUnP6uL9ZYvDjUp1aSkFWPUFJtpj");
-    auto parsed = Keypair::from_base58(from_seed.secret_to_base58());
+    auto parsed = Keypair::from_base58(testing::secret_base58(from_seed));
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(parsed->pubkey(), from_seed.pubkey());
 }

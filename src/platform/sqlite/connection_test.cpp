@@ -48,6 +48,77 @@ std::string file_contents(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// While it lives, connections opened without a file system layer of their own go through one
+// over the engine's plain one that counts the locks it refused: a write that met another
+// connection's lock has been refused one at least. Every other call goes to the plain layer.
+class CountedLockRefusals {
+public:
+    CountedLockRefusals() {
+        s_refused = 0;
+        s_plain = sqlite3_vfs_find("unix");
+        s_default = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_plain;
+        m_vfs.pNext = nullptr;
+        m_vfs.zName = "pelmor-counted-locks";
+        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + s_plain->szOsFile;
+        m_vfs.xOpen = open;
+        EXPECT_EQ(sqlite3_vfs_register(&m_vfs, /*makeDflt=*/1), SQLITE_OK);
+    }
+    ~CountedLockRefusals() {
+        sqlite3_vfs_register(s_default, /*makeDflt=*/1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    CountedLockRefusals(const CountedLockRefusals&) = delete;
+    CountedLockRefusals& operator=(const CountedLockRefusals&) = delete;
+
+    [[nodiscard]] static int refused() { return s_refused.load(); }
+
+private:
+    // Ours, with the plain layer's file right behind it.
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* plain;
+    };
+    static sqlite3_file* plain(sqlite3_file* file) { return reinterpret_cast<File*>(file)->plain; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+        auto* ours = reinterpret_cast<File*>(file);
+        ours->plain = reinterpret_cast<sqlite3_file*>(ours + 1);
+        const int rc = s_plain->xOpen(s_plain, name, ours->plain, flags, out_flags);
+        // The engine closes a file whose methods are set, opened or not.
+        ours->base.pMethods = ours->plain->pMethods != nullptr ? &METHODS : nullptr;
+        return rc;
+    }
+    static int lock(sqlite3_file* file, int level) {
+        const int rc = plain(file)->pMethods->xLock(plain(file), level);
+        if ((rc & 0xFF) == SQLITE_BUSY)
+            ++s_refused;
+        return rc;
+    }
+
+    static inline const sqlite3_io_methods METHODS = {
+        1,
+        [](sqlite3_file* f) { return plain(f)->pMethods->xClose(plain(f)); },
+        [](sqlite3_file* f, void* out, int n, sqlite3_int64 at) { return plain(f)->pMethods->xRead(plain(f), out, n, at); },
+        [](sqlite3_file* f, const void* in, int n, sqlite3_int64 at) { return plain(f)->pMethods->xWrite(plain(f), in, n, at); },
+        [](sqlite3_file* f, sqlite3_int64 size) { return plain(f)->pMethods->xTruncate(plain(f), size); },
+        [](sqlite3_file* f, int flags) { return plain(f)->pMethods->xSync(plain(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) { return plain(f)->pMethods->xFileSize(plain(f), size); },
+        lock,
+        [](sqlite3_file* f, int level) { return plain(f)->pMethods->xUnlock(plain(f), level); },
+        [](sqlite3_file* f, int* out) { return plain(f)->pMethods->xCheckReservedLock(plain(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return plain(f)->pMethods->xFileControl(plain(f), op, arg); },
+        [](sqlite3_file* f) { return plain(f)->pMethods->xSectorSize(plain(f)); },
+        [](sqlite3_file* f) { return plain(f)->pMethods->xDeviceCharacteristics(plain(f)); },
+        // Version 1: no shared memory (the test's files keep a rollback journal) and no mapping.
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    static inline std::atomic<int> s_refused{0};
+    static inline sqlite3_vfs* s_plain = nullptr;
+    static inline sqlite3_vfs* s_default = nullptr;
+    sqlite3_vfs m_vfs{};
+};
+
 TEST(SqliteConnection, ExecuteBindsPositionalParametersAndCountsChanges) {
     auto db = memory();
     ASSERT_TRUE(db->execute_batch("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER, r REAL, note TEXT)"));
@@ -225,6 +296,7 @@ TEST(SqliteConnection, WritersWaitForAnotherConnectionsLock) {
     };
     TempDir dir;
     const auto path = dir.path() / "busy.db";
+    const CountedLockRefusals refusals;
     auto holder = Connection::open(path, Connection::OpenMode::ReadWriteCreate);
     ASSERT_TRUE(holder.ok());
     ASSERT_TRUE((*holder)->execute_batch("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('first');"));
@@ -240,9 +312,13 @@ TEST(SqliteConnection, WritersWaitForAnotherConnectionsLock) {
             query.emplace((*writer)->prepare("SELECT v FROM t").value());
             ASSERT_TRUE(query->step().value());
         }
-        // The query ends and the other connection commits a while after the write began.
+        // The query ends and the other connection commits once the write has met its lock.
+        const int refused_before = refusals.refused();
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (refusals.refused() == refused_before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_GT(refusals.refused(), refused_before) << "the write never met the lock";
             if (query)
                 query->reset();
             EXPECT_TRUE(held->commit().ok());

@@ -74,26 +74,34 @@ describe("BoxesPage", () => {
   });
 
   it("does not open the drawer again on a second Enter after creating; dismissed, it gives the focus back", async () => {
-    const user = userEvent.setup({ delay: null });
-    const { bridge } = renderApp({ loggedIn: true, path: "/boxes", handlers: boxesBackEnd() });
-    const opener = await screen.findByRole("button", { name: "Create new box" });
-    await user.click(opener);
-    const title = await screen.findByLabelText("Title");
-    await user.type(title, "Spare{Enter}");
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    // The library hands the focus back 10 ms after closing: the second Enter comes later.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    expect(opener).not.toHaveFocus();
-    await user.keyboard("{Enter}");
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    expect(screen.queryByRole("dialog")).toBeNull();
-    expect(bridge.callsOf("wallet_box_create")).toEqual([{ title: "Spare", description: "" }]);
+    // The test runs the page's timers itself where it matters (they still run as time passes):
+    // the library hands the focus back from a timer a moment after a drawer closes.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: true });
+    try {
+      const user = userEvent.setup({ delay: null });
+      const { bridge } = renderApp({ loggedIn: true, path: "/boxes", handlers: boxesBackEnd() });
+      const opener = await screen.findByRole("button", { name: "Create new box" });
+      await user.click(opener);
+      const title = await screen.findByLabelText("Title");
+      await user.type(title, "Spare{Enter}");
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      // Every timer the closing set has run, the focus's return among them: the second Enter comes later.
+      act(() => vi.runOnlyPendingTimers());
+      expect(opener).not.toHaveFocus();
+      await user.keyboard("{Enter}");
+      // And every timer the Enter set: a drawer it opened would be there.
+      act(() => vi.runOnlyPendingTimers());
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(bridge.callsOf("wallet_box_create")).toEqual([{ title: "Spare", description: "" }]);
 
-    await user.click(opener);
-    await screen.findByLabelText("Title");
-    await user.keyboard("{Escape}");
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    await waitFor(() => expect(opener).toHaveFocus());
+      await user.click(opener);
+      await screen.findByLabelText("Title");
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      await waitFor(() => expect(opener).toHaveFocus());
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("renames and deletes a box from its card, with notices and reloads", async () => {

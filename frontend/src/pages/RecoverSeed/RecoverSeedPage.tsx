@@ -157,7 +157,7 @@ export function RecoverSeedPage() {
               <Button disabled={!result} onClick={openBox}>
                 {t("completed.open")}
               </Button>
-              <Button variant="default" onClick={() => navigate("/")}>
+              <Button variant="default" onClick={() => navigate(PAGES.home.to())}>
                 {t("completed.home")}
               </Button>
             </Group>

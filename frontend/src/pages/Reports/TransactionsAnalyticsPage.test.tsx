@@ -82,8 +82,12 @@ describe("TransactionsAnalyticsPage", () => {
     renderWithProviders(<TransactionsAnalyticsPage />);
     await waitFor(() => expect(engine.makeTable).toHaveBeenCalled());
 
-    // Made but not yet drawn: a while later the page still shows its loading and the placeholder.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // Made but not yet drawn: once the page has taken the made table and everything it queued
+    // after it has run (the next task), it still shows its loading and the placeholder.
+    await act(async () => {
+      await engine.makeTable.mock.results[0]!.value;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
     expect(screen.getByText("Loading…")).toBeInTheDocument();
     expect(screen.getByText("Bootstrapping Perspective…")).toBeInTheDocument();
 

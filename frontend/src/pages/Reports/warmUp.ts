@@ -14,6 +14,7 @@ import { pageCode } from "../../lib/pageCode";
 import { quietFor } from "../../lib/quietThread";
 import { engineStart } from "./engineStart";
 
+/** Runs `run` at the next idle moment of the window's thread. */
 export type WhenIdle = (run: () => void) => void;
 
 /** What the warm-up uses of the engine's module (./analyticsEngine.ts). */
@@ -23,15 +24,9 @@ export interface AnalyticsWarmUp {
   rehearseViewer(): Promise<void>;
 }
 
-// An idle callback comes at the latest this long after it was asked for.
-const IDLE_TIMEOUT_MS = 5000;
-// Without idle callbacks: the table's page is drawn and the window does nothing else for this long.
+// Idle: the table's page is drawn and the window has done nothing else for this long.
 const QUIET_MS = 300;
-
-const browserIdle: WhenIdle = (run) => {
-  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => run(), { timeout: IDLE_TIMEOUT_MS });
-  else quietFor(QUIET_MS)(run);
-};
+const whenQuiet: WhenIdle = quietFor(QUIET_MS);
 
 let asked = false;
 
@@ -42,7 +37,7 @@ export function warmAnalyticsNow(): void {
 
 /** Starts the analytics engine at the next idle moment, once per page script; never fails. */
 export function warmAnalyticsWhenIdle(
-  whenIdle: WhenIdle = browserIdle,
+  whenIdle: WhenIdle = whenQuiet,
   load: () => Promise<AnalyticsWarmUp> = () => pageCode("transactionsAnalytics").load().then(() => import("./analyticsEngine")),
 ): void {
   // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.

@@ -1,7 +1,8 @@
 import { act, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, type Handler } from "../../test/fakeBridge";
+import { afterNextPaint } from "../../lib/inFrames";
+import { installFakeBridge, type FakeBridge, type Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
 import { renderWithProviders } from "../../test/render";
 import { TopologyPage } from "./TopologyPage";
@@ -39,13 +40,35 @@ function renderPage(handlers: Record<string, Handler>) {
 }
 
 type Place = [string, number, number];
-const savedPlaces = (args: Record<string, unknown>) => (args.topology as { places: Place[] }).places;
+type Saved = { places: Place[]; viewport?: { x: number; y: number; zoom: number } };
+const saved = (args: Record<string, unknown>) => args.topology as Saved;
+const savedPlaces = (args: Record<string, unknown>) => saved(args).places;
 const savedIds = (args: Record<string, unknown>) => savedPlaces(args).map(([id]) => id).sort();
-// Lets the writes that wait for a drawn frame (or their time-out) go out.
-const afterWrites = () =>
-  act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 1100));
-  });
+
+const viewportElement = () => document.querySelector(".react-flow__viewport") as HTMLElement | null;
+const control = (name: string) => document.querySelector(`.react-flow__controls-${name}`) as HTMLElement;
+// The library reports a move of the view in a task after the move: a task the test sets after it runs after it.
+const afterMoveReports = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+/**
+ * The writes the page began before a move of the test's own, in order. A write waits for the next
+ * painted frame: the test's wait for one, asked after the page's, ends after it. The page sends
+ * one write at a time, so the move's write comes after every write begun before it.
+ */
+async function writesBeforeAMove(bridge: FakeBridge): Promise<Record<string, unknown>[]> {
+  await afterMoveReports();
+  await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+  const zoom = Number(/scale\(([^)]+)\)/.exec(viewportElement()?.style.transform ?? "")?.[1]);
+  expect(zoom).toBeGreaterThan(0);
+  act(() => control("zoomin").click());
+  const saves = () => bridge.callsOf("save_topology_config");
+  const lastZoom = () => {
+    const last = saves().at(-1);
+    return last === undefined ? undefined : saved(last).viewport?.zoom;
+  };
+  await waitFor(() => expect(lastZoom()).toBeGreaterThan(zoom));
+  return saves().slice(0, -1);
+}
 
 describe("TopologyPage", () => {
   it("lays the graph out afresh over a stored snapshot that no longer parses, and stores the new one", async () => {
@@ -92,8 +115,7 @@ describe("TopologyPage", () => {
     expect(token.textContent).toContain("PLM 1");
     expect(token.textContent).not.toContain("0.01");
     expect(bridge.callsOf("get_accounts_of_every_wallet")).toHaveLength(1);
-    await afterWrites();
-    expect(bridge.callsOf("save_topology_config").map(savedPlaces)).toEqual(writes);
+    expect((await writesBeforeAMove(bridge)).map(savedPlaces)).toEqual(writes);
   });
 
   // The graph's frame is made while the page reads, so the view a load opens with is set on the
@@ -117,29 +139,23 @@ describe("TopologyPage", () => {
         ),
       );
     }
-    // The library's report of the opening move comes a task after it.
-    await act(async () => {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    });
-    for (const call of bridge.callsOf("save_topology_config")) {
-      expect((call.topology as { viewport?: unknown }).viewport).toEqual(savedView);
-    }
+    // The library's report of the opening move comes a task after it, and a write it caused
+    // would be among those begun before the test's own move.
+    const writes = await writesBeforeAMove(bridge);
+    expect(writes.length).toBeGreaterThan(0);
+    for (const call of writes) expect(saved(call).viewport).toEqual(savedView);
   });
 
   it("stores a later move back to the opening view as the user's", async () => {
     const storedView = { x: 12, y: 34, zoom: 1 };
     const stored = { places: PLACES, viewport: storedView };
     const bridge = renderPage(backEnd({ load_topology_config: () => stored }));
-    const viewportElement = () => document.querySelector(".react-flow__viewport") as HTMLElement | null;
     await waitFor(() => expect(viewportElement()?.style.transform).toBe("translate(12px,34px) scale(1)"));
-    await act(async () => {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    });
+    await afterMoveReports();
     const lastSaved = () => {
       const calls = bridge.callsOf("save_topology_config");
       return (calls[calls.length - 1]?.topology as { viewport?: { zoom: number } } | undefined)?.viewport;
     };
-    const control = (name: string) => document.querySelector(`.react-flow__controls-${name}`) as HTMLElement;
     act(() => control("zoomin").click());
     await waitFor(() => expect(lastSaved()?.zoom).toBeGreaterThan(1));
     act(() => control("zoomout").click());

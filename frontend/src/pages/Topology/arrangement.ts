@@ -5,6 +5,7 @@ import type { Viewport } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/topology";
 import { errorText } from "../../lib/errors";
+import { afterNextPaintOrTimeout } from "../../lib/inFrames";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { nextTask } from "../../shell/inSlices";
 import {
@@ -20,7 +21,7 @@ import {
   type TopologySnapshot,
 } from "./graph";
 import { layoutGraphInSlices } from "./layout";
-import { afterPaint, latestWinsWriter } from "./schedule";
+import { latestWinsWriter } from "./schedule";
 
 /** The records a load read, which the graph is made of. */
 export interface Records {
@@ -103,7 +104,7 @@ export function useArrangement(ready: boolean, nodes: TopologyNode[], viewport: 
         writes.current.running--;
         writes.current.ended++;
       }
-    }, (run) => afterPaint(run)),
+    }, (run) => afterNextPaintOrTimeout(run)),
   );
 
   // Every change after the first load writes the arrangement when it moved a node or the view;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../test/deferred";
-import { afterPaint, createDelayedRun, latestWinsWriter } from "./schedule";
+import { createDelayedRun, latestWinsWriter } from "./schedule";
 
 describe("createDelayedRun", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -31,28 +31,6 @@ describe("createDelayedRun", () => {
     later.cancel();
     vi.advanceTimersByTime(1000);
     expect(run).not.toHaveBeenCalled();
-  });
-});
-
-describe("afterPaint", () => {
-  beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
-
-  it("runs once, after the next frame, or a second on when no frame comes first", () => {
-    const runs = [vi.fn(), vi.fn()];
-    const frames: (() => void)[] = [];
-    for (const run of runs) afterPaint(run, (paint) => frames.push(paint));
-    frames[0]!();
-    expect(runs[0]).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(999);
-    expect(runs[1]).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(runs[1]).toHaveBeenCalledTimes(1);
-    // Whichever comes second runs nothing.
-    frames[1]!();
-    vi.advanceTimersByTime(1000);
-    expect(runs[0]).toHaveBeenCalledTimes(1);
-    expect(runs[1]).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -1,7 +1,5 @@
 // Timing of the topology view's background work: the balance re-read after "done" events and
-// the writes of its snapshot.
-import { afterNextPaint } from "../../lib/inFrames";
-
+// the order of the writes of its snapshot.
 export interface Timers {
   setTimeout: (run: () => void, ms: number) => unknown;
   clearTimeout: (handle: unknown) => void;
@@ -34,30 +32,6 @@ export function createDelayedRun(run: () => void, delayMs = BALANCE_REFRESH_DELA
       pending = null;
     },
   };
-}
-
-// Longer than any frame should take: the timer must not overtake a slow frame.
-export const PAINT_WAIT_MS = 1000;
-
-/**
- * Runs `run` once, after the next frame has been drawn, or after `waitMs` when no frame comes
- * first (a hidden window draws none, and a write must not wait for it to be shown again).
- */
-export function afterPaint(
-  run: () => void,
-  paint: (run: () => void) => unknown = afterNextPaint,
-  timers: Timers = browserTimers,
-  waitMs = PAINT_WAIT_MS,
-): void {
-  let ran = false;
-  const once = () => {
-    if (ran) return;
-    ran = true;
-    timers.clearTimeout(timer);
-    run();
-  };
-  const timer = timers.setTimeout(once, waitMs);
-  paint(once);
 }
 
 /**
