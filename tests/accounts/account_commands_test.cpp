@@ -136,7 +136,7 @@ TEST_F(AccountCommandTest, FreezeAndThawCommands) {
     EXPECT_EQ(frozen(), 1);
 
     outcome = invoke("thaw_account", freeze_args("stranger", account, mint.mint));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages, (Stages{"account-freeze-progress:starting", "account-freeze-progress:error"}));
     EXPECT_EQ(frozen(), 1);
 
@@ -195,7 +195,7 @@ TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBo
     ASSERT_TRUE(row.ok()) << row.error().display();
     const std::string s = sender.pubkey().to_base58();
     EXPECT_EQ(row.value(),
-              (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "0",
+              (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "5000",
                                         "0", "SOL", "6", s, recipient.pubkey().to_base58(), "0", "NULL", "NULL", "devnet"}));
 
     // The same input again: a second transaction into the now existing account, a second log row.
@@ -248,7 +248,7 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
     // The chain refuses a transfer from an account the sender does not own.
     const Pubkey foreign = test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 10);
     outcome = invoke("account_transfer_tokens", transfer_input("sender", foreign, mint.mint, recipient, 1, 0));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:error");
 
     outcome = invoke("account_transfer_tokens",
@@ -317,7 +317,7 @@ TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
     test_chain::set_send_faults(m_url, "close");
 
     auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 3, 0));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: outcome unknown for signature ", 0), 0u) << outcome.answer;
     EXPECT_TRUE(outcome.answer.ends_with("; look it up before sending again")) << outcome.answer;
     EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);

@@ -172,7 +172,8 @@ TEST_F(MintChainTest, CreationSendsTheListedInstructionsAndTheChainHoldsTheMint)
         if (c.minted > 0) {
             expected.push_back(solana::associated_token::create_idempotent(signer.pubkey(), ata, signer.pubkey(), mint,
                                                                            program));
-            expected.push_back(solana::token::mint_to(program, mint, ata, signer.pubkey(), c.minted));
+            expected.push_back(solana::token::mint_to_checked(program, mint, ata, signer.pubkey(), c.minted,
+                                                              input["decimals"].get<uint8_t>()));
         }
         EXPECT_EQ(sent.message.decompile(), as_sent(expected, signer.pubkey()));
 
@@ -426,22 +427,24 @@ TEST_F(MintChainTest, TheListCarriesEachMintsRawSupply) {
     test_chain::mint_to_owner(m_url, authority, six, authority.pubkey(), 1'000'000);
     const auto other = test_chain::create_mint(m_url, authority, 2, solana::token_2022_program_id());
     for (const auto& [symbol, address, decimals] :
-         {std::tuple{"beta", six.mint.to_base58(), 6}, std::tuple{"Alpha", other.mint.to_base58(), 2},
+         {std::tuple{"beta", six.mint.to_base58(), 12}, std::tuple{"Alpha", other.mint.to_base58(), 2},
           std::tuple{"gamma", authority.pubkey().to_base58(), 0}, std::tuple{"delta", std::string(" ") + "x", 1}}) {
         ASSERT_TRUE(invoke("mint_create", json{{"symbol", symbol}, {"address", address}, {"decimals", decimals}}.dump()).ok);
     }
     const Outcome outcome = invoke("mints_load_with_supply", "{}");
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     const json list = json::parse(outcome.answer);
-    // A mint without a supply says why.
+    // A mint without a supply says why; one with a supply carries the decimals the chain reports,
+    // whatever the list's entry says (beta was listed with 12 for a mint of 6).
     std::vector<std::string> summary;
     for (const auto& entry : list)
-        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["supply"].dump() + " " +
-                          entry["supply_error"].dump());
+        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["decimals"].dump() + " " +
+                          entry["supply"].dump() + " " + entry["supply_error"].dump() + " " +
+                          entry["chain_decimals"].dump());
     EXPECT_EQ(summary, (std::vector<std::string>{
-                           "Alpha 0.0 null", "beta 1000000.0 null",
-                           R"(delta null "invalid public key: Invalid Base58 string")",
-                           R"(gamma null "RPC response error -32602: Invalid param: not a Token mint")"}));
+                           "Alpha 2 0.0 null 2", "beta 12 1000000.0 null 6",
+                           R"(delta 1 null "invalid public key: Invalid Base58 string" null)",
+                           R"(gamma 0 null "RPC response error -32602: Invalid param: not a Token mint" null)"}));
 
     // A node that cannot be reached: every supply's reason says so.
     test_chain::fail_next(m_url, 10, "close");

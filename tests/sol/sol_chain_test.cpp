@@ -202,7 +202,8 @@ TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransa
     EXPECT_EQ(row.direction, "out");
     EXPECT_EQ(row.status, "success");
     EXPECT_EQ(row.amount, 1'000'000'000);
-    EXPECT_EQ(row.network_fee, 0);
+    // The fee the chain took from the sender, as its balance above shows.
+    EXPECT_EQ(row.network_fee, 5'000);
     EXPECT_EQ(row.provider_fee, 150'000);
     EXPECT_EQ(row.native_fee_symbol, "SOL");
     EXPECT_EQ(row.token_decimals, 9);

@@ -25,6 +25,21 @@ import { useProgressEvent, type ProgressEventName } from "./progress";
 import { notifyIfOutcomeUnknown } from "./sendOutcome";
 import { useStillProcessing } from "./stillProcessing";
 
+/**
+ * The second click of a double click (the window counts the clicks of one quick series in
+ * `detail`). It repeats the press before it and starts nothing: a node that answers within a
+ * double click's interval has released the lock by then, and the repeat would send again.
+ * Keys report 0, so every key press counts.
+ */
+export function isRepeatedClick(event: { detail: number }): boolean {
+  return event.detail > 1;
+}
+
+/** `onClick` of a submit button that sends: the repeated click of a double click submits nothing. */
+export function dropRepeatedClick(event: { detail: number; preventDefault: () => void }): void {
+  if (isRepeatedClick(event)) event.preventDefault();
+}
+
 export interface Action {
   /** True from a start until its work has settled: disable the action buttons with it. */
   running: boolean;
