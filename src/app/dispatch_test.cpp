@@ -40,9 +40,9 @@ const char* const ALL_NAMES[] = {
     "db_init_with_encryption_key_cmd", "wallet_list_with_box_and_secret", "unseal_database_with_encryption_key",
 };
 
-TEST(CommandTable, HoldsExactlyTheFiftyFourCommands) {
+TEST(CommandTable, HoldsExactlyTheFiftySevenCommands) {
     std::set<std::string_view> expected(std::begin(ALL_NAMES), std::end(ALL_NAMES));
-    ASSERT_EQ(expected.size(), 54u);
+    ASSERT_EQ(expected.size(), 57u);
     std::set<std::string_view> table;
     for (const CommandDef& command : command_table())
         table.insert(command.name);

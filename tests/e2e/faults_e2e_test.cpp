@@ -156,10 +156,25 @@ protected:
         driver().find(section("Amount"));
     }
 
+    // Picks `option` in the choice field at `xpath` unless it is chosen already (picking the chosen
+    // option again clears the choice).
+    static void choose_once(const std::string& xpath, const std::string& option) {
+        if (page::value_of(driver(), xpath) != option)
+            choose(xpath, page::option(option));
+    }
+
+    // Opens a page from the main menu.
+    static void open_from_menu(const std::string& entry, const std::string& path) {
+        page::close_notices(driver());
+        driver().click("#main-nav-menu-button");
+        driver().click(page::menu_item(entry));
+        wait_for_path(path, 15s);
+    }
+
     // The SOL tab with the sender as payer, `to` as receiver and `amount` typed.
     static void fill_sol_transfer(const std::string& to, const std::string& amount) {
         open_transfer_tab("SOL");
-        choose(field("Select wallet", section("Payer")), page::option("Sender"));
+        choose_once(field("Select wallet", section("Payer")), "Sender");
         wait_for_text_in(section("Payer"), " SOL");
         page::paste(driver(), field("Public key", section("Receiver")), to);
         type_over(field("Amount (SOL)", section("Amount")), amount);
@@ -168,8 +183,8 @@ protected:
     // The token tab with the sender's ODD account, `to` as receiver and `amount` typed.
     static void fill_token_transfer(const std::string& to, const std::string& amount) {
         open_transfer_tab("Token (SPL)");
-        choose(field("Wallet", section("Sender")), page::option("Sender"));
-        choose(field("Token account", section("Sender")), page::option("ODD"));
+        choose_once(field("Wallet", section("Sender")), "Sender");
+        choose_once(field("Token account", section("Sender")), "ODD");
         page::paste(driver(), field("Public key", section("Receiver")), to);
         type_over(field("Token amount", section("Amount")), amount);
     }
@@ -287,10 +302,7 @@ TEST_F(FaultsE2E, AfterAnUnknownOutcomeThePayerSendsNothingMoreUntilItIsSettled)
 }
 
 TEST_F(FaultsE2E, AMintListedWithOtherDecimalsIsShownAndMintedInTheChainsDecimals) {
-    page::close_notices(driver());
-    driver().click("#main-nav-menu-button");
-    driver().click(page::menu_item("Mints"));
-    wait_for_path("^/mints$", 15s);
+    open_from_menu("Mints", "^/mints$");
     wait_for_card_text("ODD", "Decimals: 9", 30s);
     EXPECT_NE(text_of(card("ODD")).find("The list says 12; the chain's are used"), std::string::npos) << text_of(card("ODD"));
     // 5 tokens and the receiver's raw unit, 1 transferred: counted in 9 decimals.
@@ -329,9 +341,7 @@ TEST_F(FaultsE2E, ATokenTransferToAFrozenAccountNamesItAndSaysWhy) {
 
 TEST_F(FaultsE2E, WithTheNodeStoppedTheLastBalancesKnownShowMarkedAsNotCurrent) {
     // The box's wallets read with the node up: their balances are known.
-    page::close_notices(driver());
-    driver().press_ctrl("b");
-    wait_for_path("^/boxes$", 15s);
+    open_from_menu("Boxes", "^/boxes$");
     driver().click(card_button("Faults", "Wallets"));
     wait_for_path("^/boxes/[^/]+/wallets$", 15s);
     wait_for_text_in(card("Sender") + "//*[@data-testid='balance']", "SOL");
@@ -339,16 +349,14 @@ TEST_F(FaultsE2E, WithTheNodeStoppedTheLastBalancesKnownShowMarkedAsNotCurrent) 
     test_chain::fail_next(s_chain_url, 1000, "close");
     // The transfer page: the payer's last balance, marked.
     open_transfer_tab("SOL");
-    choose(field("Select wallet", section("Payer")), page::option("Sender"));
+    choose_once(field("Select wallet", section("Payer")), "Sender");
     driver().wait_until("const e = document.querySelector('[data-testid=payer-balance]'); return e && e.dataset.current === 'false';", 30s);
     EXPECT_EQ(text_of("//*[@data-testid='payer-balance']").find("–"), std::string::npos) << text_of("//*[@data-testid='payer-balance']");
     driver().find("//*[@data-testid='payer-balance']//*[@role='img'][@aria-label='Not current']");
     page::save_screenshot(driver(), "faults-07-payer-balance-not-current");
 
     // The token accounts: the stored balances, marked, and a notice says why.
-    page::close_notices(driver());
-    driver().press_ctrl("b");
-    wait_for_path("^/boxes$", 15s);
+    open_from_menu("Boxes", "^/boxes$");
     driver().click(card_button("Faults", "Wallets"));
     wait_for_path("^/boxes/[^/]+/wallets$", 15s);
     // A fresh visit shows the last balances known, marked, rather than dashes.
@@ -368,6 +376,7 @@ TEST_F(FaultsE2E, WithTheNodeStoppedTheLastBalancesKnownShowMarkedAsNotCurrent) 
 }
 
 TEST_F(FaultsE2E, TheAnalyticsPageShowsTheNetworkFeeEachTransferPaidAndItsSymbol) {
+    page::close_notices(driver());
     driver().click("#main-nav-menu-button");
     driver().click(page::menu_item("Transactions"));
     driver().click(page::menu_item("Analytics (Perspective)"));

@@ -327,6 +327,40 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);  // minting more records nothing
 }
 
+// Minting more counted in the decimals the page names: the chain checks them (MintToChecked), so
+// an entry listed with 12 decimals for a mint of 9 never mints a thousand times the amount.
+TEST_F(MintChainTest, MintingMoreInNamedDecimalsIsCheckedByTheChain) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const auto mint = test_chain::create_mint(m_url, authority, 9, solana::spl_token_program_id());
+    const Pubkey own_ata = solana::associated_token::address(authority.pubkey(), mint.mint, mint.token_program);
+    const json input = {{"base58_secret", authority.secret_to_base58()}, {"mint", mint.mint.to_base58()}, {"amount", 1'000'000'000}};
+    const auto more = [&](int decimals) {
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        return invoke("mint_mint_to_existing", json{{"input", input}, {"decimals", decimals}}.dump());
+    };
+
+    const Outcome minted = more(9);
+    ASSERT_TRUE(minted.ok) << minted.answer;
+    EXPECT_EQ(minted.stages, MORE_DONE);
+    EXPECT_EQ(sent_transaction().message.decompile(),
+              as_sent({solana::associated_token::create_idempotent(authority.pubkey(), own_ata, authority.pubkey(),
+                                                                   mint.mint, mint.token_program),
+                       solana::token::mint_to_checked(mint.token_program, mint.mint, own_ata, authority.pubkey(),
+                                                      1'000'000'000, 9)},
+                      authority.pubkey()));
+    EXPECT_EQ(read_mint(mint.mint).supply, 1'000'000'000u);
+
+    const Outcome refused = more(12);
+    EXPECT_EQ(refused.answer.rfind("send: ", 0), 0u) << refused.answer;
+    EXPECT_NE(refused.answer.find("the decimals given are not the mint's"), std::string::npos) << refused.answer;
+    EXPECT_EQ(refused.stages, MORE_FAILED);
+    EXPECT_EQ(read_mint(mint.mint).supply, 1'000'000'000u);
+
+    const Outcome beyond = more(256);
+    EXPECT_EQ(beyond.answer, "decimals: 256 is more than a mint can have (255)");
+    EXPECT_TRUE(beyond.stages.empty());
+}
+
 TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
     const Keypair first = wallet("first");
     const Keypair second = test_chain::funded_keypair(m_url);
