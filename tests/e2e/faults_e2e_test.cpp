@@ -274,6 +274,8 @@ TEST_F(FaultsE2E, AfterAnUnknownOutcomeThePayerSendsNothingMoreUntilItIsSettled)
     const std::string notice = text_of(PENDING);
     EXPECT_NE(notice.find("signature "), std::string::npos) << notice;
     EXPECT_TRUE(is_disabled(TRANSFER));
+    // The notice and the held button both fit the window.
+    EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {PENDING, TRANSFER}), Json::array());
     page::save_screenshot(driver(), "faults-04-pending-transfer");
     (void)test_chain::request_log(s_chain_url, /*clear=*/true);
     try {

@@ -75,11 +75,12 @@ export function PendingTransferNotice({ transfer, onSettled }: { transfer: Pendi
       await onSettled();
     });
   return (
-    <Alert color="yellow" title={t("pending.title")} data-testid="pending-transfer">
-      <Text size="sm" style={WRAP_ANYWHERE}>
+    // Compact, so that the tab still fits a 1280 x 720 window with it above Transfer.
+    <Alert color="yellow" p="xs" title={t("pending.title")} data-testid="pending-transfer">
+      <Text size="xs" style={WRAP_ANYWHERE}>
         {t("pending.message", { amount: pendingAmount(transfer), signature: transfer.signature })}
       </Text>
-      <Button mt="xs" size="xs" variant="light" color="yellow" onClick={settle} loading={check.running}>
+      <Button mt={4} size="compact-xs" variant="light" color="yellow" onClick={settle} loading={check.running}>
         {t("pending.check")}
       </Button>
     </Alert>
