@@ -7,7 +7,7 @@ import { Alert, Button, Text } from "@mantine/core";
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { pendingTransfersFrom, settlePendingTransfer } from "../../api/transactions";
-import { useAction } from "../../lib/action";
+import { isRepeatedClick, useAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { formatFullAmount } from "../../lib/format";
 import { notify } from "../../lib/notify";
@@ -84,5 +84,21 @@ export function PendingTransferNotice({ transfer, onSettled }: { transfer: Pendi
         {t("pending.check")}
       </Button>
     </Alert>
+  );
+}
+
+/**
+ * A tab's Transfer button: held while the action runs and while the payer's transfer may still
+ * land, with that transfer's notice above it; the repeated click of a double click presses nothing.
+ */
+export function TransferButton({ pending, label, busy, onTransfer }: { pending: PendingTransfers; label: string; busy: boolean; onTransfer: () => void }) {
+  const first = pending.pending[0] ?? null;
+  return (
+    <>
+      {first !== null && <PendingTransferNotice transfer={first} onSettled={pending.reread} />}
+      <Button fullWidth onClick={(event) => !isRepeatedClick(event) && onTransfer()} disabled={busy || first !== null}>
+        {label}
+      </Button>
+    </>
   );
 }

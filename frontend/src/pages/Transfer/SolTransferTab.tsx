@@ -1,11 +1,11 @@
-import { Button, Divider, Group, Select, Stack, Text, TextInput, Textarea } from "@mantine/core";
+import { Divider, Group, Select, Stack, Text, TextInput, Textarea } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
 import { listWalletsWithBox, listWalletsWithSecret } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
-import { isRepeatedClick, useChainAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import type { Message } from "../../lib/amountFaults";
 import { notifyFailure } from "../../lib/errorLog";
 import { formatCutAmount, formatNumber } from "../../lib/format";
@@ -15,7 +15,7 @@ import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { WalletWithBox } from "../../shell/commands";
-import { PendingTransferNotice, usePendingTransfers } from "./PendingTransfers";
+import { TransferButton, usePendingTransfers } from "./PendingTransfers";
 import { BalanceLine, Panel, ReceiverInputs, showFailure, TransferColumns, useReceiver, walletOptions } from "./transferParts";
 import {
   checkSolTransfer,
@@ -119,10 +119,9 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
   const receiver = useReceiver(receivers, (text) => solReceiverWhileTyping(text, payerKey));
   const receiverKey = isSolanaAddress(receiver.address) ? receiver.address.trim() : null;
   const payerBalance = useSolBalance(payerKey);
-  const { pending, reread: rereadPending } = usePendingTransfers(payerKey);
+  const pending = usePendingTransfers(payerKey);
   // No second transfer from a payer while one of its transfers may still land.
-  const firstPending = pending[0] ?? null;
-  const blocked = firstPending !== null;
+  const blocked = pending.pending.length > 0;
   const receiverBalance = useSolBalance(receiverKey);
   const usdc = useUsdcEstimate(amount);
   const euro = usdc === null ? null : usdc * EUR_PER_USDC;
@@ -153,7 +152,7 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
         if (receiverKey !== null) receiverBalance.reread();
       },
       (e) => notifyFailure(t("notifications.failed.title"), e),
-    ).then(rereadPending);
+    ).then(pending.reread);
   };
 
   const balance = (label: string, read: typeof payerBalance, testId: string) => (
@@ -202,10 +201,7 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
               <Text size="sm">≈ {twoDecimals(usdc)} USDC</Text>
               <Text size="sm">≈ {twoDecimals(euro)} €</Text>
             </Group>
-            {firstPending !== null && <PendingTransferNotice transfer={firstPending} onSettled={rereadPending} />}
-            <Button fullWidth onClick={(event) => !isRepeatedClick(event) && transfer()} disabled={busy || blocked}>
-              {t("buttons.transfer")}
-            </Button>
+            <TransferButton pending={pending} label={t("buttons.transfer")} busy={busy} onTransfer={transfer} />
           </Panel>
         }
       />

@@ -1,11 +1,11 @@
-import { Button, Divider, Select, Text } from "@mantine/core";
+import { Divider, Select, Text } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccounts } from "../../api/accounts";
 import { transferTokens } from "../../api/transfers";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
-import { isRepeatedClick, useChainAction } from "../../lib/action";
+import { useChainAction } from "../../lib/action";
 import type { Message } from "../../lib/amountFaults";
 import { notifyFailure } from "../../lib/errorLog";
 import { formatCompactAmount } from "../../lib/format";
@@ -16,7 +16,7 @@ import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync, type Translate } from "../../lib/sync";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
-import { PendingTransferNotice, usePendingTransfers } from "./PendingTransfers";
+import { TransferButton, usePendingTransfers } from "./PendingTransfers";
 import { Panel, ReceiverInputs, showFailure, TransferColumns, useReceiver, walletOptions } from "./transferParts";
 import { checkTokenTransfer, tokenAmountWhileTyping, tokenReceiverWhileTyping, type TokenAccountAmount } from "./transferChecks";
 
@@ -86,10 +86,9 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
   // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
   const senderWallet = senders.find((w) => w.id === senderId) ?? null;
   const sender = senderWallet?.id ?? null;
-  const { pending, reread: rereadPending } = usePendingTransfers(senderWallet?.public_key ?? null);
+  const pending = usePendingTransfers(senderWallet?.public_key ?? null);
   // No second transfer from a wallet while one of its transfers may still land.
-  const firstPending = pending[0] ?? null;
-  const blocked = firstPending !== null;
+  const blocked = pending.pending.length > 0;
   // The token as the account's choice names it, for the words on too many decimals.
   const held: TokenAccountAmount | null = account && { ...account, name: accountOption(account).label };
   // What cannot be read or sent as typed is said at once; the rest when Transfer is pressed.
@@ -123,7 +122,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
       },
       (e) => notifyFailure(t("notifications.failed.title"), e),
-    ).then(rereadPending);
+    ).then(pending.reread);
   };
 
   return (
@@ -170,10 +169,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
               disabled={busy}
             />
             <Divider />
-            {firstPending !== null && <PendingTransferNotice transfer={firstPending} onSettled={rereadPending} />}
-            <Button fullWidth onClick={(event) => !isRepeatedClick(event) && transfer()} disabled={busy || blocked}>
-              {t("buttons.transfer")}
-            </Button>
+            <TransferButton pending={pending} label={t("buttons.transfer")} busy={busy} onTransfer={transfer} />
           </Panel>
         }
       />
