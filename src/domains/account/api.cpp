@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/text.h"
 #include "core/warning.h"
 #include "domains/account/errors.h"
 #include "domains/account/flows.h"
@@ -69,7 +70,7 @@ command::CommandResult sync_wallet_accounts_command(const command::CommandCall& 
     return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
         const std::optional<std::string> owner = TRY(wallet::db::public_key_of(connection, wallet_id));
         if (!owner)
-            return fail_text("wallet not found: " + wallet_id);
+            return fail_text("wallet not found: " + shown_value(wallet_id));
         auto synced = sync_wallet_accounts_to_db(connection, client, *owner);
         if (!synced)
             return fail_text(synced.error().display());

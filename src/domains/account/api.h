@@ -10,7 +10,8 @@
 // `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or
 // "N of M wallets could not be synchronized: " and the first failure when wallets failed.
 // `sync_wallet_accounts` (walletId): the same for one wallet, as its accounts page reads them;
-//     answers null, or why they could not be read ("wallet not found: ID" for no such wallet).
+//     answers null, or why they could not be read ("wallet not found: ID" for no such wallet, a
+//     long ID shown as its length).
 // `create_account` (input): the wallet's associated token account for a mint, created on chain
 //     and recorded; progress on "account-create-progress".
 // `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze
