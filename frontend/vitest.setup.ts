@@ -1,6 +1,7 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
 import { afterAll, afterEach } from "vitest";
+import { pressClock, REPEATED_PRESS_MS } from "./src/lib/action";
 import { endKeptForWindow } from "./src/lib/keptForWindow";
 import { resetStores } from "./src/lib/store";
 
@@ -9,6 +10,12 @@ import { resetStores } from "./src/lib/store";
 configure({ asyncUtilTimeout: 15_000 });
 
 afterAll(endKeptForWindow);
+
+// A test's presses come a few milliseconds apart, as no hand's do: on this clock each reading is a
+// double-click interval after the last, so no press counts as the repeat of another unless a test
+// sets the clock itself (the tests of that rule do).
+let pressTime = 0;
+pressClock.now = () => (pressTime += REPEATED_PRESS_MS);
 
 afterEach(() => {
   cleanup();

@@ -69,6 +69,8 @@ constexpr ArgSpec FREEZE_THAW[] = {{"walletId", Text}, {"tokenAccount", Text}, {
 constexpr ArgSpec TRANSFER_SOL[] = {
     {"senderWalletId", Text}, {"recipientPubkey", Text}, {"amountSol", F64}, {"note", OptionalText}};
 constexpr ArgSpec PUBKEY[] = {{"pubkey", Text}};
+constexpr ArgSpec PUBLIC_KEY[] = {{"publicKey", Text}};
+constexpr ArgSpec SIGNATURE[] = {{"signature", Text}};
 constexpr ArgSpec LIST_TRANSACTIONS[] = {{"limit", OptionalU32}, {"offset", OptionalU32}};
 constexpr ArgSpec MINTS_WINDOW[] = {{"offset", OptionalU32}, {"limit", OptionalU32}};
 constexpr ArgSpec MINT_CREATE[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
@@ -76,7 +78,8 @@ constexpr ArgSpec MINT_UPDATE[] = {{"id", Text}, {"symbol", Text}, {"address", T
 constexpr ArgSpec MINT_ADDRESS[] = {{"mintAddress", Text}};
 constexpr ArgSpec MINT_IMPORT[] = {{"payload", Record, json_reader::check_reads<mint::read_mints_import_json>}};
 constexpr ArgSpec CREATE_MINT_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_create_mint_input>}};
-constexpr ArgSpec MINT_MORE_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_mint_to_existing_input>}};
+constexpr ArgSpec MINT_MORE_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_mint_to_existing_input>},
+                                       {"decimals", OptionalU16}};
 constexpr ArgSpec MINT_AUTHORITY_INPUT[] = {{"input", Record, json_reader::check_reads<mint::read_set_mint_authority_input>}};
 constexpr ArgSpec ULTRA_ORDER[] = {{"walletPubkey", Text}, {"inputMint", Text},       {"outputMint", Text},
                                    {"amount", U64},        {"slippageBps", OptionalU16}};
@@ -121,12 +124,15 @@ constexpr std::array COMMANDS = {
     CommandDef{"thaw_account", Task, FREEZE_THAW, account::thaw_account_command},
     CommandDef{"account_transfer_tokens", Task, TRANSFER_INPUT, account::account_transfer_tokens_command},
     CommandDef{"sync_all_accounts", Task, NO_ARGS, account::sync_all_accounts_command},
+    CommandDef{"sync_wallet_accounts", Task, WALLET_ID, account::sync_wallet_accounts_command},
     CommandDef{"transfer_sol_to_sol", Task, TRANSFER_SOL, sol::transfer_sol_to_sol_command},
     // A task, not in place: a node that never answers would hold every other invoke behind it.
     CommandDef{"get_sol_balance_cmd", Task, PUBKEY, sol::get_sol_balance_command},
     CommandDef{"rpc_status_cmd", Task, NO_ARGS, sol::rpc_status_command},
     CommandDef{"list_transactions", Task, LIST_TRANSACTIONS, transaction::list_transactions_command},
     CommandDef{"settle_pending_transfers", Task, NO_ARGS, transaction::settle_pending_transfers_command},
+    CommandDef{"pending_transfers_from", Task, PUBLIC_KEY, transaction::pending_transfers_from_command},
+    CommandDef{"settle_pending_transfer", Task, SIGNATURE, transaction::settle_pending_transfer_command},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, MINTS_WINDOW, mint::mints_load_with_supply_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},

@@ -136,7 +136,7 @@ TEST_F(AccountCommandTest, FreezeAndThawCommands) {
     EXPECT_EQ(frozen(), 1);
 
     outcome = invoke("thaw_account", freeze_args("stranger", account, mint.mint));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages, (Stages{"account-freeze-progress:starting", "account-freeze-progress:error"}));
     EXPECT_EQ(frozen(), 1);
 
@@ -195,7 +195,7 @@ TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBo
     ASSERT_TRUE(row.ok()) << row.error().display();
     const std::string s = sender.pubkey().to_base58();
     EXPECT_EQ(row.value(),
-              (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "0",
+              (std::vector<std::string>{s, mint.mint.to_base58(), "TOK", "solana", "out", "success", "1500000", "5000",
                                         "0", "SOL", "6", s, recipient.pubkey().to_base58(), "0", "NULL", "NULL", "devnet"}));
 
     // The same input again: a second transaction into the now existing account, a second log row.
@@ -248,7 +248,7 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
     // The chain refuses a transfer from an account the sender does not own.
     const Pubkey foreign = test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 10);
     outcome = invoke("account_transfer_tokens", transfer_input("sender", foreign, mint.mint, recipient, 1, 0));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
     EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:error");
 
     outcome = invoke("account_transfer_tokens",
@@ -257,6 +257,42 @@ TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
               "invalid args `input` for command `account_transfer_tokens`: invalid length 7, expected struct "
               "TokenTransferInput with 8 elements");
     EXPECT_TRUE(outcome.stages.empty());
+}
+
+// The chain's refusals in words: which of the two accounts is frozen (the chain says only "the
+// token account"), never labelled internal, the program logs kept behind the words; and decimals
+// that are not the mint's are refused by the checked transfer instead of moving a power of ten
+// more or less.
+TEST_F(AccountCommandTest, TheChainsRefusalsNameTheFrozenAccountAndTheMintsDecimals) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair recipient = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 9, solana::spl_token_program_id(), authority.pubkey());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 5'000'000'000);
+    const Pubkey to = test_chain::mint_to_owner(m_url, authority, mint, recipient.pubkey(), 1);
+    const solana::Instruction freeze = solana::token::freeze_account(mint.token_program, to, mint.mint, authority.pubkey());
+    const Keypair* signers[] = {&authority};
+    ASSERT_TRUE(solana::sign_and_send(test_chain::client(m_url), std::span(&freeze, 1), signers, solana::SendTexts{}).ok());
+
+    auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 1, 9));
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
+    EXPECT_NE(outcome.answer.find("the recipient's token account " + to.to_base58() + " is frozen: the mint's freeze "
+                                  "authority froze it"),
+              std::string::npos)
+        << outcome.answer;
+    EXPECT_NE(outcome.answer.find("log messages:"), std::string::npos) << outcome.answer;
+    EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:error");
+
+    // The list's 12 decimals for a mint of 9: 1 token would have moved 1,000.
+    const Pubkey elsewhere = Keypair::generate().pubkey();
+    outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, elsewhere, 0.001, 12));
+    EXPECT_EQ(outcome.answer.rfind("send: ", 0), 0u) << outcome.answer;
+    EXPECT_NE(outcome.answer.find("the decimals given are not the mint's"), std::string::npos) << outcome.answer;
+    const auto held = test_chain::client(m_url).request("getAccountInfo", json::array({from.to_base58(), {{"encoding", "jsonParsed"}}}));
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(held.value()["value"]["data"]["parsed"]["info"]["tokenAmount"]["amount"], "5000000000");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
 }
 
 TEST_F(AccountCommandTest, WorkAfterTheTransferOnlyWarns) {
@@ -317,7 +353,7 @@ TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
     test_chain::set_send_faults(m_url, "close");
 
     auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 3, 0));
-    EXPECT_EQ(outcome.answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+    EXPECT_EQ(outcome.answer.rfind("send: outcome unknown for signature ", 0), 0u) << outcome.answer;
     EXPECT_TRUE(outcome.answer.ends_with("; look it up before sending again")) << outcome.answer;
     EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);

@@ -83,7 +83,7 @@ TEST_F(AccountCreateTest, InputProgramStandsInWhenTheMintCannotBeRead) {
     test_chain::fail_next(m_url, 1, "rpc");
     created = create(wallet, wallet.pubkey().to_base58(), token_2022.mint.to_base58(), " 2022");
     ASSERT_FALSE(created.ok());
-    EXPECT_EQ(text_of(created.error()).rfind("Internal error: send: ", 0), 0u) << text_of(created.error());
+    EXPECT_EQ(text_of(created.error()).rfind("send: ", 0), 0u) << text_of(created.error());
 
     // Without a program the lookup's error is the answer.
     test_chain::fail_next(m_url, 1, "rpc");
@@ -183,7 +183,7 @@ TEST_F(AccountFreezeTest, RefusalLeavesTheTableAsItWas) {
     // Not the freeze authority: the chain refuses, nothing is written.
     auto refused = set_frozen(stranger, account.to_base58(), mint.mint.to_base58(), FreezeAction::Freeze);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(text_of(refused.error()).rfind("Internal error: send: ", 0), 0u) << text_of(refused.error());
+    EXPECT_EQ(text_of(refused.error()).rfind("send: ", 0), 0u) << text_of(refused.error());
     // The token program's "owner does not match" of a freeze, in words.
     EXPECT_NE(text_of(refused.error()).find("RPC response error -32002: the signer is not the mint's freeze authority "
                                             "(Transaction simulation failed: Error processing Instruction 0: custom "

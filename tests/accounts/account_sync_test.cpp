@@ -31,7 +31,8 @@ TEST_F(AccountSyncTest, ClassicToken2022FrozenAndClosedAccounts) {
     send({solana::token::freeze_account(solana::spl_token_program_id(), frozen_ata, freezable.mint,
                                         authority.pubkey())},
          authority);
-    // Listed under other decimals than the chain's: the list's decimals are written.
+    // Listed under other decimals than the chain's: the chain's are written (the list's 4 would
+    // show the balance a hundred times too large), the list's symbol names it.
     add_mint("USDX", classic.mint, 4);
 
     // A row the account creation recorded keeps its id and created_at, and takes the chain's values.
@@ -51,7 +52,7 @@ TEST_F(AccountSyncTest, ClassicToken2022FrozenAndClosedAccounts) {
     EXPECT_EQ(row.mint_address, classic.mint.to_base58());
     EXPECT_EQ(row.program, "classic");
     EXPECT_EQ(row.raw_balance, 1'500'000);
-    EXPECT_EQ(row.decimals, 4);
+    EXPECT_EQ(row.decimals, 6);
 
     const auto row_2022 = stored("w1", ata_2022).value();
     EXPECT_EQ(row_2022.program, "2022");
@@ -73,7 +74,7 @@ TEST_F(AccountSyncTest, ClassicToken2022FrozenAndClosedAccounts) {
     const auto rows = nlohmann::json::parse(listed.answer);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["token_symbol"], "USDX");
-    EXPECT_EQ(rows[0]["balance"], 150.0);
+    EXPECT_EQ(rows[0]["balance"], 1.5);
 }
 
 TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt) {

@@ -224,6 +224,28 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
     std::cout << "screenshot: " << file.string() << std::endl;
 }
 
+// The rows of the analytics page's grid, drawn inside the viewer's shadow trees: each row's
+// header cells ("head", the group's path) and its other cells ("cells"), as shown.
+inline Json datagrid_rows(WebDriver& driver) {
+    return driver.execute(R"JS(
+let grid = null;
+const walk = (root) => root.querySelectorAll('*').forEach((e) => {
+  if (grid === null && e.tagName === 'REGULAR-TABLE') grid = e;
+  if (e.shadowRoot) walk(e.shadowRoot);
+});
+const viewer = document.querySelector('perspective-viewer');
+if (viewer === null) return [];
+walk(viewer.shadowRoot || viewer);
+if (grid === null) walk(viewer);
+if (grid === null) return [];
+const body = grid.querySelector('tbody') || grid.shadowRoot.querySelector('tbody');
+return [...body.querySelectorAll('tr')].map((tr) => ({
+  head: [...tr.querySelectorAll('th')].map((c) => c.innerText.trim()).filter((t) => t !== ''),
+  cells: [...tr.querySelectorAll('td')].map((c) => c.innerText.trim()),
+}));
+)JS");
+}
+
 // What of the elements at `xpaths` a user does not see whole: for each one that is missing or
 // reaches outside the part of the window a page is drawn in (below the header, above the status
 // bar, inside the window's width), its XPath and box; and "scrolled N" when the window has

@@ -150,25 +150,7 @@ return m ? [Number(m[1]), Number(m[2])] : null;
 
     // The rows the analytics grid draws: each row's header texts (the group's path, blanks left
     // out) and its cells' texts, in the view's column order.
-    static Json datagrid_rows() {
-        return driver().execute(R"JS(
-let grid = null;
-const walk = (root) => root.querySelectorAll('*').forEach((e) => {
-  if (grid === null && e.tagName === 'REGULAR-TABLE') grid = e;
-  if (e.shadowRoot) walk(e.shadowRoot);
-});
-const viewer = document.querySelector('perspective-viewer');
-if (viewer === null) return [];
-walk(viewer.shadowRoot || viewer);
-if (grid === null) walk(viewer);
-if (grid === null) return [];
-const body = grid.querySelector('tbody') || grid.shadowRoot.querySelector('tbody');
-return [...body.querySelectorAll('tr')].map((tr) => ({
-  head: [...tr.querySelectorAll('th')].map((c) => c.innerText.trim()).filter((t) => t !== ''),
-  cells: [...tr.querySelectorAll('td')].map((c) => c.innerText.trim()),
-}));
-)JS");
-    }
+    static Json datagrid_rows() { return page::datagrid_rows(driver()); }
 
     // Waits until the analytics grid shows its total row.
     static void wait_for_datagrid_total() {

@@ -217,6 +217,22 @@ public:
         (void)value_of(request("POST", session_path("/actions"), actions, 15));
     }
 
+    // Two clicks of the left button on the element's centre, `gap` apart, as a hand double-clicks.
+    void double_click(const std::string& selector, std::chrono::milliseconds gap) {
+        std::string element = find(selector);
+        Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"x", 0}, {"y", 0},
+                                   {"origin", {{"element-6066-11e4-a52e-4f735466cecf", element}}}},
+                                  {{"type", "pointerDown"}, {"button", 0}},
+                                  {{"type", "pointerUp"}, {"button", 0}},
+                                  {{"type", "pause"}, {"duration", gap.count()}},
+                                  {{"type", "pointerDown"}, {"button", 0}},
+                                  {{"type", "pointerUp"}, {"button", 0}}});
+        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
     // Presses the left button on the element's centre, moves the pointer by (dx, dy) in a few
     // steps, as a hand does, and releases it.
     void drag(const std::string& selector, int dx, int dy, int steps = 5) {

@@ -172,7 +172,8 @@ TEST_F(MintChainTest, CreationSendsTheListedInstructionsAndTheChainHoldsTheMint)
         if (c.minted > 0) {
             expected.push_back(solana::associated_token::create_idempotent(signer.pubkey(), ata, signer.pubkey(), mint,
                                                                            program));
-            expected.push_back(solana::token::mint_to(program, mint, ata, signer.pubkey(), c.minted));
+            expected.push_back(solana::token::mint_to_checked(program, mint, ata, signer.pubkey(), c.minted,
+                                                              input["decimals"].get<uint8_t>()));
         }
         EXPECT_EQ(sent.message.decompile(), as_sent(expected, signer.pubkey()));
 
@@ -326,6 +327,40 @@ TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 0);  // minting more records nothing
 }
 
+// Minting more counted in the decimals the page names: the chain checks them (MintToChecked), so
+// an entry listed with 12 decimals for a mint of 9 never mints a thousand times the amount.
+TEST_F(MintChainTest, MintingMoreInNamedDecimalsIsCheckedByTheChain) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const auto mint = test_chain::create_mint(m_url, authority, 9, solana::spl_token_program_id());
+    const Pubkey own_ata = solana::associated_token::address(authority.pubkey(), mint.mint, mint.token_program);
+    const json input = {{"base58_secret", authority.secret_to_base58()}, {"mint", mint.mint.to_base58()}, {"amount", 1'000'000'000}};
+    const auto more = [&](int decimals) {
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        return invoke("mint_mint_to_existing", json{{"input", input}, {"decimals", decimals}}.dump());
+    };
+
+    const Outcome minted = more(9);
+    ASSERT_TRUE(minted.ok) << minted.answer;
+    EXPECT_EQ(minted.stages, MORE_DONE);
+    EXPECT_EQ(sent_transaction().message.decompile(),
+              as_sent({solana::associated_token::create_idempotent(authority.pubkey(), own_ata, authority.pubkey(),
+                                                                   mint.mint, mint.token_program),
+                       solana::token::mint_to_checked(mint.token_program, mint.mint, own_ata, authority.pubkey(),
+                                                      1'000'000'000, 9)},
+                      authority.pubkey()));
+    EXPECT_EQ(read_mint(mint.mint).supply, 1'000'000'000u);
+
+    const Outcome refused = more(12);
+    EXPECT_EQ(refused.answer.rfind("send: ", 0), 0u) << refused.answer;
+    EXPECT_NE(refused.answer.find("the decimals given are not the mint's"), std::string::npos) << refused.answer;
+    EXPECT_EQ(refused.stages, MORE_FAILED);
+    EXPECT_EQ(read_mint(mint.mint).supply, 1'000'000'000u);
+
+    const Outcome beyond = more(256);
+    EXPECT_EQ(beyond.answer, "decimals: 256 is more than a mint can have (255)");
+    EXPECT_TRUE(beyond.stages.empty());
+}
+
 TEST_F(MintChainTest, SettingChangingAndRemovingBothAuthorities) {
     const Keypair first = wallet("first");
     const Keypair second = test_chain::funded_keypair(m_url);
@@ -426,22 +461,24 @@ TEST_F(MintChainTest, TheListCarriesEachMintsRawSupply) {
     test_chain::mint_to_owner(m_url, authority, six, authority.pubkey(), 1'000'000);
     const auto other = test_chain::create_mint(m_url, authority, 2, solana::token_2022_program_id());
     for (const auto& [symbol, address, decimals] :
-         {std::tuple{"beta", six.mint.to_base58(), 6}, std::tuple{"Alpha", other.mint.to_base58(), 2},
+         {std::tuple{"beta", six.mint.to_base58(), 12}, std::tuple{"Alpha", other.mint.to_base58(), 2},
           std::tuple{"gamma", authority.pubkey().to_base58(), 0}, std::tuple{"delta", std::string(" ") + "x", 1}}) {
         ASSERT_TRUE(invoke("mint_create", json{{"symbol", symbol}, {"address", address}, {"decimals", decimals}}.dump()).ok);
     }
     const Outcome outcome = invoke("mints_load_with_supply", "{}");
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     const json list = json::parse(outcome.answer);
-    // A mint without a supply says why.
+    // A mint without a supply says why; one with a supply carries the decimals the chain reports,
+    // whatever the list's entry says (beta was listed with 12 for a mint of 6).
     std::vector<std::string> summary;
     for (const auto& entry : list)
-        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["supply"].dump() + " " +
-                          entry["supply_error"].dump());
+        summary.push_back(entry["symbol"].get<std::string>() + " " + entry["decimals"].dump() + " " +
+                          entry["supply"].dump() + " " + entry["supply_error"].dump() + " " +
+                          entry["chain_decimals"].dump());
     EXPECT_EQ(summary, (std::vector<std::string>{
-                           "Alpha 0.0 null", "beta 1000000.0 null",
-                           R"(delta null "invalid public key: Invalid Base58 string")",
-                           R"(gamma null "RPC response error -32602: Invalid param: not a Token mint")"}));
+                           "Alpha 2 0.0 null 2", "beta 12 1000000.0 null 6",
+                           R"(delta 1 null "invalid public key: Invalid Base58 string" null)",
+                           R"(gamma 0 null "RPC response error -32602: Invalid param: not a Token mint" null)"}));
 
     // A node that cannot be reached: every supply's reason says so.
     test_chain::fail_next(m_url, 10, "close");

@@ -202,7 +202,8 @@ TEST_F(SolTransferTest, MovesAmountLessFeeToRecipientAndFeeToReceiverInOneTransa
     EXPECT_EQ(row.direction, "out");
     EXPECT_EQ(row.status, "success");
     EXPECT_EQ(row.amount, 1'000'000'000);
-    EXPECT_EQ(row.network_fee, 0);
+    // The fee the chain took from the sender, as its balance above shows.
+    EXPECT_EQ(row.network_fee, 5'000);
     EXPECT_EQ(row.provider_fee, 150'000);
     EXPECT_EQ(row.native_fee_symbol, "SOL");
     EXPECT_EQ(row.token_decimals, 9);
@@ -372,13 +373,15 @@ TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
 // pending ones until the chain has an answer. A settlement then logs the finalized one as the
 // transfer would have, drops the one that expired, and keeps what it cannot judge.
 TEST_F(SolTransferTest, AnUnknownOutcomeIsSettledOnceTheChainAnswers) {
+    // Two payers: a payer whose transfer may still land sends nothing more until it is settled.
     const Keypair sender = test_chain::funded_keypair(m_url, SOL);
     const std::string wallet_id = add_wallet(sender);
+    const std::string second_wallet_id = add_wallet(test_chain::funded_keypair(m_url, SOL));
     const Pubkey recipient = Keypair::generate().pubkey();
-    const auto unknown_transfer = [&](const char* mode, double amount) {
+    const auto unknown_transfer = [&](const char* mode, double amount, const std::string& payer) {
         test_chain::set_transaction_mode(m_url, mode);
         test_chain::set_send_faults(m_url, "close");
-        auto outcome = transfer(wallet_id, recipient.to_base58(), amount, "rent");
+        auto outcome = transfer(payer, recipient.to_base58(), amount, "rent");
         test_chain::fail_next(m_url, 0);  // the node is back
         EXPECT_EQ(stages(outcome), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
                                                              "building_transaction", "sending_transaction"}));
@@ -388,8 +391,8 @@ TEST_F(SolTransferTest, AnUnknownOutcomeIsSettledOnceTheChainAnswers) {
         EXPECT_TRUE(text.ends_with("; look it up before sending again")) << text;
         return text.substr(head.size(), text.find(':', head.size()) - head.size());
     };
-    const std::string landing = unknown_transfer("hold", 0.02);
-    const std::string never = unknown_transfer("drop", 0.03);
+    const std::string landing = unknown_transfer("hold", 0.02, wallet_id);
+    const std::string never = unknown_transfer("drop", 0.03, second_wallet_id);
     EXPECT_TRUE(log_rows().empty());
     EXPECT_EQ(pending_count(), 2);
     // Another cluster's pending transfer: this node cannot tell anything of it.
@@ -420,9 +423,57 @@ TEST_F(SolTransferTest, AnUnknownOutcomeIsSettledOnceTheChainAnswers) {
     EXPECT_EQ(rows[0].status, "success");
     EXPECT_EQ(rows[0].note, "rent");
     EXPECT_EQ(rows[0].cluster, "devnet");
+    // The pending row keeps no fee: it is logged with the one signature's fee every transfer pays.
+    EXPECT_EQ(rows[0].network_fee, 5'000);
     EXPECT_EQ(pending_count(), 1);
     // Settled once: asking again writes nothing new.
     EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 0}, {"dropped", 0}, {"pending", 1}}));
+}
+
+// After "outcome unknown" the payer sends nothing more: the pending transfer is named (by the list
+// the transfer page reads), another transfer from that payer is refused before anything reaches
+// the node, and once one settlement finds it finalized, the payer sends again.
+TEST_F(SolTransferTest, APayerWhoseTransferMayStillLandSendsNothingMoreUntilItIsSettled) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::set_transaction_mode(m_url, "hold");
+    test_chain::set_send_faults(m_url, "close");
+    const std::string first = answer_of(transfer(wallet_id, recipient.to_base58(), 0.3)).get<std::string>();
+    test_chain::fail_next(m_url, 0);
+    ASSERT_NE(first.find("outcome unknown for signature "), std::string::npos) << first;
+    const ordered_json listed =
+        answer_of(invoke_and_wait("pending_transfers_from", ordered_json{{"publicKey", sender.pubkey().to_base58()}}.dump()));
+    ASSERT_EQ(listed.size(), 1u) << listed;
+    const std::string signature = listed[0]["signature"];
+    EXPECT_NE(first.find(signature), std::string::npos);
+    EXPECT_EQ(listed[0]["amount"], 300'000'000);
+    EXPECT_EQ(listed[0]["symbol"], "SOL");
+    EXPECT_EQ(listed[0]["token_decimals"], 9);
+    EXPECT_EQ(answer_of(invoke_and_wait("pending_transfers_from", ordered_json{{"publicKey", recipient.to_base58()}}.dump())),
+              ordered_json::array());
+
+    // A second transfer while the first is held: refused with its signature, nothing sent.
+    const size_t sent = sends();
+    auto again = transfer(wallet_id, recipient.to_base58(), 0.3);
+    const std::string refused = answer_of(again).get<std::string>();
+    EXPECT_EQ(refused.rfind("a transfer from this wallet may still land", 0), 0u) << refused;
+    EXPECT_NE(refused.find(signature), std::string::npos) << refused;
+    EXPECT_EQ(sends(), sent);
+
+    // Settled on demand: pending while held, logged once the chain executed it.
+    const auto settle_one = [&] {
+        return answer_of(invoke_and_wait("settle_pending_transfer", ordered_json{{"signature", signature}}.dump()));
+    };
+    EXPECT_EQ(settle_one(), "pending");
+    ASSERT_EQ(test_chain::release_held(m_url), 1);
+    test_chain::set_transaction_mode(m_url, "normal");
+    EXPECT_EQ(settle_one(), "logged");
+    EXPECT_EQ(settle_one(), "logged");  // settled before: its row is in the log
+    EXPECT_EQ(pending_count(), 0);
+    EXPECT_EQ(balance(recipient), 300'000'000u - 150'000u);
+    EXPECT_TRUE(answer_of(transfer(wallet_id, recipient.to_base58(), 0.01)).is_object());
+    EXPECT_EQ(sends(), sent + 1);
 }
 
 // A logout while the transfer is awaited: the transfer still completes (its row cannot be written

@@ -41,6 +41,11 @@ export async function thawTokenAccount({ walletId, tokenAccount, mint }: Account
   await invoke("thaw_account", { walletId, tokenAccount, mint });
 }
 
+/** Reads one wallet's token accounts from the chain into the local table. */
+export async function syncWalletAccounts(walletId: string): Promise<void> {
+  await invoke("sync_wallet_accounts", { walletId });
+}
+
 /** Reads every wallet's token accounts from the chain into the local table. */
 export async function syncAllAccounts(): Promise<void> {
   await invoke("sync_all_accounts");

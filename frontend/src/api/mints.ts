@@ -48,8 +48,9 @@ export function createMintOnchain(input: CreateMintOnchainInput) {
   return invoke("mint_create_onchain", { input });
 }
 
-export function mintToExisting(input: MintToExistingInput) {
-  return invoke("mint_mint_to_existing", { input });
+/** Mints `input.amount` raw units, counted in `decimals`: the chain refuses them if they are not the mint's. */
+export function mintToExisting(input: MintToExistingInput, decimals: number) {
+  return invoke("mint_mint_to_existing", { input, decimals });
 }
 
 export async function setMintAuthority(input: SetMintAuthorityInput): Promise<void> {

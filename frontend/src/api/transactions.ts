@@ -1,4 +1,4 @@
-import { invoke, type SettledTransfers, type TransactionRecord } from "../shell/commands";
+import { invoke, type PendingSettlement, type PendingTransfer, type SettledTransfers, type TransactionRecord } from "../shell/commands";
 
 /** The newest `limit` rows of the transaction log, by time. */
 export function listTransactions(limit = 200, offset = 0): Promise<TransactionRecord[]> {
@@ -11,4 +11,17 @@ export function listTransactions(limit = 200, offset = 0): Promise<TransactionRe
  */
 export function settlePendingTransfers(): Promise<SettledTransfers> {
   return invoke("settle_pending_transfers");
+}
+
+/** The transfers from `publicKey` whose outcome is not known yet, on the session's cluster. */
+export function pendingTransfersFrom(publicKey: string): Promise<PendingTransfer[]> {
+  return invoke("pending_transfers_from", { publicKey });
+}
+
+/**
+ * Asks the chain about one pending transfer: "logged" once finalized (its row is in the log now),
+ * "dropped" once it failed or can no longer land, "pending" while neither is known.
+ */
+export function settlePendingTransfer(signature: string): Promise<PendingSettlement> {
+  return invoke("settle_pending_transfer", { signature });
 }

@@ -12,6 +12,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { SessionProvider, type PageSession } from "../session/SessionProvider";
 import { afterNextPaint } from "../lib/inFrames";
 import { theme as appTheme } from "../lib/theme";
+import classes from "./Notices.module.css";
 
 export const NOTICE_AUTO_CLOSE_MS = 4000;
 export const NOTICE_LIMIT = 5;
@@ -36,7 +37,7 @@ function Announcements({ env, autoClose }: { env: "default" | "test"; autoClose:
   return (
     <>
       <NavigationProgress color="violet" />
-      <Notifications position="top-right" autoClose={autoClose} limit={NOTICE_LIMIT} />
+      <Notifications className={classes.notices} position="top-right" autoClose={autoClose} limit={NOTICE_LIMIT} />
     </>
   );
 }

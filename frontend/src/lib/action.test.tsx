@@ -6,7 +6,7 @@ import { installFakeBridge } from "../test/fakeBridge";
 import { TestProviders } from "../test/render";
 import { testI18n } from "../test/i18n";
 import { useSession } from "../session/SessionProvider";
-import { EVENT_STAGES_ONLY, useAction, useChainAction, type OwnStages } from "./action";
+import { EVENT_STAGES_ONLY, pressClock, REPEATED_PRESS_MS, useAction, useChainAction, type OwnStages } from "./action";
 import { STILL_PROCESSING_MS } from "./stillProcessing";
 
 describe("useAction", () => {
@@ -184,6 +184,28 @@ describe("useChainAction", () => {
       );
       expect(result.current.stage).toBeNull();
       unmount();
+    }
+  });
+
+  it("takes a press within a double click's interval of the last start for its repeat, even after the answer", async () => {
+    const now = pressClock.now;
+    let clock = 1_000;
+    pressClock.now = () => clock;
+    try {
+      const { result } = renderHook(() => useChainAction(), { wrapper: TestProviders });
+      const work = vi.fn(async () => {});
+      await act(() => result.current.run(work, () => {}));
+      expect(work).toHaveBeenCalledTimes(1);
+      // The first one has answered already; the second click of the double click starts nothing.
+      clock += REPEATED_PRESS_MS - 1;
+      await act(() => result.current.run(work, () => {}));
+      expect(work).toHaveBeenCalledTimes(1);
+      // A press of its own, later.
+      clock += 1;
+      await act(() => result.current.run(work, () => {}));
+      expect(work).toHaveBeenCalledTimes(2);
+    } finally {
+      pressClock.now = now;
     }
   });
 

@@ -25,6 +25,32 @@ import { useProgressEvent, type ProgressEventName } from "./progress";
 import { notifyIfOutcomeUnknown } from "./sendOutcome";
 import { useStillProcessing } from "./stillProcessing";
 
+/**
+ * The second click of a double click (the window counts the clicks of one quick series in
+ * `detail`). It repeats the press before it and starts nothing: a node that answers within a
+ * double click's interval has released the lock by then, and the repeat would send again.
+ * Keys report 0, so every key press counts. Clicks that reach the page without a count (the
+ * window's automation sends each alone) are caught by the chain action's own interval below.
+ */
+export function isRepeatedClick(event: { detail: number }): boolean {
+  return event.detail > 1;
+}
+
+/** `onClick` of a submit button that sends: the repeated click of a double click submits nothing. */
+export function dropRepeatedClick(event: { detail: number; preventDefault: () => void }): void {
+  if (isRepeatedClick(event)) event.preventDefault();
+}
+
+/**
+ * A press of a chain action this soon after the press that started it is the same press
+ * repeated (GTK's double-click interval): it starts nothing, even when the first one's answer
+ * came already, as the local chain's does within a few milliseconds.
+ */
+export const REPEATED_PRESS_MS = 400;
+
+/** The clock the chain actions measure that interval on; tests move it. */
+export const pressClock = { now: (): number => performance.now() };
+
 export interface Action {
   /** True from a start until its work has settled: disable the action buttons with it. */
   running: boolean;
@@ -99,7 +125,8 @@ export interface ChainAction<S> {
   stage: S | null;
   setStage: (stage: S | null) => void;
   /**
-   * Runs `work` unless this action's earlier work still runs; a failure of `work` goes to
+   * Runs `work` unless this action's earlier work still runs or was started less than
+   * REPEATED_PRESS_MS before (the same press repeated); a failure of `work` goes to
    * `presentFailure` (never to the caller), except an unknown outcome, which has its own notice.
    */
   run: (work: (run: ChainRun) => Promise<void>, presentFailure: (error: unknown) => void) => Promise<void>;
@@ -124,10 +151,13 @@ export function useChainAction<E extends ProgressEventName = never>({
   const noticeTitle = notice?.title;
   const noticeMessage = notice?.message;
   const lifts = notice?.overlay === "lifted";
+  const lastStart = useRef(Number.NEGATIVE_INFINITY);
 
   const run = useCallback(
-    (work: (run: ChainRun) => Promise<void>, presentFailure: (error: unknown) => void) =>
-      runLocked(async () => {
+    (work: (run: ChainRun) => Promise<void>, presentFailure: (error: unknown) => void) => {
+      if (pressClock.now() - lastStart.current < REPEATED_PRESS_MS) return Promise.resolve();
+      return runLocked(async () => {
+        lastStart.current = pressClock.now();
         const session = sessionChanges();
         const sessionEnded = () => sessionChanges() !== session;
         setOverlay(true);
@@ -157,7 +187,8 @@ export function useChainAction<E extends ProgressEventName = never>({
           setOverlay(false);
           if (end === "cleared") setStage(null);
         }
-      }),
+      });
+    },
     [runLocked, setStage, start, end, drawOverlayFirst, noticeTitle, noticeMessage, lifts, startTimer],
   );
 

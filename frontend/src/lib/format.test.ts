@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatCompactAmount, formatFullAmount, formatNumber, numberLocale, shortenAddress } from "./format";
+import { formatCompactAmount, formatCutAmount, formatFullAmount, formatNumber, numberLocale, shortenAddress } from "./format";
 
 describe("numberLocale", () => {
   it.each([
@@ -64,9 +64,29 @@ describe("formatCompactAmount", () => {
     expect(formatCompactAmount(1_000_123_456_789_012, 12, "en-US")).toBe("1k0.123456789");
   });
 
+  it.each([
+    ["a remainder beyond nine digits", 1_000_999_999_999_999, 12, "1k0.999999999"],
+    ["every digit below one thousand", 999_999_999, 6, "999.999999"],
+  ])("cuts, never rounds up: %s", (_name, raw, decimals, want) => {
+    expect(formatCompactAmount(raw, decimals, "en-US")).toBe(want);
+  });
+
   it("writes the full amount untrimmed and grouped", () => {
     expect(formatFullAmount(1_234_567_890_123, 6, "en-US")).toBe("1,234,567.890123");
     expect(formatFullAmount(2_000_000_000, 9, "en-US")).toBe("2.000000000");
+  });
+});
+
+describe("formatCutAmount", () => {
+  it.each([
+    ["a balance is cut at the digits shown", 9_990_923_960, 9, 6, "en-US", "9.990923"],
+    ["just below a whole", 999_999_999, 9, 6, "en-US", "0.999999"],
+    ["padded where it has fewer digits", 15, 1, 6, "en-US", "1.500000"],
+    ["grouped in German", 1_234_567_890_123, 9, 2, "de-DE", "1.234,56"],
+    ["raw as text beyond a double's precision", "12345678901234567891", 9, 9, "en-US", "12,345,678,901.234567891"],
+    ["negative", -1_999, 3, 2, "en-US", "-1.99"],
+  ] as const)("%s", (_name, raw, decimals, shown, locale, want) => {
+    expect(formatCutAmount(raw, decimals, shown, locale)).toBe(want);
   });
 });
 

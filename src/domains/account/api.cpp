@@ -2,12 +2,14 @@
 
 #include <iostream>
 
+#include "core/text.h"
 #include "core/warning.h"
 #include "domains/account/errors.h"
 #include "domains/account/flows.h"
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
+#include "domains/wallet/db.h"
 #include "session/command_steps.h"
 #include "session/rpc_client.h"
 
@@ -58,6 +60,20 @@ command::CommandResult sync_all_accounts_command(const command::CommandCall&) {
         // others were not, or it would call the synchronization a success.
         if (summary.failed > 0)
             return fail_text(unsynchronized_wallets_text(summary.failed, summary.wallets, summary.first_failure));
+        return command::OrderedJson(nullptr);
+    });
+}
+
+command::CommandResult sync_wallet_accounts_command(const command::CommandCall& call) {
+    const std::string wallet_id = call.args.text("walletId");
+    const solana::RpcClient client = session::session_rpc_client();
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
+        const std::optional<std::string> owner = TRY(wallet::db::public_key_of(connection, wallet_id));
+        if (!owner)
+            return fail_text("wallet not found: " + shown_value(wallet_id));
+        auto synced = sync_wallet_accounts_to_db(connection, client, *owner);
+        if (!synced)
+            return fail_text(synced.error().display());
         return command::OrderedJson(nullptr);
     });
 }

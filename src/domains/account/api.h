@@ -9,6 +9,9 @@
 //     lists under each filter.
 // `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or
 // "N of M wallets could not be synchronized: " and the first failure when wallets failed.
+// `sync_wallet_accounts` (walletId): the same for one wallet, as its accounts page reads them;
+//     answers null, or why they could not be read ("wallet not found: ID" for no such wallet, a
+//     long ID shown as its length).
 // `create_account` (input): the wallet's associated token account for a mint, created on chain
 //     and recorded; progress on "account-create-progress".
 // `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze
@@ -27,6 +30,7 @@ namespace pelmor::account {
 [[nodiscard]] command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult get_account_counts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult sync_wallet_accounts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult create_account_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult freeze_account_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult thaw_account_command(const command::CommandCall& call);

@@ -6,6 +6,8 @@
 
 #include "core/clock.h"
 #include "core/raw_amount.h"
+#include "core/text.h"
+#include "domains/transaction/pending.h"
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
 #include "platform/solana/cluster.h"
@@ -26,6 +28,50 @@ int64_t log_amount(double amount_ui, uint8_t decimals) {
     if (!raw)
         return 0;
     return raw.value() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(raw.value());
+}
+
+// How the chain's refusal of a frozen account reads (solana::known_failure_reason).
+constexpr std::string_view FROZEN_WORDS = "the token account is frozen";
+// A token account's state byte: 2 is frozen.
+constexpr size_t TOKEN_ACCOUNT_STATE_AT = 108;
+constexpr uint8_t TOKEN_ACCOUNT_FROZEN = 2;
+
+// The chain says only that "the token account" is frozen, not which of the two; the accounts
+// themselves tell. The refusal is said again naming the sender's or the recipient's account (or
+// both) and why nothing moves; the rest of the chain's text (its code, its program logs) stays,
+// for the error log. None when the refusal is another one or the accounts cannot be read.
+std::optional<std::string> frozen_party_reason(const solana::RpcClient& client, const TokenTransferInput& input,
+                                               const std::string& reason) {
+    const size_t at = reason.find(FROZEN_WORDS);
+    if (at == std::string::npos)
+        return std::nullopt;
+    auto source = solana::Pubkey::parse(trim_unicode(input.from_token_account));
+    auto mint = solana::Pubkey::parse(trim_unicode(input.mint));
+    auto recipient = solana::Pubkey::parse(trim_unicode(input.recipient_pubkey));
+    if (!source || !mint || !recipient)
+        return std::nullopt;
+    const solana::Pubkey destination =
+        solana::associated_token::address(recipient.value(), mint.value(), solana::token_program_id(input.program));
+    const solana::Pubkey parties[] = {source.value(), destination};
+    auto accounts = client.get_multiple_accounts(parties);
+    if (!accounts)
+        return std::nullopt;
+    const auto frozen = [&](size_t i) {
+        const auto& account = accounts.value()[i];
+        return account && account->data.size() > TOKEN_ACCOUNT_STATE_AT &&
+               account->data[TOKEN_ACCOUNT_STATE_AT] == TOKEN_ACCOUNT_FROZEN;
+    };
+    std::string which;
+    if (frozen(0))
+        which = "the sender's token account " + source.value().to_base58();
+    if (frozen(1))
+        which += (which.empty() ? "" : " and ") + std::string("the recipient's token account ") + destination.to_base58();
+    if (which.empty())
+        return std::nullopt;
+    const std::string words = which + (frozen(0) && frozen(1) ? " are" : " is") +
+                              " frozen: the mint's freeze authority froze it, and no tokens move in or out until "
+                              "that authority thaws it";
+    return reason.substr(0, at) + words + reason.substr(at + FROZEN_WORDS.size());
 }
 
 }  // namespace
@@ -67,6 +113,11 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
         app.emit(TRANSFER_EVENT, "error");
         return fail_text("amount_ui invalid for decimals");
     }
+    const std::string cluster = solana::cluster_from_rpc_url(client.url());
+    if (auto refusal = transaction::unsettled_transfer_refusal(sender, cluster)) {
+        app.emit(TRANSFER_EVENT, "error");
+        return fail_text(std::move(*refusal));
+    }
     transaction::OutgoingTransfer logged;
     logged.from = sender;
     logged.to = input.recipient_pubkey;
@@ -74,8 +125,10 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
     logged.symbol = input.symbol;
     logged.amount = log_amount(input.amount_ui, input.decimals);
     logged.token_decimals = input.decimals;
-    logged.cluster = solana::cluster_from_rpc_url(client.url());
+    logged.cluster = cluster;
     logged.timestamp = timestamp;
+    // Signed by the sender alone, without a priority fee.
+    logged.network_fee = transaction::TRANSFER_NETWORK_FEE;
 
     // Kept as pending while the transaction is awaited, so that one whose outcome is unknown
     // reaches the log once the chain finalizes it.
@@ -87,6 +140,9 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
     };
     hooks.failed = [](const solana::Signature& signature) {
         transaction::forget_pending_transfer(TRANSFER_COMMAND, signature.to_base58());
+    };
+    hooks.reason = [&client, &input](const std::string& reason, const solana::Transaction&) {
+        return frozen_party_reason(client, input, reason);
     };
     const TokenTransferReceipt receipt =
         TRY(session::with_stages(app, {TRANSFER_EVENT, session::DoneStage::LeftToCaller}, [&] {

@@ -48,7 +48,7 @@ Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& c
     const solana::Keypair* signers[] = {&signer};
     auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
     if (!signature)
-        return fail(AccountError::internal(std::move(signature).error().message));
+        return fail(AccountError::send_failed(std::move(signature).error().message));
     return signature.value();
 }
 

@@ -36,7 +36,7 @@ namespace pelmor::account {
 [[nodiscard]] Result<solana::Keypair, AccountError> keypair_from_secret(std::string_view secret_key);
 
 // Fetches the latest blockhash, signs the instructions with `signer` as the fee payer and only
-// signer, sends and waits for confirmation (telling `hooks`): Internal "blockhash: ", "sign tx: "
+// signer, sends and waits for confirmation (telling `hooks`): SendFailed "blockhash: ", "sign tx: "
 // or "send: " and the client's text, "send: outcome unknown for signature ..." when the wait
 // ended without knowing whether the transaction landed.
 [[nodiscard]] Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& client,

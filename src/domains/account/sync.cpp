@@ -108,13 +108,13 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     row.is_frozen = equals_ignoring_ascii_case(state, "frozen");
     row.program = account.program_owner == solana::TOKEN_2022_PROGRAM_ADDRESS ? "2022" : "classic";
 
-    if (auto listed = mints.find(unicode_lower(row.mint)); listed != mints.end()) {
+    // The balance is counted in the chain's decimals: a list entry typed with other decimals
+    // names the token, but would show its balance a power of ten off.
+    row.decimals = node_decimals;
+    if (auto listed = mints.find(unicode_lower(row.mint)); listed != mints.end())
         row.token_symbol = listed->second.symbol;
-        row.decimals = listed->second.decimals;
-    } else {
+    else
         row.token_symbol = row.mint;
-        row.decimals = node_decimals;
-    }
     return row;
 }
 

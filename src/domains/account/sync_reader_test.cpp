@@ -176,8 +176,9 @@ TEST(TokenAccountReading, ProgramsLookupAndOrder) {
     for (const auto& row : *rows)
         order.push_back(labels.at(row.address) + ":" + labels.at(row.token_symbol) + ":" + row.program + ":" +
                         std::to_string(row.decimals));
-    // The two aqua keys are equal once lower-cased and keep the node's order.
-    EXPECT_EQ(order, (std::vector<std::string>{"A3:Aqua:classic:3", "A4:aqua:2022:3", "A2:beta:classic:9",
+    // The two aqua keys are equal once lower-cased and keep the node's order. A listed mint takes
+    // its symbol from the list but its decimals from the chain: beta's entry says 9, the node 2.
+    EXPECT_EQ(order, (std::vector<std::string>{"A3:Aqua:classic:3", "A4:aqua:2022:3", "A2:beta:classic:2",
                                                "A1:Zed:classic:3"}));
 }
 

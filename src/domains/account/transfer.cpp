@@ -52,7 +52,9 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::
     const solana::Pubkey destination = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(sender.pubkey(), destination, recipient, mint, program),
-        solana::token::transfer(program, source, destination, sender.pubkey(), raw_amount),
+        // Checked: the program refuses decimals that are not the mint's, so an amount counted in a
+        // list's wrong decimals never moves a power of ten too much.
+        solana::token::transfer_checked(program, source, mint, destination, sender.pubkey(), raw_amount, input.decimals),
     };
     const solana::Signature signature = TRY(sign_and_send(client, instructions, sender, hooks));
 

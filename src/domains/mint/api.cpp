@@ -66,6 +66,11 @@ CommandResult mint_create_onchain_command(const CommandCall& call) {
 
 CommandResult mint_mint_to_existing_command(const CommandCall& call) {
     MintToExistingInput input = TRY(read_mint_to_existing_input(call.args.json("input")));
+    if (const std::optional<uint16_t> decimals = call.args.optional_u16("decimals")) {
+        if (*decimals > UINT8_MAX)
+            return fail_text("decimals: " + std::to_string(*decimals) + " is more than a mint can have (255)");
+        input.decimals = static_cast<uint8_t>(*decimals);
+    }
     return to_json(TRY(mint_more_onchain(call.app, session::session_rpc_client(), std::move(input))));
 }
 

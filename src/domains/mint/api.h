@@ -9,7 +9,8 @@
 // counts and the reasons of the rows not added).
 //
 // The chain: `mint_create_onchain` (input; progress on "mint-create-progress"),
-// `mint_mint_to_existing` (input; progress on "mint-more-progress"), `mint_set_mint_authority`
+// `mint_mint_to_existing` (input, and optionally the decimals the amount is counted in, which the
+// chain then checks; progress on "mint-more-progress"), `mint_set_mint_authority`
 // (input; no event) and `mint_get_onchain_info` (mintAddress; needs no database).
 
 #include "command/command.h"

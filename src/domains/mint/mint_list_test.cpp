@@ -92,7 +92,7 @@ TEST_F(MintListTest, EntriesAreStoredAsReceived) {
     const std::string& first = listed.text;
     EXPECT_EQ(first.substr(0, first.find(",\"symbol\"")), "[{\"id\":" + list[0]["id"].dump());
     EXPECT_NE(first.find("\"symbol\":\"Alpha\",\"address\":\"a\",\"decimals\":2,\"supply\":null,"
-                         "\"supply_error\":\"invalid public key: String is the wrong size\"}"),
+                         "\"supply_error\":\"invalid public key: String is the wrong size\",\"chain_decimals\":null}"),
               std::string::npos);
 
     // A window of the listing answers those entries in the same form.
@@ -403,12 +403,12 @@ TEST(MintAnswers, WrittenInDeclaredOrderWithTheirNumberForms) {
         {to_json(MintOnchainInfo{"m", "x", 0, std::nullopt}), R"({"mint":"m","supply_raw":"x","decimals":0,"ui_amount":null})"},
         {to_json(MintOnchainInfo{"m", "x", 0, infinity}), R"({"mint":"m","supply_raw":"x","decimals":0,"ui_amount":null})"},
         {to_json(std::vector<token::MintWithSupply>{}), "[]"},
-        {to_json(std::vector<token::MintWithSupply>{{"i", "S", "A", 6, 5e20, std::nullopt},
-                                                    {"j", "T", "B", 255, std::nullopt, "why"},
-                                                    {"k", "U", "C", 0, -infinity, std::nullopt}}),
-         R"([{"id":"i","symbol":"S","address":"A","decimals":6,"supply":5e+20,"supply_error":null},)"
-         R"({"id":"j","symbol":"T","address":"B","decimals":255,"supply":null,"supply_error":"why"},)"
-         R"({"id":"k","symbol":"U","address":"C","decimals":0,"supply":null,"supply_error":null}])"},
+        {to_json(std::vector<token::MintWithSupply>{{"i", "S", "A", 6, 5e20, std::nullopt, 9},
+                                                    {"j", "T", "B", 255, std::nullopt, "why", std::nullopt},
+                                                    {"k", "U", "C", 0, -infinity, std::nullopt, std::nullopt}}),
+         R"([{"id":"i","symbol":"S","address":"A","decimals":6,"supply":5e+20,"supply_error":null,"chain_decimals":9},)"
+         R"({"id":"j","symbol":"T","address":"B","decimals":255,"supply":null,"supply_error":"why","chain_decimals":null},)"
+         R"({"id":"k","symbol":"U","address":"C","decimals":0,"supply":null,"supply_error":null,"chain_decimals":null}])"},
     };
     for (const auto& [written, expected] : cases) {
         SCOPED_TRACE(expected);

@@ -54,7 +54,8 @@ Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, Cre
         recipient_ata = solana::associated_token::address(recipient, mint.pubkey(), program);
         instructions.push_back(
             solana::associated_token::create_idempotent(signer.pubkey(), *recipient_ata, recipient, mint.pubkey(), program));
-        instructions.push_back(solana::token::mint_to(program, mint.pubkey(), *recipient_ata, signer.pubkey(), *input.initial_supply));
+        instructions.push_back(solana::token::mint_to_checked(program, mint.pubkey(), *recipient_ata, signer.pubkey(),
+                                                              *input.initial_supply, input.decimals));
     }
     const solana::Keypair* signers[] = {&signer, &mint};
     const std::string signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS)).to_base58();
@@ -82,7 +83,9 @@ Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, M
     const solana::Pubkey recipient_ata = solana::associated_token::address(recipient, mint, program);
     const solana::Instruction instructions[] = {
         solana::associated_token::create_idempotent(signer.pubkey(), recipient_ata, recipient, mint, program),
-        solana::token::mint_to(program, mint, recipient_ata, signer.pubkey(), input.amount),
+        input.decimals ? solana::token::mint_to_checked(program, mint, recipient_ata, signer.pubkey(), input.amount,
+                                                        *input.decimals)
+                       : solana::token::mint_to(program, mint, recipient_ata, signer.pubkey(), input.amount),
     };
     const solana::Keypair* signers[] = {&signer};
     const solana::Signature signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS));

@@ -35,12 +35,13 @@ struct CreatedMint {
 // One transaction, paid and signed by the signer together with a new mint keypair: the mint
 // account (82 bytes, rent-exempt, owned by the token program), InitializeMint2 with the signer
 // as mint authority, and with an initial supply above 0 the recipient's associated account
-// (idempotent) and MintTo. Failures, in the order checked: the signer, "recipient: invalid
+// (idempotent) and MintToChecked with the new mint's decimals. Failures, in the order checked: the signer, "recipient: invalid
 // pubkey ...", "freeze_authority: invalid pubkey ...", "rent: ", "blockhash: ", "sign: ", "send: ".
 [[nodiscard]] Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input);
 
-// The recipient's associated account (idempotent) and MintTo of `amount`, signed and paid by the
-// signer as mint authority. "amount must be > 0" comes before every other check.
+// The recipient's associated account (idempotent) and MintTo of `amount` (MintToChecked when the
+// input names the decimals), signed and paid by the signer as mint authority. "amount must be > 0"
+// comes before every other check.
 [[nodiscard]] Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client,
                                                               MintToExistingInput input);
 

@@ -123,7 +123,7 @@ constexpr RecordDescription<MintOnchainInfo, 4> ONCHAIN_INFO{"MintOnchainInfo",
                                                              }};
 
 using W = token::MintWithSupply;
-constexpr RecordDescription<W, 6> MINT_WITH_SUPPLY{"MintWithSupply",
+constexpr RecordDescription<W, 7> MINT_WITH_SUPPLY{"MintWithSupply",
                                                    {
                                                        written<&W::id>("id"),
                                                        written<&W::symbol>("symbol"),
@@ -131,6 +131,7 @@ constexpr RecordDescription<W, 6> MINT_WITH_SUPPLY{"MintWithSupply",
                                                        written<&W::decimals>("decimals"),
                                                        written<&W::supply>("supply"),
                                                        written<&W::supply_error>("supply_error"),
+                                                       written<&W::chain_decimals>("chain_decimals"),
                                                    }};
 
 }  // namespace

@@ -49,6 +49,10 @@ struct MintToExistingInput {
     uint64_t amount = 0;
     std::optional<std::string> program;
     std::optional<std::string> recipient_owner;
+    // The mint's decimals as the caller counted `amount` in them (the command's own `decimals`
+    // argument, beside the input): the program then checks them, and a list's wrong decimals
+    // never mint a power of ten too much.
+    std::optional<uint8_t> decimals;
 };
 
 struct MintToExistingResult {

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "domains/sol/net.h"
 #include "domains/sol/records.h"
+#include "domains/transaction/pending.h"
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
 #include "platform/solana/cluster.h"
@@ -51,6 +52,8 @@ transaction::OutgoingTransfer log_row(const SolTransferReceipt& receipt, const s
     row.amount = static_cast<int64_t>(receipt.lamports);
     row.token_decimals = 9;
     row.provider_fee = static_cast<int64_t>(receipt.provider_fee);
+    // Signed by the sender alone, without a priority fee.
+    row.network_fee = transaction::TRANSFER_NETWORK_FEE;
     row.note = note;
     row.cluster = receipt.cluster;
     row.timestamp = unix_seconds_now();
@@ -82,6 +85,8 @@ Result<SolTransferReceipt> transfer_onchain(const command::AppHandle& app, const
     receipt.to = to.value().to_base58();
     // The log names the cluster the transaction actually went to, the devnet setting included.
     receipt.cluster = solana::cluster_from_rpc_url(client.url());
+    if (auto refusal = transaction::unsettled_transfer_refusal(receipt.from, receipt.cluster))
+        return fail_text(std::move(*refusal));
     receipt.lamports = lamports;
     receipt.provider_fee = PROVIDER_FEE_LAMPORTS;
 

@@ -50,6 +50,8 @@ Result<std::vector<MintWithSupply>, DbError> list_mints_with_supply(sqlite::Conn
             mints[i].supply = parse_supply_amount(*amounts[i]);
             if (!mints[i].supply)
                 mints[i].supply_error = "invalid RPC response: supply amount";
+            else if (i < answers.decimals.size())
+                mints[i].chain_decimals = answers.decimals[i];
         } else if (i < answers.failures.size() && !answers.failures[i].empty()) {
             mints[i].supply_error = answers.failures[i];
         }
@@ -62,9 +64,10 @@ namespace {
 // The amount of one mint asked with getTokenSupply, or the request's failure as its reason.
 void read_single(const solana::RpcClient& client, const solana::Pubkey& mint, SupplyAnswers& answers, size_t place) {
     auto supply = client.get_token_supply(mint);
-    if (supply)
+    if (supply) {
         answers.amounts[place] = supply->amount;
-    else
+        answers.decimals[place] = supply->decimals;
+    } else
         answers.failures[place] = supply.error().message;
 }
 
@@ -85,8 +88,10 @@ void read_batch(const solana::RpcClient& client, const SupplyBatch& batch, Suppl
             answers.failures[place] = read.error().message;
         else if (!read)
             read_single(client, batch.keys[k], answers, place);
-        else if (const auto& mint = read.value()[k]; mint.kind == solana::MintSupply::Kind::Supply)
+        else if (const auto& mint = read.value()[k]; mint.kind == solana::MintSupply::Kind::Supply) {
             answers.amounts[place] = std::to_string(mint.supply);
+            answers.decimals[place] = mint.decimals;
+        }
         else if (mint.kind == solana::MintSupply::Kind::NotAMint)
             read_single(client, batch.keys[k], answers, place);
         else  // getTokenSupply fails for an account that does not exist
@@ -116,6 +121,7 @@ SupplyAnswers read_mint_supplies(solana::ClientConfig config, const std::vector<
     SupplyAnswers answers;
     answers.amounts.resize(addresses.size());
     answers.failures.resize(addresses.size());
+    answers.decimals.resize(addresses.size());
     std::vector<SupplyBatch> batches;
     for (size_t place = 0; place < addresses.size(); ++place) {
         auto key = solana::Pubkey::parse(addresses[place]);

@@ -32,6 +32,9 @@ struct MintWithSupply {
     // Why there is no supply (the node could not be reached, the address is no mint of the
     // node's cluster, ...), so that the page can say it; none with a supply, or when not known.
     std::optional<std::string> supply_error;
+    // The decimals the chain reports for the mint, read with its supply; the list's `decimals`
+    // are what was typed when the entry was added and may differ. None without a supply.
+    std::optional<uint8_t> chain_decimals;
 };
 
 // What the network said of the supplies of a list of mints, in the list's order: each amount's
@@ -40,6 +43,8 @@ struct MintWithSupply {
 struct SupplyAnswers {
     std::vector<std::optional<std::string>> amounts;
     std::vector<std::string> failures;
+    // Each mint's decimals as the chain reports them, where an amount was read; empty when not known.
+    std::vector<std::optional<uint8_t>> decimals;
 
     SupplyAnswers() = default;
     // Amounts whose missing ones have no known reason.

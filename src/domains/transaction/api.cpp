@@ -2,7 +2,9 @@
 
 #include "domains/transaction/manager.h"
 #include "domains/transaction/pending.h"
+#include "platform/solana/cluster.h"
 #include "session/command_steps.h"
+#include "session/global_session.h"
 #include "session/rpc_client.h"
 
 namespace pelmor::transaction {
@@ -23,6 +25,30 @@ command::CommandResult settle_pending_transfers_command(const command::CommandCa
     TRY(TransactionManager::create());
     const SettledTransfers settled = TRY(settle_pending_transfers(session::session_rpc_client()));
     return to_json(settled);
+}
+
+command::CommandResult pending_transfers_from_command(const command::CommandCall& call) {
+    const std::string from = call.args.text("publicKey");
+    const std::string cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
+    command::OrderedJson answer = command::OrderedJson::array();
+    for (const PendingTransfer& pending : TRY(pending_transfers_from(from, cluster))) {
+        command::OrderedJson row = command::OrderedJson::object();
+        row["signature"] = pending.transfer.signature;
+        row["to"] = pending.transfer.to;
+        row["mint"] = pending.transfer.mint;
+        row["symbol"] = pending.transfer.symbol;
+        row["amount"] = pending.transfer.amount;
+        row["token_decimals"] = pending.transfer.token_decimals;
+        answer.push_back(std::move(row));
+    }
+    return answer;
+}
+
+command::CommandResult settle_pending_transfer_command(const command::CommandCall& call) {
+    const std::string signature = call.args.text("signature");
+    TRY(TransactionManager::create());
+    const Settlement settlement = TRY(settle_pending_transfer(session::session_rpc_client(), signature));
+    return command::OrderedJson(std::string(settlement_text(settlement)));
 }
 
 }  // namespace pelmor::transaction

@@ -13,4 +13,12 @@ namespace pelmor::transaction {
 // outcome was unknown (pending.h) and answers {"logged": n, "dropped": n, "pending": n}.
 [[nodiscard]] command::CommandResult settle_pending_transfers_command(const command::CommandCall& call);
 
+// `pending_transfers_from` (publicKey): the pending transfers sent from that key to the session's
+// cluster, oldest first: [{"signature", "to", "mint", "symbol", "amount", "token_decimals"}].
+[[nodiscard]] command::CommandResult pending_transfers_from_command(const command::CommandCall& call);
+
+// `settle_pending_transfer` (signature): settles that one transfer against the session's node and
+// answers "logged", "dropped" or "pending".
+[[nodiscard]] command::CommandResult settle_pending_transfer_command(const command::CommandCall& call);
+
 }  // namespace pelmor::transaction

@@ -61,6 +61,12 @@ Status<DbError> delete_pending_transfer(sqlite::Connection& connection, std::str
     return {};
 }
 
+Result<bool, DbError> has_transaction(sqlite::Connection& connection, std::string_view tx_id) {
+    const auto found = TRY(connection.query_optional("SELECT 1 FROM transactions WHERE tx_id = ?1 LIMIT 1", {tx_id},
+                                                     [](const sqlite::Row& row) { return row.int64(0); }));
+    return found.has_value();
+}
+
 Result<std::vector<PendingTransfer>, DbError> list_pending_transfers(sqlite::Connection& connection) {
     return connection.query_all(
         "SELECT tx_id, from_address, to_address, mint, symbol, amount, token_decimals, provider_fee,\n"

@@ -27,6 +27,8 @@ namespace pelmor::transaction::db {
 // The last valid block height is stored as a signed integer (heights stay far below 2^63).
 [[nodiscard]] Status<DbError> insert_pending_transfer(sqlite::Connection& connection, const PendingTransfer& pending);
 [[nodiscard]] Status<DbError> delete_pending_transfer(sqlite::Connection& connection, std::string_view tx_id);
+// Whether the log holds a row of the transaction `tx_id` (for any watched address).
+[[nodiscard]] Result<bool, DbError> has_transaction(sqlite::Connection& connection, std::string_view tx_id);
 // Every pending transfer, in the order they were kept.
 [[nodiscard]] Result<std::vector<PendingTransfer>, DbError> list_pending_transfers(sqlite::Connection& connection);
 

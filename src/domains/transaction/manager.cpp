@@ -32,4 +32,8 @@ Result<std::vector<PendingTransfer>> TransactionManager::pending() const {
     return TRY(db::list_pending_transfers(*m_connection));
 }
 
+Result<bool> TransactionManager::logged(std::string_view signature) const {
+    return TRY(db::has_transaction(*m_connection, signature));
+}
+
 }  // namespace pelmor::transaction

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] Status<Error> forget_pending(std::string_view signature) const;
     [[nodiscard]] Result<std::vector<PendingTransfer>> pending() const;
 
+    // Whether the log holds a row of `signature`.
+    [[nodiscard]] Result<bool> logged(std::string_view signature) const;
+
 private:
     explicit TransactionManager(sqlite::SharedConnection connection) : m_connection(std::move(connection)) {}
     sqlite::SharedConnection m_connection;

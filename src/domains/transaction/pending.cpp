@@ -36,25 +36,18 @@ command::OrderedJson to_json(const SettledTransfers& settled) {
     return json;
 }
 
-Result<SettledTransfers> settle_pending_transfers(const solana::RpcClient& client) {
-    std::vector<PendingTransfer> all = TRY(TRY(TransactionManager::create()).pending());
-    const std::string cluster = solana::cluster_from_rpc_url(client.url());
-    std::vector<PendingTransfer> asked;
-    for (PendingTransfer& pending : all)
-        if (pending.transfer.cluster == cluster)
-            asked.push_back(std::move(pending));
-    SettledTransfers settled;
-    settled.pending = all.size() - asked.size();
-    if (asked.empty())
-        return settled;
+namespace {
 
+// The verdict on each of `chosen` (transfers of `client`'s cluster), asked in one round: the
+// node's block height, then the statuses of their signatures with its transaction history.
+Result<std::vector<Verdict>> verdicts_of(const solana::RpcClient& client, const std::vector<PendingTransfer>& chosen) {
     const uint64_t height = TRY(client.get_block_height());
     // A stored text that is no signature can never be asked about; it is dropped.
-    std::vector<Verdict> verdicts(asked.size(), Verdict::Drop);
+    std::vector<Verdict> verdicts(chosen.size(), Verdict::Drop);
     std::vector<size_t> readable;
     std::vector<solana::Signature> signatures;
-    for (size_t i = 0; i < asked.size(); ++i) {
-        if (auto signature = solana::Signature::parse(asked[i].transfer.signature)) {
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (auto signature = solana::Signature::parse(chosen[i].transfer.signature)) {
             readable.push_back(i);
             signatures.push_back(signature.value());
         }
@@ -65,14 +58,19 @@ Result<SettledTransfers> settle_pending_transfers(const solana::RpcClient& clien
         const auto statuses = TRY(client.get_signature_statuses(batch, solana::StatusSearch::History));
         for (size_t k = first; k < end; ++k) {
             const size_t i = readable[k];
-            verdicts[i] = verdict_of(statuses[k - first], height, asked[i].last_valid_block_height, client.commitment());
+            verdicts[i] = verdict_of(statuses[k - first], height, chosen[i].last_valid_block_height, client.commitment());
         }
     }
+    return verdicts;
+}
 
-    // Written through a connection taken now: a logout while the node was asked is seen here.
+// Writes each verdict through a connection taken now: a logout while the node was asked is seen
+// here. Counts what it did into `settled`.
+Status<Error> apply(const std::vector<PendingTransfer>& chosen, const std::vector<Verdict>& verdicts,
+                    SettledTransfers& settled) {
     const TransactionManager manager = TRY(TransactionManager::create());
-    for (size_t i = 0; i < asked.size(); ++i) {
-        const OutgoingTransfer& transfer = asked[i].transfer;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const OutgoingTransfer& transfer = chosen[i].transfer;
         switch (verdicts[i]) {
         case Verdict::Log:
             TRY(manager.upsert(log_entry_of(transfer)));
@@ -88,7 +86,68 @@ Result<SettledTransfers> settle_pending_transfers(const solana::RpcClient& clien
             break;
         }
     }
+    return {};
+}
+
+}  // namespace
+
+Result<SettledTransfers> settle_pending_transfers(const solana::RpcClient& client) {
+    std::vector<PendingTransfer> all = TRY(TRY(TransactionManager::create()).pending());
+    const std::string cluster = solana::cluster_from_rpc_url(client.url());
+    std::vector<PendingTransfer> asked;
+    for (PendingTransfer& pending : all)
+        if (pending.transfer.cluster == cluster)
+            asked.push_back(std::move(pending));
+    SettledTransfers settled;
+    settled.pending = all.size() - asked.size();
+    if (asked.empty())
+        return settled;
+    const std::vector<Verdict> verdicts = TRY(verdicts_of(client, asked));
+    TRY(apply(asked, verdicts, settled));
     return settled;
+}
+
+std::string_view settlement_text(Settlement settlement) {
+    switch (settlement) {
+    case Settlement::Logged:
+        return "logged";
+    case Settlement::Dropped:
+        return "dropped";
+    case Settlement::Pending:
+        break;
+    }
+    return "pending";
+}
+
+Result<Settlement> settle_pending_transfer(const solana::RpcClient& client, std::string_view signature) {
+    const TransactionManager manager = TRY(TransactionManager::create());
+    const std::vector<PendingTransfer> all = TRY(manager.pending());
+    const auto found = std::ranges::find_if(all, [&](const PendingTransfer& p) { return p.transfer.signature == signature; });
+    if (found == all.end())
+        return TRY(manager.logged(signature)) ? Settlement::Logged : Settlement::Dropped;
+    if (found->transfer.cluster != solana::cluster_from_rpc_url(client.url()))
+        return Settlement::Pending;
+    const std::vector<PendingTransfer> chosen = {*found};
+    const std::vector<Verdict> verdicts = TRY(verdicts_of(client, chosen));
+    SettledTransfers settled;
+    TRY(apply(chosen, verdicts, settled));
+    return settled.logged > 0 ? Settlement::Logged : settled.dropped > 0 ? Settlement::Dropped : Settlement::Pending;
+}
+
+Result<std::vector<PendingTransfer>> pending_transfers_from(std::string_view from, std::string_view cluster) {
+    std::vector<PendingTransfer> all = TRY(TRY(TransactionManager::create()).pending());
+    std::erase_if(all, [&](const PendingTransfer& p) { return p.transfer.from != from || p.transfer.cluster != cluster; });
+    return all;
+}
+
+std::optional<std::string> unsettled_transfer_refusal(std::string_view from, std::string_view cluster) {
+    auto pending = pending_transfers_from(from, cluster);
+    if (!pending || pending.value().empty())
+        return std::nullopt;
+    return "a transfer from this wallet may still land: its outcome is unknown (signature " +
+           pending.value().front().transfer.signature +
+           "); no other transfer is sent from it until that one is settled (finalized, or expired without "
+           "landing)";
 }
 
 }  // namespace pelmor::transaction

@@ -36,6 +36,15 @@ struct TransactionLogEntry {
     std::string cluster;
 };
 
+// The network's fee for one signature, in lamports: what a transaction without a priority fee pays
+// per signature on every cluster.
+inline constexpr int64_t LAMPORTS_PER_SIGNATURE = 5'000;
+
+// The fee that the transfers this program sends pay: each is signed by its sender alone and asks
+// for no priority fee. A pending transfer's row keeps no fee of its own, so its settlement logs
+// this one.
+inline constexpr int64_t TRANSFER_NETWORK_FEE = LAMPORTS_PER_SIGNATURE;
+
 // An outgoing transfer as its log row describes it ("solana", "out", "success", fees counted in
 // SOL are added by the writer).
 struct OutgoingTransfer {
@@ -47,6 +56,7 @@ struct OutgoingTransfer {
     int64_t amount = 0;  // in base units
     int64_t token_decimals = 0;
     int64_t provider_fee = 0;
+    int64_t network_fee = TRANSFER_NETWORK_FEE;  // in lamports, paid by the sender
     std::optional<std::string> note;
     std::string cluster;  // of the endpoint the transfer actually went to
     int64_t timestamp = 0;

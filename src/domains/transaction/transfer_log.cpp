@@ -22,7 +22,7 @@ TransactionLogEntry log_entry_of(const OutgoingTransfer& transfer) {
     entry.direction = "out";
     entry.status = "success";
     entry.amount = transfer.amount;
-    entry.network_fee = 0;
+    entry.network_fee = transfer.network_fee;
     entry.provider_fee = transfer.provider_fee;
     entry.native_fee_symbol = "SOL";
     entry.token_decimals = transfer.token_decimals;

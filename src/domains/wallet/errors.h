@@ -32,17 +32,22 @@ using WalletWrap = Wrapped<WalletError, WalletTag>;
 }  // namespace error_detail
 
 // The error of a domain that signs with a wallet's keys (token accounts, pools): a wallet's, the
-// session's or the database's failure as it stands, or "Internal error: TEXT". `Domain` only
-// keeps the domains' types apart.
+// session's or the database's failure as it stands, the failure of sending a transaction as its
+// own text says it ("send: " and the chain's refusal in words, "blockhash: ...": no fault of the
+// program, so never labelled internal), or "Internal error: TEXT". `Domain` only keeps the
+// domains' types apart.
 template <typename Domain>
 class SigningDomainError : public VariantError<error_detail::WalletWrap, error_detail::SessionWrap,
-                                               error_detail::DbWrap, error_detail::Internal> {
+                                               error_detail::DbWrap, error_detail::Prefixed<error_detail::OtherTag>,
+                                               error_detail::Internal> {
 public:
     using Wallet = error_detail::WalletWrap;
     using Session = error_detail::SessionWrap;
     using Db = error_detail::DbWrap;
+    using SendFailed = error_detail::Prefixed<error_detail::OtherTag>;
     using Internal = error_detail::Internal;
     using SigningDomainError::VariantError::VariantError;
+    static SigningDomainError send_failed(std::string text) { return SendFailed{std::move(text)}; }
     static SigningDomainError internal(std::string text) { return Internal{std::move(text)}; }
 };
 

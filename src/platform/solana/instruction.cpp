@@ -136,6 +136,14 @@ Instruction mint_to(const Pubkey& program, const Pubkey& mint, const Pubkey& des
             tag_and_amount(7, amount)};
 }
 
+Instruction mint_to_checked(const Pubkey& program, const Pubkey& mint, const Pubkey& destination,
+                            const Pubkey& authority, uint64_t amount, uint8_t decimals) {
+    Instruction instruction = mint_to(program, mint, destination, authority, amount);
+    instruction.data[0] = 14;
+    instruction.data.push_back(decimals);
+    return instruction;
+}
+
 Instruction set_authority(const Pubkey& program, const Pubkey& account, AuthorityType type,
                           const std::optional<Pubkey>& new_authority, const Pubkey& current_authority) {
     std::vector<uint8_t> data{6, static_cast<uint8_t>(type)};

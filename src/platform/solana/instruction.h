@@ -91,6 +91,10 @@ inline constexpr uint64_t ACCOUNT_SIZE = 165;
 // MintTo (7): mint, destination (writable), authority (signer); data 7, uint64_t amount.
 [[nodiscard]] Instruction mint_to(const Pubkey& program, const Pubkey& mint, const Pubkey& destination,
                                   const Pubkey& authority, uint64_t amount);
+// MintToChecked (14): as MintTo, with the mint's decimals after the amount; the program refuses
+// decimals that are not the mint's.
+[[nodiscard]] Instruction mint_to_checked(const Pubkey& program, const Pubkey& mint, const Pubkey& destination,
+                                          const Pubkey& authority, uint64_t amount, uint8_t decimals);
 // SetAuthority (6): account (writable), current authority (signer); data 6, type, option key.
 [[nodiscard]] Instruction set_authority(const Pubkey& program, const Pubkey& account, AuthorityType type,
                                         const std::optional<Pubkey>& new_authority, const Pubkey& current_authority);

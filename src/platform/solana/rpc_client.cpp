@@ -617,7 +617,8 @@ Result<std::vector<MintSupply>> RpcClient::get_multiple_mint_supplies(std::span<
         if (!account) {
             supplies.push_back(MintSupply{MintSupply::Kind::Missing, 0});
         } else if (auto supply = read_mint_supply(*account)) {
-            supplies.push_back(MintSupply{MintSupply::Kind::Supply, *supply});
+            // A mint read as one holds its decimals in the byte after the supply.
+            supplies.push_back(MintSupply{MintSupply::Kind::Supply, *supply, account->data[44]});
         } else {
             supplies.push_back(MintSupply{MintSupply::Kind::NotAMint, 0});
         }

@@ -114,6 +114,7 @@ struct MintSupply {
     enum class Kind { Supply, Missing, NotAMint };
     Kind kind = Kind::Missing;
     uint64_t supply = 0;
+    uint8_t decimals = 0;  // the mint's own, with a supply
 };
 
 // The raw supply of an account holding an initialised mint of the SPL Token or Token-2022 program

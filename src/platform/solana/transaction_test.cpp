@@ -142,6 +142,10 @@ TEST(Instructions, MintToLayoutOfTheTokenPrograms) {
     EXPECT_EQ(ix.data, (std::vector<uint8_t>{7, 8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_EQ(ix.accounts, (std::vector<AccountMeta>{AccountMeta::writable(mint), AccountMeta::writable(destination),
                                                      AccountMeta::readonly_signer(authority)}));
+    // MintToChecked (14): the same accounts, the mint's decimals after the amount.
+    const auto checked = token::mint_to_checked(token_2022_program_id(), mint, destination, authority, 0x0102030405060708ULL, 9);
+    EXPECT_EQ(checked.data, (std::vector<uint8_t>{14, 8, 7, 6, 5, 4, 3, 2, 1, 9}));
+    EXPECT_EQ(checked.accounts, ix.accounts);
 }
 
 TEST(TokenProgram, ChoiceByTextIdsAndTheirAccounts) {

@@ -5,7 +5,7 @@ import { createTokenAccount } from "../../api/accounts";
 import { listMintsWithSupply } from "../../api/mints";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useChainAction } from "../../lib/action";
+import { isRepeatedClick, useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { notifySuccess } from "../../lib/notify";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -106,8 +106,8 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
           />
           <Group justify="flex-end">
             <Button
-              onClick={() => {
-                if (walletId !== "" && mint !== null) void create(mint);
+              onClick={(event) => {
+                if (!isRepeatedClick(event) && walletId !== "" && mint !== null) void create(mint);
               }}
               disabled={mint === null || busy}
               loading={busy}

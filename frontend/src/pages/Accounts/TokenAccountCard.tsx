@@ -13,6 +13,7 @@ import {
   EntityCard,
 } from "../../components/EntityCard/EntityCard";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
+import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import type { TokenAccount } from "../../shell/commands";
@@ -25,9 +26,11 @@ export interface TokenAccountCardProps {
   account: TokenAccount;
   onSend: (account: TokenAccount) => void;
   onDetails: (account: TokenAccount) => void;
+  /** Why the balances could not be read from the chain: the stored balance is then marked. */
+  notCurrent?: string | null;
 }
 
-export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCardProps) {
+export function TokenAccountCard({ account, onSend, onDetails, notCurrent = null }: TokenAccountCardProps) {
   const { t } = useTranslation("acc");
   const label = cardLabel(account);
   const title = <CardTitle clamp>{label.shown}</CardTitle>;
@@ -67,9 +70,12 @@ export function TokenAccountCard({ account, onSend, onDetails }: TokenAccountCar
       <div>
         <CardDivider />
         <CardFacts>
-          <CardAmount raw={account.raw_balance} decimals={account.decimals}>
-            {t("balance")}:
-          </CardAmount>
+          <div className={classes.balance} data-testid="balance" data-current={notCurrent === null}>
+            <CardAmount raw={account.raw_balance} decimals={account.decimals}>
+              {t("balance")}:
+            </CardAmount>
+            {notCurrent !== null && <NotCurrentMark label={t("balanceNotCurrent")} reason={notCurrent} />}
+          </div>
           <CardText dimmed>
             {t("decimals")}: {account.decimals}
           </CardText>

@@ -6,7 +6,7 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
-import { useChainAction } from "../../lib/action";
+import { dropRepeatedClick, useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import { notifySuccess } from "../../lib/notify";
@@ -90,7 +90,7 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
               </Group>
               <Divider />
               <Group justify="flex-end">
-                <Button type="submit" color={account.is_frozen ? "green" : "red"} loading={busy} disabled={busy}>
+                <Button type="submit" color={account.is_frozen ? "green" : "red"} loading={busy} disabled={busy} onClick={dropRepeatedClick}>
                   {t(account.is_frozen ? "unfreeze" : "freeze")}
                 </Button>
               </Group>

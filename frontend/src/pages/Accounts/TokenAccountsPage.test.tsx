@@ -54,7 +54,9 @@ function accountsBackEnd(rows = [USDC, LONG, UNLISTED]) {
     filter === "mint" ? rows.filter((r) => listed.has(r.mint)) : filter === "ata" ? rows.filter((r) => !listed.has(r.mint)) : rows;
   const getAccounts = vi.fn<Handler>((a) => windowOf(byFilter(a.filter), a));
   const getAccountCounts = vi.fn<Handler>(() => ({ all: rows.length, mint: byFilter("mint").length, ata: byFilter("ata").length }));
-  return { get_accounts: getAccounts, get_account_counts: getAccountCounts };
+  // The visit's read of the wallet's accounts from the chain has not answered yet: the list shown
+  // is the stored one (the read and the reload after it have tests of their own).
+  return { get_accounts: getAccounts, get_account_counts: getAccountCounts, sync_wallet_accounts: () => new Promise(() => {}) };
 }
 
 const listCalls = (bridge: { callsOf(c: string): Record<string, unknown>[] }) => bridge.callsOf("get_accounts");
@@ -65,6 +67,7 @@ describe("TokenAccountsPage", () => {
     const handlers = {
       get_accounts: vi.fn<Handler>(() => rows),
       get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
+      sync_wallet_accounts: () => null,
       sync_all_accounts: vi.fn<Handler>(() => {
         rows = [{ ...USDC, balance: 7, raw_balance: 7_000_000 }];
         return null;
@@ -94,6 +97,34 @@ describe("TokenAccountsPage", () => {
     expect(await screen.findByText(`Account sync failed: ${unread}`)).toBeVisible();
     await waitFor(() => expect(listCalls(bridge).filter((a) => a.filter === "all").length).toBeGreaterThanOrEqual(3));
     expect(card(USDC.address)).toHaveTextContent("Balance:7.000000");
+  });
+
+  it("reads the wallet's accounts from the chain on a visit; when it cannot, marks the stored balances and says why", async () => {
+    let rows = [USDC];
+    let node = "up";
+    const handlers = {
+      get_accounts: vi.fn<Handler>(() => rows),
+      get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
+      sync_wallet_accounts: vi.fn<Handler>(() => {
+        if (node === "down") throw "get_token_accounts_by_owner: error sending request: Connection refused";
+        rows = [{ ...USDC, raw_balance: 6_000_000 }];
+        return null;
+      }),
+    };
+    const { unmount } = renderApp({ loggedIn: true, path: PATH, handlers });
+    await waitFor(() => expect(card(USDC.address)).toHaveTextContent("Balance:6.000000"));
+    expect(handlers.sync_wallet_accounts).toHaveBeenCalledWith({ walletId: "w-1" });
+    expect(within(card(USDC.address)).getByTestId("balance")).toHaveAttribute("data-current", "true");
+    unmount();
+
+    node = "down";
+    renderApp({ loggedIn: true, path: PATH, handlers });
+    await waitFor(() => expect(within(card(USDC.address)).getByTestId("balance")).toHaveAttribute("data-current", "false"));
+    expect(card(USDC.address)).toHaveTextContent("Balance:6.000000");
+    expect(within(card(USDC.address)).getByRole("img", { name: "Balance not current" })).toBeInTheDocument();
+    expect(await findNotice("Token balances could not be read from the chain")).toHaveTextContent(
+      "The RPC node could not be reached.",
+    );
   });
 
   it("shows each account's card and the filters when both kinds exist", async () => {

@@ -2,10 +2,10 @@ import { Button, Group } from "@mantine/core";
 import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useParams, useSearchParams } from "react-router";
-import { getAccountCounts, getAccounts } from "../../api/accounts";
+import { getAccountCounts, getAccounts, syncWalletAccounts } from "../../api/accounts";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
-import { reportError } from "../../lib/errorLog";
+import { failureMessage, reportError } from "../../lib/errorLog";
 import { useLoader } from "../../lib/listLoader";
 import { arraySource, PAGE_ROWS, PagedRows, type RowSource } from "../../lib/pagedRows";
 import { usePageHotkey } from "../../lib/pageHotkey";
@@ -96,18 +96,48 @@ function AccountsOfWallet({ walletId }: { walletId: string }) {
   );
   // A list read again (or left) takes no more pages of the one it replaces.
   useEffect(() => () => (accounts instanceof PagedRows ? accounts.close() : undefined), [accounts]);
-  // The balances shown are the table's: a refresh reads them from the chain into it first, and
-  // says so when that failed.
+  // The balances shown are the table's: the visit reads the wallet's accounts from the chain into
+  // it (the stored rows show meanwhile), and a refresh reads every wallet's. Where that failed the
+  // stored balances stay, marked as not current with the reason, and a notice says so.
+  const [readFailure, setReadFailure] = useState<string | null>(null);
+  const readTitle = t("balancesNotRead");
+  useEffect(() => {
+    if (walletId === "") return;
+    let current = true;
+    syncWalletAccounts(walletId).then(
+      () => {
+        if (!current) return;
+        setReadFailure(null);
+        void reload();
+      },
+      (e: unknown) => {
+        if (!current) return;
+        setReadFailure(failureMessage(e));
+        reportError(readTitle, e, `WalletId: ${walletId}`);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [walletId, reload, readTitle]);
   useRefreshListener(RefreshScope.ACCOUNTS, () => {
-    void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then(() => reload());
+    void runFullSync({ scope: SyncScope.ACCOUNT, t: (key, options) => t(key, { ...options, ns: "lp" }) }).then((synced) => {
+      setReadFailure(synced.ok ? null : synced.errors.join(" | "));
+      return reload();
+    });
   });
   usePageHotkey("n", () => setCreating(true));
   // The same function as long as what it uses is, so the grid leaves drawn cards alone.
   const card = useCallback(
     (account: TokenAccount) => (
-      <TokenAccountCard account={account} onSend={(a) => navigate(PAGES.transfer.to({ mode: "spl", senderWalletId: walletId, accountAddress: a.address }))} onDetails={setShownAccount} />
+      <TokenAccountCard
+        account={account}
+        onSend={(a) => navigate(PAGES.transfer.to({ mode: "spl", senderWalletId: walletId, accountAddress: a.address }))}
+        onDetails={setShownAccount}
+        notCurrent={readFailure}
+      />
     ),
-    [navigate, walletId],
+    [navigate, walletId, readFailure],
   );
 
   if (accounts === null) return <PageLoader />;

@@ -18,6 +18,7 @@ import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
 import { failureMessage } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import type { MintWithSupply } from "../../shell/commands";
+import { mintDecimals } from "../../shell/commands/mints";
 import classes from "./MintCard.module.css";
 
 export const MINT_CARD_HEIGHT = 200;
@@ -70,11 +71,16 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
       <div>
         <CardDivider space="sm" />
         <CardFacts wrap>
-          <CardText dimmed>
-            {t("decimals")}: {mint.decimals}
+          <CardText dimmed data-testid="decimals">
+            {t("decimals")}: {mintDecimals(mint)}
           </CardText>
+          {mint.chain_decimals != null && mint.chain_decimals !== mint.decimals && (
+            <CardText className={classes.mismatch} data-testid="decimals-mismatch">
+              {t("listDecimals", { decimals: mint.decimals })}
+            </CardText>
+          )}
           {mint.supply !== null ? (
-            <CardAmount raw={mint.supply} decimals={mint.decimals} data-testid="supply">
+            <CardAmount raw={mint.supply} decimals={mintDecimals(mint)} data-testid="supply">
               {t("totalSupply")}:
             </CardAmount>
           ) : (

@@ -7,6 +7,7 @@ import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
 import { useAction } from "../../lib/action";
 import { formatCompactAmount } from "../../lib/format";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
+import { mintDecimals } from "../../shell/commands/mints";
 import { listDecimalsOf, MAX_LIST_DECIMALS } from "./mintAmounts";
 
 export type MintDialogMode = "new" | "edit";
@@ -97,7 +98,7 @@ function MintForm({ mode, mint, onSave, onDelete }: Pick<MintDialogProps, "mode"
         />
         {editing && (
           <Text size="xs" c="dimmed">
-            {t("onchainSupply")}: {supply === null ? "–" : formatCompactAmount(supply, mint?.decimals ?? 0)}
+            {t("onchainSupply")}: {supply === null ? "–" : formatCompactAmount(supply, mint ? mintDecimals(mint) : 0)}
           </Text>
         )}
         <Group grow>

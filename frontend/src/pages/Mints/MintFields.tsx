@@ -5,6 +5,7 @@ import { Button, Group, SegmentedControl, Select, Stack, Text, type SelectProps 
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { listWalletsWithBox } from "../../api/wallets";
 import { AmountInput } from "../../components/AmountInput/AmountInput";
+import { dropRepeatedClick } from "../../lib/action";
 import { useTranslation } from "react-i18next";
 import type { TokenProgramChoice, WalletWithBox } from "../../shell/commands";
 import { scaleOf, SCALE_KEYS, walletChoices, type MintScale } from "./mintAmounts";
@@ -135,7 +136,7 @@ export function DrawerActions(p: { cancel: string; submit: string; onCancel: () 
       <Button variant="default" onClick={p.onCancel} disabled={p.cancelDisabled}>
         {p.cancel}
       </Button>
-      <Button type="submit" disabled={!p.ready} loading={p.busy}>
+      <Button type="submit" disabled={!p.ready} loading={p.busy} onClick={dropRepeatedClick}>
         {p.submit}
       </Button>
     </Group>

@@ -10,6 +10,7 @@ import { notifySuccess } from "../../lib/notify";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintWithSupply, TokenProgramChoice } from "../../shell/commands";
+import { mintDecimals } from "../../shell/commands/mints";
 import { mintAmount, mintAmountMessage, publicKeyOf, type MintScale } from "./mintAmounts";
 import { AmountScaleRow, DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
 import { withSignerSecret } from "./signer";
@@ -54,7 +55,9 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
   // another.
   const answers = useStaleGuard(mint.id);
 
-  const decimals = mint.decimals ?? 0;
+  // Counted in the chain's decimals, which the chain checks again: an entry typed with other
+  // decimals once minted a thousand times the amount.
+  const decimals = mintDecimals(mint);
   const minted = mintAmount(amount, scale, decimals);
   const raw = minted.ok ? minted.raw : null;
   const amountMessage = mintAmountMessage(minted, mint.symbol.trim() || shortenAddress(mint.address), decimals, "");
@@ -78,7 +81,7 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
             amount: raw,
             program,
             ...(recipient === undefined ? {} : { recipient_owner: recipient }),
-          }),
+          }, decimals),
         );
         broadcastRefresh(RefreshScope.MINTS);
         notifySuccess(

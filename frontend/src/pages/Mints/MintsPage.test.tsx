@@ -81,6 +81,30 @@ function expectSecretNowhere() {
 }
 
 describe("MintsPage", () => {
+  it("counts a mint in the decimals the chain reports, says where the list differs, and mints more in them", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    // Listed by hand with 12 decimals, a mint of 9 on chain holding 1,500 tokens.
+    const typed = { ...PEL, decimals: 12, supply: 1_500_000_000_000, chain_decimals: 9 };
+    handlers.mints_load_with_supply = (a) => windowOf([typed, GONE], a);
+    handlers.mint_mint_to_existing = () => ({ sig_mint_to: "SigMore", recipient_ata: "AtaMore" });
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    const pel = await card("PEL");
+    expect(within(pel).getByTestId("supply")).toHaveTextContent("Total supply:1k500");
+    expect(within(pel).getByTestId("decimals")).toHaveTextContent("Decimals: 9");
+    expect(within(pel).getByTestId("decimals-mismatch")).toHaveTextContent("The list says 12; the chain's are used");
+    expect(within(await card("GONE")).queryByTestId("decimals-mismatch")).toBeNull();
+
+    await user.click(within(pel).getByRole("button", { name: "Mint more" }));
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "1" } });
+    expect(within(drawer()).getByTestId("amount-preview")).toHaveTextContent("Resulting amount: 1.000000000");
+    await user.click(within(drawer()).getByRole("button", { name: "Mint tokens" }));
+    await waitFor(() => expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1));
+    // One token, 10^9 raw units, and the decimals the chain checks them against.
+    expect(bridge.callsOf("mint_mint_to_existing")[0]).toMatchObject({ input: { amount: 1_000_000_000 }, decimals: 9 });
+  });
+
   it("shows each mint with its supply, a dash for a supply the back end lacks", async () => {
     renderApp({ loggedIn: true, path: "/mints", handlers: mintsBackEnd() });
     const pel = await card("PEL");
@@ -199,7 +223,7 @@ describe("MintsPage", () => {
     expect(within(drawer()).getByRole("button", { name: "Create" })).toBeDisabled();
     expect(bridge.callsOf("mint_create")).toEqual([]);
     await user.type(decimals, "{Backspace}{Enter}");
-    expect(await screen.findByText("Mint has been created")).toBeVisible();
+    expect(await screen.findByText("The mint was added to the list")).toBeVisible();
     expect(bridge.callsOf("mint_create")).toEqual([{ symbol: " USDC (Devnet) ", address: NEW_MINT, decimals: 2 }]);
     expect((await card("USDC (Devnet)")).getAttribute("aria-label")).toBe(" USDC (Devnet) ");
 
@@ -207,7 +231,7 @@ describe("MintsPage", () => {
     fireEvent.change(within(drawer()).getByRole("textbox", { name: "Symbol" }), { target: { value: "Again" } });
     fireEvent.change(within(drawer()).getByRole("textbox", { name: "Mint address" }), { target: { value: PEL.address } });
     await user.click(within(drawer()).getByRole("button", { name: "Create" }));
-    expect(await screen.findByText("Error creating mint")).toBeVisible();
+    expect(await screen.findByText("Error adding the mint to the list")).toBeVisible();
     expect(screen.getByText("UNIQUE constraint failed: mints.address")).toBeVisible();
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(screen.getAllByRole("article")).toHaveLength(3);
@@ -391,7 +415,7 @@ describe("MintsPage", () => {
     expect(await screen.findByText("Tokens minted")).toBeVisible();
     expect(screen.getByText(/Signature: SigMore/)).toHaveTextContent("Signature: SigMoreATA: AtaMore");
     expect(bridge.callsOf("mint_mint_to_existing")).toEqual([
-      { input: { base58_secret: SECRET, mint: GONE.address, amount: 2_000_000_000_000_000, program: "classic" } },
+      { input: { base58_secret: SECRET, mint: GONE.address, amount: 2_000_000_000_000_000, program: "classic" }, decimals: 9 },
     ]);
     expect(bridge.emitted).toContainEqual({ event: "pelmor:refresh", payload: { scope: "mints" } });
     await waitFor(() => expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1));

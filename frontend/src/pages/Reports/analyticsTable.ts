@@ -142,8 +142,16 @@ export const VIEW_CONFIG = {
     "watched_address",
     "tx_id",
   ],
-  // A group's decimals are its rows' decimals where they agree, not their sum.
-  aggregates: { tx_id: "count", amount: "sum", network_fee: "sum", provider_fee: "sum", token_decimals: "unique" },
+  // A group's decimals are its rows' decimals where they agree, not their sum; its fee symbol is
+  // its rows' symbol, not a count of them.
+  aggregates: {
+    tx_id: "count",
+    amount: "sum",
+    network_fee: "sum",
+    provider_fee: "sum",
+    native_fee_symbol: "dominant",
+    token_decimals: "unique",
+  },
   sort: [["amount", "desc"]],
 };
 

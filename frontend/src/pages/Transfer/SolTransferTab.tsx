@@ -1,4 +1,4 @@
-import { Button, Divider, Group, Select, Stack, Text, TextInput, Textarea } from "@mantine/core";
+import { Divider, Group, Select, Stack, Text, TextInput, Textarea } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getSolToUsdcQuote, transferSolToSol } from "../../api/transfers";
@@ -7,18 +7,20 @@ import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
 import type { Message } from "../../lib/amountFaults";
-import { errorText } from "../../lib/errors";
-import { formatNumber } from "../../lib/format";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notifyFailure } from "../../lib/errorLog";
+import { formatCutAmount, formatNumber } from "../../lib/format";
+import { notifySuccess } from "../../lib/notify";
 import { checkTypedAmount, decimalSeparator, solToLamports } from "../../lib/rawAmount";
 import { useSolBalance } from "../../lib/solBalance";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import type { WalletWithBox } from "../../shell/commands";
-import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
+import { TransferButton, usePendingTransfers } from "./PendingTransfers";
+import { BalanceLine, Panel, ReceiverInputs, showFailure, TransferColumns, useReceiver, walletOptions } from "./transferParts";
 import {
   checkSolTransfer,
   isSolanaAddress,
+  LAMPORTS_PER_SOL,
   SOL_DECIMALS,
   solAmountWhileTyping,
   solPreview,
@@ -30,7 +32,8 @@ import {
 export const EUR_PER_USDC = 0.93;
 
 const twoDecimals = (n: number | null) => (n === null ? "–" : formatNumber(n, { minFractionDigits: 2, maxFractionDigits: 2, trimZeros: false }));
-const solText = (n: number | null) => (n === null ? "–" : `${formatNumber(n, { minFractionDigits: 6, maxFractionDigits: 6, trimZeros: false })} SOL`);
+// Cut at six digits, never rounded up: the figure shown is never more than the wallet holds.
+const solText = (n: number | null) => (n === null ? "–" : `${formatCutAmount(Math.round(n * LAMPORTS_PER_SOL), SOL_DECIMALS, 6)} SOL`);
 
 /** The amount in SOL to send, as typed; null while it cannot be sent as typed. */
 const solOf = (text: string) => {
@@ -116,6 +119,9 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
   const receiver = useReceiver(receivers, (text) => solReceiverWhileTyping(text, payerKey));
   const receiverKey = isSolanaAddress(receiver.address) ? receiver.address.trim() : null;
   const payerBalance = useSolBalance(payerKey);
+  const pending = usePendingTransfers(payerKey);
+  // No second transfer from a payer while one of its transfers may still land.
+  const blocked = pending.pending.length > 0;
   const receiverBalance = useSolBalance(receiverKey);
   const usdc = useUsdcEstimate(amount);
   const euro = usdc === null ? null : usdc * EUR_PER_USDC;
@@ -128,6 +134,7 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
   const transfer = () => {
     receiver.setErrorKey(null);
     setAmountError(null);
+    if (blocked) return;
     const failure = checkSolTransfer({ payerPublicKey: payerKey, receiver: receiver.address, amount, payerBalance: payerBalance.balance });
     if (failure !== null) {
       showFailure(failure, t, receiver.setErrorKey, setAmountError);
@@ -144,54 +151,60 @@ export function SolTransferTab({ senderWalletId }: { senderWalletId: string | nu
         payerBalance.reread();
         if (receiverKey !== null) receiverBalance.reread();
       },
-      (e) => notifyError(t("notifications.failed.title"), errorText(e)),
-    );
+      (e) => notifyFailure(t("notifications.failed.title"), e),
+    ).then(pending.reread);
   };
+
+  const balance = (label: string, read: typeof payerBalance, testId: string) => (
+    <BalanceLine label={label} text={solText(read.balance)} failure={read.failure} notCurrent={t("balanceNotCurrent")} testId={testId} />
+  );
 
   return (
     <>
-      <Panel title={t("sections.payer")}>
-        <Select
-          label={t("fields.selectWallet")}
-          placeholder={t("fields.selectWallet")}
-          data={walletOptions(payers)}
-          value={payerId}
-          onChange={setPayerId}
-          disabled={busy}
-          aria-label={t("sections.payer")}
-        />
-        <TextInput label={t("fields.publicKey")} value={payerKey ?? ""} readOnly disabled={busy} />
-        <Text size="sm" data-testid="payer-balance">
-          {t("fields.balanceLabel")}: {solText(payerBalance.balance)}
-        </Text>
-      </Panel>
-      <Panel title={t("sections.receiver")}>
-        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} choiceName={t("sections.receiver")} />
-        <Text size="sm" data-testid="receiver-balance">
-          {t("fields.balanceLabel")}: {solText(receiverBalance.balance)}
-        </Text>
-      </Panel>
-      <Panel title={t("sections.amount")}>
-        <AmountInput
-          label={t("fields.amountLabel")}
-          value={amount}
-          onChange={typeAmount}
-          min={0.1}
-          step={0.1}
-          error={amountError && t(amountError.key, amountError.values)}
-          disabled={busy}
-        />
-        <SolPreviewLines amount={amount} />
-        <Textarea label={t("fields.note")} value={note} onChange={(e) => setNote(e.currentTarget.value)} autosize minRows={2} disabled={busy} />
-        <Divider />
-        <Group justify="space-between" data-testid="estimate">
-          <Text size="sm">≈ {twoDecimals(usdc)} USDC</Text>
-          <Text size="sm">≈ {twoDecimals(euro)} €</Text>
-        </Group>
-        <Button fullWidth onClick={transfer} disabled={busy}>
-          {t("buttons.transfer")}
-        </Button>
-      </Panel>
+      <TransferColumns
+        parties={
+          <>
+            <Panel title={t("sections.payer")}>
+              <Select
+                label={t("fields.selectWallet")}
+                placeholder={t("fields.selectWallet")}
+                data={walletOptions(payers)}
+                value={payerId}
+                onChange={setPayerId}
+                disabled={busy}
+                aria-label={t("sections.payer")}
+              />
+              <TextInput label={t("fields.publicKey")} value={payerKey ?? ""} readOnly disabled={busy} />
+              {balance(t("fields.balanceLabel"), payerBalance, "payer-balance")}
+            </Panel>
+            <Panel title={t("sections.receiver")}>
+              <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} choiceName={t("sections.receiver")} />
+              {balance(t("fields.balanceLabel"), receiverBalance, "receiver-balance")}
+            </Panel>
+          </>
+        }
+        amount={
+          <Panel title={t("sections.amount")}>
+            <AmountInput
+              label={t("fields.amountLabel")}
+              value={amount}
+              onChange={typeAmount}
+              min={0.1}
+              step={0.1}
+              error={amountError && t(amountError.key, amountError.values)}
+              disabled={busy}
+            />
+            <SolPreviewLines amount={amount} />
+            <Textarea label={t("fields.note")} value={note} onChange={(e) => setNote(e.currentTarget.value)} autosize minRows={2} maxRows={4} disabled={busy} />
+            <Divider />
+            <Group justify="space-between" data-testid="estimate">
+              <Text size="sm">≈ {twoDecimals(usdc)} USDC</Text>
+              <Text size="sm">≈ {twoDecimals(euro)} €</Text>
+            </Group>
+            <TransferButton pending={pending} label={t("buttons.transfer")} busy={busy} onTransfer={transfer} />
+          </Panel>
+        }
+      />
       <BusyOverlay visible={overlay} label={t("buttons.transfer")} />
     </>
   );

@@ -1,4 +1,4 @@
-import { Button, Divider, Select, Text } from "@mantine/core";
+import { Divider, Select, Text } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getAccounts } from "../../api/accounts";
@@ -7,16 +7,17 @@ import { AmountInput } from "../../components/AmountInput/AmountInput";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { useChainAction } from "../../lib/action";
 import type { Message } from "../../lib/amountFaults";
-import { errorText } from "../../lib/errors";
+import { notifyFailure } from "../../lib/errorLog";
 import { formatCompactAmount } from "../../lib/format";
-import { notifyError, notifySuccess } from "../../lib/notify";
+import { notifySuccess } from "../../lib/notify";
 import { checkTypedAmount } from "../../lib/rawAmount";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync, type Translate } from "../../lib/sync";
 import type { TokenAccount } from "../../shell/commands";
 import { useWalletLists } from "./SolTransferTab";
-import { Panel, ReceiverInputs, showFailure, useReceiver, walletOptions } from "./transferParts";
+import { TransferButton, usePendingTransfers } from "./PendingTransfers";
+import { Panel, ReceiverInputs, showFailure, TransferColumns, useReceiver, walletOptions } from "./transferParts";
 import { checkTokenTransfer, tokenAmountWhileTyping, tokenReceiverWhileTyping, type TokenAccountAmount } from "./transferChecks";
 
 /** An account's option: its symbol, or the first six characters of its mint. */
@@ -83,7 +84,11 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
 
   const account = accounts.find((a) => a.address === chosen) ?? null;
   // A sender without stored keys (linked from its accounts page) shows its accounts but cannot send.
-  const sender = senders.some((w) => w.id === senderId) ? senderId : null;
+  const senderWallet = senders.find((w) => w.id === senderId) ?? null;
+  const sender = senderWallet?.id ?? null;
+  const pending = usePendingTransfers(senderWallet?.public_key ?? null);
+  // No second transfer from a wallet while one of its transfers may still land.
+  const blocked = pending.pending.length > 0;
   // The token as the account's choice names it, for the words on too many decimals.
   const held: TokenAccountAmount | null = account && { ...account, name: accountOption(account).label };
   // What cannot be read or sent as typed is said at once; the rest when Transfer is pressed.
@@ -92,6 +97,7 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
   const transfer = () => {
     receiver.setErrorKey(null);
     setAmountError(null);
+    if (blocked) return;
     const failure = checkTokenTransfer({ sender, account: held, receiver: receiver.address, amount });
     if (failure !== null) {
       showFailure(failure, t, receiver.setErrorKey, setAmountError);
@@ -115,52 +121,58 @@ export function TokenTransferTab({ senderWalletId, accountAddress }: { senderWal
         const signature = await transferTokens(input);
         notifySuccess(t("notifications.completed.title"), t("notifications.completed.message", { signature }));
       },
-      (e) => notifyError(t("notifications.failed.title"), errorText(e)),
-    );
+      (e) => notifyFailure(t("notifications.failed.title"), e),
+    ).then(pending.reread);
   };
 
   return (
     <>
-      <Panel title={t("sections.sender")}>
-        <Select
-          label={t("fields.wallet")}
-          placeholder={t("fields.selectWallet")}
-          data={walletOptions(senders)}
-          value={sender}
-          onChange={setSenderId}
-          disabled={busy}
-        />
-        <Select
-          label={t("fields.tokenAccount")}
-          placeholder={t("fields.tokenAccountPlaceholder")}
-          data={accounts.map(accountOption)}
-          value={chosen}
-          onChange={setChosen}
-          disabled={busy || senderId === null}
-        />
-        {account !== null && (
-          <Text size="sm" data-testid="token-balance">
-            {t("fields.balanceLabel")}: {formatCompactAmount(account.raw_balance, account.decimals)}
-          </Text>
-        )}
-      </Panel>
-      <Panel title={t("sections.receiver")}>
-        <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
-      </Panel>
-      <Panel title={t("sections.amount")}>
-        <AmountInput
-          label={t("fields.amountLabel")}
-          value={amount}
-          onChange={setAmount}
-          min={0}
-          error={shownError && t(shownError.key, shownError.values)}
-          disabled={busy}
-        />
-        <Divider />
-        <Button fullWidth onClick={transfer} disabled={busy}>
-          {t("buttons.transfer")}
-        </Button>
-      </Panel>
+      <TransferColumns
+        parties={
+          <>
+            <Panel title={t("sections.sender")}>
+              <Select
+                label={t("fields.wallet")}
+                placeholder={t("fields.selectWallet")}
+                data={walletOptions(senders)}
+                value={sender}
+                onChange={setSenderId}
+                disabled={busy}
+              />
+              <Select
+                label={t("fields.tokenAccount")}
+                placeholder={t("fields.tokenAccountPlaceholder")}
+                data={accounts.map(accountOption)}
+                value={chosen}
+                onChange={setChosen}
+                disabled={busy || senderId === null}
+              />
+              {account !== null && (
+                <Text size="sm" data-testid="token-balance">
+                  {t("fields.balanceLabel")}: {formatCompactAmount(account.raw_balance, account.decimals)}
+                </Text>
+              )}
+            </Panel>
+            <Panel title={t("sections.receiver")}>
+              <ReceiverInputs receiver={receiver} receivers={receivers} t={t} disabled={busy} />
+            </Panel>
+          </>
+        }
+        amount={
+          <Panel title={t("sections.amount")}>
+            <AmountInput
+              label={t("fields.amountLabel")}
+              value={amount}
+              onChange={setAmount}
+              min={0}
+              error={shownError && t(shownError.key, shownError.values)}
+              disabled={busy}
+            />
+            <Divider />
+            <TransferButton pending={pending} label={t("buttons.transfer")} busy={busy} onTransfer={transfer} />
+          </Panel>
+        }
+      />
       <BusyOverlay visible={overlay} label={t("buttons.transfer")} />
     </>
   );

@@ -57,6 +57,7 @@ function transferBackEnd(extra: Record<string, Handler> = {}): Record<string, Ha
     },
     get_sol_to_usdc_quote_cmd: (a) => Number(a.amountLamports) / 1e9 * 150,
     get_accounts: (a) => (a.walletId === "w-1" || a.walletId === "w-4" ? [ACCOUNT, NAMELESS] : []),
+    pending_transfers_from: () => [],
     ...extra,
   };
 }
@@ -316,27 +317,98 @@ describe("TransferPage, SOL tab", () => {
 describe("TransferPage, a transfer that may still land", () => {
   const SIGNATURE = "4vJ9JU1bJJE96FWSJKvHsmmFADCg4gpZQff4P3bkLKi2dQbE5ZqMF8pP7rXEhMW9yKQH6u3wX3pM7B1zK6Hq1Tq";
 
-  it("shows an outcome the back end could not learn as unknown, naming the signature, not as a failure", async () => {
+  it("shows an outcome the back end could not learn as unknown, then holds the payer's transfers until it is settled", async () => {
     const user = userEvent.setup({ delay: null });
     const unknown = `send_and_confirm_transaction: outcome unknown for signature ${SIGNATURE}: error sending request: Connection refused; look it up before sending again`;
+    const kept = { signature: SIGNATURE, to: OTHER_KEY, mint: "SOL", symbol: "SOL", amount: 300_000_000, token_decimals: 9 };
+    let pending: (typeof kept)[] = [];
+    const settlements = ["pending", "dropped"];
     const { bridge } = renderApp({
       loggedIn: true,
       path: "/transfer?senderWalletId=w-1",
       handlers: transferBackEnd({
         transfer_sol_to_sol: () => {
+          pending = [kept];
           throw unknown;
+        },
+        pending_transfers_from: (a) => (a.publicKey === PAYER_KEY ? pending : []),
+        settle_pending_transfer: () => {
+          const outcome = settlements.shift();
+          if (outcome === "dropped") pending = [];
+          return outcome;
         },
       }),
     });
     await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
     type("Public key", OTHER_KEY, "Receiver");
-    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    type("Amount (SOL)", "0.3");
+    const transfer = () => section("Amount").getByRole("button", { name: "Transfer" });
+    await user.click(transfer());
     expect(await screen.findByText("Outcome unknown")).toBeVisible();
     expect(screen.getByText(new RegExp(`^Transaction ${SIGNATURE} was sent, but it is not known whether it was executed`))).toBeVisible();
     expect(screen.getByText(unknown)).toBeVisible();
     expect(screen.queryByText("Transfer failed")).toBeNull();
     expect(bridge.callsOf("wallet_sync_all_sol_balances")).toEqual([]);
-    await waitFor(() => expect(section("Amount").getByRole("button", { name: "Transfer" })).toBeEnabled());
+
+    // The form stays filled, but no second transfer leaves this payer while the first may land.
+    const notice = within(await screen.findByTestId("pending-transfer"));
+    expect(notice.getByText(new RegExp(`0\\.300000000 SOL.*${SIGNATURE}`))).toBeVisible();
+    expect(transfer()).toBeDisabled();
+    fireEvent.click(transfer());
+    expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(1);
+
+    // Asked on demand: not settled yet, then expired without landing, after which it may be sent again.
+    await user.click(notice.getByRole("button", { name: "Check its outcome" }));
+    expect(await screen.findByText("Not settled yet")).toBeVisible();
+    expect(transfer()).toBeDisabled();
+    await user.click(notice.getByRole("button", { name: "Check its outcome" }));
+    expect(await screen.findByText(/expired and was not executed: you may send it again/)).toBeVisible();
+    await waitFor(() => expect(transfer()).toBeEnabled());
+    expect(screen.queryByTestId("pending-transfer")).toBeNull();
+    expect(bridge.callsOf("settle_pending_transfer")).toEqual([{ signature: SIGNATURE }, { signature: SIGNATURE }]);
+  });
+
+  it("sends once for a double click, even when the first answer comes before the second click", async () => {
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({ transfer_sol_to_sol: () => ({ signature: "once" }) }),
+    });
+    await waitFor(() => expect(section("Payer").getByText("Balance: 2.000000 SOL")).toBeVisible());
+    type("Public key", OTHER_KEY, "Receiver");
+    const transfer = section("Amount").getByRole("button", { name: "Transfer" });
+    fireEvent.click(transfer, { detail: 1 });
+    expect(await screen.findByText("Transaction submitted successfully. Signature: once")).toBeVisible();
+    await waitFor(() => expect(transfer).toBeEnabled());
+    fireEvent.click(transfer, { detail: 2 });
+    expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(1);
+    // A later press of its own is a transfer of its own.
+    fireEvent.click(transfer, { detail: 1 });
+    await waitFor(() => expect(bridge.callsOf("transfer_sol_to_sol")).toHaveLength(2));
+  });
+
+  it("cuts the balance it shows, and keeps the last one marked as not current when a read fails", async () => {
+    let fail = false;
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?senderWalletId=w-1",
+      handlers: transferBackEnd({
+        get_sol_balance_cmd: (a) => {
+          if (fail) throw "error sending request: Connection refused";
+          return a.pubkey === PAYER_KEY ? 9.99092396 : 0.25;
+        },
+      }),
+    });
+    // 9.990924 would be more than the wallet holds.
+    await waitFor(() => expect(section("Payer").getByText("Balance: 9.990923 SOL")).toBeVisible());
+    expect(screen.getByTestId("payer-balance")).toHaveAttribute("data-current", "true");
+    fail = true;
+    act(() => {
+      void bridge.emit("pelmor:refresh", { scope: "all" });
+    });
+    await waitFor(() => expect(screen.getByTestId("payer-balance")).toHaveAttribute("data-current", "false"));
+    expect(section("Payer").getByText("Balance: 9.990923 SOL")).toBeInTheDocument();
+    expect(section("Payer").getByRole("img", { name: "Not current" })).toBeInTheDocument();
   });
 
   it("keeps Logout and the window's buttons in reach while it waits; an answer after the logout syncs nothing", async () => {

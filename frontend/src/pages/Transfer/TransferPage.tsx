@@ -31,7 +31,7 @@ export function TransferPage() {
   }, []);
 
   return (
-    <Box maw={640} mx="auto" mt="md">
+    <Box maw={1100} mx="auto">
       <Tabs variant="none" value={tab} onChange={(v) => v && setTab(v as TabValue)} keepMounted>
         <Tabs.List ref={setList} className={classes.list} grow>
           <Tabs.Tab value="sol" ref={tabRef.sol} className={classes.tab}>

@@ -32,7 +32,7 @@ export const PROVIDER_FEE_LAMPORTS = 150_000n;
  * the chain's 5,000 lamports, the transfer asking for no priority fee.
  */
 export const NETWORK_FEE_LAMPORTS = 5_000n;
-const LAMPORTS_PER_SOL = 1e9;
+export const LAMPORTS_PER_SOL = 1e9;
 
 /** A balance in SOL, as the balance command answers it, in lamports. */
 const lamportsOf = (sol: number) => BigInt(Math.round(sol * LAMPORTS_PER_SOL));

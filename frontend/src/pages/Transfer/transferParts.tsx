@@ -1,9 +1,11 @@
 // What the two tabs of the transfer page share: wallet choices grouped by box, the bordered panel,
-// the "Transfer error" modal and the receiver's inputs.
-import { Select, Paper, Stack, Text, TextInput, Title } from "@mantine/core";
+// the two columns, a balance line, the "Transfer error" modal and the receiver's inputs.
+import { Group, Select, Paper, SimpleGrid, Stack, Text, TextInput, Title } from "@mantine/core";
 import { modals } from "@mantine/modals";
 import { useState, type ReactNode } from "react";
 import type { WalletWithBox } from "../../shell/commands";
+import { NotCurrentMark } from "../../components/NotCurrentMark/NotCurrentMark";
+import { failureMessage } from "../../lib/errorLog";
 import type { Message } from "../../lib/amountFaults";
 import type { Failure } from "./transferChecks";
 
@@ -34,6 +36,34 @@ export function Panel({ title, children }: { title: string; children: ReactNode 
       </Title>
       <Stack gap="sm">{children}</Stack>
     </Paper>
+  );
+}
+
+/**
+ * The tab's panels in two columns, the parties on the left and the amount with its button on the
+ * right, so that the whole form fits a 1280 x 720 window; one column when the view is narrow.
+ */
+export function TransferColumns({ parties, amount }: { parties: ReactNode; amount: ReactNode }) {
+  return (
+    <SimpleGrid cols={{ base: 1, md: 2 }} spacing="md">
+      <Stack gap="md">{parties}</Stack>
+      <Stack gap="md">{amount}</Stack>
+    </SimpleGrid>
+  );
+}
+
+/**
+ * "Balance: …" of a party. When the last read failed the figure (the last one known, or "–") is
+ * marked as not current, and the mark says why.
+ */
+export function BalanceLine({ label, text, failure, notCurrent, testId }: { label: string; text: string; failure: unknown; notCurrent: string; testId: string }) {
+  return (
+    <Group gap={4} wrap="nowrap" data-testid={testId} data-current={failure === null}>
+      <Text size="sm" c={failure === null ? undefined : "dimmed"}>
+        {label}: {text}
+      </Text>
+      {failure !== null && <NotCurrentMark label={notCurrent} reason={failureMessage(failure)} />}
+    </Group>
   );
 }
 

@@ -124,6 +124,25 @@ describe("WalletsPage", () => {
     expect(within(await balanceOf("Spending & #1+")).queryByRole("img", { name: "Not current" })).toBeNull();
   });
 
+  it("shows the last balance read on a fresh visit, marked, when the node cannot be reached", async () => {
+    const backEnd = walletsBackEnd([{ ...SOLANA, public_key: SOL_KEY.replace("So", "Sq") }]);
+    let reachable = true;
+    backEnd.get_sol_balance_cmd = () => {
+      if (!reachable) throw "error sending request: Couldn't connect to server";
+      return 2.25;
+    };
+    const balance = async () => within(await screen.findByRole("article", { name: "Spending & #1+" })).getByTestId("balance");
+    const { unmount } = renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
+    await waitFor(async () => expect(await balance()).toHaveTextContent("2.250000000SOL"));
+    unmount();
+
+    reachable = false;
+    renderApp({ loggedIn: true, path: PATH, handlers: backEnd });
+    await waitFor(async () => expect(await balance()).toHaveAttribute("data-current", "false"));
+    expect(await balance()).toHaveTextContent("2.250000000SOL");
+    expect(within(await balance()).getByRole("img", { name: "Not current" })).toBeVisible();
+  });
+
   it("rereads each Solana key's balance on a refresh, keeping the shown one until a current answer", async () => {
     const backEnd = walletsBackEnd();
     const answers: (number | Promise<number>)[] = [1.5];

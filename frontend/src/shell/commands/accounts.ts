@@ -40,6 +40,7 @@ export interface AccountCommands {
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };
+  sync_wallet_accounts: { args: { walletId: string }; answer: null };
 }
 
 const tokenAccount = record<TokenAccount>({
@@ -73,4 +74,5 @@ export const accountAnswers: AnswerDecoders<AccountCommands> = {
   freeze_account: nothing,
   thaw_account: nothing,
   sync_all_accounts: nothing,
+  sync_wallet_accounts: nothing,
 };

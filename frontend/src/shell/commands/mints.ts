@@ -11,6 +11,16 @@ export interface MintWithSupply {
   supply: number | null;
   /** Why there is no supply (the node could not be reached, no mint at the address, ...). */
   supply_error?: string | null;
+  /**
+   * The decimals the chain reports for the mint, read with its supply (null without one). Raw
+   * amounts of the mint are counted in these; `decimals` is what the list's entry says.
+   */
+  chain_decimals?: number | null;
+}
+
+/** The decimals the mint's raw amounts are counted in: the chain's where known, else the list's. */
+export function mintDecimals(mint: Pick<MintWithSupply, "decimals" | "chain_decimals">): number {
+  return mint.chain_decimals ?? mint.decimals;
 }
 
 export interface MintValues {
@@ -84,7 +94,7 @@ export interface MintCommands {
   mint_export_json: { args: NoArgs; answer: string };
   mint_import_json: { args: { payload: MintsImportPayload }; answer: MintsImportResult };
   mint_create_onchain: { args: { input: CreateMintOnchainInput }; answer: CreateMintOnchainResult };
-  mint_mint_to_existing: { args: { input: MintToExistingInput }; answer: MintToExistingResult };
+  mint_mint_to_existing: { args: { input: MintToExistingInput; decimals?: number }; answer: MintToExistingResult };
   mint_set_mint_authority: { args: { input: SetMintAuthorityInput }; answer: null };
 }
 
@@ -97,6 +107,7 @@ export const mintAnswers: AnswerDecoders<MintCommands> = {
       decimals: integer,
       supply: numberOrNull,
       supply_error: textOrNull,
+      chain_decimals: numberOrNull,
     }),
   ),
   mint_create: nothing,

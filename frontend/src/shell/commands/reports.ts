@@ -1,6 +1,6 @@
 // The transaction log, its transfers whose outcome was unknown, and the topology view's stored
 // snapshot.
-import { anything, bool, integer, list, nothing, numberOrNull, record, text, textOrNull } from "../decode";
+import { anything, bool, DecodeError, integer, list, nothing, numberOrNull, record, text, textOrNull } from "../decode";
 import type { AnswerDecoders, NoArgs } from "./contract";
 
 /** One row of the transaction log. Amounts are raw: lamports, or token units by `token_decimals`. */
@@ -40,9 +40,33 @@ export interface SettledTransfers {
   pending: number;
 }
 
+/** A transfer from a wallet whose outcome is not known yet (sent to the session's cluster). */
+export interface PendingTransfer {
+  signature: string;
+  to: string;
+  mint: string;
+  symbol: string;
+  /** Raw units: lamports, or token units by `token_decimals`. */
+  amount: number;
+  token_decimals: number;
+}
+
+/** What asking the chain about one pending transfer found. */
+export type PendingSettlement = "logged" | "dropped" | "pending";
+
+const SETTLEMENTS: readonly PendingSettlement[] = ["logged", "dropped", "pending"];
+
+const pendingSettlement = (value: unknown): PendingSettlement => {
+  const told = text(value);
+  if (!(SETTLEMENTS as readonly string[]).includes(told)) throw new DecodeError(`unknown settlement ${told}`);
+  return told as PendingSettlement;
+};
+
 export interface ReportCommands {
   list_transactions: { args: { limit: number; offset: number }; answer: TransactionRecord[] };
   settle_pending_transfers: { args: NoArgs; answer: SettledTransfers };
+  pending_transfers_from: { args: { publicKey: string }; answer: PendingTransfer[] };
+  settle_pending_transfer: { args: { signature: string }; answer: PendingSettlement };
   save_topology_config: { args: { topology: unknown }; answer: null };
   load_topology_config: { args: NoArgs; answer: unknown };
 }
@@ -76,6 +100,10 @@ const transactionRecord = record<TransactionRecord>({
 export const reportAnswers: AnswerDecoders<ReportCommands> = {
   list_transactions: list(transactionRecord),
   settle_pending_transfers: record<SettledTransfers>({ logged: integer, dropped: integer, pending: integer }),
+  pending_transfers_from: list(
+    record<PendingTransfer>({ signature: text, to: text, mint: text, symbol: text, amount: integer, token_decimals: integer }),
+  ),
+  settle_pending_transfer: pendingSettlement,
   save_topology_config: nothing,
   load_topology_config: anything,
 };

@@ -223,7 +223,7 @@ Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHan
         hooks.sending = [&app](const solana::Sending&) { emit_pool_progress(app, "send", "Sending transaction"); };
         auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
         if (!signature)
-            return fail(PoolError::internal(std::move(signature).error().message));
+            return fail(PoolError::send_failed(std::move(signature).error().message));
         result.signatures.push_back(signature.value().to_base58());
         emit_pool_progress(app, "confirmed", "Transaction confirmed");
     }
