@@ -61,10 +61,10 @@ protected:
     // is; the receiver holds 1 raw unit of it in an account the sender froze.
     static void prepare_chain() {
         const solana::Keypair sender = test_chain::funded_keypair(s_chain_url, 10 * LAMPORTS_PER_SOL);
-        s_sender_secret = sender.secret_to_base58();
+        s_sender_secret = testing::secret_base58(sender);
         s_sender = sender.pubkey().to_base58();
         const solana::Keypair receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL);
-        s_receiver_secret = receiver.secret_to_base58();
+        s_receiver_secret = testing::secret_base58(receiver);
         s_receiver = receiver.pubkey().to_base58();
         s_fee_receiver = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58();
         s_stranger = test_chain::funded_keypair(s_chain_url, LAMPORTS_PER_SOL).pubkey().to_base58();

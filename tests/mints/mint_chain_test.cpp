@@ -333,7 +333,7 @@ TEST_F(MintChainTest, MintingMoreInNamedDecimalsIsCheckedByTheChain) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const auto mint = test_chain::create_mint(m_url, authority, 9, solana::spl_token_program_id());
     const Pubkey own_ata = solana::associated_token::address(authority.pubkey(), mint.mint, mint.token_program);
-    const json input = {{"base58_secret", authority.secret_to_base58()}, {"mint", mint.mint.to_base58()}, {"amount", 1'000'000'000}};
+    const json input = {{"base58_secret", pelmor::testing::secret_base58(authority)}, {"mint", mint.mint.to_base58()}, {"amount", 1'000'000'000}};
     const auto more = [&](int decimals) {
         (void)test_chain::request_log(m_url, /*clear=*/true);
         return invoke("mint_mint_to_existing", json{{"input", input}, {"decimals", decimals}}.dump());
