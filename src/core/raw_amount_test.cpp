@@ -4,8 +4,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace pelmor {
 namespace {
@@ -64,21 +67,58 @@ TEST(RawAmount, ExactRawAmountsAndRefusals) {
         {1e300, 0, "out of range"},
         {1, 19, "10000000000000000000"},
         {1, 20, "out of range"},
-        // The largest double below 2^64 is 18446744073709549568; its shortest text, which a JSON
-        // writer sends, is 1.844674407370955e+19.
-        {18446744073709549568.0, 0, "18446744073709550000"},
         {18446744073709551616.0, 0, "out of range"},  // 2^64 itself: never saturated to 2^64 − 1
-        {18.44674407370955, 18, "18446744073709550000"},
         {18.446744073709552, 18, "out of range"},
         {-1, 0, "out of range"},
+        // Beyond 15 significant digits several texts read as one double: refused where another
+        // amount at the decimals is among them, since which one was written is lost.
+        {9007199254740993.0, 0, "not held apart"},  // read as 2^53, as 9007199254740992 is
+        {9007199254740991.0, 0, "9007199254740991"},
+        {12345678.123456789, 9, "not held apart"},  // read as 12345678.12345679
+        {1234567.123456789, 9, "1234567123456789"},
+        {0.30000000000000004, 17, "not held apart"},
+        // The largest double below 2^64, 18446744073709549568, sent as 1.844674407370955e+19.
+        {18446744073709549568.0, 0, "not held apart"},
+        {18.44674407370955, 18, "not held apart"},
+        // Up to 15 significant digits the text written is the only one that reads as its double.
+        {1.5, 18, "1500000000000000000"},
+        {123456789012.5, 6, "123456789012500000"},
+        {999999999999999.0, 0, "999999999999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(shortest_decimal(c.amount) + " with decimals " + std::to_string(c.decimals));
         auto raw = exact_raw_amount(c.amount, c.decimals);
-        const std::string got = raw.ok() ? std::to_string(raw.value())
-                                : raw.error() == RawAmountRefusal::OutOfRange ? "out of range"
-                                                                              : "too many fraction digits";
+        const std::string got = raw.ok()                                         ? std::to_string(raw.value())
+                                : raw.error() == RawAmountRefusal::OutOfRange    ? "out of range"
+                                : raw.error() == RawAmountRefusal::NotHeldApart ? "not held apart"
+                                                                                 : "too many fraction digits";
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(RawAmount, PeersAmountTextsAreDecimalDigitsThatFitSixtyFourBits) {
+    const std::pair<std::string, std::optional<uint64_t>> cases[] = {
+        {"0", 0},
+        {"1500", 1500},
+        {"000042", 42},
+        {"18446744073709551615", UINT64_MAX},
+        {"018446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+7", std::nullopt},
+        {"-5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 7", std::nullopt},
+        {"7 ", std::nullopt},
+        {"abc", std::nullopt},
+        {"\u0661\u0662", std::nullopt},  // Arabic-Indic digits
+        {"\uff17", std::nullopt},         // a fullwidth seven
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_raw_amount(text), expected);
     }
 }
 

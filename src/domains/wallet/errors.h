@@ -43,7 +43,9 @@ public:
     using Db = error_detail::DbWrap;
     using Internal = error_detail::Internal;
     using SigningDomainError::VariantError::VariantError;
-    static SigningDomainError internal(std::string text) { return Internal{std::move(text)}; }
+    static SigningDomainError internal(std::string text, Outcome outcome = Outcome::Failed) {
+        return Internal{std::move(text), outcome};
+    }
 };
 
 }  // namespace pelmor
