@@ -70,29 +70,51 @@ TEST(RawAmount, ExactRawAmountsAndRefusals) {
         {18446744073709551616.0, 0, "out of range"},  // 2^64 itself: never saturated to 2^64 − 1
         {18.446744073709552, 18, "out of range"},
         {-1, 0, "out of range"},
-        // Beyond 15 significant digits several texts read as one double: refused where another
-        // amount at the decimals is among them, since which one was written is lost.
-        {9007199254740993.0, 0, "not held apart"},  // read as 2^53, as 9007199254740992 is
-        {9007199254740991.0, 0, "9007199254740991"},
-        {12345678.123456789, 9, "not held apart"},  // read as 12345678.12345679
-        {1234567.123456789, 9, "1234567123456789"},
-        {0.30000000000000004, 17, "not held apart"},
-        // The largest double below 2^64, 18446744073709549568, sent as 1.844674407370955e+19.
-        {18446744073709549568.0, 0, "not held apart"},
-        {18.44674407370955, 18, "not held apart"},
-        // Up to 15 significant digits the text written is the only one that reads as its double.
-        {1.5, 18, "1500000000000000000"},
-        {123456789012.5, 6, "123456789012500000"},
-        {999999999999999.0, 0, "999999999999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(shortest_decimal(c.amount) + " with decimals " + std::to_string(c.decimals));
         auto raw = exact_raw_amount(c.amount, c.decimals);
-        const std::string got = raw.ok()                                         ? std::to_string(raw.value())
-                                : raw.error() == RawAmountRefusal::OutOfRange    ? "out of range"
-                                : raw.error() == RawAmountRefusal::NotHeldApart ? "not held apart"
-                                                                                 : "too many fraction digits";
+        const std::string got = raw.ok() ? std::to_string(raw.value())
+                                : raw.error() == RawAmountRefusal::OutOfRange ? "out of range"
+                                                                              : "too many fraction digits";
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// Up to 15 significant digits a text is the only one that reads as its double, so the digits of
+// the double's shortest text are the ones written. Beyond them several texts read as one double:
+// where another amount at the decimals is among them, which one was written is lost, and the
+// amount is refused rather than sent as its neighbour.
+TEST(RawAmount, AnAmountItsDoubleCannotTellFromItsNeighbourIsRefused) {
+    const struct {
+        double amount;
+        unsigned decimals;
+        std::optional<uint64_t> raw;  // none: refused
+    } cases[] = {
+        {9007199254740993.0, 0, std::nullopt},  // reads as 2^53, as 9007199254740992 does
+        {12345678.123456789, 9, std::nullopt},  // reads as 12345678.12345679
+        {0.30000000000000004, 17, std::nullopt},
+        // The largest double below 2^64, 18446744073709549568, written 1.844674407370955e+19.
+        {18446744073709549568.0, 0, std::nullopt},
+        {18.44674407370955, 18, std::nullopt},
+        // Sixteen digits, but no neighbour reads as the same double.
+        {9007199254740991.0, 0, 9007199254740991u},
+        {1234567.123456789, 9, 1234567123456789u},
+        // Fifteen digits or fewer: exactly what was written, however fine the decimals.
+        {1.5, 18, 1500000000000000000u},
+        {123456789012.5, 6, 123456789012500000u},
+        {999999999999999.0, 0, 999999999999999u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shortest_decimal(c.amount) + " with decimals " + std::to_string(c.decimals));
+        auto raw = exact_raw_amount(c.amount, c.decimals);
+        if (c.raw) {
+            ASSERT_TRUE(raw.ok());
+            EXPECT_EQ(raw.value(), *c.raw);
+        } else {
+            ASSERT_FALSE(raw.ok());
+            EXPECT_EQ(raw.error(), RawAmountRefusal::NotHeldApart);
+        }
     }
 }
 
