@@ -70,6 +70,8 @@ describe("isNodeUnreachable", () => {
     ["after a time-out of the synchronization", "Internal error: get_token_accounts_by_owner: not asked: the node did not answer an earlier request in time", true],
     ["the blockhash of a token transfer", "Internal error: blockhash: error sending request: Connection refused", true],
     ["the mint list of a synchronization", "Internal error: load mints failed: Internal error: HTTP status 503", true],
+    ["a synchronization's first failure", "3 of 9 wallets could not be synchronized: Internal error: RPC error: error sending request: x", true],
+    ["a synchronization's node error", "1 of 9 wallets could not be synchronized: Internal error: RPC error: RPC response error -32005: HTTP status 502", false],
     ["an account a swap order names", `order transaction does not match the order: the account ${"1".repeat(32)} could not be read: HTTP status 504`, true],
     // A node's words, wherever the back end puts them, are no step of its own.
     ["a node quoting the transport", "RPC response error -32000: error sending request: Connection refused", false],

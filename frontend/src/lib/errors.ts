@@ -70,7 +70,12 @@ const READING_PREFIXES = [
   "its address lookup tables could not be read: ",
   "the rent of a token account could not be read: ",
 ].map(escaped);
-const READING_PREFIX_CHAIN = `(?:${[...READING_PREFIXES, `the account ${BASE58_KEY} could not be read: `].join("|")})*`;
+const READING_PREFIX_CHAIN = `(?:${[
+  ...READING_PREFIXES,
+  `the account ${BASE58_KEY} could not be read: `,
+  // A synchronization's answer: how many wallets failed, then the first one's failure.
+  "\\d+ of \\d+ wallets could not be synchronized: ",
+].join("|")})*`;
 
 // How the back end words an RPC request that got no answer from the node: the transport's failure
 // (refused, dropped, timed out; but not an answer too large to read), a request not sent after an
