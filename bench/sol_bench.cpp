@@ -6,18 +6,23 @@
 // the token accounts of all wallets, beside the least number of reads. Last, with the 20 ms
 // again, the synchronization of the token accounts of 1,000 wallets (one in ten holding an
 // account) with the same mint list: its time and HTTP requests, beside the least number when
-// each request carries 100 calls.
+// each request carries 100 calls. With it, the TCP connections the node saw: of a login's
+// synchronization of those wallets (their SOL balances and token accounts, both at once, as the page
+// runs them), and of one confirmed SOL transfer, beside the least: one for each command asking at
+// the same time.
 //
 // Prints one `BENCH <name> <value> <unit>` line per figure. Starts a private test chain unless
 // PELMOR_TEST_CHAIN_URL names one.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "testing/dispatch.h"
 #include "domains/box/db.h"
 #include "domains/keys/derivation.h"
 #include "schema/migrations.h"
+#include "core/settings.h"
 #include "session/global_session.h"
 #include "test_chain.h"
 
@@ -99,6 +104,52 @@ bool install_sync_wallets(const std::string& url, const std::vector<std::string>
     return true;
 }
 
+struct Connections {
+    size_t requests = 0;
+    size_t connections = 0;
+    bool ok = false;
+};
+
+// The commands run at the same time, and the HTTP requests and TCP connections the node saw.
+Connections connections_of(const std::string& url, const std::vector<std::pair<std::string, std::string>>& commands) {
+    (void)test_chain::request_log(url, /*clear=*/true);
+    std::vector<std::future<testing::InvokeOutcome>> running;
+    for (const auto& [name, arguments] : commands)
+        running.push_back(std::async(std::launch::async, [&name, &arguments] { return testing::invoke_and_wait(name, arguments); }));
+    Connections seen{0, 0, true};
+    for (size_t i = 0; i < running.size(); ++i) {
+        const auto outcome = running[i].get();
+        if (!outcome.answer || !outcome.answer->ok) {
+            std::fprintf(stderr, "%s failed: %s\n", commands[i].first.c_str(),
+                         outcome.answer ? outcome.answer->error.c_str() : "no answer");
+            seen.ok = false;
+        }
+    }
+    const auto log = test_chain::request_log(url);
+    seen.requests = test_chain::http_requests(log);
+    seen.connections = test_chain::tcp_connections(log);
+    return seen;
+}
+
+void report(const std::string& name, const Connections& seen, size_t least) {
+    std::printf("BENCH %s_requests %zu requests\n", name.c_str(), seen.requests);
+    std::printf("BENCH %s_connections %zu connections\n", name.c_str(), seen.connections);
+    std::printf("BENCH %s_connections_least %zu connections\n", name.c_str(), least);
+}
+
+// A wallet of the session's database holding SOL, with its key, and the fee receiver the transfer
+// pays on the chain; answers the wallet's id.
+std::string install_sending_wallet(const std::string& url) {
+    const auto sender = test_chain::funded_keypair(url, 10'000'000'000);
+    test_chain::airdrop(url, solana::Pubkey::parse(settings::fee_receiver()).value(), 890'880);
+    auto db = session::session_connection().value();
+    (void)db->execute("INSERT INTO wallets (id, box_id, public_key, title, description) VALUES ('sender', 'sync-box', ?1, 'sender', '')",
+                      {sender.pubkey().to_base58()});
+    (void)db->execute("INSERT INTO wallet_vault (id, wallet_id, derivation_path, secret_key) VALUES ('sender', 'sender', '', ?1)",
+                      {testing::secret_base58(sender)});
+    return "sender";
+}
+
 size_t rows_of(const char* sql) {
     return static_cast<size_t>(
         session::session_connection().value()->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value());
@@ -159,12 +210,19 @@ int main() {
         return 1;
     test_chain::set_delay(url, REQUEST_DELAY);
     const Run sync = timed_command(url, "sync_all_accounts", "{}");
+    const Connections login = connections_of(url, {{"wallet_sync_all_sol_balances", "{}"}, {"sync_all_accounts", "{}"}});
     test_chain::set_delay(url, std::chrono::milliseconds(0));
+    const std::string sender = install_sending_wallet(url);
+    const Connections transfer = connections_of(
+        url, {{"transfer_sol_to_sol", nlohmann::json{{"senderWalletId", sender},
+                                                      {"recipientPubkey", solana::Keypair::generate().pubkey().to_base58()},
+                                                      {"amountSol", 0.5}}
+                                              .dump()}});
     const size_t synced_rows = rows_of("SELECT COUNT(*) FROM accounts");
     session::clear_session();
     if (synced_rows != SYNC_WALLETS_WITH_ACCOUNTS)
         std::fprintf(stderr, "sync_all_accounts wrote %zu rows, not %zu\n", synced_rows, SYNC_WALLETS_WITH_ACCOUNTS);
-    if (!recovery.ok || !snapshots.ok || !listing.ok || !accounts.ok || !sync.ok ||
+    if (!recovery.ok || !snapshots.ok || !listing.ok || !accounts.ok || !sync.ok || !login.ok || !transfer.ok ||
         synced_rows != SYNC_WALLETS_WITH_ACCOUNTS)
         return 1;
 
@@ -174,5 +232,8 @@ int main() {
     report("account_sync_220_wallets_150_mints_supply", accounts, batches(MINTS));
     // Both token programs for every wallet, and the mint list's supplies.
     report("account_sync_1000_wallets", sync, batches(2 * SYNC_WALLETS) + batches(MINTS));
+    // Two commands ask at once; the transfer asks alone.
+    report("login_sync_1000_wallets", login, 2);
+    report("sol_transfer_confirmed", transfer, 1);
     return 0;
 }

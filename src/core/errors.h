@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/result.h"
+
 namespace pelmor {
 
 // An error of the database library: "SQLite failure: `MESSAGE`", "Null value", or another
@@ -49,17 +51,19 @@ struct HttpError {
 
 namespace error_detail {
 
-// A variant that wraps another error and shows its text unchanged.
+// A variant that wraps another error and shows its text (and keeps its outcome) unchanged.
 template <typename Inner, typename Tag>
 struct Wrapped {
     Inner inner;
     [[nodiscard]] std::string display() const { return std::string(inner.display()); }
+    [[nodiscard]] Outcome outcome() const { return outcome_of(inner); }
 };
 
 // A variant that carries a text shown behind a fixed prefix.
 template <typename Tag>
 struct Prefixed {
     std::string text;
+    Outcome outcome = Outcome::Failed;
     [[nodiscard]] std::string display() const { return std::string(Tag::prefix) + text; }
 };
 
@@ -122,6 +126,9 @@ public:
 
     [[nodiscard]] const Value& value() const { return m_value; }
     [[nodiscard]] std::string display() const { return error_detail::display_variant(m_value); }
+    [[nodiscard]] Outcome outcome() const {
+        return std::visit([](const auto& alternative) { return outcome_of(alternative); }, m_value);
+    }
 
 private:
     Value m_value;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace pelmor {
 namespace {
@@ -22,6 +23,19 @@ bool fits_raw_amount(std::string_view digits) {
            (digits.size() == LARGEST_RAW_AMOUNT.size() && digits <= LARGEST_RAW_AMOUNT);
 }
 
+// Whether `amount` tells `raw` apart from the amounts one unit below and above it at `decimals`.
+// The texts that read as one double form an interval around it, so the neighbours are the first
+// amounts that could read as `amount` too.
+bool held_apart(uint64_t raw, unsigned decimals, double amount) {
+    const auto reads_as_amount = [&](uint64_t neighbour) {
+        const std::string text = std::to_string(neighbour) + "e-" + std::to_string(decimals);
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value == amount;
+    };
+    return !(raw > 0 && reads_as_amount(raw - 1)) && !(raw < UINT64_MAX && reads_as_amount(raw + 1));
+}
+
 }  // namespace
 
 bool is_raw_amount(std::string_view literal, double value) {
@@ -35,6 +49,17 @@ bool is_raw_amount(std::string_view literal, double value) {
         return fits_raw_amount(digits);
     }
     return value < BEYOND_RAW_AMOUNT;
+}
+
+std::optional<uint64_t> parse_raw_amount(std::string_view text) {
+    if (!is_digits(text))
+        return std::nullopt;
+    std::string_view digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+    if (!fits_raw_amount(digits))
+        return std::nullopt;
+    uint64_t raw = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), raw);
+    return raw;
 }
 
 std::string shortest_decimal(double value) {
@@ -71,12 +96,17 @@ Result<uint64_t, RawAmountRefusal> exact_raw_amount(double amount, unsigned deci
         return fail(RawAmountRefusal::TooManyFractionDigits);
     if (whole > static_cast<long long>(LARGEST_RAW_AMOUNT.size()))
         return fail(RawAmountRefusal::OutOfRange);
+    const size_t significant = digits.size();
     digits.append(static_cast<size_t>(whole) - digits.size(), '0');
-    if (!fits_raw_amount(digits))
+    const std::optional<uint64_t> raw = parse_raw_amount(digits);
+    if (!raw)
         return fail(RawAmountRefusal::OutOfRange);
-    uint64_t raw = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), raw);
-    return raw;
+    // Up to 15 significant digits a decimal reads back from its double unchanged, so whoever wrote
+    // at most that many wrote exactly these. Beyond them several texts read as one double: when
+    // another amount at these decimals is among them, which one was written is lost.
+    if (significant > std::numeric_limits<double>::digits10 && !held_apart(*raw, decimals, amount))
+        return fail(RawAmountRefusal::NotHeldApart);
+    return *raw;
 }
 
 }  // namespace pelmor

@@ -4,8 +4,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace pelmor {
 namespace {
@@ -64,11 +67,7 @@ TEST(RawAmount, ExactRawAmountsAndRefusals) {
         {1e300, 0, "out of range"},
         {1, 19, "10000000000000000000"},
         {1, 20, "out of range"},
-        // The largest double below 2^64 is 18446744073709549568; its shortest text, which a JSON
-        // writer sends, is 1.844674407370955e+19.
-        {18446744073709549568.0, 0, "18446744073709550000"},
         {18446744073709551616.0, 0, "out of range"},  // 2^64 itself: never saturated to 2^64 − 1
-        {18.44674407370955, 18, "18446744073709550000"},
         {18.446744073709552, 18, "out of range"},
         {-1, 0, "out of range"},
     };
@@ -79,6 +78,69 @@ TEST(RawAmount, ExactRawAmountsAndRefusals) {
                                 : raw.error() == RawAmountRefusal::OutOfRange ? "out of range"
                                                                               : "too many fraction digits";
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// Up to 15 significant digits a text is the only one that reads as its double, so the digits of
+// the double's shortest text are the ones written. Beyond them several texts read as one double:
+// where another amount at the decimals is among them, which one was written is lost, and the
+// amount is refused rather than sent as its neighbour.
+TEST(RawAmount, AnAmountItsDoubleCannotTellFromItsNeighbourIsRefused) {
+    const struct {
+        double amount;
+        unsigned decimals;
+        std::optional<uint64_t> raw;  // none: refused
+    } cases[] = {
+        {9007199254740993.0, 0, std::nullopt},  // reads as 2^53, as 9007199254740992 does
+        {12345678.123456789, 9, std::nullopt},  // reads as 12345678.12345679
+        {0.30000000000000004, 17, std::nullopt},
+        // The largest double below 2^64, 18446744073709549568, written 1.844674407370955e+19.
+        {18446744073709549568.0, 0, std::nullopt},
+        {18.44674407370955, 18, std::nullopt},
+        // Sixteen digits, but no neighbour reads as the same double.
+        {9007199254740991.0, 0, 9007199254740991u},
+        {1234567.123456789, 9, 1234567123456789u},
+        // Fifteen digits or fewer: exactly what was written, however fine the decimals.
+        {1.5, 18, 1500000000000000000u},
+        {123456789012.5, 6, 123456789012500000u},
+        {999999999999999.0, 0, 999999999999999u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shortest_decimal(c.amount) + " with decimals " + std::to_string(c.decimals));
+        auto raw = exact_raw_amount(c.amount, c.decimals);
+        if (c.raw) {
+            ASSERT_TRUE(raw.ok());
+            EXPECT_EQ(raw.value(), *c.raw);
+        } else {
+            ASSERT_FALSE(raw.ok());
+            EXPECT_EQ(raw.error(), RawAmountRefusal::NotHeldApart);
+        }
+    }
+}
+
+TEST(RawAmount, PeersAmountTextsAreDecimalDigitsThatFitSixtyFourBits) {
+    const std::pair<std::string, std::optional<uint64_t>> cases[] = {
+        {"0", 0},
+        {"1500", 1500},
+        {"000042", 42},
+        {"18446744073709551615", UINT64_MAX},
+        {"018446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+7", std::nullopt},
+        {"-5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 7", std::nullopt},
+        {"7 ", std::nullopt},
+        {"abc", std::nullopt},
+        {"\u0661\u0662", std::nullopt},  // Arabic-Indic digits
+        {"\uff17", std::nullopt},         // a fullwidth seven
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_raw_amount(text), expected);
     }
 }
 

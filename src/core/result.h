@@ -15,19 +15,37 @@
 
 namespace pelmor {
 
+// What a failure leaves behind. `Unknown`: work handed to another party (a transaction sent to a
+// node) whose answer never came, which may still take effect; it is no failure to report as one
+// (a command's "error" stage), though the command answers its text like a failure's.
+enum class Outcome { Failed, Unknown };
+
+// The outcome an error carries: its `outcome` member or accessor, else Failed.
+template <typename E>
+[[nodiscard]] Outcome outcome_of(const E& error) {
+    if constexpr (requires { { error.outcome } -> std::convertible_to<Outcome>; })
+        return error.outcome;
+    else if constexpr (requires { { error.outcome() } -> std::convertible_to<Outcome>; })
+        return error.outcome();
+    else
+        return Outcome::Failed;
+}
+
 // A plain error carrying its display text; the default error type of platform layers.
 struct Error {
     std::string message;
+    Outcome outcome = Outcome::Failed;
 
     Error() = default;
-    explicit Error(std::string text) : message(std::move(text)) {}
-    // Any other error as its display text: how a domain's failure becomes a command's, so that
-    // `TRY` works in a command body.
+    explicit Error(std::string text, Outcome what_is_left = Outcome::Failed)
+        : message(std::move(text)), outcome(what_is_left) {}
+    // Any other error as its display text and outcome: how a domain's failure becomes a
+    // command's, so that `TRY` works in a command body.
     template <typename Other>
         requires(!std::same_as<std::decay_t<Other>, Error>) && requires(const Other& other) {
             { other.display() } -> std::convertible_to<std::string_view>;
         }
-    explicit Error(const Other& other) : message(std::string(other.display())) {}
+    explicit Error(const Other& other) : message(std::string(other.display())), outcome(outcome_of(other)) {}
 
     [[nodiscard]] const std::string& display() const { return message; }
 };

@@ -36,13 +36,15 @@ struct ChainStages {
 };
 
 // Runs `work` with the command's progress stages: its failure comes after the "error" stage, its
-// success before "done" (unless that is left to the caller).
+// success before "done" (unless that is left to the caller). A failure whose outcome is unknown (a
+// transaction sent that may still land) gets no "error" stage: nothing says it failed.
 template <typename Work>
 auto with_stages(const command::AppHandle& app, ChainStages stages, Work&& work)
     -> Result<typename std::invoke_result_t<Work&>::ValueType, Error> {
     auto outcome = work();
     if (!outcome) {
-        app.emit(stages.event, "error");
+        if (outcome_of(outcome.error()) != Outcome::Unknown)
+            app.emit(stages.event, "error");
         return fail(Error(outcome.error()));
     }
     if (stages.done == DoneStage::Emit)

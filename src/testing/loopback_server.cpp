@@ -87,6 +87,13 @@ std::vector<RecordedRequest> LoopbackServer::requests() const {
     return m_requests;
 }
 
+void LoopbackServer::keep_connections_open() { m_keep_alive = true; }
+
+size_t LoopbackServer::connections() const {
+    std::lock_guard lock(m_mutex);
+    return m_connections.size();
+}
+
 void LoopbackServer::accept_loop() {
     while (!m_stopping) {
         pollfd ready{m_listener, POLLIN, 0};
@@ -104,8 +111,13 @@ void LoopbackServer::accept_loop() {
 }
 
 void LoopbackServer::serve(int socket) {
-    // Reads until `done` says the request is complete; false when the peer left or we stop.
     std::string received;
+    while (serve_one(socket, received)) {
+    }
+}
+
+bool LoopbackServer::serve_one(int socket, std::string& received) {
+    // Reads until `done` says the request is complete; false when the peer left or we stop.
     auto read_until = [&](auto done) {
         char buffer[4096];
         while (!done()) {
@@ -122,7 +134,7 @@ void LoopbackServer::serve(int socket) {
         return true;
     };
     if (!read_until([&] { return received.find("\r\n\r\n") != std::string::npos; }))
-        return;
+        return false;
     const size_t head_end = received.find("\r\n\r\n");
     RecordedRequest request;
     size_t content_length = 0;
@@ -149,8 +161,9 @@ void LoopbackServer::serve(int socket) {
     }
     const size_t body_start = head_end + 4;
     if (!read_until([&] { return received.size() >= body_start + content_length; }))
-        return;
+        return false;
     request.body = received.substr(body_start, content_length);
+    received.erase(0, body_start + content_length);
     ScriptedAnswer answer;
     std::function<ScriptedAnswer(const RecordedRequest&)> responder;
     {
@@ -163,7 +176,7 @@ void LoopbackServer::serve(int socket) {
         answer = responder(request);
     using Behaviour = ScriptedAnswer::Behaviour;
     if (answer.behaviour == Behaviour::Close)
-        return;
+        return false;
     // The status line and the scripted headers.
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
     for (const auto& [name, value] : answer.headers)
@@ -173,26 +186,30 @@ void LoopbackServer::serve(int socket) {
         // Until the client hangs up (the send fails) or the server stops.
         while (!m_stopping && !answer.body.empty() && send_all(socket, answer.body)) {
         }
-        return;
+        return false;
     }
+    const bool kept = answer.behaviour == Behaviour::Answer && m_keep_alive;
     if (answer.behaviour == Behaviour::Answer || answer.behaviour == Behaviour::HeadThenHold) {
         // A held body announces more than it sends.
         const size_t announced = answer.body.size() + (answer.behaviour == Behaviour::HeadThenHold ? 100 : 0);
-        head += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+        head += "Content-Length: " + std::to_string(announced) + (kept ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
         // Apart, so a body of many megabytes is not copied once more; the head waits for it.
         if (send_all(socket, head, answer.body.empty() ? 0 : MSG_MORE))
             send_all(socket, answer.body);
     }
+    if (kept)
+        return true;
     if (answer.behaviour == Behaviour::Answer) {
         ::shutdown(socket, SHUT_WR);
         // Drain until the client closes, so it never sees a reset before reading the answer.
         received.clear();
         read_until([] { return false; });
-        return;
+        return false;
     }
     // Held: until the client gives up or the server stops.
     received.clear();
     read_until([] { return false; });
+    return false;
 }
 
 }  // namespace pelmor::testing

@@ -4,7 +4,8 @@
 // order, body) and answers each with the current scripted answer, or holds the connection open,
 // or closes it, so that clients meet time-outs and cut-off bodies without leaving the machine.
 //
-// One thread accepts, one thread serves each connection; the destructor stops and joins them all.
+// One thread accepts, one thread serves each connection (one request, or one after another while
+// connections are kept open); the destructor stops and joins them all.
 // Its members are safe from any thread.
 
 #include <atomic>
@@ -63,14 +64,23 @@ public:
     // own serving thread, so it must be safe to call from several at once).
     void answer_by(std::function<ScriptedAnswer(const RecordedRequest&)> responder);
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
+    // From now on an answered connection stays open for the client's next request, as a server
+    // that keeps connections alive does (by default each answer closes its connection).
+    void keep_connections_open();
+    // The TCP connections accepted so far.
+    [[nodiscard]] size_t connections() const;
 
 private:
     void accept_loop();
     void serve(int socket);
+    // Reads and answers one request of the connection (`received` holds what arrived beyond the
+    // last one); true when the connection stays open for the next.
+    bool serve_one(int socket, std::string& received);
 
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_keep_alive{false};
     mutable std::mutex m_mutex;
     ScriptedAnswer m_answer = ScriptedAnswer::json(500, R"({"error":"no scripted answer"})");
     std::function<ScriptedAnswer(const RecordedRequest&)> m_responder;

@@ -1,4 +1,5 @@
 // The token-account commands through dispatch: events, answers, the log row and the warning lines.
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -35,6 +36,17 @@ protected:
                       {"amount_ui", amount},
                       {"decimals", decimals}}}}
             .dump();
+    }
+
+    // The raw balance of `owner`'s associated account of a classic `mint` on the chain (0 without one).
+    uint64_t token_balance(const Pubkey& owner, const Pubkey& mint) const {
+        const auto info = test_chain::client(m_url)
+                              .get_account_info(solana::associated_token::address(owner, mint, solana::spl_token_program_id()))
+                              .value();
+        uint64_t amount = 0;
+        for (int i = 7; info && i >= 0; --i)
+            amount = (amount << 8) | info->data.at(64 + i);
+        return amount;
     }
 
     // Starts a transfer of one unit from `sender` (a wallet "sender" of its own mint's tokens)
@@ -355,7 +367,8 @@ TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
     auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 3, 0));
     EXPECT_EQ(outcome.answer.rfind("send: outcome unknown for signature ", 0), 0u) << outcome.answer;
     EXPECT_TRUE(outcome.answer.ends_with("; look it up before sending again")) << outcome.answer;
-    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
+    // No "error" stage: nothing says it failed.
+    EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers WHERE amount = 3 AND token_decimals = 0 AND symbol = 'TOK'"), 1);
 
@@ -368,6 +381,99 @@ TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
                     recipient.pubkey().to_base58() + "' AND cluster = 'devnet'"),
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers"), 0);
+}
+
+// Each command that sends, once the node took its transaction and a gateway answered 502 in its
+// stead: the answer says the outcome is unknown (the chain did the work meanwhile), and no
+// "error" stage says otherwise. A transfer stays among the pending ones.
+TEST_F(AccountCommandTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknownWithoutAnErrorStage) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    add_wallet("authority", authority.pubkey().to_base58(), &authority);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id(), authority.pubkey());
+    const auto other_mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey held = test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), 10);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    const auto client = test_chain::client(m_url);
+    const auto frozen = [&] { return client.get_account_info(held).value()->data.at(108) == 2; };
+    struct Case {
+        const char* command;
+        std::string arguments;
+        const char* event;
+        std::function<bool()> done;  // what the chain shows once the transaction ran
+    };
+    const Case cases[] = {
+        {"create_account", create_input("authority", other_mint.mint), "account-create-progress",
+         [&] { return client.get_account_info(solana::associated_token::address(authority.pubkey(), other_mint.mint,
+                                                                                 solana::spl_token_program_id()))
+                   .value()
+                   .has_value(); }},
+        {"freeze_account", freeze_args("authority", held, mint.mint), "account-freeze-progress", frozen},
+        {"thaw_account", freeze_args("authority", held, mint.mint), "account-freeze-progress", [&] { return !frozen(); }},
+        {"account_transfer_tokens", transfer_input("authority", held, mint.mint, recipient, 3, 0),
+         "account-transfer-progress",
+         [&] { return token_balance(recipient, mint.mint) == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        test_chain::answer_send_with(m_url, 502, R"({"jsonrpc":"2.0","error":{"message":"upstream reset"},"id":null})");
+        const auto outcome = invoke(c.command, c.arguments);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+        EXPECT_NE(outcome.answer.find(": HTTP status 502: RPC response error ?: upstream reset; look it up before "
+                                      "sending again"),
+                  std::string::npos)
+            << outcome.answer;
+        EXPECT_EQ(outcome.stages, (Stages{std::string(c.event) + ":starting"}));
+        EXPECT_TRUE(c.done());
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers WHERE amount = 3 AND to_address = ?1", {recipient.to_base58()}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+}
+
+// JSON numbers as a caller writes them: one that its double cannot tell from the amount beside it
+// is refused before anything is sent, never rounded to its neighbour; an integer a double holds
+// is sent exactly.
+TEST_F(AccountCommandTest, AnAmountTheNumberCannotHoldExactlyIsRefusedBeforeAnythingIsSent) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    add_wallet("authority", authority.pubkey().to_base58(), &authority);
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const auto fine = test_chain::create_mint(m_url, authority, 9, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, authority.pubkey(), UINT64_MAX);
+    const Pubkey fine_from = test_chain::mint_to_owner(m_url, authority, fine, authority.pubkey(), UINT64_MAX);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    // The input with `amount` spliced in as the caller wrote it.
+    const auto input = [&](const Pubkey& source, const Pubkey& token, const std::string& amount, int decimals) {
+        std::string text = transfer_input("authority", source, token, recipient, 0, decimals);
+        const std::string placeholder = "\"amount_ui\":0.0";
+        return text.replace(text.find(placeholder), placeholder.size(), "\"amount_ui\":" + amount);
+    };
+    struct Case {
+        std::string text;  // the input
+        std::string answer;
+    };
+    const Case cases[] = {
+        {input(from, mint.mint, "9007199254740993", 0),
+         "Internal error: amount_ui 9007199254740992 at decimals 0 has more digits than a number holds exactly: the "
+         "amount sent could differ from the one written"},
+        {input(fine_from, fine.mint, "12345678.123456789", 9),
+         "Internal error: amount_ui 12345678.12345679 at decimals 9 has more digits than a number holds exactly: the "
+         "amount sent could differ from the one written"},
+    };
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto outcome = invoke("account_transfer_tokens", c.text);
+        EXPECT_EQ(outcome.answer, c.answer);
+        EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:error"}));
+    }
+    for (const auto& entry : test_chain::request_log(m_url))
+        EXPECT_NE(entry["method"], "sendTransaction");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers"), 0);
+
+    const auto sent = invoke("account_transfer_tokens", input(from, mint.mint, "9007199254740991", 0));
+    ASSERT_TRUE(sent.ok) << sent.answer;
+    EXPECT_EQ(token_balance(recipient, mint.mint), 9007199254740991u);
 }
 
 TEST_F(AccountCommandTest, LogRowKeepsTheClusterOfTheEndpointTheTransferWentTo) {

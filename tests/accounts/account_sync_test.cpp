@@ -116,6 +116,33 @@ TEST_F(AccountSyncTest, FailingWalletIsAWarningTheNextGoesOnAndTheAnswerCountsIt
     EXPECT_EQ(invoke("sync_all_accounts", "{}").answer, "This App hasn't been unsealed yet. ??????");
 }
 
+// A node's amount that is no whole number of raw units fitting 64 bits is no balance: the wallet's
+// reading fails with its warning line, and its stored row keeps the balance it had.
+TEST_F(AccountSyncTest, AnAmountThatIsNoWholeNumberFailsTheWalletAndKeepsItsRow) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair owner = test_chain::funded_keypair(m_url);
+    add_wallet("w1", owner.pubkey().to_base58());
+    const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey ata = test_chain::mint_to_owner(m_url, authority, mint, owner.pubkey(), 1000);
+    ASSERT_EQ(invoke("sync_all_accounts", "{}").answer, "null");
+    ASSERT_EQ(stored("w1", ata)->raw_balance, 1000);
+
+    for (const std::string amount : {"abc", "18446744073709551616", "-5", "1e3", "\u0661\u0662\u0663"}) {
+        SCOPED_TRACE(amount);
+        test_chain::set_token_amount(m_url, ata, amount);
+        const auto outcome = invoke("sync_all_accounts", "{}");
+        const std::string failure = "Internal error: token account `" + ata.to_base58() + "`: tokenAmount.amount `" +
+                                    amount + "` is no whole number of raw units";
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.answer, "1 of 1 wallets could not be synchronized: " + failure);
+        EXPECT_EQ(outcome.stderr_text,
+                  "warning: sync_wallet_accounts_to_db(wallet " + owner.pubkey().to_base58() + ") failed: " + failure + "\n");
+        EXPECT_EQ(stored("w1", ata)->raw_balance, 1000);
+    }
+    test_chain::set_token_amount(m_url, ata, nullptr);
+    ASSERT_EQ(invoke("sync_all_accounts", "{}").answer, "null");
+}
+
 TEST_F(AccountSyncTest, OwnerTextIsTrimmedForTheNetworkButMatchedExactlyForWriting) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const Keypair owner = test_chain::funded_keypair(m_url);

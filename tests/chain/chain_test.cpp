@@ -133,18 +133,31 @@ TEST(ChainSol, UnfundedPayerFailsPreflight) {
 // unreachable or answering errors during the wait, its height standing still. For each the test
 // then lets the node recover and looks at what the chain did.
 TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
-    enum class End { Confirmed, Expired, AnswerLost, UnreachableAfterSend, NodeErrorAfterSend, HeightStandsStill };
+    enum class End { Confirmed, Expired, AnswerLost, AnswerReplaced, UnreachableAfterSend, NodeErrorAfterSend, HeightStandsStill };
     struct Case {
         const char* name;
         End end;
         std::string mode;  // the node's transaction mode
         bool lands;        // whether the transfer has landed once the node recovered
         std::string text;  // the failure's text after "outcome unknown for signature SIG: ", or whole
+        long status = 0;   // AnswerReplaced: the HTTP answer to the send, once the node took it
+        std::string body;
+        std::string content_type = "application/json";
     };
     const Case cases[] = {
         {"confirmed", End::Confirmed, "normal", true, ""},
         {"expired", End::Expired, "drop", false, "expired, not executed, you may send it again (the node is at block height "},
         {"send answer lost", End::AnswerLost, "normal", true, "error sending request: "},
+        // A gateway fails after it forwarded the transaction: whatever its body, it landed.
+        {"gateway error with a JSON body", End::AnswerReplaced, "normal", true,
+         "HTTP status 502: RPC response error ?: upstream request timeout", 502,
+         R"({"jsonrpc":"2.0","error":{"message":"upstream request timeout"},"id":null})"},
+        {"gateway error with an HTML body", End::AnswerReplaced, "normal", true, "HTTP status 502", 502,
+         "<html><body>502 Bad Gateway</body></html>", "text/html"},
+        {"node error answering the send", End::AnswerReplaced, "hold", true, "RPC response error -32603: Internal error",
+         200, R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Internal error"},"id":1})"},
+        {"unreadable answer to the send", End::AnswerReplaced, "normal", true, "invalid RPC response: not a JSON object",
+         200, "sent", "text/plain"},
         {"unreachable after sending", End::UnreachableAfterSend, "hold", true, "error sending request: "},
         {"node error after sending", End::NodeErrorAfterSend, "hold", true, "RPC response error -32603: Internal error"},
         {"height stands still", End::HeightStandsStill, "hold", true, "no final status, and the node's block height stayed at "},
@@ -162,6 +175,8 @@ TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
         test_chain::set_transaction_mode(url, c.mode, /*expire_blockhash=*/c.end == End::Expired);
         if (c.end == End::AnswerLost)
             test_chain::set_send_faults(url, std::nullopt, /*lose_answer=*/true);
+        if (c.end == End::AnswerReplaced)
+            test_chain::answer_send_with(url, static_cast<int>(c.status), c.body, c.content_type);
         if (c.end == End::UnreachableAfterSend || c.end == End::NodeErrorAfterSend)
             test_chain::set_send_faults(url, c.end == End::UnreachableAfterSend ? "close" : "rpc");
         if (c.end == End::HeightStandsStill)
@@ -197,6 +212,54 @@ TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
                                                          solana::StatusSearch::History).value();
         EXPECT_EQ(found.front().has_value(), c.lands);
     }
+}
+
+// The node's refusals before it forwards a transaction fail the send, and nothing lands: a
+// preflight that fails, a blockhash it does not know, a signature that does not verify, a
+// transaction too large to take.
+TEST(ChainSol, RefusalsBeforeForwardingFailTheSend) {
+    const auto url = test_chain::new_url("devnet");
+    const auto client = test_chain::client(url);
+    const Keypair payer = test_chain::funded_keypair(url, SOL);
+    const Pubkey program = Keypair::generate().pubkey();
+    test_chain::control(url, "pelmor_setAccount", {program.to_base58(), {{"lamports", SOL}, {"executable", true}}});
+    const Keypair* signers[] = {&payer};
+    const auto built = [&](std::vector<solana::Instruction> instructions, const solana::Hash& blockhash) {
+        return Signed{solana::Transaction::build_and_sign(instructions, signers, blockhash).value(), 1'000'000};
+    };
+    const solana::Hash latest = client.get_latest_blockhash().value().blockhash;
+    std::vector<solana::Instruction> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(solana::system::transfer(payer.pubkey(), Keypair::generate().pubkey(), 1'000'000));
+    Signed tampered = built({solana::Instruction{program, {solana::AccountMeta::writable_signer(payer.pubkey())}, {1}}},
+                            latest);
+    tampered.transaction.signatures[0].bytes[5] ^= 1;
+    struct Case {
+        const char* name;
+        Signed sent;
+        std::string text;  // the beginning of the failure's text
+    };
+    const Case cases[] = {
+        {"preflight", signed_transfer(client, payer, Keypair::generate().pubkey(), 2 * SOL),
+         "RPC response error -32002: insufficient funds"},
+        {"unknown blockhash", built({solana::system::transfer(payer.pubkey(), Keypair::generate().pubkey(), SOL / 2)},
+                                    solana::Hash{}),
+         "RPC response error -32002: Transaction simulation failed: Blockhash not found"},
+        {"signature", tampered, "RPC response error -32003: Transaction signature verification failure"},
+        {"too large", built(many, latest), "RPC response error -32602: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = send(client, c.sent);
+        ASSERT_FALSE(result.ok());
+        EXPECT_FALSE(result.error().unknown()) << result.error().message;
+        EXPECT_EQ(result.error().message.rfind(c.text, 0), 0u) << result.error().message;
+        EXPECT_FALSE(client.get_signature_statuses({c.sent.transaction.signature()}, solana::StatusSearch::History)
+                         .value()
+                         .front()
+                         .has_value());
+    }
+    EXPECT_EQ(client.get_balance(payer.pubkey()).value(), SOL);
 }
 
 // A held transaction whose blockhash the chain's height passes can no longer land: the chain

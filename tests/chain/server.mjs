@@ -34,12 +34,23 @@
 //                                                executed); expireBlockhash also moves the path's
 //                                                block height past the last valid height of the
 //                                                transaction's blockhash
-//   pelmor_setSendFaults [{failAfter, loseAnswer}]  for the next transaction accepted: failAfter
-//                                                ("rpc", "http" or "close") makes every later
-//                                                ordinary call fail so until pelmor_failNext [0]
-//                                                (a node that became unreachable after taking
-//                                                it); loseAnswer closes the connection instead
-//                                                of answering the send (taken, never answered)
+//   pelmor_setSendFaults [{failAfter, loseAnswer, answer}]  for the next transaction accepted:
+//                                                failAfter ("rpc", "http" or "close") makes every
+//                                                later ordinary call fail so until
+//                                                pelmor_failNext [0] (a node that became
+//                                                unreachable after taking it); loseAnswer closes
+//                                                the connection instead of answering the send
+//                                                (taken, never answered); answer {status, body,
+//                                                contentType} answers the send's HTTP request
+//                                                with that instead (a gateway failing after it
+//                                                forwarded the transaction)
+//   pelmor_setTokenAmount [address, amount]      getTokenAccountsByOwner on this path writes
+//                                                `amount` (any JSON value) as the token account's
+//                                                tokenAmount.amount (a node's malformed amount);
+//                                                null ends it
+//   pelmor_setStatusAnswer [entry]               every getSignatureStatuses on this path answers
+//                                                `entry` for each signature (a node's malformed
+//                                                status); null ends it
 //   pelmor_release []                            executes the held transactions whose blockhash
 //                                                is still valid (drops the others, which can no
 //                                                longer land); answers how many ran
@@ -51,6 +62,8 @@
 //   pelmor_requestLog [clear?]                   the ordinary calls seen on this path, each
 //                                                with the number of the HTTP request it came
 //                                                in ("http"; the calls of a batch share one)
+//                                                and of the TCP connection that carried it
+//                                                ("connection")
 //   pelmor_reset []                              clears this path's faults and log
 import http from 'node:http';
 import fs from 'node:fs';
@@ -108,7 +121,8 @@ function scopeOf(path) {
   if (!scopes.has(path)) {
     scopes.set(path, { unhealthy: false, failNext: 0, failMode: 'rpc', delayMs: 0, txMode: 'normal',
       expireOnSend: false, held: [], log: [], failingAccounts: new Map(), refuseBatches: false, heightOffset: 0n,
-      heldHeight: null, failAfterSend: null, loseSendAnswer: false, answerLost: false });
+      heldHeight: null, failAfterSend: null, loseSendAnswer: false, answerLost: false, sendAnswer: null,
+      replacedAnswer: null, statusAnswer: null, tokenAmounts: new Map() });
   }
   return scopes.get(path);
 }
@@ -558,10 +572,16 @@ const methods = {
   isBlockhashValid([hash], scope) {
     return withContext(blockhashValid(hash, scope));
   },
-  getTokenAccountsByOwner([owner, filter = {}]) {
+  getTokenAccountsByOwner([owner, filter = {}], scope) {
     requireAddress(owner);
     if (!filter.programId && !filter.mint) throw new RpcError(-32602, 'Invalid params: missing filter');
-    return withContext(tokenAccountsByOwner(owner, filter));
+    const accounts = tokenAccountsByOwner(owner, filter);
+    for (const entry of accounts) {
+      if (scope.tokenAmounts.has(entry.pubkey)) {
+        entry.account.data.parsed.info.tokenAmount.amount = scope.tokenAmounts.get(entry.pubkey);
+      }
+    }
+    return withContext(accounts);
   },
   getTokenSupply([mint]) {
     requireAddress(mint);
@@ -574,7 +594,8 @@ const methods = {
     if (!unpacked) throw new RpcError(-32602, 'Invalid param: mint could not be unpacked');
     return withContext(tokenAmount(unpacked.supply, unpacked.decimals));
   },
-  getSignatureStatuses([signatures = []]) {
+  getSignatureStatuses([signatures = []], scope) {
+    if (scope.statusAnswer !== null) return withContext(signatures.map(() => scope.statusAnswer));
     return withContext(signatures.map((signature) => {
       const status = statuses.get(signature);
       if (!status) return null;
@@ -623,6 +644,10 @@ const methods = {
     if (scope.loseSendAnswer) {
       scope.loseSendAnswer = false;
       scope.answerLost = true;
+    }
+    if (scope.sendAnswer !== null) {
+      scope.replacedAnswer = scope.sendAnswer;
+      scope.sendAnswer = null;
     }
     return signature;
   },
@@ -720,6 +745,18 @@ const methods = {
     if (failAfter !== null && !['rpc', 'http', 'close'].includes(failAfter)) throw new RpcError(-32602, 'unknown mode');
     scope.failAfterSend = failAfter;
     scope.loseSendAnswer = !!options.loseAnswer;
+    const answer = options.answer ?? null;
+    if (answer !== null && (!Number.isInteger(answer.status) || typeof answer.body !== 'string')) {
+      throw new RpcError(-32602, 'answer needs a status and a body');
+    }
+    scope.sendAnswer = answer;
+    return null;
+  },
+  pelmor_setStatusAnswer([entry = null], scope) { scope.statusAnswer = entry; return null; },
+  pelmor_setTokenAmount([pubkey, amount = null], scope) {
+    requireAddress(pubkey);
+    if (amount === null) scope.tokenAmounts.delete(pubkey);
+    else scope.tokenAmounts.set(pubkey, amount);
     return null;
   },
   pelmor_release(params, scope) {
@@ -754,7 +791,7 @@ const methods = {
 
 // `failed`: the call is answered with the node's internal error; `httpNumber`: the number of the
 // HTTP request it came in.
-async function answerOne(request, path, failed, httpNumber) {
+async function answerOne(request, path, failed, httpNumber, connection) {
   const id = request?.id ?? null;
   if (!request || request.jsonrpc !== '2.0' || typeof request.method !== 'string') {
     return { jsonrpc: '2.0', error: { code: -32600, message: 'Invalid request' }, id };
@@ -762,7 +799,7 @@ async function answerOne(request, path, failed, httpNumber) {
   const scope = scopeOf(path);
   const control = request.method.startsWith('pelmor_');
   if (!control) {
-    scope.log.push({ method: request.method, params: request.params ?? null, http: httpNumber });
+    scope.log.push({ method: request.method, params: request.params ?? null, http: httpNumber, connection });
     if (failed) return { jsonrpc: '2.0', error: { code: -32603, message: 'Internal error' }, id };
   }
   const method = methods[request.method];
@@ -780,8 +817,19 @@ async function answerOne(request, path, failed, httpNumber) {
   }
 }
 
+// Ends the connection in the middle of an answer: its head, then less body than it announced.
+// Without a first line of it, a client whose connection was kept from an earlier request takes the
+// drop for a connection that died while idle and sends the request again on a new one, so the
+// fault would go unseen.
+function dropConnection(req) {
+  req.socket.end('HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n{');
+}
+
 // Ordinary (not control) HTTP requests so far, on every path: numbers them in the request log.
 let ordinaryHttpRequests = 0;
+// TCP connections so far: each gets its number when it opens, for the request log.
+let connections = 0;
+const connectionNumbers = new WeakMap();
 
 const server = http.createServer((req, res) => {
   const chunks = [];
@@ -821,7 +869,7 @@ const server = http.createServer((req, res) => {
       });
     }
     if (!isControl && scope.delayMs > 0) await new Promise((r) => setTimeout(r, scope.delayMs));
-    if (failure.close) { req.socket.destroy(); return; }
+    if (failure.close) { dropConnection(req); return; }
     if (failure.http) { res.writeHead(500, { 'Content-Type': 'text/plain' }).end('Internal Server Error'); return; }
     if (!isControl && Array.isArray(body) && scope.refuseBatches) {
       res.writeHead(200, { 'Content-Type': 'application/json' });
@@ -829,18 +877,30 @@ const server = http.createServer((req, res) => {
       return;
     }
     const answers = [];
+    const connection = connectionNumbers.get(req.socket);
     for (const [index, request] of requests.entries()) {
-      answers.push(await answerOne(request, path, failedCalls.has(index), httpNumber));
+      answers.push(await answerOne(request, path, failedCalls.has(index), httpNumber, connection));
     }
     if (scope.answerLost) {
       scope.answerLost = false;
-      req.socket.destroy();
+      dropConnection(req);
+      return;
+    }
+    if (scope.replacedAnswer !== null) {
+      const { status, body: text, contentType = 'application/json' } = scope.replacedAnswer;
+      scope.replacedAnswer = null;
+      res.writeHead(status, { 'Content-Type': contentType }).end(text);
       return;
     }
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end(JSON.stringify(Array.isArray(body) ? answers : answers[0]));
   });
 });
+
+server.on('connection', (socket) => connectionNumbers.set(socket, ++connections));
+// An idle connection stays open as long as a real node's gateway keeps it (Node's own 5 s would
+// close a client's connection between two of its requests on a busy machine).
+server.keepAliveTimeout = 60_000;
 
 server.listen(0, '127.0.0.1', () => {
   const { port } = server.address();

@@ -173,6 +173,17 @@ void set_send_faults(const std::string& url, std::optional<std::string_view> fai
             json::array({{{"failAfter", fail_after ? json(std::string(*fail_after)) : json(nullptr)},
                           {"loseAnswer", lose_answer}}}));
 }
+void answer_send_with(const std::string& url, int status, std::string_view body, std::string_view content_type) {
+    control(url, "pelmor_setSendFaults",
+            json::array({{{"answer", {{"status", status}, {"body", std::string(body)},
+                                      {"contentType", std::string(content_type)}}}}}));
+}
+void set_status_answer(const std::string& url, json entry) {
+    control(url, "pelmor_setStatusAnswer", json::array({std::move(entry)}));
+}
+void set_token_amount(const std::string& url, const solana::Pubkey& account, json amount) {
+    control(url, "pelmor_setTokenAmount", json::array({account.to_base58(), std::move(amount)}));
+}
 int release_held(const std::string& url) { return control(url, "pelmor_release").get<int>(); }
 void expire_blockhashes(const std::string& url) { control(url, "pelmor_expireBlockhashes"); }
 void refuse_batches(const std::string& url, bool refuse) { control(url, "pelmor_refuseBatches", json::array({refuse})); }
@@ -183,11 +194,18 @@ uint64_t hold_block_height(const std::string& url, bool hold) {
     return control(url, "pelmor_holdBlockHeight", json::array({hold})).get<uint64_t>();
 }
 json request_log(const std::string& url, bool clear) { return control(url, "pelmor_requestLog", json::array({clear})); }
-size_t http_requests(const json& log) {
+namespace {
+
+size_t distinct(const json& log, const char* member) {
     std::set<int64_t> numbers;
     for (const json& call : log)
-        numbers.insert(call.at("http").get<int64_t>());
+        numbers.insert(call.at(member).get<int64_t>());
     return numbers.size();
 }
+
+}  // namespace
+
+size_t http_requests(const json& log) { return distinct(log, "http"); }
+size_t tcp_connections(const json& log) { return distinct(log, "connection"); }
 
 }  // namespace pelmor::test_chain

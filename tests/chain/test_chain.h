@@ -88,6 +88,17 @@ void set_transaction_mode(const std::string& url, std::string_view mode, bool ex
 // later call on the path fail so, as a node that became unreachable after taking it, until
 // `fail_next(url, 0)`; `lose_answer` drops the connection instead of answering the send.
 void set_send_faults(const std::string& url, std::optional<std::string_view> fail_after, bool lose_answer = false);
+// The next transaction the node accepts is taken (executed, held or dropped as the transaction
+// mode says), and the HTTP request of its send is answered with `status` and `body` instead: a
+// gateway that failed after it forwarded the transaction, a node's error after taking it.
+void answer_send_with(const std::string& url, int status, std::string_view body,
+                      std::string_view content_type = "application/json");
+// Every getSignatureStatuses on the path answers `entry` for each signature asked (a node's
+// malformed status), until it is called with null.
+void set_status_answer(const std::string& url, nlohmann::json entry);
+// The path's getTokenAccountsByOwner writes `amount` as the token account's tokenAmount.amount (a
+// node's malformed amount), until it is called with null.
+void set_token_amount(const std::string& url, const solana::Pubkey& account, nlohmann::json amount);
 // Executes the held transactions whose blockhash is still valid at the path's block height (the
 // others can no longer land and are dropped); answers how many ran.
 int release_held(const std::string& url);
@@ -97,10 +108,13 @@ void expire_blockhashes(const std::string& url);
 // Each answers the height then.
 uint64_t advance_block_height(const std::string& url, uint64_t blocks);
 uint64_t hold_block_height(const std::string& url, bool hold);
-// The ordinary calls seen on `url`'s path: [{"method": ..., "params": ..., "http": N}, ...], where
-// N numbers the HTTP request the call came in (the calls of one batch share it).
+// The ordinary calls seen on `url`'s path: [{"method": ..., "params": ..., "http": N,
+// "connection": C}, ...], where N numbers the HTTP request the call came in (the calls of one
+// batch share it) and C the TCP connection that carried that request.
 [[nodiscard]] nlohmann::json request_log(const std::string& url, bool clear = false);
 // How many HTTP requests the calls of `log` came in.
 [[nodiscard]] size_t http_requests(const nlohmann::json& log);
+// How many TCP connections carried the calls of `log`.
+[[nodiscard]] size_t tcp_connections(const nlohmann::json& log);
 
 }  // namespace pelmor::test_chain

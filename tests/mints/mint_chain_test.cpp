@@ -262,6 +262,34 @@ TEST_F(MintChainTest, ChainFailuresComeAfterTheErrorStage) {
     EXPECT_EQ(outcome.stages, MORE_FAILED);
 }
 
+// The node took the transaction and answered the send with its internal error: the outcome is
+// unknown, not failed (the chain ran it), and no "error" stage says otherwise.
+TEST_F(MintChainTest, AnUnknownOutcomeSendsNoErrorStage) {
+    const Keypair signer = wallet("signer");
+    const std::string node_error = R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Internal error"},"id":1})";
+    const auto unknown = [](const Outcome& outcome) {
+        EXPECT_EQ(outcome.answer.rfind("send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+        EXPECT_TRUE(outcome.answer.ends_with(": RPC response error -32603: Internal error; look it up before sending again"))
+            << outcome.answer;
+    };
+
+    test_chain::answer_send_with(m_url, 200, node_error);
+    Outcome outcome = run("mint_create_onchain", {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"decimals", 2}});
+    unknown(outcome);
+    EXPECT_EQ(outcome.stages, (Stages{"mint-create-progress:starting"}));
+    // The new mint is the transaction's second signer, and the chain holds it.
+    const Pubkey created = sent_transaction().message.account_keys.at(1);
+    EXPECT_TRUE(read_mint(created).initialized);
+
+    const auto mint = test_chain::create_mint(m_url, signer, 0, solana::spl_token_program_id());
+    test_chain::answer_send_with(m_url, 200, node_error);
+    outcome = run("mint_mint_to_existing",
+                  {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"mint", mint.mint.to_base58()}, {"amount", 7}});
+    unknown(outcome);
+    EXPECT_EQ(outcome.stages, (Stages{"mint-more-progress:starting"}));
+    EXPECT_EQ(read_mint(mint.mint).supply, 7u);
+}
+
 TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {
     const Keypair authority = wallet("authority");
     const Keypair other = test_chain::funded_keypair(m_url);

@@ -201,6 +201,23 @@ TEST_F(PoolChainTest, AccountsAndWrappingRunForReal) {
     EXPECT_EQ(methods(), (Strings{"getAccountInfo", "getAccountInfo"}));
 }
 
+// The node took the plan's transaction and a gateway answered 502 in its stead: the outcome is
+// unknown, not failed (the chain ran it), and no "error" stage says otherwise.
+TEST_F(PoolChainTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknownWithoutAnErrorStage) {
+    const json plan = prepare(/*create=*/false, /*wrap=*/true);
+    test_chain::answer_send_with(m_url, 502, "<html>502 Bad Gateway</html>", "text/html");
+    const Outcome outcome = execute(plan);
+    ASSERT_FALSE(outcome.ok);
+    const std::string answer = outcome.answer.get<std::string>();
+    EXPECT_EQ(answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << answer;
+    EXPECT_TRUE(answer.ends_with(": HTTP status 502; look it up before sending again")) << answer;
+    EXPECT_EQ(outcome.stages, (Strings{"pool-execute-progress:starting"}));
+    EXPECT_EQ(outcome.pool_progress.back(), "send|Sending transaction");
+    const auto wsol = account(wsol_account());
+    ASSERT_TRUE(wsol);
+    EXPECT_EQ(token_amount(*wsol), SOL);
+}
+
 // Native SOL may be named by the wrapped-SOL mint or by the text "SOL": the plan runs the same.
 TEST_F(PoolChainTest, CleanupClosesTheWrappedAccountAndReturnsItsLamports) {
     for (const std::string& native_mint : {solana::native_mint_id().to_base58(), std::string("SOL")}) {

@@ -293,6 +293,9 @@ TEST_F(SolTransferTest, RefusalsComeInCheckOrderWithTheStagesSentSoFar) {
         {wallet_id, recipient.substr(0, 20), 0, "invalid recipient pubkey: String is the wrong size"},
         {wallet_id, recipient, 0, "amount must be > 0"},
         {wallet_id, recipient, -1, "amount must be > 0"},
+        // More lamports than 64 bits hold: never built (a saturated amount would have gone out).
+        {wallet_id, recipient, 1e300, "amount out of range"},
+        {wallet_id, recipient, 18446744073.709551616, "amount out of range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -360,7 +363,7 @@ TEST_F(SolTransferTest, NetworkFailuresFollowTheirStagesAndLeaveNoRow) {
     EXPECT_EQ(balance(m_fee_receiver), RENT_EXEMPT_MINIMUM);
 
     // The chain refuses a transfer the sender cannot pay.
-    auto too_much = transfer(wallet_id, recipient, 1e30);
+    auto too_much = transfer(wallet_id, recipient, 1e9);
     EXPECT_EQ(answer_of(too_much).get<std::string>().rfind("send_and_confirm_transaction: ", 0), 0u)
         << answer_of(too_much);
     EXPECT_TRUE(log_rows().empty());
@@ -410,6 +413,26 @@ TEST_F(SolTransferTest, AnUnknownOutcomeIsSettledOnceTheChainAnswers) {
 
     ASSERT_EQ(test_chain::release_held(m_url), 1);
     test_chain::expire_blockhashes(m_url);
+    // A node whose statuses do not say how the transaction ended is no answer: nothing is logged
+    // (the dropped transfer never ran) and every transfer stays pending.
+    const std::pair<ordered_json, std::string> unreadable[] = {
+        {{{"slot", 5}}, "invalid RPC response: signature status without confirmations"},
+        {{{"slot", 5}, {"confirmations", nullptr}, {"err", nullptr}, {"status", {{"Err", "AccountInUse"}}},
+          {"confirmationStatus", "finalized"}},
+         "invalid RPC response: signature status whose status and err disagree"},
+        {{{"slot", 5}, {"confirmations", nullptr}, {"confirmationStatus", "finalized"}},
+         "invalid RPC response: signature status without err"},
+        {{{"slot", 5}, {"confirmations", nullptr}, {"err", nullptr}, {"confirmationStatus", "confirmed"}},
+         "invalid RPC response: signature status whose confirmationStatus and confirmations disagree"},
+    };
+    for (const auto& [entry, text] : unreadable) {
+        SCOPED_TRACE(text);
+        test_chain::set_status_answer(m_url, entry);
+        EXPECT_EQ(answer_of(settle()), text);
+        EXPECT_TRUE(log_rows().empty());
+        EXPECT_EQ(pending_count(), 3);
+    }
+    test_chain::set_status_answer(m_url, nullptr);
     EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 1}, {"dropped", 1}, {"pending", 1}}));
     EXPECT_EQ(balance(recipient), 20'000'000u - 150'000u);
     auto rows = log_rows();
@@ -476,6 +499,46 @@ TEST_F(SolTransferTest, APayerWhoseTransferMayStillLandSendsNothingMoreUntilItIs
     EXPECT_EQ(sends(), sent + 1);
 }
 
+// The node took the transfer and something in its stead answered the send with no signature: a
+// gateway's 502 (a JSON body or not), the node's internal error, an unreadable body. The transfer
+// landed, so it is never called failed: the answer says its outcome is unknown, it stays pending,
+// and a settlement logs it.
+TEST_F(SolTransferTest, AnAnswerAfterTheNodeTookTheTransferLeavesItUnknownAndPending) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string content_type;
+        std::string reason;  // after "outcome unknown for signature SIG: "
+    };
+    const Case cases[] = {
+        {"gateway error with a JSON body", 502, R"({"jsonrpc":"2.0","error":{"message":""},"id":null})",
+         "application/json", "HTTP status 502: RPC response error ?: "},
+        {"gateway error with an HTML body", 502, "<html>Bad Gateway</html>", "text/html", "HTTP status 502"},
+        {"node's internal error", 200, R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Internal error"},"id":1})",
+         "application/json", "RPC response error -32603: Internal error"},
+        {"unreadable body", 200, "{\"jsonrpc\"", "application/json", "invalid RPC response: not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pubkey recipient = Keypair::generate().pubkey();
+        test_chain::answer_send_with(m_url, c.status, c.body, c.content_type);
+        auto outcome = transfer(wallet_id, recipient.to_base58(), 0.5);
+        const std::string text = answer_of(outcome).get<std::string>();
+        const std::string head = "send_and_confirm_transaction: outcome unknown for signature ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with(": " + c.reason + "; look it up before sending again")) << text;
+        EXPECT_EQ(stages(outcome), (std::vector<std::string>{"starting", "loading_vault", "fetching_blockhash",
+                                                             "building_transaction", "sending_transaction"}));
+        EXPECT_EQ(balance(recipient), 500'000'000u - 150'000u);
+        EXPECT_EQ(pending_count(), 1);
+        EXPECT_EQ(answer_of(settle()), (ordered_json{{"logged", 1}, {"dropped", 0}, {"pending", 0}}));
+    }
+    EXPECT_EQ(log_rows().size(), std::size(cases));
+}
+
 // A logout while the transfer is awaited: the transfer still completes (its row cannot be written
 // then), and the next log-in's settlement writes its row.
 TEST_F(SolTransferTest, ATransferThatCompletesAfterLogoutReachesTheLogAtTheNextLogin) {
@@ -524,6 +587,39 @@ TEST_F(SolTransferTest, WithoutDatabaseNoEventIsSentAndAFailedLogWriteOnlyWarns)
     auto sealed = transfer(wallet_id, recipient, 0.1);
     EXPECT_EQ(answer_of(sealed), "This App hasn't been unsealed yet. ??????");
     EXPECT_TRUE(sealed.events.empty());
+}
+
+// Every request once opened a TCP connection of its own (and to an https node a TLS session of
+// its own): a login's synchronization of 1,000 wallets opened one per batch, a confirmed transfer
+// one per round of its wait. Connections are kept now: one for each command asking at the same
+// time.
+TEST_F(SolTransferTest, ALoginsSynchronizationAndAConfirmedTransferKeepTheirConnections) {
+    constexpr size_t WALLETS = 1000;
+    ASSERT_TRUE(m_db->execute("BEGIN"));
+    for (size_t i = 0; i < WALLETS; ++i)
+        (void)add_wallet(Keypair::generate().pubkey().to_base58(), std::nullopt);
+    ASSERT_TRUE(m_db->execute("COMMIT"));
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+
+    // What the page runs after a login, both at once.
+    auto balances = std::async(std::launch::async, [] { return invoke_and_wait("wallet_sync_all_sol_balances", "{}"); });
+    auto accounts = std::async(std::launch::async, [] { return invoke_and_wait("sync_all_accounts", "{}"); });
+    const auto balances_done = balances.get();
+    const auto accounts_done = accounts.get();
+    ASSERT_TRUE(balances_done.answer && balances_done.answer->ok) << answer_of(balances_done);
+    ASSERT_TRUE(accounts_done.answer && accounts_done.answer->ok) << answer_of(accounts_done);
+    const auto synchronized = test_chain::request_log(m_url);
+    // Ten balance batches and twenty of token accounts (fifty wallets each).
+    EXPECT_EQ(test_chain::http_requests(synchronized), 30u);
+    EXPECT_LE(test_chain::tcp_connections(synchronized), 2u);
+
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    ASSERT_TRUE(answer_of(transfer(wallet_id, Keypair::generate().pubkey().to_base58(), 0.5)).is_object());
+    const auto transferred = test_chain::request_log(m_url);
+    EXPECT_GE(test_chain::http_requests(transferred), 4u);  // blockhash, send, and a round of the wait
+    EXPECT_EQ(test_chain::tcp_connections(transferred), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { errorSummary, errorText, hasDetailsBeyondSummary, isNodeUnreachable } from "./errors";
+import { errorSummary, errorText, hasDetailsBeyondSummary, isNodeUnreachable, unknownOutcomeSignature } from "./errors";
 
 describe("errorText", () => {
   const cyclic: Record<string, unknown> = { a: 1 };
@@ -67,5 +67,51 @@ describe("isNodeUnreachable", () => {
     ["no failure", null, false],
   ])("%s", (_name, reason, want) => {
     expect(isNodeUnreachable(reason)).toBe(want);
+  });
+
+  // Behind the back end's own steps, however deep, the node is still told unreachable.
+  it.each([
+    "Internal error: get_token_accounts_by_owner: error sending request: Connection refused",
+    "Internal error: get_token_accounts_by_owner: not asked: the node did not answer an earlier request in time",
+    "Internal error: blockhash: error sending request: Connection refused",
+    "Internal error: load mints failed: Internal error: HTTP status 503",
+    "3 of 9 wallets could not be synchronized: Internal error: RPC error: error sending request: x",
+    `order transaction does not match the order: the account ${"1".repeat(32)} could not be read: HTTP status 504`,
+  ])("behind the back end's steps: %s", (reason) => {
+    expect(isNodeUnreachable(reason)).toBe(true);
+  });
+
+  // A node's words, wherever the back end puts them, are no step of its own.
+  it.each([
+    "RPC response error -32000: error sending request: Connection refused",
+    "Internal error: mint info: RPC response error -32000: error sending request: x",
+    "1 of 9 wallets could not be synchronized: Internal error: RPC error: RPC response error -32005: HTTP status 502",
+    "order transaction does not match the order: the simulation failed: error sending request: x",
+    "Internal error: HTTP status 502 from the node",
+  ])("a peer's words: %s", (reason) => {
+    expect(isNodeUnreachable(reason)).toBe(false);
+  });
+});
+
+describe("unknownOutcomeSignature", () => {
+  const SIG = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
+  const unknown = `outcome unknown for signature ${SIG}: error sending request: Connection refused; look it up before sending again`;
+
+  // The SOL transfer's, the mint operations' and the other sending commands' own send step.
+  it.each(["send_and_confirm_transaction: ", "send: ", "Internal error: send: "])("after %j", (step) => {
+    expect(unknownOutcomeSignature(step + unknown)).toBe(SIG);
+  });
+
+  // A node's message quoting the phrase is the node's failure, not the back end's unknown outcome;
+  // nor is the phrase behind a step that sends nothing, or without the send step.
+  it.each([
+    `send: RPC response error -32002: ${unknown}`,
+    `Internal error: mint info: RPC response error -32603: ${unknown}`,
+    `Internal error: get_token_accounts_by_owner: ${unknown}`,
+    unknown,
+    "send: RPC response error -32002: Transaction simulation failed: Blockhash not found",
+    null,
+  ])("none in %j", (reason) => {
+    expect(unknownOutcomeSignature(reason)).toBeNull();
   });
 });

@@ -47,18 +47,60 @@ export function hasDetailsBeyondSummary(reason: unknown): boolean {
   return PROGRAM_LOGS.test(errorText(reason));
 }
 
+// The back end words a failure as its own prefixes, each naming the step that failed, then the
+// reason: "Internal error: get_token_accounts_by_owner: error sending request: …". A peer's words
+// (a node's error message, a transaction's error) only ever come after a text of the back end's
+// that is not among these ("RPC response error -32002: …"), so a failure is told by what follows
+// them, never by a phrase found anywhere in the text, which a node could have put there.
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+const BASE58_KEY = "[1-9A-HJ-NP-Za-km-z]{32,44}";
+
+// The steps that wrap a failed RPC request of the node in their own words.
+const READING_PREFIXES = [
+  "Internal error: ",
+  "blockhash: ",
+  "rent: ",
+  "mint info: ",
+  "get_token_accounts_by_owner: ",
+  "get_token_supply: ",
+  "load mints failed: ",
+  "rpc get_balance failed: ",
+  "RPC error: ",
+  "order transaction does not match the order: ",
+  "its address lookup tables could not be read: ",
+  "the rent of a token account could not be read: ",
+].map(escaped);
+const READING_PREFIX_CHAIN = `(?:${[
+  ...READING_PREFIXES,
+  `the account ${BASE58_KEY} could not be read: `,
+  // A synchronization's answer: how many wallets failed, then the first one's failure.
+  "\\d+ of \\d+ wallets could not be synchronized: ",
+].join("|")})*`;
+
 // How the back end words an RPC request that got no answer from the node: the transport's failure
 // (refused, dropped, timed out; but not an answer too large to read), a request not sent after an
 // earlier one timed out, or a gateway answering in the node's stead.
-const NODE_UNREACHABLE = [
-  /error sending request: (?!response body larger than)/,
-  /not asked: the node did not answer an earlier request in time/,
-  /HTTP status 50[234]\b/,
-];
+const NODE_UNREACHABLE = new RegExp(
+  `^${READING_PREFIX_CHAIN}(?:error sending request: (?!response body larger than)|` +
+    `not asked: the node did not answer an earlier request in time$|HTTP status 50[234]$)`,
+);
 
 /** Whether the failure says that the RPC node could not be reached. */
 export function isNodeUnreachable(reason: unknown): boolean {
   if (reason === null || reason === undefined) return false;
-  const text = errorText(reason);
-  return NODE_UNREACHABLE.some((pattern) => pattern.test(text));
+  return NODE_UNREACHABLE.test(errorText(reason));
+}
+
+// A transaction whose wait ended without an answer: the send step's own prefix (the SOL transfer's,
+// the mint operations', or that of the commands that answer "Internal error: "), then the text of
+// the unknown outcome with the signature.
+const UNKNOWN_OUTCOME = new RegExp(
+  `^(?:send_and_confirm_transaction: |send: |Internal error: send: )outcome unknown for signature ` +
+    `([1-9A-HJ-NP-Za-km-z]{32,90}): `,
+);
+
+/** The signature of a transaction whose outcome the back end could not learn, or null. */
+export function unknownOutcomeSignature(reason: unknown): string | null {
+  if (reason === null || reason === undefined) return null;
+  return UNKNOWN_OUTCOME.exec(errorText(reason))?.[1] ?? null;
 }

@@ -5,17 +5,10 @@
 // believes a transfer failed sends it again and pays twice.
 import { Text } from "@mantine/core";
 import i18n from "i18next";
-import { errorText } from "./errors";
+import { errorText, unknownOutcomeSignature } from "./errors";
 import { notify } from "./notify";
 
 const WRAP_ANYWHERE = { overflowWrap: "anywhere" } as const;
-
-const UNKNOWN_OUTCOME = /outcome unknown for signature ([1-9A-HJ-NP-Za-km-z]{32,90})\b/;
-
-/** The signature of a transaction whose outcome the back end could not learn, or null. */
-export function unknownOutcomeSignature(reason: unknown): string | null {
-  return UNKNOWN_OUTCOME.exec(errorText(reason))?.[1] ?? null;
-}
 
 /** Shows the outcome-unknown notice when `reason` is one; answers whether it was. */
 export function notifyIfOutcomeUnknown(reason: unknown): boolean {

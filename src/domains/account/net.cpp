@@ -47,8 +47,10 @@ Result<solana::Signature, AccountError> sign_and_send(const solana::RpcClient& c
                                                        const solana::Keypair& signer, const solana::SendHooks& hooks) {
     const solana::Keypair* signers[] = {&signer};
     auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
-    if (!signature)
-        return fail(AccountError::send_failed(std::move(signature).error().message));
+    if (!signature) {
+        solana::SendError error = std::move(signature).error();
+        return fail(AccountError::send_failed(std::move(error.message), error.outcome));
+    }
     return signature.value();
 }
 
@@ -130,6 +132,11 @@ Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t dec
     auto raw = exact_raw_amount(amount_ui, decimals);
     if (!raw && raw.error() == RawAmountRefusal::OutOfRange)
         return fail(AccountError::internal("amount out of range"));
+    if (!raw && raw.error() == RawAmountRefusal::NotHeldApart)
+        return fail(AccountError::internal("amount_ui " + shortest_decimal(amount_ui) + " at decimals " +
+                                           std::to_string(decimals) +
+                                           " has more digits than a number holds exactly: the amount sent could "
+                                           "differ from the one written"));
     if (!raw)
         return fail(AccountError::internal("amount_ui " + shortest_decimal(amount_ui) +
                                            " has more fraction digits than decimals " + std::to_string(decimals)));

@@ -92,8 +92,10 @@ struct FreezeRequest {
 
 // The raw amount of a transfer: amount_ui × 10^decimals, exactly (`exact_raw_amount`). Internal
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a
-// product that rounds to 0, which would send nothing), "amount out of range", or "amount_ui A has
-// more fraction digits than decimals D" for an amount that no count of smallest units is.
+// product that rounds to 0, which would send nothing), "amount out of range", "amount_ui A has
+// more fraction digits than decimals D" for an amount that no count of smallest units is, or
+// "amount_ui A at decimals D has more digits than a number holds exactly: ..." for one the JSON
+// number cannot tell from its neighbours (9007199254740993 at 0 decimals).
 [[nodiscard]] Result<uint64_t, AccountError> raw_transfer_amount(double amount_ui, uint8_t decimals);
 
 // Sends the raw amount from `from_token_account` to the recipient's associated account (created

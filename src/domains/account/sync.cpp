@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 
+#include "core/raw_amount.h"
 #include "core/text.h"
 #include "domains/account/errors.h"
 #include "platform/crypto/uuid.h"
@@ -25,24 +26,6 @@ using nlohmann::json;
 locale_t unicode_ctype() {
     static const locale_t s_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return s_locale;
-}
-
-// "amount": an optional "+" and decimal digits only, up to 18446744073709551615; else 0.
-uint64_t parse_raw_amount(std::string_view text) {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return 0;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return 0;
-        value = value * 10 + digit;
-    }
-    return value;
 }
 
 const json* member(const json& object, std::string_view key) {
@@ -72,6 +55,23 @@ Status<AccountError> check_keys(const solana::KeyedParsedAccount& account, const
     return {};
 }
 
+// The account's balance: "amount", the raw units as the node writes them (decimal digits that fit
+// 64 bits). Anything else is no balance, and writing 0 for it would overwrite the real one.
+Result<uint64_t, AccountError> read_raw_balance(const solana::KeyedParsedAccount& account, const json& token_amount) {
+    const json* amount = member(token_amount, "amount");
+    const std::optional<uint64_t> raw =
+        amount != nullptr && amount->is_string() ? parse_raw_amount(amount->get_ref<const std::string&>()) : std::nullopt;
+    if (!raw) {
+        const std::string shown = amount == nullptr ? std::string("missing")
+                                  : amount->is_string()
+                                      ? shown_value(amount->get_ref<const std::string&>(), Quote::Backtick)
+                                      : std::string("not a text");
+        return fail(AccountError::internal("token account `" + account.pubkey + "`: tokenAmount.amount " + shown +
+                                           " is no whole number of raw units"));
+    }
+    return *raw;
+}
+
 Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount& account, std::string_view owner,
                                                const MintLookup& mints) {
     const json* info = member(account.parsed, "info");
@@ -93,8 +93,7 @@ Result<TokenAccountRow, AccountError> read_one(const solana::KeyedParsedAccount&
     row.mint = mint->get<std::string>();
     if (const json* ui_amount = member(*token_amount, "uiAmount"); ui_amount != nullptr && ui_amount->is_number())
         row.balance = ui_amount->get<double>();
-    if (const json* amount = member(*token_amount, "amount"); amount != nullptr && amount->is_string())
-        row.raw_balance = parse_raw_amount(amount->get_ref<const std::string&>());
+    row.raw_balance = TRY(read_raw_balance(account, *token_amount));
     uint8_t node_decimals = 0;
     if (const json* decimals = member(*token_amount, "decimals"); decimals != nullptr) {
         if (decimals->is_number_unsigned())

@@ -79,13 +79,8 @@ TEST(TokenAccountReading, OptionalMembersTakeTheirDefaults) {
         {"state absent", {{"state", nullptr}}, 1500, 1.5, 3, false},
         {"state not text", {{"state", 2}}, 1500, 1.5, 3, false},
         {"largest amount", {{"tokenAmount", {{"amount", "18446744073709551615"}}}}, UINT64_MAX, 1.5, 3, false},
-        {"plus sign", {{"tokenAmount", {{"amount", "+7"}}}}, 7, 1.5, 3, false},
-        {"negative", {{"tokenAmount", {{"amount", "-5"}}}}, 0, 1.5, 3, false},
-        {"letter", {{"tokenAmount", {{"amount", "12a"}}}}, 0, 1.5, 3, false},
-        {"beyond 64 bits", {{"tokenAmount", {{"amount", "18446744073709551616"}}}}, 0, 1.5, 3, false},
-        {"fraction", {{"tokenAmount", {{"amount", "1.5"}}}}, 0, 1.5, 3, false},
-        {"empty", {{"tokenAmount", {{"amount", ""}}}}, 0, 1.5, 3, false},
-        {"amount a number", {{"tokenAmount", {{"amount", 1500}}}}, 0, 1.5, 3, false},
+        {"zero", {{"tokenAmount", {{"amount", "0"}}}}, 0, 1.5, 3, false},
+        {"leading zeros", {{"tokenAmount", {{"amount", "0007"}}}}, 7, 1.5, 3, false},
         {"uiAmount null", {{"tokenAmount", {{"uiAmount", nullptr}}}}, 1500, 0.0, 3, false},
         {"uiAmount integer", {{"tokenAmount", {{"uiAmount", 2}}}}, 1500, 2.0, 3, false},
         {"decimals modulo 256", {{"tokenAmount", {{"decimals", 300}}}}, 1500, 1.5, 44, false},
@@ -144,6 +139,35 @@ TEST(TokenAccountReading, MalformedParsedAccountFailsTheWholeReading) {
         // Among well-formed accounts on both sides: no row at all comes back.
         EXPECT_EQ(error_of({account(ACCOUNT_1), bad, account(ACCOUNT_3)}), text);
     }
+}
+
+// An amount is the raw units as the node writes them, decimal digits that fit 64 bits; anything
+// else is no balance, and reading it as 0 would overwrite the real one: the owner's reading fails.
+TEST(TokenAccountReading, AnAmountThatIsNoWholeNumberOfRawUnitsFailsTheReading) {
+    const std::pair<json, std::string> cases[] = {
+        {"abc", "`abc`"},
+        {"18446744073709551616", "`18446744073709551616`"},
+        {"-5", "`-5`"},
+        {"+7", "`+7`"},
+        {"1e3", "`1e3`"},
+        {"1.5", "`1.5`"},
+        {"", "``"},
+        {" 7", "` 7`"},
+        {"\u0661\u0662", "`\u0661\u0662`"},  // Arabic-Indic digits
+        {"\uff11", "`\uff11`"},                // a fullwidth one
+        {1500, "not a text"},
+        {json::array({"7"}), "not a text"},
+    };
+    for (const auto& [amount, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(error_of({account(ACCOUNT_1), account(ACCOUNT_2, {{"tokenAmount", {{"amount", amount}}}})}),
+                  "Internal error: token account `" + std::string(ACCOUNT_2) + "`: tokenAmount.amount " + shown +
+                      " is no whole number of raw units");
+    }
+    auto without = account(ACCOUNT_2);
+    without.parsed["info"]["tokenAmount"].erase("amount");
+    EXPECT_EQ(error_of({without}), "Internal error: token account `" + std::string(ACCOUNT_2) +
+                                       "`: tokenAmount.amount missing is no whole number of raw units");
 }
 
 TEST(TokenAccountReading, ProgramsLookupAndOrder) {

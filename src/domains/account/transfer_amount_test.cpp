@@ -34,6 +34,13 @@ TEST(TransferAmount, RawAmountsAndRefusals) {
         {2e19, 0, "Internal error: amount out of range"},
         // 2^64 itself, once sent as 2^64 − 1.
         {18446744073709551616.0, 0, "Internal error: amount out of range"},
+        // A number that cannot tell the amount written from its neighbours is refused, not sent.
+        {9007199254740993.0, 0,
+         "Internal error: amount_ui 9007199254740992 at decimals 0 has more digits than a number holds exactly: the "
+         "amount sent could differ from the one written"},
+        {12345678.123456789, 9,
+         "Internal error: amount_ui 12345678.12345679 at decimals 9 has more digits than a number holds exactly: the "
+         "amount sent could differ from the one written"},
         {0, 6, "Internal error: amount_ui must be > 0"},
         {-0.0, 6, "Internal error: amount_ui must be > 0"},
         {-1, 6, "Internal error: amount_ui must be > 0"},

@@ -39,9 +39,12 @@ Result<uint64_t> transfer_lamports(double amount_sol) {
     if (!std::isfinite(amount_sol) || !(amount_sol > 0.0))
         return fail_text("amount must be > 0");
     double product = std::round(amount_sol * static_cast<double>(LAMPORTS_PER_SOL));
-    // 2^64 is the first double beyond the range; converting it or more would be undefined.
+    // 2^64 is the first double beyond the range: no transaction can carry such an amount, and
+    // one saturated to the largest would send what nobody asked for.
     constexpr double BEYOND_U64 = 18446744073709551616.0;
-    uint64_t lamports = product >= BEYOND_U64 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(product);
+    if (product >= BEYOND_U64)
+        return fail_text("amount out of range");
+    const auto lamports = static_cast<uint64_t>(product);
     // The fee is compared with the rounded lamports, not the raw product: a product just above
     // the fee rounds down to it and would send the recipient a transfer of 0 lamports.
     if (lamports <= PROVIDER_FEE_LAMPORTS)

@@ -23,9 +23,10 @@ namespace pelmor::sol {
 // (no request is made), else the client's error text.
 [[nodiscard]] Result<double> sol_balance_of(const solana::RpcClient& client, std::string_view pubkey);
 
-// The lamports of a transfer of `amount_sol`: amount × 10^9 rounded half away from zero, with
-// saturation. Refuses "amount must be > 0" for a non-finite or non-positive amount, and
-// "amount too small (<= provider fee)" when the rounded lamports leave the recipient nothing.
+// The lamports of a transfer of `amount_sol`: amount × 10^9 rounded half away from zero. Refuses
+// "amount must be > 0" for a non-finite or non-positive amount, "amount out of range" for more
+// lamports than 64 bits hold, and "amount too small (<= provider fee)" when the rounded lamports
+// leave the recipient nothing.
 [[nodiscard]] Result<uint64_t> transfer_lamports(double amount_sol);
 
 }  // namespace pelmor::sol

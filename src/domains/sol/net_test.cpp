@@ -7,7 +7,7 @@
 namespace pelmor::sol {
 namespace {
 
-TEST(TransferLamports, RoundsAndRefusesAmountsThatLeaveTheRecipientNothing) {
+TEST(TransferLamports, RoundsAndRefusesAmountsThatLeaveTheRecipientNothingOrDoNotFit) {
     struct Case {
         double amount_sol;
         std::optional<uint64_t> lamports;  // none: refused with `error`
@@ -23,8 +23,11 @@ TEST(TransferLamports, RoundsAndRefusesAmountsThatLeaveTheRecipientNothing) {
         {0.0001500001, std::nullopt, "amount too small (<= provider fee)"},
         {0.0001500005, 150'001, ""},  // half away from zero
         {0.00015000051, 150'001, ""},
-        {1e30, std::numeric_limits<uint64_t>::max(), ""},
-        {1e300, std::numeric_limits<uint64_t>::max(), ""},
+        // Beyond 64 bits of lamports: refused before anything is built, never saturated.
+        {1e30, std::nullopt, "amount out of range"},
+        {1e300, std::nullopt, "amount out of range"},
+        {18446744073.709551616, std::nullopt, "amount out of range"},  // 2^64 lamports
+        {18446744073.709549, 18'446'744'073'709'549'568u, ""},         // 2^64 - 2048: the last double below
         {0.0, std::nullopt, "amount must be > 0"},
         {-0.0, std::nullopt, "amount must be > 0"},
         {-1.0, std::nullopt, "amount must be > 0"},

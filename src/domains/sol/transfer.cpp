@@ -125,7 +125,7 @@ Result<SolTransferReceipt> transfer_onchain(const command::AppHandle& app, const
                                       .send = "send_and_confirm_transaction: "};
     auto signature = solana::sign_and_send(client, instructions, signers, TEXTS, hooks);
     if (!signature)
-        return fail_text(std::move(signature).error().message);
+        return fail(Error(std::move(signature).error()));
     return receipt;
 }
 

@@ -47,8 +47,12 @@ public:
     using SendFailed = error_detail::Prefixed<error_detail::OtherTag>;
     using Internal = error_detail::Internal;
     using SigningDomainError::VariantError::VariantError;
-    static SigningDomainError send_failed(std::string text) { return SendFailed{std::move(text)}; }
-    static SigningDomainError internal(std::string text) { return Internal{std::move(text)}; }
+    static SigningDomainError send_failed(std::string text, Outcome outcome = Outcome::Failed) {
+        return SendFailed{std::move(text), outcome};
+    }
+    static SigningDomainError internal(std::string text, Outcome outcome = Outcome::Failed) {
+        return Internal{std::move(text), outcome};
+    }
 };
 
 }  // namespace pelmor

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -27,6 +28,82 @@ void global_init_once() {
     static std::once_flag s_once;
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// The easy handles of finished exchanges, kept with their open connections for the next ones.
+// libcurl keeps a connection in the cache of the handle that used it, and a handle serves one
+// exchange at a time, so a handle taken from here is the calling thread's alone until it is given
+// back: sequential exchanges with a node share one connection, concurrent ones one each. (libcurl's
+// share interface can hold one cache for all handles, but it does not support using it from
+// concurrent threads.) Host names and TLS sessions are shared between the handles, under locks.
+//
+// Process-wide, because clients are built per operation; never destroyed, so an exchange still
+// running on another thread at exit never meets a freed pool.
+class HandlePool {
+public:
+    // More idle handles than this are closed when given back: the application has a handful of
+    // exchanges in flight at most, and each idle handle holds its connections open.
+    static constexpr size_t MAX_IDLE = 8;
+
+    static HandlePool& instance() {
+        static HandlePool* s_pool = new HandlePool();
+        return *s_pool;
+    }
+
+    // An idle handle with its options reset (its connections kept), or a new one; null when
+    // libcurl gives none.
+    CurlHandle take() {
+        CurlHandle handle;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                // The handle given back last: its connection is the least likely to have been
+                // closed by the peer meanwhile.
+                handle = std::move(m_idle.back());
+                m_idle.pop_back();
+            }
+        }
+        if (handle)
+            curl_easy_reset(handle.get());
+        else
+            handle.reset(curl_easy_init());
+        if (handle && m_share != nullptr)
+            curl_easy_setopt(handle.get(), CURLOPT_SHARE, m_share);
+        return handle;
+    }
+
+    void give_back(CurlHandle handle) {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < MAX_IDLE)
+            m_idle.push_back(std::move(handle));
+    }
+
+private:
+    HandlePool() {
+        global_init_once();
+        m_share = curl_share_init();
+        if (m_share == nullptr)
+            return;
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, lock_data);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, unlock_data);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    static void lock_data(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<HandlePool*>(user)->lock_of(data).lock();
+    }
+    static void unlock_data(CURL*, curl_lock_data data, void* user) { static_cast<HandlePool*>(user)->lock_of(data).unlock(); }
+    // One lock for each kind of shared data, as libcurl asks.
+    std::mutex& lock_of(curl_lock_data data) {
+        return m_data_locks[static_cast<size_t>(data) % m_data_locks.size()];
+    }
+
+    CURLSH* m_share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m_data_locks;
+    std::mutex m_mutex;
+    std::vector<CurlHandle> m_idle;
+};
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
@@ -203,8 +280,8 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
         request.headers.push_back({"User-Agent", m_options.user_agent});
     if (!is_http_url(request.url))
         return fail(SendFailure{Kind::InvalidUrl, "URL scheme is not allowed (only http and https)"});
-    global_init_once();
-    CurlHandle handle(curl_easy_init());
+    HandlePool& pool = HandlePool::instance();
+    CurlHandle handle = pool.take();
     if (!handle)
         return fail(SendFailure{Kind::Setup, "could not create an HTTP handle"});
     CURL* curl = handle.get();
@@ -269,6 +346,9 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
         runtime::BlockingScope waiting;
         return curl_easy_perform(curl);
     }();
+    // Its connection stays open in it for the next exchange; what it points at here (buffers,
+    // headers, callbacks) is reset before it is used again.
+    pool.give_back(std::move(handle));
     const bool timed_out = code == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK && !head.complete)
         return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer), timed_out});

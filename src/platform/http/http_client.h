@@ -11,8 +11,9 @@
 // the URL, as RPC URLs often carry an API key), and `download`, a whole file for the updater
 // (redirects, progress).
 //
-// A transport is immutable after construction and safe to share between threads; HttpClient
-// makes a libcurl handle for each call.
+// A transport is immutable after construction and safe to share between threads. HttpClient keeps
+// connections open between calls, in one pool for every HttpClient of the process: calls one
+// after another to a server share one connection, calls at the same time take one each.
 
 #include <chrono>
 #include <cstddef>

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include "platform/runtime/runtime.h"
 #include "testing/loopback_server.h"
@@ -84,6 +87,51 @@ TEST(HttpClient, AnExchangeGivesUpItsWorkerWhileItWaits) {
     runtime.spawn([&] { second_ran.set_value(); });
     EXPECT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(exchanged.get_future().get());
+}
+
+// Connections are kept between exchanges, for every client of the process: exchanges one after
+// another share one, exchanges at the same time take one each, and later exchanges find them open.
+TEST(HttpClient, ExchangesKeepTheirConnectionsOpenForTheNext) {
+    LoopbackServer server;
+    server.keep_connections_open();
+    constexpr size_t AT_ONCE = 4;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    size_t waiting = 0;
+    bool together = false;
+    // While `together`, each request is held until all AT_ONCE have arrived, so they overlap.
+    server.answer_by([&](const testing::RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        if (together && ++waiting < AT_ONCE)
+            arrived.wait_for(lock, std::chrono::seconds(20), [&] { return waiting >= AT_ONCE; });
+        arrived.notify_all();
+        return ScriptedAnswer::json(200, "{}");
+    });
+    const auto exchange_alone = [&] { return HttpClient().post_json(server.origin() + "/", "{}").ok(); };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(exchange_alone());
+    EXPECT_EQ(server.connections(), 1u);
+
+    {
+        std::lock_guard lock(mutex);
+        together = true;
+    }
+    std::vector<std::future<bool>> running;
+    for (size_t i = 0; i < AT_ONCE; ++i)
+        running.push_back(std::async(std::launch::async, exchange_alone));
+    for (auto& exchange : running)
+        EXPECT_TRUE(exchange.get());
+    {
+        std::lock_guard lock(mutex);
+        together = false;
+    }
+    EXPECT_EQ(server.connections(), AT_ONCE);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(exchange_alone());
+    EXPECT_EQ(server.connections(), AT_ONCE);
+    EXPECT_EQ(server.requests().size(), 10 + AT_ONCE);
 }
 
 // A peer that never answers: the error says the time-out ran out, whether the head or the body

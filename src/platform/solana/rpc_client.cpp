@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -24,6 +25,21 @@ Failure<Error> invalid_response(std::string_view what) { return fail_text("inval
 
 // How the text of a node's error answer begins (as opposed to a transport or HTTP failure).
 constexpr std::string_view NODE_ERROR_PREFIX = "RPC response error ";
+
+// The codes of a node's error answers to sendTransaction that prove it refused the transaction
+// before forwarding it: its preflight simulation (a blockhash it does not know among its
+// failures), its signature and precompile checks, and a transaction it could not take (too large,
+// undecodable, a signature count or version it does not serve). Any other error may come after
+// the transaction went out: a node's internal error, an unhealthy node, a gateway's own answer.
+constexpr int64_t REFUSED_BEFORE_FORWARDING[] = {
+    -32002,  // preflight simulation failed
+    -32003,  // signature verification failed
+    -32006,  // precompile verification failed
+    -32013,  // signature count does not match the message
+    -32015,  // transaction version not served
+    -32602,  // invalid params: an undecodable, malformed or too large transaction
+};
+constexpr int64_t PREFLIGHT_FAILURE = -32002;
 
 // With the message of the transaction that a refused sendTransaction carried, a failure whose
 // reason is known (the preflight's `data.err`) is said in words before the node's own message.
@@ -261,19 +277,46 @@ Result<PostedAnswer> post_rpc(const http::Transport& transport, const std::strin
     return answer;
 }
 
+bool is_success_status(long status) { return status >= 200 && status < 300; }
+
 // The failure of an answer that is not what was asked for: the HTTP status when it tells one,
 // else `what` or why the body was not read.
-Failure<Error> unusable_answer(const PostedAnswer& answer, std::string_view what) {
-    if (answer.status < 200 || answer.status >= 300)
-        return fail_text("HTTP status " + std::to_string(answer.status));
-    return invalid_response(answer.unread.empty() ? what : std::string_view(answer.unread));
+std::string unusable_text(const PostedAnswer& answer, std::string_view what) {
+    if (!is_success_status(answer.status))
+        return "HTTP status " + std::to_string(answer.status);
+    return "invalid RPC response: " + std::string(answer.unread.empty() ? what : std::string_view(answer.unread));
 }
 
-// The `result` of one call's answer object, or the failure it carries (for a sendTransaction,
-// `sent` is its transaction's message).
-Result<json> call_result(json& answer, const Message* sent = nullptr) {
-    if (answer.contains("error") && !answer["error"].is_null())
-        return fail_text(rpc_error_text(answer["error"], sent));
+Failure<Error> unusable_answer(const PostedAnswer& answer, std::string_view what) {
+    return fail_text(unusable_text(answer, what));
+}
+
+// The node's error answer in an answer object, or null.
+const json* error_member(const json& answer) {
+    const auto found = answer.find("error");
+    return found == answer.end() || found->is_null() ? nullptr : &*found;
+}
+
+// Whether a preflight failure says that the node has processed this very transaction already:
+// it is on the chain, or about to be, whatever went wrong with an earlier answer (a send that a
+// dropped connection made the HTTP layer send again).
+bool already_processed(const json& error) {
+    const auto data = error.find("data");
+    return data != error.end() && data->is_object() && data->contains("err") && (*data)["err"] == "AlreadyProcessed";
+}
+
+// The text of one JSON-RPC call.
+std::string call_body(const std::string& method, json params) {
+    json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
+    if (!params.is_null())
+        body["params"] = std::move(params);
+    return body.dump();
+}
+
+// The `result` of one call's answer object, or the failure it carries.
+Result<json> call_result(json& answer) {
+    if (const json* error = error_member(answer))
+        return fail_text(rpc_error_text(*error));
     if (!answer.contains("result"))
         return invalid_response("no result");
     return std::move(answer["result"]);
@@ -314,6 +357,58 @@ Result<std::vector<KeyedParsedAccount>> read_token_accounts(json result) {
         entry = nullptr;
     }
     return accounts;
+}
+
+// A TransactionError as the node writes it: the name of a variant without data ("AccountInUse"),
+// or an object of one member, a variant's name and its data ({"InstructionError": [0, ...]}).
+bool is_transaction_error(const json& err) {
+    const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto is_name = [&](const std::string& text) {
+        return !text.empty() && is_letter(text.front()) &&
+               std::ranges::all_of(text, [&](char c) { return is_letter(c) || (c >= '0' && c <= '9'); });
+    };
+    if (err.is_string())
+        return is_name(err.get_ref<const std::string&>());
+    return err.is_object() && err.size() == 1 && is_name(err.begin().key());
+}
+
+// One entry of getSignatureStatuses, read strictly: a status is believed only when every member
+// that tells success or failure is there and they agree, as a node writes them. Its `err` (null
+// for success) must be there, and the deprecated `status` ({"Ok": null} or {"Err": err}) say the
+// same when given; a `confirmationStatus` of "finalized" goes with `confirmations` null (rooted)
+// and the others with a count.
+Result<SignatureStatus> read_signature_status(const json& entry) {
+    if (!entry.is_object())
+        return invalid_response("signature status");
+    SignatureStatus status;
+    status.slot = TRY(read_u64(entry.value("slot", json()), "slot"));
+    const auto confirmations = entry.find("confirmations");
+    if (confirmations == entry.end())
+        return invalid_response("signature status without confirmations");
+    if (!confirmations->is_null())
+        status.confirmations = TRY(read_u64(*confirmations, "confirmations"));
+    const auto err = entry.find("err");
+    if (err == entry.end())
+        return invalid_response("signature status without err");
+    if (!err->is_null() && !is_transaction_error(*err))
+        return invalid_response("signature status err");
+    status.err = *err;
+    if (const auto outcome = entry.find("status"); outcome != entry.end() && !outcome->is_null()) {
+        const bool agrees = outcome->is_object() && outcome->size() == 1 &&
+                            (status.err.is_null() ? outcome->contains("Ok") && (*outcome)["Ok"].is_null()
+                                                  : outcome->contains("Err") && (*outcome)["Err"] == status.err);
+        if (!agrees)
+            return invalid_response("signature status whose status and err disagree");
+    }
+    if (const auto level = entry.find("confirmationStatus"); level != entry.end() && !level->is_null()) {
+        const std::string text = level->is_string() ? level->get<std::string>() : std::string();
+        if (text != "processed" && text != "confirmed" && text != "finalized")
+            return invalid_response("signature status confirmationStatus");
+        if ((text == "finalized") != !status.confirmations)
+            return invalid_response("signature status whose confirmationStatus and confirmations disagree");
+        status.confirmation_status = text;
+    }
+    return status;
 }
 
 uint32_t read_u32_le(std::span<const uint8_t> bytes, size_t at) {
@@ -422,18 +517,11 @@ RpcClient::RpcClient(ClientConfig config, std::shared_ptr<const http::Transport>
       m_timed_out(m_config.stop_after_timeout ? std::make_shared<std::atomic<bool>>(false) : nullptr) {}
 
 Result<json> RpcClient::request(const std::string& method, json params, AnswerBound bound) const {
-    return request_sending(method, std::move(params), bound, nullptr);
-}
-
-Result<json> RpcClient::request_sending(const std::string& method, json params, AnswerBound bound,
-                                        const Message* sent) const {
-    json body = {{"jsonrpc", "2.0"}, {"id", s_next_request_id.fetch_add(1)}, {"method", method}};
-    if (!params.is_null())
-        body["params"] = std::move(params);
-    PostedAnswer answer = TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), body.dump(), bound));
+    PostedAnswer answer =
+        TRY(post_rpc(*m_transport, m_config.url, m_timed_out.get(), call_body(method, std::move(params)), bound));
     if (!answer.value.is_object())
         return unusable_answer(answer, "not a JSON object");
-    return call_result(answer.value, sent);
+    return call_result(answer.value);
 }
 
 Result<std::vector<Result<json>>> RpcClient::request_batch(std::span<const BatchCall> calls, AnswerBound bound) const {
@@ -664,17 +752,40 @@ Result<Simulation> RpcClient::simulate_transaction(std::span<const uint8_t> wire
     return simulation;
 }
 
-Result<Signature> RpcClient::send_transaction(const Transaction& transaction) const {
+Result<Signature, SendError> RpcClient::send_transaction(const Transaction& transaction) const {
+    const auto unknown = [](std::string text) { return fail(SendError{SendError::Outcome::Unknown, std::move(text)}); };
     json config = {{"encoding", "base64"},
                    {"skipPreflight", false},
                    {"preflightCommitment", commitment_text(m_config.commitment)}};
-    json result = TRY(request_sending("sendTransaction", json::array({transaction.to_base64(), config}), SMALL_ANSWER,
-                                      &transaction.message));
-    if (!result.is_string())
-        return invalid_response("signature");
-    auto signature = Signature::parse(result.get<std::string>());
-    if (!signature.ok())
-        return invalid_response("signature");
+    auto posted = post_rpc(*m_transport, m_config.url, m_timed_out.get(),
+                           call_body("sendTransaction", json::array({transaction.to_base64(), config})), SMALL_ANSWER);
+    // Without an answer the transaction may have reached the node.
+    if (!posted)
+        return unknown(std::move(posted).error().message);
+    PostedAnswer& answer = posted.value();
+    if (!answer.value.is_object())
+        return unknown(unusable_text(answer, "not a JSON object"));
+    const json* error = error_member(answer.value);
+    // An HTTP error status comes from whatever stands in the node's stead (a gateway, a proxy),
+    // which may have forwarded the transaction before it failed, whatever its body says.
+    if (!is_success_status(answer.status))
+        return unknown(unusable_text(answer, "") + (error != nullptr ? ": " + rpc_error_text(*error) : ""));
+    if (error != nullptr) {
+        std::string text = rpc_error_text(*error, &transaction.message);
+        const json code = error->is_object() ? error->value("code", json()) : json();
+        if (!code.is_number_integer())
+            return unknown(std::move(text));
+        if (code.get<int64_t>() == PREFLIGHT_FAILURE && already_processed(*error))
+            return transaction.signature();
+        if (std::ranges::find(REFUSED_BEFORE_FORWARDING, code.get<int64_t>()) == std::end(REFUSED_BEFORE_FORWARDING))
+            return unknown(std::move(text));
+        return fail(SendError{SendError::Outcome::Failed, std::move(text)});
+    }
+    const auto result = answer.value.find("result");
+    auto signature = result != answer.value.end() && result->is_string() ? Signature::parse(result->get<std::string>())
+                                                                        : Result<Signature>(fail_text(""));
+    if (!signature)
+        return unknown("invalid RPC response: signature");
     return signature.value();
 }
 
@@ -691,22 +802,10 @@ Result<std::vector<std::optional<SignatureStatus>>> RpcClient::get_signature_sta
         return invalid_response("signature statuses");
     std::vector<std::optional<SignatureStatus>> statuses;
     for (const auto& entry : value) {
-        if (entry.is_null()) {
+        if (entry.is_null())
             statuses.emplace_back();
-            continue;
-        }
-        if (!entry.is_object())
-            return invalid_response("signature status");
-        SignatureStatus status;
-        status.slot = TRY(read_u64(entry.value("slot", json()), "slot"));
-        const json confirmations = entry.value("confirmations", json());
-        if (!confirmations.is_null())
-            status.confirmations = TRY(read_u64(confirmations, "confirmations"));
-        status.err = entry.value("err", json());
-        const json confirmation_status = entry.value("confirmationStatus", json());
-        if (confirmation_status.is_string())
-            status.confirmation_status = confirmation_status.get<std::string>();
-        statuses.emplace_back(std::move(status));
+        else
+            statuses.emplace_back(TRY(read_signature_status(entry)));
     }
     return statuses;
 }
@@ -728,11 +827,8 @@ Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Trans
     };
 
     auto sent = send_transaction(transaction);
-    // The node's error answer (a failed preflight, a refused transaction) means it took nothing;
-    // without an answer the transaction may have reached it.
     if (!sent)
-        return sent.error().message.starts_with(NODE_ERROR_PREFIX) ? failed(sent.error().message)
-                                                                   : unknown(sent.error().message);
+        return sent.error().unknown() ? unknown(sent.error().message) : failed(sent.error().message);
     if (!(sent.value() == signature))
         return unknown("the node answered another signature, " + sent.value().to_base58());
 

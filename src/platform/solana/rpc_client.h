@@ -137,7 +137,7 @@ struct Simulation {
 // does not move; it may still land. The text of an unknown outcome starts with
 // OUTCOME_UNKNOWN_TEXT, names the signature and ends with "look it up before sending again".
 struct SendError {
-    enum class Outcome { Failed, Unknown };
+    using Outcome = pelmor::Outcome;
     Outcome outcome = Outcome::Failed;
     std::string message;
 
@@ -254,10 +254,20 @@ public:
     [[nodiscard]] Result<Simulation> simulate_transaction(std::span<const uint8_t> wire,
                                                           std::span<const Pubkey> addresses,
                                                           AccountDataBound bound = {}) const;
-    // sendTransaction (base64) with preflight at the client's commitment.
-    [[nodiscard]] Result<Signature> send_transaction(const Transaction& transaction) const;
+    // sendTransaction (base64) with preflight at the client's commitment: the signature the node
+    // answered (the transaction's own when the node says it processed it already), or how it
+    // failed. Only an error answer proving that the node refused the transaction before
+    // forwarding it is Failed (its preflight simulation, an unknown blockhash among its failures;
+    // its signature check; a transaction too large or unreadable), with the reason in words for a
+    // known preflight failure (failure_reason.h). Every other end is Unknown: no answer, an HTTP
+    // error status whatever the body (a gateway may have forwarded it), an unreadable body, any
+    // other node error ("RPC response error -32603: ...").
+    [[nodiscard]] Result<Signature, SendError> send_transaction(const Transaction& transaction) const;
     // At most 256 signatures (the node's limit); one entry per signature, none where the node
-    // knows no status.
+    // knows no status. Read strictly: an entry without its `err`, with an `err` that is no
+    // transaction error, whose deprecated `status` says otherwise, or whose `confirmationStatus`
+    // and `confirmations` disagree makes the whole answer unreadable ("invalid RPC response:
+    // signature status ..."), never a success.
     [[nodiscard]] Result<std::vector<std::optional<SignatureStatus>>> get_signature_statuses(
         const std::vector<Signature>& signatures, StatusSearch search = StatusSearch::Recent) const;
     // getBlockHeight at the client's commitment.
@@ -268,18 +278,14 @@ public:
     // signature, or fails with the transaction's error), or the node knows no status while its
     // height is past `last_valid_block_height`, that of the transaction's blockhash
     // (CONFIRM_EXPIRED_TEXT and the heights). Every other end once the transaction may have gone
-    // out is an unknown outcome (SendError): no answer to the send, another signature answered,
-    // a failed request during the wait, or a height that did not move for confirm_timeout. Only
-    // the node's error answer to the send itself is a failure before anything went out.
+    // out is an unknown outcome (SendError): a send whose outcome send_transaction leaves unknown,
+    // another signature answered, a failed or unreadable request during the wait, or a height that
+    // did not move for confirm_timeout. Before the wait, only the node's refusal of the send
+    // (send_transaction) is a failure.
     [[nodiscard]] Result<Signature, SendError> send_and_confirm_transaction(const Transaction& transaction,
                                                                            uint64_t last_valid_block_height) const;
 
 private:
-    // `request`; for a sendTransaction, `sent` is its transaction's message, so that a preflight
-    // the node refuses for a known reason says the reason in words.
-    [[nodiscard]] Result<nlohmann::json> request_sending(const std::string& method, nlohmann::json params,
-                                                         AnswerBound bound, const Message* sent) const;
-
     ClientConfig m_config;
     std::shared_ptr<const http::Transport> m_transport;
     // Set once a request timed out, when the config asks to stop then; shared by copies.

@@ -179,30 +179,160 @@ TEST(SendAndConfirm, EachEndOfTheWait) {
     }
 }
 
-// The node's refusal of the send is an answer: nothing went out, so it is a failure. A signature
-// other than the transaction's leaves the transaction's own outcome unknown.
-TEST(SendAndConfirm, TheNodesAnswerToTheSendDecidesItsOutcome) {
+// Only an answer proving that the node refused the transaction before forwarding it is a
+// failure: its preflight (an unknown blockhash among its failures), its signature checks, a
+// transaction it could not take. Any other answer to the send may come after the transaction went
+// out, and leaves its outcome unknown, whatever its body: an HTTP error status (a gateway that
+// forwarded it), another node error, an unreadable body, another signature.
+TEST(SendAndConfirm, OnlyARefusalBeforeForwardingFailsTheSend) {
+    const auto error_body = [](json error) { return json{{"jsonrpc", "2.0"}, {"id", 1}, {"error", std::move(error)}}.dump(); };
+    const auto node_error = [&](int code, const char* message) {
+        return error_body({{"code", code}, {"message", message}});
+    };
+    struct Case {
+        const char* name;
+        long status;
+        std::string body;
+        std::optional<Outcome> outcome;  // none: sent, and the wait confirms it
+        std::string text;                // the failure's, or the unknown outcome's reason
+    };
+    const Case cases[] = {
+        {"preflight failure", 200, node_error(-32002, "Transaction simulation failed: x"), Outcome::Failed,
+         "RPC response error -32002: Transaction simulation failed: x"},
+        {"unknown blockhash", 200,
+         error_body({{"code", -32002}, {"message", "Transaction simulation failed: Blockhash not found"},
+                     {"data", {{"err", "BlockhashNotFound"}, {"logs", json::array()}}}}),
+         Outcome::Failed, "RPC response error -32002: Transaction simulation failed: Blockhash not found; 0 log messages:\n"},
+        {"signature check", 200, node_error(-32003, "Transaction signature verification failure"), Outcome::Failed,
+         "RPC response error -32003: Transaction signature verification failure"},
+        {"precompile check", 200, node_error(-32006, "Transaction precompile verification failure"), Outcome::Failed,
+         "RPC response error -32006: Transaction precompile verification failure"},
+        {"too large", 200, node_error(-32602, "base64 encoded too large: 1700 bytes (max: encoded/raw 1644/1232)"),
+         Outcome::Failed, "RPC response error -32602: base64 encoded too large: 1700 bytes (max: encoded/raw 1644/1232)"},
+        // The node has this very transaction already (a send the HTTP layer repeated on a fresh
+        // connection after the first went out): it is awaited like one just sent.
+        {"already processed", 200,
+         error_body({{"code", -32002}, {"message", "Transaction simulation failed: This transaction has already been processed"},
+                     {"data", {{"err", "AlreadyProcessed"}}}}),
+         std::nullopt, ""},
+        {"gateway error with a JSON body", 502, error_body({{"message", "upstream connect error"}}), Outcome::Unknown,
+         "HTTP status 502: RPC response error ?: upstream connect error"},
+        {"gateway error with a preflight failure's body", 502, node_error(-32002, "Transaction simulation failed: x"),
+         Outcome::Unknown, "HTTP status 502: RPC response error -32002: Transaction simulation failed: x"},
+        {"gateway error with a JSON text", 502, R"({"error":"Bad Gateway"})", Outcome::Unknown,
+         "HTTP status 502: RPC response error ?: "},
+        {"gateway error with an HTML body", 502, "<html>Bad Gateway</html>", Outcome::Unknown, "HTTP status 502"},
+        {"internal error", 200, node_error(-32603, "Internal error"), Outcome::Unknown,
+         "RPC response error -32603: Internal error"},
+        {"unhealthy node", 200, node_error(-32005, "Node is behind by 42 slots"), Outcome::Unknown,
+         "RPC response error -32005: Node is behind by 42 slots"},
+        {"error without a code", 200, error_body({{"message", "no"}}), Outcome::Unknown, "RPC response error ?: no"},
+        {"unreadable body", 200, "<html>ok</html>", Outcome::Unknown, "invalid RPC response: not a JSON object"},
+        {"no signature", 200, R"({"jsonrpc":"2.0","id":1,"result":7})", Outcome::Unknown, "invalid RPC response: signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.transport->on("sendTransaction", [&c](const json&) {
+            return Result<http::Response, HttpError>(http::Response{c.status, c.body});
+        });
+        f.transport->result("getBlockHeight", 10);
+        f.transport->result("getSignatureStatuses", statuses(status_of("finalized")));
+        auto result = f.client.send_and_confirm_transaction(f.transaction, 100);
+        if (!c.outcome) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.value(), f.transaction.signature());
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().outcome, *c.outcome);
+        EXPECT_EQ(result.error().message, *c.outcome == Outcome::Unknown
+                                              ? "outcome unknown for signature " + f.transaction.signature().to_base58() +
+                                                    ": " + c.text + "; look it up before sending again"
+                                              : c.text);
+        // Nothing is awaited after the send's own answer failed it.
+        EXPECT_EQ(f.transport->methods(), std::vector<std::string>{"sendTransaction"});
+    }
+
     Fixture f;
-    f.transport->on("sendTransaction", [](const json& request) {
-        json error = {{"code", -32002}, {"message", "Transaction simulation failed: Blockhash not found"}};
-        return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
-    });
-    auto refused = f.client.send_and_confirm_transaction(f.transaction, 100);
-    EXPECT_FALSE(refused.error().unknown());
-    EXPECT_EQ(refused.error().message, "RPC response error -32002: Transaction simulation failed: Blockhash not found");
-
-    f.transport->on("sendTransaction", [](const json&) {
-        return Result<http::Response, HttpError>(http::Response{502, "Bad Gateway"});
-    });
-    EXPECT_TRUE(f.client.send_and_confirm_transaction(f.transaction, 100).error().unknown());
-
     const Signature other = f.make_transaction().signature();
     f.transport->result("sendTransaction", other.to_base58());
     auto mismatched = f.client.send_and_confirm_transaction(f.transaction, 100);
     EXPECT_TRUE(mismatched.error().unknown());
     EXPECT_NE(mismatched.error().message.find("the node answered another signature, " + other.to_base58()),
               std::string::npos);
-    EXPECT_EQ(f.transport->methods(), (std::vector<std::string>(3, "sendTransaction")));
+}
+
+// A status is believed only when the members that tell success or failure are all there and
+// agree: anything else makes the answer unreadable, never a success, and the wait ends with an
+// unknown outcome.
+TEST(SignatureStatuses, AreReadStrictly) {
+    const json finalized_success = {{"slot", 5}, {"confirmations", nullptr}, {"err", nullptr},
+                                    {"status", {{"Ok", nullptr}}}, {"confirmationStatus", "finalized"}};
+    const json failure = {{"InstructionError", {0, {{"Custom", 1}}}}};
+    const auto with = [&](std::initializer_list<std::pair<const char*, json>> changes) {
+        json entry = finalized_success;
+        for (const auto& [key, value] : changes) {
+            if (value.is_discarded())
+                entry.erase(key);
+            else
+                entry[key] = value;
+        }
+        return entry;
+    };
+    const json absent(json::value_t::discarded);
+    struct Case {
+        const char* name;
+        json entry;
+        std::string unreadable;  // empty: read
+    };
+    const Case cases[] = {
+        {"a finalized success", finalized_success, ""},
+        {"a finalized failure", with({{"err", failure}, {"status", {{"Err", failure}}}}), ""},
+        {"a processed success", with({{"confirmations", 0}, {"confirmationStatus", "processed"}}), ""},
+        {"a confirmed success", with({{"confirmations", 12}, {"confirmationStatus", "confirmed"}}), ""},
+        {"without the deprecated status", with({{"status", absent}}), ""},
+        {"without a confirmation status", with({{"confirmationStatus", absent}}), ""},
+        {"no err", json{{"slot", 5}}, "signature status without confirmations"},
+        {"no err member", with({{"err", absent}}), "signature status without err"},
+        {"the failure only in status.Err", with({{"status", {{"Err", failure}}}}),
+         "signature status whose status and err disagree"},
+        {"a success only in status.Ok", with({{"err", failure}}), "signature status whose status and err disagree"},
+        {"another failure in status.Err", with({{"err", "AccountInUse"}, {"status", {{"Err", failure}}}}),
+         "signature status whose status and err disagree"},
+        {"an err that is no transaction error", with({{"err", "outcome unknown for signature x"}, {"status", absent}}),
+         "signature status err"},
+        {"an err of another type", with({{"err", false}, {"status", absent}}), "signature status err"},
+        {"finalized with a count", with({{"confirmations", 3}}),
+         "signature status whose confirmationStatus and confirmations disagree"},
+        {"confirmed but rooted", with({{"confirmationStatus", "confirmed"}}),
+         "signature status whose confirmationStatus and confirmations disagree"},
+        {"an unknown level", with({{"confirmationStatus", "rooted"}}), "signature status confirmationStatus"},
+        {"no slot", with({{"slot", absent}}), "slot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.transport->result("getSignatureStatuses", statuses(c.entry));
+        auto read = f.client.get_signature_statuses({f.transaction.signature()});
+        if (c.unreadable.empty()) {
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            ASSERT_TRUE(read.value().at(0).has_value());
+            EXPECT_EQ(read.value()[0]->err, c.entry["err"]);
+            continue;
+        }
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message, "invalid RPC response: " + c.unreadable);
+
+        // The wait reads the same answer: the outcome is unknown, never confirmed.
+        f.accept_send();
+        f.transport->result("getBlockHeight", 10);
+        auto waited = f.client.send_and_confirm_transaction(f.transaction, 100);
+        ASSERT_FALSE(waited.ok());
+        EXPECT_EQ(waited.error().message, "outcome unknown for signature " + f.transaction.signature().to_base58() +
+                                              ": invalid RPC response: " + c.unreadable +
+                                              "; look it up before sending again");
+    }
 }
 
 // The bound holds only while the node's height stands still: a height that moves keeps the wait
@@ -283,6 +413,12 @@ TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHooksFollowTheSen
         SendHooks hooks;
         hooks.sending = [&sent](const Sending& sending) { sent.push_back(sending); };
         hooks.failed = [&failed](const Signature& signature) { failed.push_back(signature); };
+        // Asked to reword a failure only: an unknown outcome's text names what to look up.
+        size_t reworded = 0;
+        hooks.reason = [&reworded](const std::string&, const Transaction&) -> std::optional<std::string> {
+            ++reworded;
+            return "reworded";
+        };
         auto signature = sign_and_send(f.client, std::span(&ix, 1), signers, texts, hooks);
         const std::vector<std::string> asked = f.transport->methods();
         const bool went_out = fails == Fails::Nothing || fails == Fails::Refused || fails == Fails::NoAnswer;
@@ -292,6 +428,7 @@ TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHooksFollowTheSen
             EXPECT_EQ(sent[0].last_valid_block_height, 9u);
         }
         EXPECT_EQ(failed.size(), fails == Fails::Refused ? 1u : 0u);
+        EXPECT_EQ(reworded, fails == Fails::Refused ? 1u : 0u);
         if (fails == Fails::Nothing) {
             ASSERT_TRUE(signature.ok()) << signature.error().message;
             EXPECT_EQ(signature.value(), sent[0].signature);
@@ -301,6 +438,8 @@ TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHooksFollowTheSen
         const std::string prefix = fails == Fails::Blockhash ? "B> " : fails == Fails::Signing ? "S> " : "T> ";
         EXPECT_EQ(signature.error().message.rfind(prefix, 0), 0u) << signature.error().message;
         EXPECT_EQ(signature.error().unknown(), fails == Fails::NoAnswer);
+        if (fails == Fails::Refused)
+            EXPECT_EQ(signature.error().message, "T> reworded");
         if (fails == Fails::NoAnswer) {
             EXPECT_EQ(signature.error().message.rfind("T> outcome unknown for signature " + sent[0].signature.to_base58(), 0),
                       0u);

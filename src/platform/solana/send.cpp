@@ -27,7 +27,9 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, const Instru
         SendError error = std::move(signature).error();
         if (!error.unknown() && hooks.failed)
             hooks.failed(sending.signature);
-        if (hooks.reason) {
+        // An unknown outcome keeps its text whole: it names the signature to look up, and no
+        // caller's reason may turn it into a failure's.
+        if (!error.unknown() && hooks.reason) {
             if (std::optional<std::string> reason = hooks.reason(error.message, transaction.value()))
                 error.message = std::move(*reason);
         }

@@ -42,9 +42,9 @@ struct SendHooks {
     // After `sending`, once the transaction is known not to succeed (SendError::Outcome::Failed);
     // neither after its confirmation nor after an unknown outcome.
     std::function<void(const Signature&)> failed;
-    // The reason of a failed send (after `failed`, whatever the outcome) in the caller's own
-    // words, where it knows better than the node what went wrong with its transaction; none
-    // keeps the client's text. The send prefix goes before it either way.
+    // The reason of a send that failed (after `failed`) in the caller's own words, where it knows
+    // better than the node what went wrong with its transaction; none keeps the client's text.
+    // Never asked for an unknown outcome. The send prefix goes before it either way.
     std::function<std::optional<std::string>(const std::string& reason, const Transaction& transaction)> reason;
 };
 

@@ -222,8 +222,10 @@ Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHan
         solana::SendHooks hooks;
         hooks.sending = [&app](const solana::Sending&) { emit_pool_progress(app, "send", "Sending transaction"); };
         auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
-        if (!signature)
-            return fail(PoolError::send_failed(std::move(signature).error().message));
+        if (!signature) {
+            solana::SendError error = std::move(signature).error();
+            return fail(PoolError::send_failed(std::move(error.message), error.outcome));
+        }
         result.signatures.push_back(signature.value().to_base58());
         emit_pool_progress(app, "confirmed", "Transaction confirmed");
     }
