@@ -418,7 +418,7 @@ TEST_F(AccountCommandTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknown
         test_chain::answer_send_with(m_url, 502, R"({"jsonrpc":"2.0","error":{"message":"upstream reset"},"id":null})");
         const auto outcome = invoke(c.command, c.arguments);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << outcome.answer;
+        EXPECT_EQ(outcome.answer.rfind("send: outcome unknown for signature ", 0), 0u) << outcome.answer;
         EXPECT_NE(outcome.answer.find(": HTTP status 502: RPC response error ?: upstream reset; look it up before "
                                       "sending again"),
                   std::string::npos)

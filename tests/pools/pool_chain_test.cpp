@@ -209,7 +209,7 @@ TEST_F(PoolChainTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknownWitho
     const Outcome outcome = execute(plan);
     ASSERT_FALSE(outcome.ok);
     const std::string answer = outcome.answer.get<std::string>();
-    EXPECT_EQ(answer.rfind("Internal error: send: outcome unknown for signature ", 0), 0u) << answer;
+    EXPECT_EQ(answer.rfind("send: outcome unknown for signature ", 0), 0u) << answer;
     EXPECT_TRUE(answer.ends_with(": HTTP status 502; look it up before sending again")) << answer;
     EXPECT_EQ(outcome.stages, (Strings{"pool-execute-progress:starting"}));
     EXPECT_EQ(outcome.pool_progress.back(), "send|Sending transaction");

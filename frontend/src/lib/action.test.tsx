@@ -143,7 +143,7 @@ describe("useChainAction", () => {
     notifications.clean();
     installFakeBridge();
     const signature = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
-    const reason = `Internal error: send: outcome unknown for signature ${signature}: error sending request: Connection refused; look it up before sending again`;
+    const reason = `send: outcome unknown for signature ${signature}: error sending request: Connection refused; look it up before sending again`;
     const { result } = renderHook(
       () => useChainAction({ progress: "mint-create-progress", stages: { start: "starting", end: "outcome" } }),
       { wrapper: TestProviders },

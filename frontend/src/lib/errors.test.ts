@@ -97,8 +97,8 @@ describe("unknownOutcomeSignature", () => {
   const SIG = "3nRTx7oMnW5kqz1a4YBy6Vb9eYJqWz3n8XkR2qA1sTtP9mLcV7dQeFh2GkJ4uW8yZa6BcD5eF7gH9iJ1kL3mN5p";
   const unknown = `outcome unknown for signature ${SIG}: error sending request: Connection refused; look it up before sending again`;
 
-  // The SOL transfer's, the mint operations' and the other sending commands' own send step.
-  it.each(["send_and_confirm_transaction: ", "send: ", "Internal error: send: "])("after %j", (step) => {
+  // The SOL transfer's and the other sending commands' own send step.
+  it.each(["send_and_confirm_transaction: ", "send: "])("after %j", (step) => {
     expect(unknownOutcomeSignature(step + unknown)).toBe(SIG);
   });
 
@@ -108,6 +108,7 @@ describe("unknownOutcomeSignature", () => {
     `send: RPC response error -32002: ${unknown}`,
     `Internal error: mint info: RPC response error -32603: ${unknown}`,
     `Internal error: get_token_accounts_by_owner: ${unknown}`,
+    `Internal error: send: ${unknown}`,
     unknown,
     "send: RPC response error -32002: Transaction simulation failed: Blockhash not found",
     null,

@@ -92,10 +92,9 @@ export function isNodeUnreachable(reason: unknown): boolean {
 }
 
 // A transaction whose wait ended without an answer: the send step's own prefix (the SOL transfer's,
-// the mint operations', or that of the commands that answer "Internal error: "), then the text of
-// the unknown outcome with the signature.
+// or every other sending command's), then the text of the unknown outcome with the signature.
 const UNKNOWN_OUTCOME = new RegExp(
-  `^(?:send_and_confirm_transaction: |send: |Internal error: send: )outcome unknown for signature ` +
+  `^(?:send_and_confirm_transaction: |send: )outcome unknown for signature ` +
     `([1-9A-HJ-NP-Za-km-z]{32,90}): `,
 );
 
