@@ -83,55 +83,16 @@ protected:
                                  .to_base58();
     }
 
-    static InvokeRun invoke(const std::vector<Json>& commands) { return run_commands(s_data_dir, s_chain_url, commands); }
-
-    // The database, its box, the two wallets with their keys and the mint listed with 12 decimals,
-    // made by the back end itself. Answers are checked, never printed (they may echo keys).
+    // The database, its box, the two wallets with their keys and the mint listed with 12 decimals.
     static void create_database() {
-        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
-        InvokeRun first = invoke({command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
-                                  unseal, command("wallet_box_create", {{"title", "Faults"}, {"description", ""}}),
-                                  command("wallet_box_list", Json::object())});
-        ASSERT_EQ(first.exit_code, 0);
-        ASSERT_EQ(first.lines.size(), 4u);
-        ASSERT_TRUE(first.lines[3].contains("ok") && first.lines[3]["ok"].size() == 1u) << "no box was made";
-        const std::string box_id = first.lines[3]["ok"][0]["id"];
-        InvokeRun second = invoke({
-            unseal,
-            command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Sender"}, {"description", ""}, {"base58Secret", s_sender_secret}}),
-            command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", s_receiver_secret}}),
-            command("mint_create", {{"symbol", "ODD"}, {"address", s_mint}, {"decimals", LISTED_DECIMALS}}),
-        });
-        ASSERT_EQ(second.exit_code, 0);
-        for (const auto& line : second.lines)
-            ASSERT_FALSE(line.contains("err")) << "a set-up command failed";
-    }
-
-    static uint64_t sol_balance(const std::string& account) {
-        auto balance = test_chain::client(s_chain_url).get_balance(solana::Pubkey::parse(account).value());
-        EXPECT_TRUE(balance.ok());
-        return balance.ok() ? balance.value() : 0;
-    }
-
-    // The raw token amount of an account on chain, "none" while it does not exist.
-    static std::string token_balance(const std::string& account) {
-        auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
-        if (!answer.ok() || answer.value()["value"].is_null())
-            return "none";
-        return answer.value()["value"]["data"]["parsed"]["info"]["tokenAmount"]["amount"].get<std::string>();
+        make_box_with_two_wallets(PASSWORD, "Faults", s_sender_secret, s_receiver_secret,
+                                  {command("mint_create", {{"symbol", "ODD"}, {"address", s_mint}, {"decimals", LISTED_DECIMALS}})});
     }
 
     static uint64_t supply() {
         auto answer = test_chain::client(s_chain_url).get_token_supply(solana::Pubkey::parse(s_mint).value());
         EXPECT_TRUE(answer.ok());
         return answer.ok() ? std::stoull(answer.value().amount) : 0;
-    }
-
-    // How many transactions were sent to the chain since the log was last cleared.
-    static size_t sends() {
-        const Json log = test_chain::request_log(s_chain_url);
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const Json& e) { return e["method"] == "sendTransaction"; }));
     }
 
     // Waits until the chain has seen a call of `method` after the ones it had when cleared: a
@@ -244,7 +205,7 @@ TEST_F(FaultsE2E, ADoubleClickOnTransferSendsOneTransferOnEitherTab) {
     page::wait_for_text(driver(), "Transfer completed", 30s);
     // The synchronization after the transfer comes after anything the second click would send.
     page::wait_for_text(driver(), "SOL Wallets synchronized", 30s);
-    EXPECT_EQ(sends(), 1u);
+    EXPECT_EQ(transactions_sent(), 1u);
     EXPECT_EQ(sol_balance(s_stranger), before + LAMPORTS_PER_SOL / 10 - PROVIDER_FEE_LAMPORTS);
 
     fill_token_transfer(s_stranger, "1");
@@ -253,7 +214,7 @@ TEST_F(FaultsE2E, ADoubleClickOnTransferSendsOneTransferOnEitherTab) {
     page::wait_for_text(driver(), "Token transfer completed", 30s);
     // The transfer's own re-synchronization of both parties follows its send.
     wait_for_request("getTokenAccountsByOwner");
-    EXPECT_EQ(sends(), 1u);
+    EXPECT_EQ(transactions_sent(), 1u);
     // One token is 10^9 raw units: the chain's decimals, not the list's 12.
     EXPECT_EQ(token_balance(s_stranger_account), std::to_string(ONE_TOKEN));
     page::close_notices(driver());
@@ -286,7 +247,7 @@ TEST_F(FaultsE2E, AfterAnUnknownOutcomeThePayerSendsNothingMoreUntilItIsSettled)
     // Asked on demand while it is held and its blockhash valid: not settled yet.
     driver().click(PENDING + "//button[normalize-space(.)='Check its outcome']");
     page::wait_for_text(driver(), "Not settled yet", 30s);
-    EXPECT_EQ(sends(), 0u) << "a second transfer left the payer while the first could land";
+    EXPECT_EQ(transactions_sent(), 0u) << "a second transfer left the payer while the first could land";
 
     // Its blockhash expires without it: it may be sent again.
     page::close_notices(driver());
@@ -298,7 +259,7 @@ TEST_F(FaultsE2E, AfterAnUnknownOutcomeThePayerSendsNothingMoreUntilItIsSettled)
     driver().wait_until("return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue === null;", 10s,
                         Json::array({PENDING}));
     EXPECT_FALSE(is_disabled(TRANSFER));
-    EXPECT_EQ(sends(), 0u);
+    EXPECT_EQ(transactions_sent(), 0u);
     EXPECT_EQ(sol_balance(s_stranger), before);
     page::close_notices(driver());
 }

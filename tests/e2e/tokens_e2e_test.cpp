@@ -97,40 +97,13 @@ protected:
             solana::associated_token::address(sender.pubkey(), listed.mint, listed.token_program).to_base58();
     }
 
-    static InvokeRun invoke(const std::vector<Json>& commands) {
-        return run_commands(s_data_dir, s_chain_url, commands, "PELMOR_AGGREGATOR_ORIGIN='http://127.0.0.1:9'");
-    }
-
-    // The database, its box, the two wallets with their keys and the mint list, made by the back
-    // end itself through the command driver. Answers are checked, never printed (they may echo keys).
+    // The database, its box, the two wallets with their keys and the mint list.
     static void create_database() {
-        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
-        // Creating the database leaves it sealed: each run unseals it first.
-        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}});
-        InvokeRun first = invoke({command("db_init_with_encryption_key_cmd", {{"encryptionKey", PASSWORD}, {"cluster", "devnet"}}),
-                                  unseal, command("wallet_box_create", {{"title", "Tokens"}, {"description", ""}}),
-                                  command("wallet_box_list", Json::object())});
-        ASSERT_EQ(first.exit_code, 0);
-        ASSERT_EQ(first.lines.size(), 4u);
-        ASSERT_TRUE(first.lines[3].contains("ok") && first.lines[3]["ok"].size() == 1u) << "no box was made";
-        const std::string box_id = first.lines[3]["ok"][0]["id"];
-
-        InvokeRun second = invoke({
-            unseal,
-            command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Sender"}, {"description", ""}, {"base58Secret", s_sender_secret}}),
-            command("wallet_import_with_secret", {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", s_receiver_secret}}),
-            command("mint_create", {{"symbol", "PELT"}, {"address", s_held_mint}, {"decimals", 6}}),
-            command("mint_create", {{"symbol", "PELB"}, {"address", s_listed_mint}, {"decimals", 2}}),
-            command("mint_create", {{"symbol", "ZERO"}, {"address", s_zero_mint}, {"decimals", 0}}),
-        });
-        ASSERT_EQ(second.exit_code, 0);
-        size_t answers = 0;
-        for (const auto& line : second.lines) {
-            if (line.contains("err"))
-                FAIL() << "a set-up command failed";
-            answers += line.contains("ok") ? 1 : 0;
-        }
-        ASSERT_EQ(answers, 6u);
+        make_box_with_two_wallets(PASSWORD, "Tokens", s_sender_secret, s_receiver_secret,
+                                  {command("mint_create", {{"symbol", "PELT"}, {"address", s_held_mint}, {"decimals", 6}}),
+                                   command("mint_create", {{"symbol", "PELB"}, {"address", s_listed_mint}, {"decimals", 2}}),
+                                   command("mint_create", {{"symbol", "ZERO"}, {"address", s_zero_mint}, {"decimals", 0}})},
+                                  "PELMOR_AGGREGATOR_ORIGIN='http://127.0.0.1:9'");
     }
 
     // A click on a button low on the page: the driver would scroll it only to the window's edge,
@@ -138,34 +111,6 @@ protected:
     static void click_centred(const std::string& xpath) {
         page::scroll_to_centre(driver(), xpath);
         driver().click(xpath);
-    }
-
-    static uint64_t sol_balance(const std::string& account) {
-        auto balance = test_chain::client(s_chain_url).get_balance(solana::Pubkey::parse(account).value());
-        EXPECT_TRUE(balance.ok());
-        return balance.ok() ? balance.value() : 0;
-    }
-
-    // The chain's parsed reading of a token account, null while it does not exist.
-    static Json token_account(const std::string& account) {
-        auto answer = test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
-        if (!answer.ok() || answer.value()["value"].is_null())
-            return nullptr;
-        return answer.value()["value"]["data"]["parsed"]["info"];
-    }
-
-    // The raw token amount of an account on chain, "none" while it does not exist.
-    static std::string token_balance(const std::string& account) {
-        const Json info = token_account(account);
-        return info.is_null() ? "none" : info["tokenAmount"]["amount"].get<std::string>();
-    }
-
-    // How many transactions the chain was handed since its request log was last cleared.
-    static size_t transactions_sent() {
-        size_t sent = 0;
-        for (const Json& call : test_chain::request_log(s_chain_url))
-            sent += call["method"] == "sendTransaction";
-        return sent;
     }
 
     static Json token_state(const std::string& account) {

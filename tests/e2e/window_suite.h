@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -89,6 +90,73 @@ protected:
         std::cout << "screenshots: " << page::screenshot_dir().string() << std::endl;
         s_driver = std::make_unique<WebDriver>();
         open_window(app, height);
+    }
+
+    // A database at `password` with one box titled `box` holding the two wallets of
+    // `sender_secret` and `receiver_secret` ("Sender" and "Receiver"), then `more` commands, made
+    // by the back end itself through the command driver (`environment` as run_commands takes it).
+    // Answers are checked, never printed: they may echo keys.
+    static void make_box_with_two_wallets(const std::string& password, const std::string& box,
+                                          const std::string& sender_secret, const std::string& receiver_secret,
+                                          const std::vector<Json>& more, const std::string& environment = "") {
+        std::ofstream(s_data_dir / "store.json") << Json{{"db_path", (s_data_dir / "pelmor.db").string()}}.dump();
+        // Creating the database leaves it sealed: each run unseals it first.
+        const Json unseal = command("unseal_database_with_encryption_key", {{"encryptionKey", password}});
+        InvokeRun first = run_commands(
+            s_data_dir, s_chain_url,
+            {command("db_init_with_encryption_key_cmd", {{"encryptionKey", password}, {"cluster", "devnet"}}), unseal,
+             command("wallet_box_create", {{"title", box}, {"description", ""}}), command("wallet_box_list")},
+            environment);
+        ASSERT_EQ(first.exit_code, 0);
+        ASSERT_EQ(first.lines.size(), 4u);
+        ASSERT_TRUE(first.lines[3].contains("ok") && first.lines[3]["ok"].size() == 1u) << "no box was made";
+        const std::string box_id = first.lines[3]["ok"][0]["id"];
+        std::vector<Json> second = {
+            unseal,
+            command("wallet_import_with_secret",
+                    {{"boxId", box_id}, {"title", "Sender"}, {"description", ""}, {"base58Secret", sender_secret}}),
+            command("wallet_import_with_secret",
+                    {{"boxId", box_id}, {"title", "Receiver"}, {"description", ""}, {"base58Secret", receiver_secret}}),
+        };
+        second.insert(second.end(), more.begin(), more.end());
+        const InvokeRun made = run_commands(s_data_dir, s_chain_url, second, environment);
+        ASSERT_EQ(made.exit_code, 0);
+        size_t answers = 0;
+        for (const auto& line : made.lines) {
+            ASSERT_FALSE(line.contains("err")) << "a set-up command failed";
+            answers += line.contains("ok") ? 1 : 0;
+        }
+        ASSERT_EQ(answers, second.size());
+    }
+
+    // The chain's SOL balance of `account`.
+    static uint64_t sol_balance(const std::string& account) {
+        auto balance = test_chain::client(s_chain_url).get_balance(solana::Pubkey::parse(account).value());
+        EXPECT_TRUE(balance.ok());
+        return balance.ok() ? balance.value() : 0;
+    }
+
+    // The chain's parsed reading of a token account, null while it does not exist.
+    static Json token_account(const std::string& account) {
+        auto answer =
+            test_chain::client(s_chain_url).request("getAccountInfo", Json::array({account, {{"encoding", "jsonParsed"}}}));
+        if (!answer.ok() || answer.value()["value"].is_null())
+            return nullptr;
+        return answer.value()["value"]["data"]["parsed"]["info"];
+    }
+
+    // The raw token amount of an account on chain, "none" while it does not exist.
+    static std::string token_balance(const std::string& account) {
+        const Json info = token_account(account);
+        return info.is_null() ? "none" : info["tokenAmount"]["amount"].get<std::string>();
+    }
+
+    // How many transactions the chain was handed since its request log was last cleared.
+    static size_t transactions_sent() {
+        size_t sent = 0;
+        for (const Json& call : test_chain::request_log(s_chain_url))
+            sent += call["method"] == "sendTransaction";
+        return sent;
     }
 
     // Starts the program through the suite's driver (again, after a stop) and waits for its page.
