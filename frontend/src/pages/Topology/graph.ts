@@ -130,16 +130,20 @@ function tokenNode(
   return { id: tokenNodeId(account.address), type: "tokenAccount", position: { x, y }, className: "node-token", data };
 }
 
-function addTokenAccounts(
+// Accounts made into nodes between two steps: a wallet may hold tens of thousands.
+const ACCOUNTS_PER_STEP = 500;
+
+function* addTokenAccounts(
   out: GraphBuilder,
   walletId: string,
   accounts: TokenAccount[],
   mintOf: Map<string, MintWithSupply>,
-): void {
+): Generator<void, void> {
   const owner = out.nodeById.get(walletNodeId(walletId));
   const origin = owner?.position ?? { x: 0, y: 0 };
   const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
-  accounts.forEach((account, i) => {
+  for (const [i, account] of accounts.entries()) {
+    if (i > 0 && i % ACCOUNTS_PER_STEP === 0) yield;
     const id = tokenNodeId(account.address);
     if (!out.nodeIds.has(id)) {
       const node = tokenNode(account, walletId, wallet, mintOf, origin.x, origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY);
@@ -152,7 +156,7 @@ function addTokenAccounts(
       out.edges.push(edge(edgeId, walletNodeId(walletId), id));
       out.edgeIds.add(edgeId);
     }
-  });
+  }
 }
 
 // A step a wallet.
@@ -166,7 +170,7 @@ function* mergeAllTokenAccountsSteps(
   const mintOf = byAddress(mints);
   for (const w of wallets) {
     const accounts = accountsByWallet.get(w.id) ?? [];
-    if (accounts.length > 0) addTokenAccounts(out, w.id, accounts, mintOf);
+    if (accounts.length > 0) yield* addTokenAccounts(out, w.id, accounts, mintOf);
     yield;
   }
   return { nodes: out.nodes, edges: out.edges };
@@ -215,6 +219,7 @@ function* mergeSnapshotSteps(
     for (const account of accountsByWallet.get(wallet.id) ?? []) {
       const id = tokenNodeId(account.address);
       if (!accountOf.has(id)) accountOf.set(id, { account, wallet });
+      if (accountOf.size % ACCOUNTS_PER_STEP === 0) yield;
     }
   }
   yield;
@@ -398,6 +403,27 @@ function sameMint(a: MintWithSupply | undefined, b: MintWithSupply | undefined):
   if (a === b) return true;
   if (!a || !b) return false;
   return a.id === b.id && a.symbol === b.symbol && a.address === b.address && a.decimals === b.decimals && a.supply === b.supply;
+}
+
+/**
+ * The nodes with the mint list laid over them: each token account's node holds the record of its
+ * account's mint, or none when the list has none. A node whose record stays the same stays the
+ * same object, and when none changed the very same list is answered. Positions are never touched.
+ */
+export function withMints(nodes: TopologyNode[], mints: MintWithSupply[]): TopologyNode[] {
+  const mintOf = byAddress(mints);
+  let changed = false;
+  const out = nodes.map((node) => {
+    if (node.type !== "tokenAccount" || node.data.kind !== "tokenAccount") return node;
+    const mint = mintOf.get(node.data.account.mint.trim());
+    if (sameMint(node.data.mint, mint)) return node;
+    changed = true;
+    const data: TokenAccountNodeData = { ...node.data };
+    if (mint) data.mint = mint;
+    else delete data.mint;
+    return { ...node, data };
+  });
+  return changed ? out : nodes;
 }
 
 /**
