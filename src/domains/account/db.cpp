@@ -27,7 +27,8 @@ constexpr std::string_view LIST_ACCOUNTS_WINDOW_BEGIN =
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.rowid IN (SELECT a.rowid FROM accounts a ";
 
-// The same rows for every wallet at once, grouped by wallet, each group in the listing's order.
+// The same rows for every wallet at once, grouped by wallet, each group in the listing's order;
+// a window of them is picked in the index as a wallet's window is.
 constexpr std::string_view LIST_ALL_ACCOUNTS =
     "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
     "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program, "
@@ -35,6 +36,8 @@ constexpr std::string_view LIST_ALL_ACCOUNTS =
     "FROM accounts a "
     "JOIN wallets w ON a.wallet_id = w.id "
     "LEFT JOIN mints m ON a.mint_address = m.address "
+    "WHERE a.rowid IN (SELECT a.rowid FROM accounts a JOIN wallets w ON a.wallet_id = w.id "
+    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address LIMIT ?1 OFFSET ?2) "
     "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address;";
 
 // The listing's rows counted: all, and those whose mint is listed.
@@ -155,9 +158,11 @@ Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& 
     return connection.query_all(sql, {wallet_id, limit, static_cast<int64_t>(window.offset)}, read_account_row);
 }
 
-Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection) {
+Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection,
+                                                                          const RowWindow& window) {
+    const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
     auto rows = TRY(connection.query_all(
-        LIST_ALL_ACCOUNTS, {}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
+        LIST_ALL_ACCOUNTS, {limit, static_cast<int64_t>(window.offset)}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
             return std::pair{TRY(row.text(8)), TRY(read_account_row(row))};
         }));
     std::vector<WalletAccounts> wallets;

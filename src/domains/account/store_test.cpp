@@ -330,6 +330,33 @@ TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
     EXPECT_EQ(invoke("get_accounts_of_every_wallet", "{}"), "This App hasn't been unsealed yet. ??????");
 }
 
+// A great many accounts are read a window at a time: the windows, a wallet's rows split between
+// two of them where they fall so, join into the whole answer, whatever the window's size.
+TEST_F(AccountStoreTest, EveryWalletIsReadInWindowsOfTheWholeListing) {
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2)");
+    add_account("r1", "wa", "AtaBeta", "MintBeta", 1, 2);
+    add_account("r2", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+    add_account("r3", "wa", "AtaUnlisted2", "gammaMint", 7, 3);
+    add_account("r4", "wb", "AtaOther", "MintBeta", 1, 0);
+    add_account("r5", "wb", "AtaOther2", "deltaMint", 1, 0);
+    const json whole = json::parse(invoke("get_accounts_of_every_wallet", "{}"));
+    for (int size : {1, 2, 3, 5, 100}) {
+        SCOPED_TRACE(size);
+        json joined = json::object();
+        for (int offset = 0; offset <= 5; offset += size) {
+            const std::string window = R"({"offset": )" + std::to_string(offset) + R"(, "limit": )" + std::to_string(size) + "}";
+            const json part = json::parse(invoke("get_accounts_of_every_wallet", window));
+            for (const auto& [wallet, rows] : part.items())
+                for (const auto& row : rows)
+                    joined[wallet].push_back(row);
+        }
+        EXPECT_EQ(joined, whole);
+    }
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"offset": 5, "limit": 10})"), "{}");
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"limit": -1})"),
+              "invalid args `limit` for command `get_accounts_of_every_wallet`: invalid value: integer `-1`, expected u32");
+}
+
 TEST_F(AccountStoreTest, GetAccountsFailures) {
     EXPECT_EQ(invoke("get_accounts", "{}"),
               "invalid args `walletId` for command `get_accounts`: command get_accounts missing required key walletId");
