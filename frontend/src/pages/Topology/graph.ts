@@ -97,21 +97,22 @@ function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
 interface GraphBuilder {
   nodes: TopologyNode[];
   edges: TopologyEdge[];
-  nodeIds: Set<string>;
-  edgeIds: Set<string>;
   nodeById: Map<string, TopologyNode>;
+  // The targets of the edges from each source: an edge's id follows from its two ends, and
+  // looking those up spares making every edge's long id only to find it there.
+  edgeTargets: Map<string, Set<string>>;
 }
 
 function builderOf(graph: Graph): GraphBuilder {
   const nodes = [...graph.nodes];
   const edges = [...graph.edges];
-  return {
-    nodes,
-    edges,
-    nodeIds: new Set(nodes.map((n) => n.id)),
-    edgeIds: new Set(edges.map((e) => e.id)),
-    nodeById: new Map(nodes.map((n) => [n.id, n])),
-  };
+  const edgeTargets = new Map<string, Set<string>>();
+  for (const e of edges) {
+    const targets = edgeTargets.get(e.source);
+    if (targets) targets.add(e.target);
+    else edgeTargets.set(e.source, new Set([e.target]));
+  }
+  return { nodes, edges, nodeById: new Map(nodes.map((n) => [n.id, n])), edgeTargets };
 }
 
 // A token account's node, of the wallet that lists it (its title and box, when it has a node).
@@ -122,12 +123,13 @@ function tokenNode(
   mintOf: Map<string, MintWithSupply>,
   x: number,
   y: number,
+  id = tokenNodeId(account.address),
 ): TokenAccountGraphNode {
   const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
   const mint = mintOf.get(account.mint.trim());
   if (mint) data.mint = mint;
   if (wallet) data.walletTitle = wallet.title;
-  return { id: tokenNodeId(account.address), type: "tokenAccount", position: { x, y }, className: "node-token", data };
+  return { id, type: "tokenAccount", position: { x, y }, className: "node-token", data };
 }
 
 // Accounts made into nodes between two steps: a wallet may hold tens of thousands.
@@ -139,22 +141,28 @@ function* addTokenAccounts(
   accounts: TokenAccount[],
   mintOf: Map<string, MintWithSupply>,
 ): Generator<void, void> {
-  const owner = out.nodeById.get(walletNodeId(walletId));
+  const source = walletNodeId(walletId);
+  const owner = out.nodeById.get(source);
   const origin = owner?.position ?? { x: 0, y: 0 };
   const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
-  for (const [i, account] of accounts.entries()) {
+  let targets = out.edgeTargets.get(source);
+  if (targets === undefined) {
+    targets = new Set();
+    out.edgeTargets.set(source, targets);
+  }
+  for (let i = 0; i < accounts.length; i++) {
     if (i > 0 && i % ACCOUNTS_PER_STEP === 0) yield;
+    const account = accounts[i]!;
     const id = tokenNodeId(account.address);
-    if (!out.nodeIds.has(id)) {
-      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY);
+    if (!out.nodeById.has(id)) {
+      const y = origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY;
+      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, y, id);
       out.nodes.push(node);
-      out.nodeIds.add(id);
       out.nodeById.set(id, node);
     }
-    const edgeId = tokenEdgeId(walletId, account.address);
-    if (!out.edgeIds.has(edgeId)) {
-      out.edges.push(edge(edgeId, walletNodeId(walletId), id));
-      out.edgeIds.add(edgeId);
+    if (!targets.has(id)) {
+      out.edges.push(edge(tokenEdgeId(walletId, account.address), source, id));
+      targets.add(id);
     }
   }
 }
@@ -238,7 +246,7 @@ function* mergeSnapshotSteps(
     const wallet = walletOf.get(id);
     if (wallet) return walletNode(wallet, x, y);
     const listed = accountOf.get(id);
-    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y);
+    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y, id);
   };
   let read = 0;
   for (const [id, x, y] of stored.places) {
