@@ -16,9 +16,17 @@ first_screen='form input[type=password]'
 ticks="$(getconf CLK_TCK)"
 work="$(mktemp -d)"
 display_pid=""
+# Whether a process of the runs is still there, found by the data folder in its environment: the
+# program's web and network processes end a moment after it and may still be writing there, and
+# the session bus that GLib starts for a program without one ends only with its display.
+runs_alive() { grep -qsz -- "^PELMOR_DATA_DIR=$work/" /proc/[0-9]*/environ; }
 cleanup() {
-  [[ -z "$display_pid" ]] || kill "$display_pid" 2>/dev/null || true
-  rm -rf "$work"
+  if [[ -n "$display_pid" ]]; then
+    kill "$display_pid" 2>/dev/null || true
+    wait "$display_pid" 2>/dev/null || true
+  fi
+  for ((i = 0; i < 200; i++)); do runs_alive || break; sleep 0.05; done
+  rm -rf "$work" 2>/dev/null || echo "make_run: $work was left behind: a process of the runs still writes there" >&2
 }
 trap cleanup EXIT
 
@@ -26,13 +34,14 @@ uptime_ms() { awk '{printf "%.0f", $1 * 1000}' /proc/uptime; }
 
 # One `make run`; appends "TOTAL_MS STEPS_MS" to $work/$1, the environment of the run after it.
 # The steps end where the program's main begins (its process may be the one that scripts/run
-# replaced with it).
+# replaced with it). Each run starts without a data folder and leaves its own behind, removed at
+# the end once no process of the runs is left to write there.
 run_once() {
   local kind="$1" out ms main_ms pid start_ms begin_ms
   shift
   out="$work/stderr"
   begin_ms="$(uptime_ms)"
-  env "$@" NO_AT_BRIDGE=1 GTK_A11Y=none PELMOR_DATA_DIR="$work/data" PELMOR_BENCH_PROBE="$first_screen" \
+  env "$@" NO_AT_BRIDGE=1 GTK_A11Y=none PELMOR_DATA_DIR="$work/data.$kind" PELMOR_BENCH_PROBE="$first_screen" \
     PELMOR_BENCH_HOLD_MS=2000 make -s -C "$root" run BUILD_DIR="$build_dir" >/dev/null 2>"$out" &
   local make_pid=$!
   if await_first_screen "$out" "$make_pid" 1200 0.05; then
@@ -48,7 +57,6 @@ run_once() {
     tail -n 5 "$out" >&2
   fi
   wait "$make_pid" 2>/dev/null || true
-  rm -rf "$work/data"
 }
 
 # The display a user would have: a virtual X server of its own, up before the runs.

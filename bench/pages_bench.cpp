@@ -1,6 +1,6 @@
 // The list pages at size, in the real window against the local test chain. One database per
-// size N (100 and 1,000): a box of N watch-only wallets, 5 token accounts a wallet, N / 5 listed
-// mints on chain and a transaction log of 20 N rows. The window logs in and the user chooses, in turn, the wallets of
+// size N (100, 1,000 and 5,000 by bench/pages.sh): a box of N watch-only wallets, 5 token
+// accounts a wallet, N / 5 listed mints on chain and a transaction log of 20 N rows. The window logs in and the user chooses, in turn, the wallets of
 // the box, the token accounts of its first wallet, the mints, the topology, the transactions
 // table and the transactions analytics, each chosen once the page before showed its first
 // content and was looked at for a moment.
@@ -757,6 +757,37 @@ void measure_long_lists(const App& app, const std::filesystem::path& data, const
         visit(driver, app, topology_page, "topology_" + accounts + "_later_visit");
 }
 
+// How long the slowed node takes to answer each request (PAGES_BENCH_SLOW_NODE_MS, else this).
+constexpr auto SLOW_NODE_DELAY = 100ms;
+
+std::chrono::milliseconds slow_node_delay() {
+    const char* text = std::getenv("PAGES_BENCH_SLOW_NODE_MS");
+    return text == nullptr ? SLOW_NODE_DELAY : std::chrono::milliseconds(std::max(0, std::atoi(text)));
+}
+
+// The topology of the wallet of 50,000 accounts beside its 10,000 listed mints, first and later
+// visit, on records no visit has arranged yet, with the node answering every request only after
+// `slow_node_delay()`: the page must not wait for what only the node knows.
+void measure_with_slow_node(const App& app, const std::filesystem::path& data, const std::string& url) {
+    const Page topology_page{"topology", "/topology", "node"};
+    if (!page_wanted(topology_page))
+        return;
+    const auto delay = slow_node_delay();
+    test_chain::set_delay(url, delay);
+    try {
+        WebDriver driver;
+        log_in(driver, app, data, url);
+        const std::string name = "topology_" + std::to_string(LARGE_ACCOUNTS) + "_accounts_node_" +
+                                 std::to_string(delay.count()) + "ms";
+        visit(driver, app, topology_page, name);
+        visit(driver, app, topology_page, name + "_later_visit");
+    } catch (...) {
+        test_chain::set_delay(url, 0ms);
+        throw;
+    }
+    test_chain::set_delay(url, 0ms);
+}
+
 // ---- the analytics page beside its floor ---------------------------------------------------------
 
 // The floor of the analytics page (bench/analytics.sh): a page holding only the analytics viewer,
@@ -901,19 +932,27 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
     const Records records = wallets == 0 ? seed_large(seeded, url) : seed(seeded, url, wallets);
     std::fprintf(stderr, "pages: %s seeded in %.1f s\n", name.c_str(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count());
-    for (size_t i = 0; i < apps.size(); ++i) {
-        const auto data = base / ("run-" + std::to_string(i));
+    // A copy of the seeded records of its own in `data`.
+    auto fresh_copy = [&](const std::filesystem::path& data) {
         std::filesystem::create_directories(data);
         for (const auto& file : std::filesystem::directory_iterator(seeded))
             if (file.path().filename().string().starts_with("pelmor.db"))
                 std::filesystem::copy_file(file.path(), data / file.path().filename());
         std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
-        if (floor.has_value())
+    };
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const auto data = base / ("run-" + std::to_string(i));
+        fresh_copy(data);
+        if (floor.has_value()) {
             compare_analytics(apps[i], data, url, wallets, *floor);
-        else if (wallets == 0)
+        } else if (wallets == 0) {
             measure_long_lists(apps[i], data, url, records);
-        else
+            const auto slow = base / ("run-" + std::to_string(i) + "-slow-node");
+            fresh_copy(slow);
+            measure_with_slow_node(apps[i], slow, url);
+        } else {
             measure_wallet_pages(apps[i], data, url, records, wallets);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);

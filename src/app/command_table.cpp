@@ -72,7 +72,7 @@ constexpr ArgSpec PUBKEY[] = {{"pubkey", Text}};
 constexpr ArgSpec PUBLIC_KEY[] = {{"publicKey", Text}};
 constexpr ArgSpec SIGNATURE[] = {{"signature", Text}};
 constexpr ArgSpec LIST_TRANSACTIONS[] = {{"limit", OptionalU32}, {"offset", OptionalU32}};
-constexpr ArgSpec MINTS_WINDOW[] = {{"offset", OptionalU32}, {"limit", OptionalU32}};
+constexpr ArgSpec ROW_WINDOW[] = {{"offset", OptionalU32}, {"limit", OptionalU32}};
 constexpr ArgSpec MINT_CREATE[] = {{"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_UPDATE[] = {{"id", Text}, {"symbol", Text}, {"address", Text}, {"decimals", U8}};
 constexpr ArgSpec MINT_ADDRESS[] = {{"mintAddress", Text}};
@@ -117,7 +117,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"wallet_sync_all_sol_balances", Task, NO_ARGS, wallet::wallet_sync_all_sol_balances_command},
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, GET_ACCOUNTS, account::get_accounts_command},
-    CommandDef{"get_accounts_of_every_wallet", Task, NO_ARGS, account::get_accounts_of_every_wallet_command},
+    CommandDef{"get_accounts_of_every_wallet", Task, ROW_WINDOW, account::get_accounts_of_every_wallet_command},
     CommandDef{"get_account_counts", Task, WALLET_ID, account::get_account_counts_command},
     CommandDef{"create_account", Task, CREATE_ACCOUNT_INPUT, account::create_account_command},
     CommandDef{"freeze_account", Task, FREEZE_THAW, account::freeze_account_command},
@@ -134,7 +134,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"pending_transfers_from", Task, PUBLIC_KEY, transaction::pending_transfers_from_command},
     CommandDef{"settle_pending_transfer", Task, SIGNATURE, transaction::settle_pending_transfer_command},
     // Token mints
-    CommandDef{"mints_load_with_supply", Task, MINTS_WINDOW, mint::mints_load_with_supply_command},
+    CommandDef{"mints_load_with_supply", Task, ROW_WINDOW, mint::mints_load_with_supply_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},
     CommandDef{"mint_update", Task, MINT_UPDATE, mint::mint_update_command},
     CommandDef{"mint_delete", Task, ID, mint::mint_delete_command},

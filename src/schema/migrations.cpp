@@ -146,7 +146,43 @@ constexpr std::string_view MIGRATION_4 = R"sql(CREATE TABLE IF NOT EXISTS pendin
     created_at INTEGER DEFAULT (strftime('%s','now'))
 );)sql";
 
-constexpr std::array<std::string_view, 4> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3, MIGRATION_4};
+// Version 4 to 5: indexes for the pages' reads of the long lists, so that a window of them costs
+// the same at any length of the list. A wallet's token accounts are listed by the lower-cased
+// symbol of their mint in the mint list (the mint address when it is not listed), then by
+// address: an index cannot reach into the mint list, so each row keeps that lower-cased text in
+// `sort_symbol`, written by the triggers on every change of the row's mint or of the mint list,
+// with the engine's own LOWER that the listing's order was defined with. The log's newest rows
+// come first, rows of one time in the table's order: an index on the time, newest first (its
+// rows of one time are in rowid order).
+constexpr std::string_view MIGRATION_5 = R"sql(ALTER TABLE accounts ADD COLUMN sort_symbol TEXT;
+UPDATE accounts SET sort_symbol = LOWER(COALESCE(
+    (SELECT m.symbol FROM mints m WHERE m.address = accounts.mint_address), accounts.mint_address));
+CREATE INDEX IF NOT EXISTS ix_accounts_wallet_sort_symbol ON accounts(wallet_id, sort_symbol, ata_address);
+CREATE TRIGGER IF NOT EXISTS tr_accounts_sort_symbol_insert AFTER INSERT ON accounts BEGIN
+    UPDATE accounts SET sort_symbol = LOWER(COALESCE(
+        (SELECT m.symbol FROM mints m WHERE m.address = NEW.mint_address), NEW.mint_address))
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_accounts_sort_symbol_mint AFTER UPDATE OF mint_address ON accounts
+WHEN NEW.mint_address IS NOT OLD.mint_address BEGIN
+    UPDATE accounts SET sort_symbol = LOWER(COALESCE(
+        (SELECT m.symbol FROM mints m WHERE m.address = NEW.mint_address), NEW.mint_address))
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_mints_sort_symbol_insert AFTER INSERT ON mints BEGIN
+    UPDATE accounts SET sort_symbol = LOWER(NEW.symbol) WHERE mint_address = NEW.address;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_mints_sort_symbol_update AFTER UPDATE OF symbol, address ON mints BEGIN
+    UPDATE accounts SET sort_symbol = LOWER(mint_address) WHERE mint_address = OLD.address;
+    UPDATE accounts SET sort_symbol = LOWER(NEW.symbol) WHERE mint_address = NEW.address;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_mints_sort_symbol_delete AFTER DELETE ON mints BEGIN
+    UPDATE accounts SET sort_symbol = LOWER(mint_address) WHERE mint_address = OLD.address;
+END;
+CREATE INDEX IF NOT EXISTS ix_transactions_timestamp ON transactions(timestamp DESC);)sql";
+
+constexpr std::array<std::string_view, 5> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3, MIGRATION_4,
+                                                        MIGRATION_5};
 
 Result<int64_t, DbError> read_user_version(sqlite::Connection& connection) {
     auto version = TRY(connection.query_optional("PRAGMA user_version", {},

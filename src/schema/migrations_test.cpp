@@ -53,8 +53,8 @@ std::string schema_text(Connection& db) {
 TEST(Migrations, NewFileReachesTheCurrentSchema) {
     auto db = memory();
     ASSERT_TRUE(run_migrations(*db));
-    EXPECT_EQ(user_version(*db), 4);
-    EXPECT_EQ(current_version(), 4);
+    EXPECT_EQ(user_version(*db), 5);
+    EXPECT_EQ(current_version(), 5);
 
     const std::map<std::string, std::vector<std::string>> expected = {
         {"boxes", {"id TEXT PK 1", "title TEXT NOT NULL", "description TEXT"}},
@@ -84,7 +84,7 @@ TEST(Migrations, NewFileReachesTheCurrentSchema) {
           "program TEXT NOT NULL", "raw_balance INTEGER NOT NULL", "decimals INTEGER NOT NULL",
           "is_frozen INTEGER NOT NULL DEFAULT 0", "origin TEXT NOT NULL DEFAULT 'external'",
           "created_at INTEGER DEFAULT strftime('%s','now')", "updated_at INTEGER DEFAULT strftime('%s','now')",
-          "last_seen_slot INTEGER"}},
+          "last_seen_slot INTEGER", "sort_symbol TEXT"}},
         {"pending_transfers",
          {"tx_id TEXT PK 1", "from_address TEXT NOT NULL", "to_address TEXT NOT NULL", "mint TEXT NOT NULL",
           "symbol TEXT NOT NULL", "amount INTEGER NOT NULL", "token_decimals INTEGER NOT NULL",
@@ -121,7 +121,19 @@ TEST(Migrations, NewFileReachesTheCurrentSchema) {
                            "ix_accounts_wallet_id accounts(wallet_id)",
                            "ix_accounts_mint_address accounts(mint_address)",
                            "ix_accounts_ata_address accounts(ata_address)",
+                           "ix_accounts_wallet_sort_symbol accounts(wallet_id,sort_symbol,ata_address)",
+                           "ix_transactions_timestamp transactions(timestamp DESC)",
                        }));
+    auto triggers = db->query_all("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY rowid",
+                                  {}, [](const Row& row) { return row.text(0); })
+                        .value();
+    EXPECT_EQ(triggers, (std::vector<std::string>{
+                            "tr_accounts_sort_symbol_insert accounts",
+                            "tr_accounts_sort_symbol_mint accounts",
+                            "tr_mints_sort_symbol_insert mints",
+                            "tr_mints_sort_symbol_update mints",
+                            "tr_mints_sort_symbol_delete mints",
+                        }));
 
     auto foreign_keys =
         db->query_all("SELECT m.name || '.' || f.\"from\" || ' -> ' || f.\"table\" || '.' || f.\"to\" || ' ' || f.on_delete "
@@ -149,16 +161,25 @@ TEST(Migrations, CurrentFileIsLeftAsItIs) {
 
 // Files written by earlier releases are upgraded in place and keep their rows.
 TEST(Migrations, OlderFilesAreUpgradedInPlace) {
-    for (size_t version : {1u, 2u, 3u}) {
+    for (size_t version : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(run_migrations(*db, migrations().first(version)));
         ASSERT_EQ(user_version(*db), static_cast<int64_t>(version));
         ASSERT_TRUE(db->execute_batch("INSERT INTO boxes VALUES ('b', 'Box', '');"
                                       "INSERT INTO wallets (id, box_id, public_key, title, description) "
-                                      "VALUES ('w', 'b', 'pk', 'Wallet', '');"));
+                                      "VALUES ('w', 'b', 'pk', 'Wallet', '');"
+                                      "INSERT INTO mints VALUES ('m', 'BeTa', 'MintListed', 6);"
+                                      "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, "
+                                      "raw_balance, decimals) VALUES ('a1', 'w', 'Ata1', 'MintListed', 'classic', 0, 6),"
+                                      " ('a2', 'w', 'Ata2', 'MintUnlisted', 'classic', 0, 6);"));
         ASSERT_TRUE(run_migrations(*db));
-        EXPECT_EQ(user_version(*db), 4);
+        EXPECT_EQ(user_version(*db), 5);
+        // The accounts written before the listing's order was kept get it from the mint list.
+        EXPECT_EQ(db->query_one("SELECT group_concat(sort_symbol, ',') FROM (SELECT sort_symbol FROM accounts ORDER BY id)",
+                                {}, [](const Row& row) { return row.text(0); })
+                      .value(),
+                  "beta,mintunlisted");
         EXPECT_EQ(count(*db, "pending_transfers"), 0);
         EXPECT_EQ(db->query_one("SELECT key_scheme FROM wallets WHERE id = 'w'", {},
                                 [](const Row& row) { return row.text(0); })
@@ -169,7 +190,7 @@ TEST(Migrations, OlderFilesAreUpgradedInPlace) {
 }
 
 TEST(Migrations, NewerFileIsRefusedUnchanged) {
-    for (int64_t version : {5, 17}) {
+    for (int64_t version : {6, 17}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(db->execute_batch("PRAGMA user_version = " + std::to_string(version)));
@@ -177,7 +198,7 @@ TEST(Migrations, NewerFileIsRefusedUnchanged) {
         auto status = run_migrations(*db);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().display(), "SQLite failure: `database schema version " + std::to_string(version) +
-                                                " is newer than app supports (4)`");
+                                                " is newer than app supports (5)`");
         EXPECT_EQ(schema_text(*db), before);
     }
 }

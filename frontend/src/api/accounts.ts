@@ -22,9 +22,46 @@ export function getAccountCounts(walletId: string): Promise<AccountCounts> {
   return invoke("get_account_counts", { walletId });
 }
 
-/** The token accounts of every wallet in one read; a wallet without any is absent. */
-export function getAccountsOfEveryWallet(): Promise<Record<string, TokenAccount[]>> {
-  return invoke("get_accounts_of_every_wallet");
+/** How many accounts one request of `getAccountsOfEveryWallet` reads. */
+export const ACCOUNTS_PER_READ = 2500;
+// Requests under way at once after the first: the back end makes their answers side by side.
+const READS_AT_ONCE = 4;
+
+type ByWallet = Record<string, TokenAccount[]>;
+
+const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) => n + rows.length, 0);
+
+/**
+ * The token accounts of every wallet; a wallet without any is absent. Read ACCOUNTS_PER_READ at
+ * a time, the first window alone and, when the list goes on, the rest several at once: the
+ * answer of tens of thousands of accounts in one piece held the window's thread for the better
+ * part of a second while the page read it.
+ */
+export async function getAccountsOfEveryWallet(): Promise<ByWallet> {
+  const read = (index: number) =>
+    invoke("get_accounts_of_every_wallet", { offset: index * ACCOUNTS_PER_READ, limit: ACCOUNTS_PER_READ });
+  const windows: ByWallet[] = [await read(0)];
+  // The index of the first window past the end, once a window came back short.
+  let end = accountsIn(windows[0]!) < ACCOUNTS_PER_READ ? 1 : Infinity;
+  let next = 1;
+  const reader = async () => {
+    while (next < end) {
+      const index = next++;
+      const window = await read(index);
+      windows[index] = window;
+      if (accountsIn(window) < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
+    }
+  };
+  await Promise.all(Array.from({ length: READS_AT_ONCE }, reader));
+  const byWallet: ByWallet = {};
+  for (const window of windows.slice(0, end)) {
+    for (const [walletId, rows] of Object.entries(window)) {
+      const joined = byWallet[walletId];
+      // A wallet's rows split between two windows continue where the first part ends.
+      byWallet[walletId] = joined === undefined ? rows : joined.concat(rows);
+    }
+  }
+  return byWallet;
 }
 
 /** Creates the wallet's associated account for the mint; the back end picks the token program. */

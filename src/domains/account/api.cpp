@@ -39,9 +39,10 @@ command::CommandResult get_accounts_command(const command::CommandCall& call) {
     });
 }
 
-command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall&) {
-    return session::with_connection([](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
-        return to_json(TRY(get_accounts_of_every_wallet(connection)));
+command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall& call) {
+    const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
+        return to_json(TRY(get_accounts_of_every_wallet(connection, window)));
     });
 }
 

@@ -3,8 +3,10 @@
 //
 // `get_accounts` (walletId, filter, offset, limit): the wallet's token accounts as a JSON array;
 //     with `offset` and `limit`, only that window of the list (a page of a long list).
-// `get_accounts_of_every_wallet`: {"<wallet id>": [accounts as get_accounts lists them], ...} for
-//     every wallet that has token accounts, in one read.
+// `get_accounts_of_every_wallet` (offset, limit): {"<wallet id>": [accounts as get_accounts lists
+//     them], ...} for every wallet that has token accounts, in one read; with `offset` and `limit`,
+//     only that window of all of them, wallet after wallet (a wallet's rows may be split between
+//     two windows), so that a page reads a great many a part at a time.
 // `get_account_counts` (walletId): {"all": n, "mint": n, "ata": n}, the lengths of the wallet's
 //     lists under each filter.
 // `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or

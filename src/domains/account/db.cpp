@@ -9,19 +9,26 @@
 namespace pelmor::account::db {
 namespace {
 
-constexpr std::string_view LIST_ACCOUNTS_BASE =
+constexpr std::string_view LIST_ACCOUNTS_COLUMNS =
     "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
-    "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program "
+    "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program ";
+
+// The listing's order: the lower-cased symbol (the mint address for an unlisted mint), which each
+// row keeps in `sort_symbol` (see the schema's migration 5), so that the index of a wallet's rows
+// in this order serves it. Rows of one symbol follow their address (unique within a wallet), so
+// the order is total and a window read by offset never meets a row twice or misses one.
+constexpr std::string_view LIST_ACCOUNTS_ORDER = " ORDER BY a.sort_symbol, a.ata_address";
+
+// The rows of a window are picked in the index alone (their mints looked up only where a filter
+// asks) and only then read whole, so that the rows before the window cost an index step each.
+constexpr std::string_view LIST_ACCOUNTS_WINDOW_BEGIN =
     "FROM accounts a "
     "JOIN wallets w ON a.wallet_id = w.id "
     "LEFT JOIN mints m ON a.mint_address = m.address "
-    "WHERE a.wallet_id = ?1";
+    "WHERE a.rowid IN (SELECT a.rowid FROM accounts a ";
 
-// The listing's order. Rows of one symbol follow their address (unique within a wallet), so the
-// order is total and a window read by offset never meets a row twice or misses one.
-constexpr std::string_view LIST_ACCOUNTS_ORDER = " ORDER BY LOWER(token_symbol), a.ata_address";
-
-// The same rows for every wallet at once, grouped by wallet, each group in the listing's order.
+// The same rows for every wallet at once, grouped by wallet, each group in the listing's order;
+// a window of them is picked in the index as a wallet's window is.
 constexpr std::string_view LIST_ALL_ACCOUNTS =
     "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
     "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program, "
@@ -29,7 +36,9 @@ constexpr std::string_view LIST_ALL_ACCOUNTS =
     "FROM accounts a "
     "JOIN wallets w ON a.wallet_id = w.id "
     "LEFT JOIN mints m ON a.mint_address = m.address "
-    "ORDER BY a.wallet_id, LOWER(token_symbol), a.ata_address;";
+    "WHERE a.rowid IN (SELECT a.rowid FROM accounts a JOIN wallets w ON a.wallet_id = w.id "
+    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address LIMIT ?1 OFFSET ?2) "
+    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address;";
 
 // The listing's rows counted: all, and those whose mint is listed.
 constexpr std::string_view COUNT_ACCOUNTS =
@@ -127,27 +136,33 @@ AccountFilter account_filter_from_text(const std::optional<std::string>& filter)
 
 Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection, std::string_view wallet_id,
                                                             AccountFilter filter, const RowWindow& window) {
-    std::string sql(LIST_ACCOUNTS_BASE);
+    std::string sql(LIST_ACCOUNTS_COLUMNS);
+    sql += LIST_ACCOUNTS_WINDOW_BEGIN;
     switch (filter) {
     case AccountFilter::ListedMints:
-        sql += " AND m.id IS NOT NULL ";
+        sql += "LEFT JOIN mints m ON a.mint_address = m.address WHERE a.wallet_id = ?1 AND m.id IS NOT NULL";
         break;
     case AccountFilter::UnlistedMints:
-        sql += " AND m.id IS NULL ";
+        sql += "LEFT JOIN mints m ON a.mint_address = m.address WHERE a.wallet_id = ?1 AND m.id IS NULL";
         break;
     case AccountFilter::All:
+        sql += "WHERE a.wallet_id = ?1";
         break;
     }
     sql += LIST_ACCOUNTS_ORDER;
     // A negative limit is the engine's "no limit".
-    sql += " LIMIT ?2 OFFSET ?3;";
+    sql += " LIMIT ?2 OFFSET ?3)";
+    sql += LIST_ACCOUNTS_ORDER;
+    sql += ";";
     const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
     return connection.query_all(sql, {wallet_id, limit, static_cast<int64_t>(window.offset)}, read_account_row);
 }
 
-Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection) {
+Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection,
+                                                                          const RowWindow& window) {
+    const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
     auto rows = TRY(connection.query_all(
-        LIST_ALL_ACCOUNTS, {}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
+        LIST_ALL_ACCOUNTS, {limit, static_cast<int64_t>(window.offset)}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
             return std::pair{TRY(row.text(8)), TRY(read_account_row(row))};
         }));
     std::vector<WalletAccounts> wallets;

@@ -67,8 +67,10 @@ enum class AccountFilter {
                                                                           const RowWindow& window = {});
 
 // The accounts of every wallet that has any, one entry a wallet (by wallet id), each wallet's rows
-// as `list_accounts` orders them.
-[[nodiscard]] Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection);
+// as `list_accounts` orders them; only those inside `window` of that whole listing (wallet after
+// wallet, by wallet id), so that a wallet's rows may be split between two windows.
+[[nodiscard]] Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection,
+                                                                                       const RowWindow& window = {});
 
 // How many rows `list_accounts` answers for each filter.
 [[nodiscard]] Result<AccountCounts, DbError> count_accounts(sqlite::Connection& connection, std::string_view wallet_id);

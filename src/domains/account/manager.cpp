@@ -20,8 +20,9 @@ Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connecti
     return TRY(db::list_accounts(connection, wallet_id, db::account_filter_from_text(filter), window));
 }
 
-Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(sqlite::Connection& connection) {
-    return TRY(db::list_accounts_of_every_wallet(connection));
+Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(sqlite::Connection& connection,
+                                                                               const RowWindow& window) {
+    return TRY(db::list_accounts_of_every_wallet(connection, window));
 }
 
 Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection, std::string_view wallet_id) {

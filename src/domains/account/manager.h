@@ -34,9 +34,10 @@ namespace pelmor::account {
                                                                              const std::optional<std::string>& filter,
                                                                              const RowWindow& window = {});
 
-// The token accounts of every wallet that has any, in one read.
+// The token accounts of every wallet that has any, in one read; only those inside `window` of the
+// listing of all of them.
 [[nodiscard]] Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(
-    sqlite::Connection& connection);
+    sqlite::Connection& connection, const RowWindow& window = {});
 
 // How many token accounts the wallet lists under each filter.
 [[nodiscard]] Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection,

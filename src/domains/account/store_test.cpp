@@ -253,6 +253,42 @@ TEST_F(AccountStoreTest, GetAccountsAnswersWindowsOfTheList) {
     }
 }
 
+// The listing's order is kept beside each row (for its index), so it must follow every change
+// that moves a row: a mint listed, renamed, given another address or removed from the list, and
+// an account whose mint changes at a synchronization. After each change the listing is the order
+// of the lower-cased symbol (the mint address when unlisted), then the address.
+TEST_F(AccountStoreTest, GetAccountsOrderFollowsEveryChangeOfTheMintList) {
+    add_account("r1", "wa", "AtaA", "MintA", 1, 0);
+    add_account("r2", "wa", "AtaB", "MintB", 1, 0);
+    add_account("r3", "wa", "AtaC", "cMint", 1, 0);
+    AccountUpsert moved = sample();
+    moved.ata_address = "AtaA";
+    moved.mint_address = "MintB";
+    moved.decimals = 0;
+    moved.raw_balance = 1;
+    struct Step {
+        std::function<void()> change;
+        std::vector<std::string> addresses;
+    };
+    const Step steps[] = {
+        {[] {}, {"AtaC", "AtaA", "AtaB"}},  // cmint, minta, mintb
+        {[&] { exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'Zulu', 'MintA', 0)"); },
+         {"AtaC", "AtaB", "AtaA"}},  // zulu
+        {[&] { exec("UPDATE mints SET symbol = 'ALPHA' WHERE id = 'm1'"); }, {"AtaA", "AtaC", "AtaB"}},
+        {[&] { exec("UPDATE mints SET address = 'MintB' WHERE id = 'm1'"); }, {"AtaB", "AtaC", "AtaA"}},
+        // The synchronization finds AtaA holding the listed mint now: a tie with AtaB, by address.
+        {[&] { ASSERT_TRUE(db::upsert_account(*m_db, "unused", "wa", moved)); }, {"AtaA", "AtaB", "AtaC"}},
+        {[&] { exec("DELETE FROM mints WHERE id = 'm1'"); }, {"AtaC", "AtaA", "AtaB"}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].change();
+        EXPECT_EQ(listed_addresses(R"({"walletId": "wa"})"), steps[i].addresses);
+        EXPECT_EQ(listed_addresses(R"({"walletId": "wa", "offset": 1, "limit": 1})"),
+                  std::vector<std::string>{steps[i].addresses[1]});
+    }
+}
+
 // The page's filter counts and the topology's read of every wallet answer what the per-wallet
 // listings answer.
 TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
@@ -292,6 +328,33 @@ TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
     session::clear_session();
     EXPECT_EQ(invoke("get_account_counts", R"({"walletId": "wa"})"), "This App hasn't been unsealed yet. ??????");
     EXPECT_EQ(invoke("get_accounts_of_every_wallet", "{}"), "This App hasn't been unsealed yet. ??????");
+}
+
+// A great many accounts are read a window at a time: the windows, a wallet's rows split between
+// two of them where they fall so, join into the whole answer, whatever the window's size.
+TEST_F(AccountStoreTest, EveryWalletIsReadInWindowsOfTheWholeListing) {
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2)");
+    add_account("r1", "wa", "AtaBeta", "MintBeta", 1, 2);
+    add_account("r2", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+    add_account("r3", "wa", "AtaUnlisted2", "gammaMint", 7, 3);
+    add_account("r4", "wb", "AtaOther", "MintBeta", 1, 0);
+    add_account("r5", "wb", "AtaOther2", "deltaMint", 1, 0);
+    const json whole = json::parse(invoke("get_accounts_of_every_wallet", "{}"));
+    for (int size : {1, 2, 3, 5, 100}) {
+        SCOPED_TRACE(size);
+        json joined = json::object();
+        for (int offset = 0; offset <= 5; offset += size) {
+            const std::string window = R"({"offset": )" + std::to_string(offset) + R"(, "limit": )" + std::to_string(size) + "}";
+            const json part = json::parse(invoke("get_accounts_of_every_wallet", window));
+            for (const auto& [wallet, rows] : part.items())
+                for (const auto& row : rows)
+                    joined[wallet].push_back(row);
+        }
+        EXPECT_EQ(joined, whole);
+    }
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"offset": 5, "limit": 10})"), "{}");
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"limit": -1})"),
+              "invalid args `limit` for command `get_accounts_of_every_wallet`: invalid value: integer `-1`, expected u32");
 }
 
 TEST_F(AccountStoreTest, GetAccountsFailures) {

@@ -191,7 +191,7 @@ describe("TopologyPage", () => {
         await act(async () => {
           await vi.advanceTimersByTimeAsync(1);
         });
-        expect(bridge.callsOf("get_accounts_of_every_wallet")).toEqual([...Array(reads + 1)].map(() => ({})));
+        expect(bridge.callsOf("get_accounts_of_every_wallet")).toHaveLength(reads + 1);
       } finally {
         vi.useRealTimers();
       }

@@ -12,6 +12,7 @@ import {
   readSnapshot,
   refreshBalances,
   toSnapshot,
+  withMints,
   type Graph,
   type TopologyNode,
   type TopologySnapshot,
@@ -382,5 +383,31 @@ describe("refreshBalances", () => {
     expect(later.find((n) => n.id === "ta:a1")!.data).toMatchObject({ account: { raw_balance: 2 } });
     const supply = refreshBalances(g.nodes, [account("a1")], [mint("mint-a1", "TOK", 5000)]);
     expect(supply.find((n) => n.id === "ta:a1")!.data).toMatchObject({ mint: { supply: 5000 } });
+  });
+});
+
+describe("withMints", () => {
+  // Made without the mint list, as a load makes it before the supplies come.
+  const graph = () => mergeTokenAccounts(storedGraph(), "w1", [account("a1"), account(" a2 "), account("a3")], []);
+  const mintOf = (nodes: TopologyNode[], id: string) => {
+    const node = nodes.find((n) => n.id === id)!;
+    return node.data.kind === "tokenAccount" ? node.data.mint : undefined;
+  };
+
+  it("gives each account's node its mint's record, leaving positions and the other nodes be", () => {
+    const g = graph();
+    const nodes = withMints(g.nodes, [mint("mint-a1"), mint("mint- a2 ", "TWO"), mint("mint-other")]);
+    expect(mintOf(nodes, "ta:a1")).toEqual(mint("mint-a1"));
+    expect(mintOf(nodes, "ta: a2 ")).toMatchObject({ symbol: "TWO" });
+    expect(mintOf(nodes, "ta:a3")).toBeUndefined();
+    expect(nodes.find((n) => n.id === "ta:a3")).toBe(g.nodes.find((n) => n.id === "ta:a3"));
+    expect(nodes.find((n) => n.id === "box:b1")).toBe(g.nodes.find((n) => n.id === "box:b1"));
+    expect(nodes.map((n) => n.position)).toEqual(g.nodes.map((n) => n.position));
+  });
+
+  it("keeps the very same list when every record is the one held, and drops a record the list no longer has", () => {
+    const filled = withMints(graph().nodes, [mint("mint-a1")]);
+    expect(withMints(filled, [{ ...mint("mint-a1") }])).toBe(filled);
+    expect(mintOf(withMints(filled, []), "ta:a1")).toBeUndefined();
   });
 });

@@ -97,21 +97,22 @@ function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
 interface GraphBuilder {
   nodes: TopologyNode[];
   edges: TopologyEdge[];
-  nodeIds: Set<string>;
-  edgeIds: Set<string>;
   nodeById: Map<string, TopologyNode>;
+  // The targets of the edges from each source: an edge's id follows from its two ends, and
+  // looking those up spares making every edge's long id only to find it there.
+  edgeTargets: Map<string, Set<string>>;
 }
 
 function builderOf(graph: Graph): GraphBuilder {
   const nodes = [...graph.nodes];
   const edges = [...graph.edges];
-  return {
-    nodes,
-    edges,
-    nodeIds: new Set(nodes.map((n) => n.id)),
-    edgeIds: new Set(edges.map((e) => e.id)),
-    nodeById: new Map(nodes.map((n) => [n.id, n])),
-  };
+  const edgeTargets = new Map<string, Set<string>>();
+  for (const e of edges) {
+    const targets = edgeTargets.get(e.source);
+    if (targets) targets.add(e.target);
+    else edgeTargets.set(e.source, new Set([e.target]));
+  }
+  return { nodes, edges, nodeById: new Map(nodes.map((n) => [n.id, n])), edgeTargets };
 }
 
 // A token account's node, of the wallet that lists it (its title and box, when it has a node).
@@ -122,37 +123,48 @@ function tokenNode(
   mintOf: Map<string, MintWithSupply>,
   x: number,
   y: number,
+  id = tokenNodeId(account.address),
 ): TokenAccountGraphNode {
   const data: TokenAccountNodeData = { kind: "tokenAccount", account, walletId, boxId: wallet?.box_id ?? "" };
   const mint = mintOf.get(account.mint.trim());
   if (mint) data.mint = mint;
   if (wallet) data.walletTitle = wallet.title;
-  return { id: tokenNodeId(account.address), type: "tokenAccount", position: { x, y }, className: "node-token", data };
+  return { id, type: "tokenAccount", position: { x, y }, className: "node-token", data };
 }
 
-function addTokenAccounts(
+// Accounts made into nodes between two steps: a wallet may hold tens of thousands.
+const ACCOUNTS_PER_STEP = 500;
+
+function* addTokenAccounts(
   out: GraphBuilder,
   walletId: string,
   accounts: TokenAccount[],
   mintOf: Map<string, MintWithSupply>,
-): void {
-  const owner = out.nodeById.get(walletNodeId(walletId));
+): Generator<void, void> {
+  const source = walletNodeId(walletId);
+  const owner = out.nodeById.get(source);
   const origin = owner?.position ?? { x: 0, y: 0 };
   const wallet = owner?.data.kind === "wallet" ? owner.data.wallet : undefined;
-  accounts.forEach((account, i) => {
+  let targets = out.edgeTargets.get(source);
+  if (targets === undefined) {
+    targets = new Set();
+    out.edgeTargets.set(source, targets);
+  }
+  for (let i = 0; i < accounts.length; i++) {
+    if (i > 0 && i % ACCOUNTS_PER_STEP === 0) yield;
+    const account = accounts[i]!;
     const id = tokenNodeId(account.address);
-    if (!out.nodeIds.has(id)) {
-      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY);
+    if (!out.nodeById.has(id)) {
+      const y = origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY;
+      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, y, id);
       out.nodes.push(node);
-      out.nodeIds.add(id);
       out.nodeById.set(id, node);
     }
-    const edgeId = tokenEdgeId(walletId, account.address);
-    if (!out.edgeIds.has(edgeId)) {
-      out.edges.push(edge(edgeId, walletNodeId(walletId), id));
-      out.edgeIds.add(edgeId);
+    if (!targets.has(id)) {
+      out.edges.push(edge(tokenEdgeId(walletId, account.address), source, id));
+      targets.add(id);
     }
-  });
+  }
 }
 
 // A step a wallet.
@@ -166,7 +178,7 @@ function* mergeAllTokenAccountsSteps(
   const mintOf = byAddress(mints);
   for (const w of wallets) {
     const accounts = accountsByWallet.get(w.id) ?? [];
-    if (accounts.length > 0) addTokenAccounts(out, w.id, accounts, mintOf);
+    if (accounts.length > 0) yield* addTokenAccounts(out, w.id, accounts, mintOf);
     yield;
   }
   return { nodes: out.nodes, edges: out.edges };
@@ -215,6 +227,7 @@ function* mergeSnapshotSteps(
     for (const account of accountsByWallet.get(wallet.id) ?? []) {
       const id = tokenNodeId(account.address);
       if (!accountOf.has(id)) accountOf.set(id, { account, wallet });
+      if (accountOf.size % ACCOUNTS_PER_STEP === 0) yield;
     }
   }
   yield;
@@ -233,7 +246,7 @@ function* mergeSnapshotSteps(
     const wallet = walletOf.get(id);
     if (wallet) return walletNode(wallet, x, y);
     const listed = accountOf.get(id);
-    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y);
+    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y, id);
   };
   let read = 0;
   for (const [id, x, y] of stored.places) {
@@ -398,6 +411,27 @@ function sameMint(a: MintWithSupply | undefined, b: MintWithSupply | undefined):
   if (a === b) return true;
   if (!a || !b) return false;
   return a.id === b.id && a.symbol === b.symbol && a.address === b.address && a.decimals === b.decimals && a.supply === b.supply;
+}
+
+/**
+ * The nodes with the mint list laid over them: each token account's node holds the record of its
+ * account's mint, or none when the list has none. A node whose record stays the same stays the
+ * same object, and when none changed the very same list is answered. Positions are never touched.
+ */
+export function withMints(nodes: TopologyNode[], mints: MintWithSupply[]): TopologyNode[] {
+  const mintOf = byAddress(mints);
+  let changed = false;
+  const out = nodes.map((node) => {
+    if (node.type !== "tokenAccount" || node.data.kind !== "tokenAccount") return node;
+    const mint = mintOf.get(node.data.account.mint.trim());
+    if (sameMint(node.data.mint, mint)) return node;
+    changed = true;
+    const data: TokenAccountNodeData = { ...node.data };
+    if (mint) data.mint = mint;
+    else delete data.mint;
+    return { ...node, data };
+  });
+  return changed ? out : nodes;
 }
 
 /**

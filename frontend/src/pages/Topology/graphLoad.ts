@@ -11,18 +11,20 @@ import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
+import type { MintWithSupply } from "../../shell/commands";
 import { afterNextPaint } from "../../lib/inFrames";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
 import { useBalanceRefresh } from "./balances";
-import { withDefaultEdgeType, type TopologyEdge, type TopologyNode } from "./graph";
+import { withDefaultEdgeType, withMints, type TopologyEdge, type TopologyNode } from "./graph";
 import type { GraphView } from "./graphView";
 
 /**
  * Loads the graph, and opens `view` on every graph loaded. A load begun later wins over an
  * earlier one still under way; a failed load shows what the graph held before, and is not
- * reported. `loading` is true from the start of a load until it ends; `wide` once the frame
+ * reported. The mint list (with its supplies from the node) is not waited for: it goes into the
+ * token accounts' nodes when it comes. `loading` is true from the start of a load until it ends; `wide` once the frame
  * showing a loaded graph has been drawn (until then only the nodes in the window are drawn).
  */
 export function useGraphLoad({ viewport, forget, open }: GraphView) {
@@ -40,15 +42,24 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
     const isCurrent = loads.begin();
     setLoading(true);
     forget();
+    // The mints' supplies come from the node, a hundred mints a request: a list of 10,000 took
+    // seconds, and as long again with a slow node. The graph is drawn from the stored records
+    // alone; the mint list is laid into its nodes when it comes.
+    const listed: { mints: MintWithSupply[] | null } = { mints: null };
+    const mintsRead = listMintsWithSupply().then((mints) => {
+      listed.mints = mints;
+      return mints;
+    });
+    // Its failure is no failure of the load: the graph does not wait for it.
+    mintsRead.catch(() => {});
     try {
       const started = performance.now();
       // Side by side: the stored arrangement read first held the other reads back by a round trip.
       const stored = read();
-      const [storedValue, boxes, wallets, mints, byWallet] = await Promise.all([
+      const [storedValue, boxes, wallets, byWallet] = await Promise.all([
         stored.value,
         listBoxes(),
         listWalletsWithBox(),
-        listMintsWithSupply(),
         getAccountsOfEveryWallet(),
       ]);
       const readEnd = performance.now();
@@ -56,9 +67,11 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       performance.measure("topology:read", { start: started, end: readEnd });
       if (!isCurrent()) return;
       const walletIds = wallets.map((w) => w.id);
-      rememberLoad(walletIds, mints);
       const accountsByWallet = new Map(walletIds.map((id) => [id, byWallet[id] ?? []]));
       const arrangement = stored.arrangement(storedValue);
+      // A list that came in the meantime goes into the nodes as they are made.
+      const mints = listed.mints ?? [];
+      rememberLoad(walletIds, mints);
       const graph = await arrangeGraph({ boxes, wallets, accountsByWallet, mints }, arrangement, isCurrent);
       if (graph === null) return;
       setNodes(graph.nodes);
@@ -67,6 +80,14 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       setWide(false);
       performance.measure("topology:graph", { start: readEnd, end: performance.now() });
       setReady(true);
+      if (listed.mints === null) {
+        // A failed read leaves the nodes without their mints' records.
+        void mintsRead.then((later) => {
+          if (!isCurrent()) return;
+          rememberLoad(walletIds, later);
+          setNodes((current) => withMints(current, later));
+        }, () => {});
+      }
     } catch (e) {
       console.warn("Failed to load topology:", e);
     } finally {

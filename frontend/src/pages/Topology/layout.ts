@@ -31,57 +31,61 @@ export function layoutGraphInSlices(graph: Graph, timing?: SliceTiming): Promise
 }
 
 function* layoutSteps(graph: Graph): Generator<void, Graph> {
-  const ids = new Set(graph.nodes.map((n) => n.id));
-  const parent = new Map<string, string>();
-  const children = new Map<string, string[]>();
+  // Nodes by their index in the list: a graph of thousands of wallets spent most of its layout
+  // looking its ids up in maps.
+  const { nodes: given } = graph;
+  const indexOf = new Map<string, number>();
+  given.forEach((n, i) => indexOf.set(n.id, i));
+  const hasParent = new Uint8Array(given.length);
+  const children: (number[] | undefined)[] = new Array(given.length);
   for (const e of graph.edges) {
-    if (!ids.has(e.source) || !ids.has(e.target) || e.source === e.target || parent.has(e.target)) continue;
-    parent.set(e.target, e.source);
-    const list = children.get(e.source);
-    if (list) list.push(e.target);
-    else children.set(e.source, [e.target]);
+    const source = indexOf.get(e.source);
+    const target = indexOf.get(e.target);
+    if (source === undefined || target === undefined || source === target || hasParent[target]) continue;
+    hasParent[target] = 1;
+    const list = children[source];
+    if (list) list.push(target);
+    else children[source] = [target];
   }
   yield;
 
   // Top-left corners; a leaf takes the next free slot of its row, a parent stands over the
   // middle of its first and last child.
-  const corner = new Map<string, { x: number; y: number }>();
+  const placedAt = new Uint8Array(given.length);
+  const xs = new Float64Array(given.length);
+  const ys = new Float64Array(given.length);
   let nextSlot = 0;
   let placed = 0;
   // Depth-first, children before their parent, without recursion. A node is claimed when it is
   // first reached, so a cycle back to it is not followed.
-  function* place(root: string): Generator<void, void> {
-    const stack: { id: string; depth: number; next: number; placed: string[] }[] = [{ id: root, depth: 0, next: 0, placed: [] }];
-    corner.set(root, { x: 0, y: 0 });
+  function* place(root: number): Generator<void, void> {
+    const stack: { at: number; depth: number; next: number; placed: number[] }[] = [{ at: root, depth: 0, next: 0, placed: [] }];
+    placedAt[root] = 1;
     while (stack.length > 0) {
       const top = stack[stack.length - 1]!;
-      const kids = children.get(top.id) ?? [];
+      const kids = children[top.at] ?? [];
       if (top.next < kids.length) {
         const child = kids[top.next++]!;
-        if (corner.has(child)) continue;
-        corner.set(child, { x: 0, y: 0 });
+        if (placedAt[child]) continue;
+        placedAt[child] = 1;
         top.placed.push(child);
-        stack.push({ id: child, depth: top.depth + 1, next: 0, placed: [] });
+        stack.push({ at: child, depth: top.depth + 1, next: 0, placed: [] });
         continue;
       }
       stack.pop();
       const { placed: kidsPlaced } = top;
-      const x =
-        kidsPlaced.length === 0
-          ? nextSlot++ * SLOT
-          : (corner.get(kidsPlaced[0]!)!.x + corner.get(kidsPlaced[kidsPlaced.length - 1]!)!.x) / 2;
-      corner.set(top.id, { x, y: top.depth * RANK });
+      xs[top.at] = kidsPlaced.length === 0 ? nextSlot++ * SLOT : (xs[kidsPlaced[0]!]! + xs[kidsPlaced[kidsPlaced.length - 1]!]!) / 2;
+      ys[top.at] = top.depth * RANK;
       if (++placed % NODES_PER_STEP === 0) yield;
     }
   }
-  for (const n of graph.nodes) if (!parent.has(n.id) && !corner.has(n.id)) yield* place(n.id);
+  for (let i = 0; i < given.length; i++) if (!hasParent[i] && !placedAt[i]) yield* place(i);
   // Nodes only reachable through a cycle.
-  for (const n of graph.nodes) if (!corner.has(n.id)) yield* place(n.id);
+  for (let i = 0; i < given.length; i++) if (!placedAt[i]) yield* place(i);
 
   const nodes: TopologyNode[] = [];
-  for (const n of graph.nodes) {
-    const c = corner.get(n.id)!;
-    nodes.push({ ...n, position: { x: c.x, y: c.y }, style: { ...n.style } } as TopologyNode);
+  for (const [i, n] of given.entries()) {
+    nodes.push({ ...n, position: { x: xs[i]!, y: ys[i]! }, style: { ...n.style } } as TopologyNode);
     if (nodes.length % NODES_PER_STEP === 0) yield;
   }
   return { nodes, edges: graph.edges };

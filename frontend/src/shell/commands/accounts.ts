@@ -33,8 +33,11 @@ export interface CreatedTokenAccount {
 export interface AccountCommands {
   /** With `offset` and `limit`, only that window of the list. */
   get_accounts: { args: { walletId: string; filter: AccountFilter; offset?: number; limit?: number }; answer: TokenAccount[] };
-  /** The accounts of every wallet that has any, by wallet id. */
-  get_accounts_of_every_wallet: { args: NoArgs; answer: Record<string, TokenAccount[]> };
+  /**
+   * The accounts of every wallet that has any, by wallet id; with `offset` and `limit`, only that
+   * window of all of them, wallet after wallet (a wallet's rows may be split between two windows).
+   */
+  get_accounts_of_every_wallet: { args: { offset?: number; limit?: number }; answer: Record<string, TokenAccount[]> };
   get_account_counts: { args: { walletId: string }; answer: AccountCounts };
   create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };

@@ -1,0 +1,56 @@
+import { describe, expect, it } from "vitest";
+import type { TokenAccount } from "../shell/commands";
+import { installFakeBridge } from "../test/fakeBridge";
+import { ACCOUNTS_PER_READ, getAccountsOfEveryWallet } from "./accounts";
+
+const account = (address: string): TokenAccount => ({
+  owner: "owner",
+  address,
+  mint: "mint",
+  token_symbol: "TOK",
+  raw_balance: 1,
+  decimals: 0,
+  is_frozen: false,
+  program: "classic",
+});
+
+// The back end's listing of every wallet's accounts, wallet after wallet, answered a window at a time.
+function backEnd(counts: number[]) {
+  const listing = counts.flatMap((n, w) => Array.from({ length: n }, (_, i) => ({ walletId: `w${w}`, row: account(`w${w}-${i}`) })));
+  const bridge = installFakeBridge({
+    get_accounts_of_every_wallet: (args) => {
+      const offset = Number(args.offset ?? 0);
+      const limit = args.limit === undefined ? listing.length : Number(args.limit);
+      const byWallet: Record<string, TokenAccount[]> = {};
+      for (const { walletId, row } of listing.slice(offset, offset + limit)) (byWallet[walletId] ??= []).push(row);
+      return byWallet;
+    },
+  });
+  const whole: Record<string, TokenAccount[]> = {};
+  for (const { walletId, row } of listing) (whole[walletId] ??= []).push(row);
+  return { bridge, whole };
+}
+
+describe("getAccountsOfEveryWallet", () => {
+  it("reads a short list in one request", async () => {
+    const { bridge, whole } = backEnd([3, 0, 2]);
+    expect(await getAccountsOfEveryWallet()).toEqual(whole);
+    expect(bridge.callsOf("get_accounts_of_every_wallet")).toEqual([{ offset: 0, limit: ACCOUNTS_PER_READ }]);
+  });
+
+  it.each([
+    ["exactly one window", [ACCOUNTS_PER_READ], 2],
+    ["windows, a wallet split between two of them", [ACCOUNTS_PER_READ + 10, 5, ACCOUNTS_PER_READ * 2], 4],
+  ])("reads a list of %s, window after window, and joins them in order", async (_name, counts, windows) => {
+    const { bridge, whole } = backEnd(counts);
+    expect(await getAccountsOfEveryWallet()).toEqual(whole);
+    const offsets = bridge.callsOf("get_accounts_of_every_wallet").map((a) => Number(a.offset));
+    // Every window up to the first past the end was asked for, once; a few more may have been
+    // under way when that one answered.
+    expect(new Set(offsets).size).toBe(offsets.length);
+    expect(offsets.slice().sort((a, b) => a - b).slice(0, windows)).toEqual(
+      Array.from({ length: windows }, (_, i) => i * ACCOUNTS_PER_READ),
+    );
+    expect(offsets[0]).toBe(0);
+  });
+});
