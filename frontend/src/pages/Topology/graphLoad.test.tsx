@@ -12,7 +12,9 @@ const WALLET = { id: "w1", box_id: "b1", box_title: "Main", title: "Alice", publ
 const ACCOUNT = {
   owner: "pk", address: "acc1", mint: "m1", token_symbol: "PLM", balance: 1, raw_balance: 100, decimals: 2, is_frozen: false, program: "classic",
 };
-const MINT: MintWithSupply = { id: "mint-1", symbol: "PLM", address: "m1", decimals: 2, supply: 5000, supply_error: null };
+const MINT: MintWithSupply = {
+  id: "mint-1", symbol: "PLM", address: "m1", decimals: 2, supply: 5000, supply_error: null, chain_decimals: 2,
+};
 
 function renderLoad(mints: Handler) {
   const bridge = installFakeBridge({
