@@ -4,8 +4,9 @@
 // outcome that is not known the payer sends nothing more until that transfer is settled; a mint
 // listed with other decimals than the chain's is counted, shown and minted in the chain's; a token
 // transfer to a frozen account names the account and says why, its program logs in the error log;
-// with the node stopped the balances shown are the last ones known, marked as not current; and the
-// analytics page shows the network fee each transfer paid and its symbol. Each step decides from
+// with the node stopped the balances shown are the last ones known, marked as not current; the
+// analytics page shows the network fee each transfer paid and its symbol; and a balance is shown
+// cut, never rounded up, so the most it allows is never too much. Each step decides from
 // the chain (its request log, its balances), not from the page's words alone. The tests run in
 // order on one program; each leaves the window where the next one starts.
 //
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -367,6 +369,49 @@ TEST_F(FaultsE2E, TheAnalyticsPageShowsTheNetworkFeeEachTransferPaidAndItsSymbol
     EXPECT_EQ(row("SOL")[3], "SOL") << rows;
     EXPECT_EQ(row("ODD")[3], "SOL") << rows;
     page::save_screenshot(driver(), "faults-10-analytics-fees");
+}
+
+TEST_F(FaultsE2E, TheBalanceShownIsCutSoTheMostItAllowsIsNeverTooMuch) {
+    // The sender pays the stranger what leaves it a balance whose seventh to ninth decimals would
+    // round the shown figure up: x.yyyyyy960 SOL.
+    const solana::Keypair sender = solana::Keypair::from_base58(s_sender_secret).value();
+    const uint64_t before = sol_balance(s_sender);
+    constexpr uint64_t SIGNATURE_FEE = 5'000;
+    const uint64_t paid = (before - SIGNATURE_FEE - 960) % 1'000 + 1'000;
+    const solana::Instruction pay = solana::system::transfer(sender.pubkey(), solana::Pubkey::parse(s_stranger).value(), paid);
+    const std::array<const solana::Keypair*, 1> signers = {&sender};
+    ASSERT_TRUE(solana::sign_and_send(test_chain::client(s_chain_url), std::span(&pay, 1), signers, solana::SendTexts{}).ok());
+    const uint64_t held = sol_balance(s_sender);
+    ASSERT_EQ(held % 1'000, 960u);
+    const auto sol_text = [](uint64_t lamports) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(lamports / LAMPORTS_PER_SOL),
+                      static_cast<unsigned long long>(lamports % LAMPORTS_PER_SOL / 1'000));
+        return std::string(text);
+    };
+    const std::string cut = sol_text(held);
+    const std::string rounded_up = sol_text(held + 1'000);
+
+    open_transfer_tab("SOL");
+    choose_once(field("Select wallet", section("Payer")), "Sender");
+    driver().click(page::labelled("Refresh current view"));
+    const std::string payer_balance = "//*[@data-testid='payer-balance']";
+    wait_for_text_in(payer_balance, "Balance: " + cut + " SOL", 30s);
+    EXPECT_EQ(text_of(payer_balance).find(rounded_up), std::string::npos) << text_of(payer_balance);
+
+    // The most the shown balance allows, the network fee paid on top, is accepted; the same
+    // reckoned from the figure rounded up is refused.
+    const std::string amount = field("Amount (SOL)", section("Amount"));
+    const auto wait_for_invalid = [&](const char* state) {
+        driver().wait_until("const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                            "return e !== null && (e.getAttribute('aria-invalid') ?? 'false') === arguments[1];",
+                            10s, Json::array({amount, state}));
+    };
+    type_over(amount, sol_text(held + 1'000 - SIGNATURE_FEE));
+    wait_for_invalid("true");
+    type_over(amount, sol_text(held - SIGNATURE_FEE));
+    wait_for_invalid("false");
+    page::save_screenshot(driver(), "faults-11-balance-cut");
 }
 
 }  // namespace
