@@ -103,10 +103,16 @@ const bridge = window.__PELMOR_BRIDGE__;
 const heard = { first: [], second: [] };
 const first = bridge.listen('pelmor:refresh', (payload) => heard.first.push(payload));
 const second = bridge.listen('pelmor:refresh', (payload) => heard.second.push(payload));
+// One delivery reaches every listener at once: once the first has heard an event, the second
+// has heard it too, or never will.
+const firstHeard = (count) => new Promise((resolve) => {
+  const look = () => (heard.first.length >= count ? resolve() : requestAnimationFrame(look));
+  look();
+});
 bridge.emit('pelmor:refresh', { scope: 'all' })
-  .then(() => new Promise((resolve) => setTimeout(resolve, 300)))
+  .then(() => firstHeard(1))
   .then(() => { bridge.unlisten(second); return bridge.emit('pelmor:refresh', { scope: 'boxes' }); })
-  .then(() => new Promise((resolve) => setTimeout(resolve, 300)))
+  .then(() => firstHeard(2))
   .then(() => { bridge.unlisten(first); done(heard); }, (error) => done({ error }));
 )JS");
     EXPECT_EQ(heard["first"], Json::parse(R"([{"scope":"all"},{"scope":"boxes"}])"));
