@@ -36,8 +36,9 @@ describe("warmAnalyticsWhenIdle", () => {
     const rehearseViewer = vi.fn(async () => void order.push("viewer"));
     const load = vi.fn(async () => ({ bootstrapAnalytics, warmEngine, rehearseViewer }));
 
-    warmAnalyticsWhenIdle((run) => idle.push(run), load);
-    warmAnalyticsWhenIdle((run) => idle.push(run), load);
+    const whenIdle = (run: () => void) => void idle.push(run);
+    warmAnalyticsWhenIdle(whenIdle, load, whenIdle);
+    warmAnalyticsWhenIdle(whenIdle, load, whenIdle);
     expect(load).not.toHaveBeenCalled();
     expect(idle).toHaveLength(1);
     // The worker fetches the modules meanwhile, off the window's thread.
@@ -56,6 +57,43 @@ describe("warmAnalyticsWhenIdle", () => {
     expect(order).toEqual(["engine", "viewer"]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(workers).toHaveLength(1);
+  });
+
+  it("leaves the window's thread alone while a page's first load is under way, and rehearses the viewer only after a second of quiet", async () => {
+    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+    const { firstLoadUnderWay } = await import("../../lib/quietThread");
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    const wait = (ms: number) => {
+      for (let t = 0; t < ms; t += 100) {
+        now += 100;
+        vi.advanceTimersByTime(100);
+      }
+    };
+    const rehearseViewer = vi.fn(async () => {});
+    const engine = { bootstrapAnalytics: async () => {}, warmEngine: async () => {}, rehearseViewer };
+    const load = vi.fn(async () => engine);
+    try {
+      const endLoad = firstLoadUnderWay();
+      warmAnalyticsWhenIdle(undefined, load);
+      // Only the worker, which runs off the window's thread, starts at once.
+      expect(workers).toHaveLength(1);
+      wait(5000);
+      expect(load).not.toHaveBeenCalled();
+      endLoad();
+      wait(300);
+      expect(load).toHaveBeenCalledTimes(1);
+      // The viewer is defined by then; its rehearsal waits for a second of quiet.
+      await vi.waitFor(() => expect(vi.getTimerCount()).toBeGreaterThan(0));
+      wait(900);
+      expect(rehearseViewer).not.toHaveBeenCalled();
+      wait(100);
+      expect(rehearseViewer).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    }
   });
 
   it("swallows an engine chunk that fails to load", async () => {

@@ -5,13 +5,17 @@
 // analytics page then only reads the log and loads its table. Once the viewer is defined, one
 // viewer element out of sight is shown a few sample rows and taken away again
 // (`rehearseViewer`), so that the first visit does not run the viewer's and its grid's code for
-// the first time either. It is not started at log-in: a started engine holds about 100 MiB,
+// the first time either. Those steps run on the window's thread, and none of them comes in the
+// middle of the table's own first load (../../lib/quietThread.ts): the engine's start and the
+// viewer's definition (some 60-80 ms each) at the first idle moment after it, and the
+// rehearsal, one task of 0.2-0.3 s that no scheduling shortens, only once the window has been
+// quiet for a second, however the warm-up was asked for. It is not started at log-in: a started engine holds about 100 MiB,
 // which a user who never opens the analytics should not pay. The page's code and the engine's
 // are loaded with it, in chunks of their own, so that choosing the page then draws it in the
 // same task (its loader, ../../lib/pageCode.ts, hands a loaded chunk over at once).
 
 import { pageCode } from "../../lib/pageCode";
-import { quietFor } from "../../lib/quietThread";
+import { quietFor, quietThread } from "../../lib/quietThread";
 import { engineStart } from "./engineStart";
 
 /** Runs `run` at the next idle moment of the window's thread. */
@@ -25,8 +29,8 @@ export interface AnalyticsWarmUp {
 }
 
 // Idle: the table's page is drawn and the window has done nothing else for this long.
-const QUIET_MS = 300;
-const whenQuiet: WhenIdle = quietFor(QUIET_MS);
+const IDLE_MS = 300;
+const whenShortlyIdle: WhenIdle = quietFor(IDLE_MS);
 
 let asked = false;
 
@@ -35,10 +39,14 @@ export function warmAnalyticsNow(): void {
   warmAnalyticsWhenIdle((run) => run());
 }
 
-/** Starts the analytics engine at the next idle moment, once per page script; never fails. */
+/**
+ * Starts the analytics engine at the next idle moment, once per page script, and rehearses the
+ * viewer at the next quiet one (`whenQuiet`) after that; never fails.
+ */
 export function warmAnalyticsWhenIdle(
-  whenIdle: WhenIdle = whenQuiet,
+  whenIdle: WhenIdle = whenShortlyIdle,
   load: () => Promise<AnalyticsWarmUp> = () => pageCode("transactionsAnalytics").load().then(() => import("./analyticsEngine")),
+  whenQuiet: WhenIdle = quietThread,
 ): void {
   // The engine runs in workers: where there are none (the unit tests' document) there is nothing to start.
   if (asked || typeof Worker !== "function") return;
@@ -49,11 +57,11 @@ export function warmAnalyticsWhenIdle(
     load().then(
       (engine) => {
         void engine.warmEngine();
-        // The viewer's rehearsal runs on the window's thread, at the next idle moment once the
+        // The viewer's rehearsal runs on the window's thread, at the next quiet moment once the
         // viewer is defined: it does not wait for the engine's own rehearsal, which runs in the
-        // worker, so that it is over well before a visit that follows the table's page by a second or two.
+        // worker. A visit that comes first makes its own viewer, and the rehearsal is skipped.
         engine.bootstrapAnalytics().then(
-          () => whenIdle(() => void engine.rehearseViewer()),
+          () => whenQuiet(() => void engine.rehearseViewer()),
           () => {},
         );
       },
