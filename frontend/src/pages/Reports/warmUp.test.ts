@@ -23,7 +23,7 @@ describe("warmAnalyticsWhenIdle", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it("starts the engine's worker at once and the engine once, at the first idle moment, however often it is asked", async () => {
-    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+    const { warmAnalyticsWhenIdle, ViewerRehearsal } = await freshWarmUp();
     const idle: (() => void)[] = [];
     const order: string[] = [];
     let defined: () => void = () => {};
@@ -37,8 +37,8 @@ describe("warmAnalyticsWhenIdle", () => {
     const load = vi.fn(async () => ({ bootstrapAnalytics, warmEngine, rehearseViewer }));
 
     const whenIdle = (run: () => void) => void idle.push(run);
-    warmAnalyticsWhenIdle(whenIdle, load, whenIdle);
-    warmAnalyticsWhenIdle(whenIdle, load, whenIdle);
+    warmAnalyticsWhenIdle(whenIdle, load, ViewerRehearsal.Rehearsed, whenIdle);
+    warmAnalyticsWhenIdle(whenIdle, load, ViewerRehearsal.Rehearsed, whenIdle);
     expect(load).not.toHaveBeenCalled();
     expect(idle).toHaveLength(1);
     // The worker fetches the modules meanwhile, off the window's thread.
@@ -59,8 +59,8 @@ describe("warmAnalyticsWhenIdle", () => {
     expect(workers).toHaveLength(1);
   });
 
-  it("leaves the window's thread alone while a page's first load is under way, and rehearses the viewer only after a second of quiet", async () => {
-    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+  it("leaves the window's thread alone while the table's first load is under way, and rehearses the viewer only once asked, after a second of quiet", async () => {
+    const { warmAnalyticsWhenIdle, ViewerRehearsal } = await freshWarmUp();
     const { firstLoadUnderWay } = await import("../../lib/quietThread");
     vi.useFakeTimers({ toFake: ["setTimeout"] });
     let now = 0;
@@ -72,7 +72,7 @@ describe("warmAnalyticsWhenIdle", () => {
       }
     };
     const rehearseViewer = vi.fn(async () => {});
-    const engine = { bootstrapAnalytics: async () => {}, warmEngine: async () => {}, rehearseViewer };
+    const engine = { bootstrapAnalytics: vi.fn(async () => {}), warmEngine: async () => {}, rehearseViewer };
     const load = vi.fn(async () => engine);
     try {
       const endLoad = firstLoadUnderWay();
@@ -84,12 +84,18 @@ describe("warmAnalyticsWhenIdle", () => {
       endLoad();
       wait(300);
       expect(load).toHaveBeenCalledTimes(1);
-      // The viewer is defined by then; its rehearsal waits for a second of quiet.
-      await vi.waitFor(() => expect(vi.getTimerCount()).toBeGreaterThan(0));
+      // The viewer is defined by then, and not rehearsed off the table alone.
+      await vi.waitFor(() => expect(engine.bootstrapAnalytics).toHaveBeenCalled());
+      await Promise.resolve();
+      wait(5000);
+      expect(rehearseViewer).not.toHaveBeenCalled();
+      // The reports entry of the menu pointed at: the rehearsal waits for a second of quiet.
+      warmAnalyticsWhenIdle(undefined, load, ViewerRehearsal.Rehearsed);
       wait(900);
       expect(rehearseViewer).not.toHaveBeenCalled();
       wait(100);
       expect(rehearseViewer).toHaveBeenCalledTimes(1);
+      expect(load).toHaveBeenCalledTimes(1);
     } finally {
       vi.useRealTimers();
       vi.restoreAllMocks();
