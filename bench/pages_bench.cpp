@@ -39,7 +39,9 @@
 //
 // Prints "BENCH page_<page>_<N>_wallets <ms> ms" and "..._longest_stall <ms> ms" lines,
 // "BENCH page_topology_<N>_wallets_later_visit", "BENCH memory_web_private_<N>_wallets_after_1_pass
-// <MiB> MiB" and "..._after_<passes>_passes" (and "BENCH page_token_accounts_50000_accounts",
+// <MiB> MiB" and "..._after_<passes>_passes", "BENCH page_<page>_<N>_wallets_later_visits <ms> ms",
+// "..._later_visits_longest_stall <ms> ms" and "..._later_visits_stalls_over_100ms <k> of <n>" (the
+// visits of the passes after the first: medians, and the stalls the user notices) (and "BENCH page_token_accounts_50000_accounts",
 // "BENCH page_mints_10000_mints", "BENCH page_topology_50000_accounts[_later_visit]",
 // "BENCH page_token_accounts_50000_accounts_drag_to_end", "BENCH
 // memory_web_private_<before|after>_scroll_<50000_accounts|10000_mints>" for the long lists). Runs on
@@ -667,10 +669,10 @@ void print_figure(const App& app, const std::string& name, double value, const c
     std::fflush(stdout);
 }
 
-// Chooses the page and prints its figures as "BENCH <label>page_<name>" when `printed`. A page
-// already shown (the pages between left out by PAGES_BENCH_PAGES) is left for the home page first,
-// so that it is visited again.
-void visit(WebDriver& driver, const App& app, const Page& page, const std::string& name, bool printed = true) {
+// Chooses the page and prints its figures as "BENCH <label>page_<name>" when `printed`; answers
+// them. A page already shown (the pages between left out by PAGES_BENCH_PAGES) is left for the
+// home page first, so that it is visited again.
+Figures visit(WebDriver& driver, const App& app, const Page& page, const std::string& name, bool printed = true) {
     if (driver.execute("return location.pathname + location.search;") == page.path) {
         driver.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
         std::this_thread::sleep_for(DWELL);
@@ -678,10 +680,11 @@ void visit(WebDriver& driver, const App& app, const Page& page, const std::strin
     const Figures figures = measure_page(driver, page);
     if (figures.timed_out)
         std::fprintf(stderr, "pages: %s showed nothing within %lld s\n", name.c_str(), static_cast<long long>(PAGE_TIMEOUT.count()));
-    if (!printed)
-        return;
-    print_figure(app, "page_" + name, figures.content_ms, "ms");
-    print_figure(app, "page_" + name + "_longest_stall", figures.stall_ms, "ms");
+    if (printed) {
+        print_figure(app, "page_" + name, figures.content_ms, "ms");
+        print_figure(app, "page_" + name + "_longest_stall", figures.stall_ms, "ms");
+    }
+    return figures;
 }
 
 // Starts the window of `app` over the data folder `data` and logs in.
@@ -698,6 +701,39 @@ void log_in(WebDriver& driver, const App& app, const std::filesystem::path& data
     std::this_thread::sleep_for(2s);
 }
 
+// A stall at least this long is one the user notices as the window not answering.
+constexpr double NOTICED_STALL_MS = 100;
+
+// The visits of one page after the first pass, when every other page has been visited before
+// them: the medians of their times and longest stalls, and how many of those stalls were
+// noticed, as "BENCH <label>page_<name>_later_visits", "..._later_visits_longest_stall" and
+// "..._later_visits_stalls_over_100ms"; every visit goes to standard error.
+void print_later_visits(const App& app, const std::string& name, const std::vector<Figures>& visits) {
+    if (visits.empty())
+        return;
+    const auto middle = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    std::vector<double> content;
+    std::vector<double> stall;
+    std::string listed;
+    for (const Figures& f : visits) {
+        content.push_back(f.content_ms);
+        stall.push_back(f.stall_ms);
+        listed += " " + std::to_string(std::lround(f.content_ms)) + " (" + std::to_string(std::lround(f.stall_ms)) + ")";
+    }
+    const auto noticed = std::count_if(stall.begin(), stall.end(), [](double ms) { return ms > NOTICED_STALL_MS; });
+    print_figure(app, "page_" + name + "_later_visits", middle(content), "ms");
+    print_figure(app, "page_" + name + "_later_visits_longest_stall", middle(stall), "ms");
+    std::printf("BENCH %spage_%s_later_visits_stalls_over_100ms %ld of %zu\n", app.label.c_str(), name.c_str(),
+                static_cast<long>(noticed), visits.size());
+    std::fflush(stdout);
+    std::fprintf(stderr, "pages: %spage_%s, later visits in ms (longest stall):%s\n", app.label.c_str(), name.c_str(),
+                 listed.c_str());
+}
+
 int passes() {
     const char* text = std::getenv("PAGES_BENCH_PASSES");
     return text == nullptr ? DEFAULT_PASSES : std::max(1, std::atoi(text));
@@ -712,13 +748,25 @@ void measure_wallet_pages(const App& app, const std::filesystem::path& data, con
     const auto pages = wallet_pages(records, wallets);
     const std::string memory = "memory_web_private_" + std::to_string(wallets) + "_wallets_after_";
     const int total = passes();
+    // Each page's visits after the first pass, by the name of its figures.
+    std::vector<std::pair<std::string, std::vector<Figures>>> later;
+    for (const auto& [page, name] : pages)
+        if (page_wanted(page) && !name.ends_with("_later_visit"))
+            later.emplace_back(name, std::vector<Figures>{});
     for (int pass = 1; pass <= total; ++pass) {
-        for (const auto& [page, name] : pages)
-            if (page_wanted(page))
-                visit(driver, app, page, name, /*printed=*/pass == 1);
+        for (const auto& [page, name] : pages) {
+            if (!page_wanted(page))
+                continue;
+            const Figures figures = visit(driver, app, page, name, /*printed=*/pass == 1);
+            for (auto& [later_name, visits] : later)
+                if (pass > 1 && later_name == name)
+                    visits.push_back(figures);
+        }
         if (pass == 1 || pass == total)
             print_figure(app, memory + (pass == 1 ? "1_pass" : std::to_string(pass) + "_passes"), settled_web_private_mib(driver), "MiB");
     }
+    for (const auto& [name, visits] : later)
+        print_later_visits(app, name, visits);
 }
 
 // The long lists: the pages of the wallet of 50,000 accounts and of the 10,000 mints, a scroll

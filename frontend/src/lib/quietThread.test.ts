@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { quietThread } from "./quietThread";
+import { firstLoadUnderWay, quietThread } from "./quietThread";
 
 describe("quietThread", () => {
   afterEach(() => {
@@ -25,6 +25,34 @@ describe("quietThread", () => {
     tick();
     expect(run).toHaveBeenCalledTimes(1);
     for (let i = 0; i < 20; i++) tick();
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
+  it("waits for every page's first load under way to end, then for a second of quiet", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    // Every tick on time: only the loads hold the run.
+    const wait = (ms: number) => {
+      for (let t = 0; t < ms; t += 100) {
+        now += 100;
+        vi.advanceTimersByTime(100);
+      }
+    };
+    const run = vi.fn();
+    const endTable = firstLoadUnderWay();
+    const endOther = firstLoadUnderWay();
+    quietThread(run);
+    wait(3000);
+    endTable();
+    // Ending a load twice does not end another one.
+    endTable();
+    wait(3000);
+    expect(run).not.toHaveBeenCalled();
+    endOther();
+    wait(900);
+    expect(run).not.toHaveBeenCalled();
+    wait(100);
     expect(run).toHaveBeenCalledTimes(1);
   });
 

@@ -16,7 +16,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { makeViewer, showInViewer, type ViewerElement } from "./analyticsViewer";
+import { dropViewer, makeViewer, showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
@@ -24,11 +24,8 @@ function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
 }
 
-// A viewer that goes deletes its own view.
-function dropViewer(element: ViewerElement | null): void {
-  if (element === null) return;
-  element.delete().catch(() => {});
-  element.remove();
+function dropShownViewer(element: ViewerElement | null): void {
+  if (element !== null) void dropViewer(element);
 }
 
 const FILL = { width: "100%", height: "100%" } as const;
@@ -118,7 +115,7 @@ export function TransactionsAnalyticsPage() {
         if (!shown) return;
         console.error("[perspective] error", e);
         viewer.current = null;
-        dropViewer(element);
+        dropShownViewer(element);
         element = null;
         list = [];
         // A command's failure is its text; the page's and the engine's are "Error: " and their message.
@@ -140,7 +137,7 @@ export function TransactionsAnalyticsPage() {
       shown = false;
       viewer.current = null;
       setViewerReady(false);
-      dropViewer(element);
+      dropShownViewer(element);
       dropTable(held);
     };
   }, [reads]);

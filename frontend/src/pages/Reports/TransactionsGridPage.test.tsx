@@ -14,6 +14,24 @@ vi.mock("ag-grid-community", async (importOriginal) => {
   return { ...grid, createGrid: vi.fn(grid.createGrid) };
 });
 
+// The page's first load as the quiet moments see it: when it began, and whether it has ended.
+const firstLoads = vi.hoisted(() => [] as { ended: boolean }[]);
+vi.mock("../../lib/quietThread", async (importOriginal) => {
+  const quiet = await importOriginal<typeof import("../../lib/quietThread")>();
+  return {
+    ...quiet,
+    firstLoadUnderWay: () => {
+      const end = quiet.firstLoadUnderWay();
+      const load = { ended: false };
+      firstLoads.push(load);
+      return () => {
+        load.ended = true;
+        end();
+      };
+    },
+  };
+});
+
 const ROW = {
   tx_id: "sig1", watched_address: "W", mint: "SOL", symbol: "SOL", network: null, direction: "out", status: "confirmed",
   amount: 1_500_000_000, network_fee: 5000, provider_fee: 150_000, native_fee_symbol: "SOL", token_decimals: 9,
@@ -89,6 +107,27 @@ describe("TransactionsGridPage", () => {
     await waitFor(() => expect(order).toEqual(["list", "settle", "list"]));
     expect(await screen.findByText(settles ? "2 records" : "1 records")).toBeInTheDocument();
     warn.mockRestore();
+  });
+
+  it("holds quiet work back from its first paint until the grid shows the rows read, and no longer once left", async () => {
+    let answer: (rows: unknown[]) => void = () => {};
+    installFakeBridge({ list_transactions: () => new Promise((resolve) => (answer = resolve)) });
+    firstLoads.length = 0;
+    const { container, unmount } = renderWithProviders(<TransactionsGridPage />);
+    await waitFor(() => expect(firstLoads).toEqual([{ ended: false }]));
+    // The grid is made and waits, loading, for the read.
+    await waitFor(() => expect(container.querySelector(".ag-root-wrapper")).not.toBeNull());
+    expect(firstLoads).toEqual([{ ended: false }]);
+    answer([ROW]);
+    await waitFor(() => expect(pagingSummary(container)).toBe("1 to 1 of 1"));
+    expect(firstLoads).toEqual([{ ended: true }]);
+    unmount();
+
+    // A page left while it still reads ends its load with it.
+    installFakeBridge({ list_transactions: () => new Promise(() => {}) });
+    firstLoads.length = 0;
+    renderWithProviders(<TransactionsGridPage />).unmount();
+    expect(firstLoads).toEqual([{ ended: true }]);
   });
 
   it("makes no grid for a page left before its first paint", async () => {

@@ -27,7 +27,7 @@ import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { runInFrames } from "../../lib/inFrames";
 import { keepForWindow } from "../../lib/keptForWindow";
-import { quietThread } from "../../lib/quietThread";
+import { firstLoadUnderWay, quietThread } from "../../lib/quietThread";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
@@ -99,6 +99,12 @@ function follow(grid: GridApi<TransactionRecord>, shown: Shown): void {
   if (grid.getGridOption("theme") !== shown.theme) grid.setGridOption("theme", shown.theme);
 }
 
+// Hands the grid what the page shows; the page's first load ends once the grid holds the rows read.
+function show(grid: GridApi<TransactionRecord>, shown: Shown, endFirstLoad: () => void): void {
+  follow(grid, shown);
+  if (!shown.loading) endFirstLoad();
+}
+
 export function TransactionsGridPage() {
   const [records, setRecords] = useState<TransactionRecord[]>([]);
   // Loading from the first paint: the read starts with the page.
@@ -110,6 +116,14 @@ export function TransactionsGridPage() {
   const { colorScheme } = useMantineColorScheme();
   const mantine = useMantineTheme();
 
+  // The page's first load, from its first paint until the rows read are in the grid: work that
+  // waits for a quiet window (the analytics warm-up below) waits for its end too.
+  const firstLoad = useRef<() => void>(() => {});
+  useEffect(() => {
+    const end = firstLoadUnderWay();
+    firstLoad.current = end;
+    return end;
+  }, []);
   // The analytics is the other view of this log: its engine starts once the table is drawn.
   useEffect(() => warmAnalyticsWhenIdle(), []);
 
@@ -148,7 +162,7 @@ export function TransactionsGridPage() {
   const shown = useRef<Shown>({ rowData: rows, loading, theme });
   useEffect(() => {
     shown.current = { rowData: rows, loading, theme };
-    if (grid.current !== null) follow(grid.current, shown.current);
+    if (grid.current !== null) show(grid.current, shown.current, firstLoad.current);
   }, [rows, loading, theme]);
   useEffect(() => {
     const into = host.current;
@@ -167,7 +181,7 @@ export function TransactionsGridPage() {
       () => {
         if (made === null) return;
         grid.current = made;
-        follow(made, shown.current);
+        show(made, shown.current, firstLoad.current);
       },
     ]);
     return () => {

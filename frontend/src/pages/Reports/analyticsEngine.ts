@@ -8,7 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import { analyticsView, ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
-import { makeViewer, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
+import { dropViewer, makeViewer, setViewerSheetsAside, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
 import { rehearseEngine } from "./engineRehearsal";
 import { SAMPLE_RECORDS } from "./transactions";
 import { withTimeout } from "./withTimeout";
@@ -28,6 +28,9 @@ function initViewer(start: EngineStart): Promise<void> {
   if (viewerInit === null) {
     const init = start.viewer.then((bytes) => perspectiveViewer.init_client(bytes));
     viewerInit = init;
+    // The datagrid registers with the viewer as it is defined, putting its sheet into the
+    // document: set aside, after that, until a viewer is made.
+    init.then(() => setTimeout(setViewerSheetsAside, 0), () => {});
     init.catch(() => {
       if (viewerInit === init) viewerInit = null;
     });
@@ -145,7 +148,7 @@ export async function rehearseViewer(): Promise<void> {
   } catch {
     // The page's own making reports what went wrong.
   } finally {
-    if (element !== null) await element.delete().catch(() => {});
+    if (element !== null) await dropViewer(element);
     holder?.remove();
     table?.then((t) => t.delete({ lazy: true })).catch(() => {});
   }

@@ -15,14 +15,69 @@ export function viewersMade(): number {
   return made;
 }
 
+// The web view has no `:host-context()`, so the viewer's datagrid draws its tables outside its
+// shadow tree and puts its style sheet into the document's own (`adoptedStyleSheets`), once per
+// page script and for good, as the viewer registers it. Left there, its rules were matched on
+// every page after the analytics had started: later visits of the wallets took a good third
+// longer to style and lay out their cards. So what the viewer's code added to the document is set
+// aside while no viewer is there, and given back as the next one is made, before its datagrid is.
+
+function sheetsOf(doc: Document): CSSStyleSheet[] | null {
+  // The web view's list is no array (an observable array of its own); documents without it (the
+  // unit tests') have nothing to set aside.
+  const sheets: Iterable<CSSStyleSheet> | undefined = doc.adoptedStyleSheets;
+  return sheets === undefined ? null : [...sheets];
+}
+
+// The document's own sheets, from before the viewer's code ran (this module is loaded before the
+// viewer is defined).
+const own: readonly CSSStyleSheet[] = sheetsOf(document) ?? [];
+let there = 0;
+let aside: readonly CSSStyleSheet[] = [];
+
+/** Sets the sheets the viewer's code added to the document aside, unless a viewer is there. */
+export function setViewerSheetsAside(): void {
+  const sheets = sheetsOf(document);
+  if (there > 0 || sheets === null) return;
+  const added = sheets.filter((s) => !own.includes(s));
+  if (added.length === 0) return;
+  aside = [...aside, ...added];
+  document.adoptedStyleSheets = sheets.filter((s) => own.includes(s));
+}
+
+function viewerComing(): void {
+  there += 1;
+  const sheets = sheetsOf(document);
+  if (there > 1 || sheets === null || aside.length === 0) return;
+  document.adoptedStyleSheets = [...sheets, ...aside];
+  aside = [];
+}
+
 /** A viewer element filling `host`, appended to it. */
 export function makeViewer(host: HTMLElement): ViewerElement {
   made += 1;
+  viewerComing();
   const element = document.createElement("perspective-viewer") as ViewerElement;
   element.style.width = "100%";
   element.style.height = "100%";
   host.appendChild(element);
   return element;
+}
+
+/**
+ * Takes a viewer made by `makeViewer` out of the page: it deletes its own view, and once no
+ * viewer is left the sheets the viewer's code added leave the document too. Settles when the
+ * viewer's delete does.
+ */
+export function dropViewer(viewer: ViewerElement): Promise<void> {
+  const deleted = viewer.delete().then(
+    () => {},
+    () => {},
+  );
+  viewer.remove();
+  there -= 1;
+  setViewerSheetsAside();
+  return deleted;
 }
 
 /** A table on its way into the viewer. */

@@ -23,7 +23,7 @@ describe("warmAnalyticsWhenIdle", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it("starts the engine's worker at once and the engine once, at the first idle moment, however often it is asked", async () => {
-    const { warmAnalyticsWhenIdle } = await freshWarmUp();
+    const { warmAnalyticsWhenIdle, ViewerRehearsal } = await freshWarmUp();
     const idle: (() => void)[] = [];
     const order: string[] = [];
     let defined: () => void = () => {};
@@ -36,8 +36,9 @@ describe("warmAnalyticsWhenIdle", () => {
     const rehearseViewer = vi.fn(async () => void order.push("viewer"));
     const load = vi.fn(async () => ({ bootstrapAnalytics, warmEngine, rehearseViewer }));
 
-    warmAnalyticsWhenIdle((run) => idle.push(run), load);
-    warmAnalyticsWhenIdle((run) => idle.push(run), load);
+    const whenIdle = (run: () => void) => void idle.push(run);
+    warmAnalyticsWhenIdle(whenIdle, load, ViewerRehearsal.Rehearsed, whenIdle);
+    warmAnalyticsWhenIdle(whenIdle, load, ViewerRehearsal.Rehearsed, whenIdle);
     expect(load).not.toHaveBeenCalled();
     expect(idle).toHaveLength(1);
     // The worker fetches the modules meanwhile, off the window's thread.
@@ -56,6 +57,49 @@ describe("warmAnalyticsWhenIdle", () => {
     expect(order).toEqual(["engine", "viewer"]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(workers).toHaveLength(1);
+  });
+
+  it("leaves the window's thread alone while the table's first load is under way, and rehearses the viewer only once asked, after a second of quiet", async () => {
+    const { warmAnalyticsWhenIdle, ViewerRehearsal } = await freshWarmUp();
+    const { firstLoadUnderWay } = await import("../../lib/quietThread");
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    const wait = (ms: number) => {
+      for (let t = 0; t < ms; t += 100) {
+        now += 100;
+        vi.advanceTimersByTime(100);
+      }
+    };
+    const rehearseViewer = vi.fn(async () => {});
+    const engine = { bootstrapAnalytics: vi.fn(async () => {}), warmEngine: async () => {}, rehearseViewer };
+    const load = vi.fn(async () => engine);
+    try {
+      const endLoad = firstLoadUnderWay();
+      warmAnalyticsWhenIdle(undefined, load);
+      // Only the worker, which runs off the window's thread, starts at once.
+      expect(workers).toHaveLength(1);
+      wait(5000);
+      expect(load).not.toHaveBeenCalled();
+      endLoad();
+      wait(300);
+      expect(load).toHaveBeenCalledTimes(1);
+      // The viewer is defined by then, and not rehearsed off the table alone.
+      await vi.waitFor(() => expect(engine.bootstrapAnalytics).toHaveBeenCalled());
+      await Promise.resolve();
+      wait(5000);
+      expect(rehearseViewer).not.toHaveBeenCalled();
+      // The reports entry of the menu pointed at: the rehearsal waits for a second of quiet.
+      warmAnalyticsWhenIdle(undefined, load, ViewerRehearsal.Rehearsed);
+      wait(900);
+      expect(rehearseViewer).not.toHaveBeenCalled();
+      wait(100);
+      expect(rehearseViewer).toHaveBeenCalledTimes(1);
+      expect(load).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    }
   });
 
   it("swallows an engine chunk that fails to load", async () => {
