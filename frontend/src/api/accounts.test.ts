@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { TokenAccount } from "../shell/commands";
 import { installFakeBridge } from "../test/fakeBridge";
-import { ACCOUNTS_PER_READ, getAccountsOfEveryWallet } from "./accounts";
+import { ACCOUNTS_PER_READ, getAccountsOfEveryWallet, type AccountsWindow } from "./accounts";
 
 const account = (address: string): TokenAccount => ({
   owner: "owner",
@@ -43,7 +43,18 @@ describe("getAccountsOfEveryWallet", () => {
     ["windows, a wallet split between two of them", [ACCOUNTS_PER_READ + 10, 5, ACCOUNTS_PER_READ * 2], 4],
   ])("reads a list of %s, window after window, and joins them in order", async (_name, counts, windows) => {
     const { bridge, whole } = backEnd(counts);
-    expect(await getAccountsOfEveryWallet()).toEqual(whole);
+    const given: AccountsWindow[] = [];
+    const answer = await getAccountsOfEveryWallet((window) => given.push(window));
+    expect(answer).toEqual(whole);
+    // Each window with rows was handed over as it came, once: in their order they are the answer,
+    // its very records.
+    const handed: Record<string, TokenAccount[]> = {};
+    for (const { byWallet } of given.sort((a, b) => a.index - b.index)) {
+      for (const [walletId, rows] of Object.entries(byWallet)) (handed[walletId] ??= []).push(...rows);
+    }
+    const total = counts.reduce((a, b) => a + b, 0);
+    expect(given.map((w) => w.index)).toEqual([...Array(Math.ceil(total / ACCOUNTS_PER_READ)).keys()]);
+    for (const [walletId, rows] of Object.entries(answer)) rows.forEach((row, i) => expect(handed[walletId]![i]).toBe(row));
     const offsets = bridge.callsOf("get_accounts_of_every_wallet").map((a) => Number(a.offset));
     // Every window up to the first past the end was asked for, once; a few more may have been
     // under way when that one answered.

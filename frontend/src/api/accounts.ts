@@ -29,32 +29,52 @@ const READS_AT_ONCE = 4;
 
 type ByWallet = Record<string, TokenAccount[]>;
 
+/** One window of `getAccountsOfEveryWallet`'s listing: its place among the windows, and its rows by wallet. */
+export interface AccountsWindow {
+  index: number;
+  byWallet: ByWallet;
+}
+
 const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) => n + rows.length, 0);
 
 /**
  * The token accounts of every wallet; a wallet without any is absent. Read ACCOUNTS_PER_READ at
  * a time, the first window alone and, when the list goes on, the rest several at once: the
  * answer of tens of thousands of accounts in one piece held the window's thread for the better
- * part of a second while the page read it.
+ * part of a second while the page read it. `onWindow` is given each window with rows as it comes,
+ * in any order, so that a caller can work on the rows while the next windows are read.
  */
-export async function getAccountsOfEveryWallet(): Promise<ByWallet> {
-  const read = (index: number) =>
-    invoke("get_accounts_of_every_wallet", { offset: index * ACCOUNTS_PER_READ, limit: ACCOUNTS_PER_READ });
-  const windows: ByWallet[] = [await read(0)];
+export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindow) => void): Promise<ByWallet> {
+  const read = async (index: number) => {
+    const byWallet = await invoke("get_accounts_of_every_wallet", {
+      offset: index * ACCOUNTS_PER_READ,
+      limit: ACCOUNTS_PER_READ,
+    });
+    const rows = accountsIn(byWallet);
+    if (rows > 0) onWindow?.({ index, byWallet });
+    return { byWallet, rows };
+  };
+  const first = await read(0);
+  const windows: ByWallet[] = [first.byWallet];
   // The index of the first window past the end, once a window came back short.
-  let end = accountsIn(windows[0]!) < ACCOUNTS_PER_READ ? 1 : Infinity;
+  let end = first.rows < ACCOUNTS_PER_READ ? 1 : Infinity;
   let next = 1;
   const reader = async () => {
     while (next < end) {
       const index = next++;
       const window = await read(index);
-      windows[index] = window;
-      if (accountsIn(window) < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
+      windows[index] = window.byWallet;
+      if (window.rows < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
     }
   };
   await Promise.all(Array.from({ length: READS_AT_ONCE }, reader));
+  return joinWindows(windows.slice(0, end));
+}
+
+/** The windows of the listing, in order, joined into the whole answer. */
+function joinWindows(windows: ByWallet[]): ByWallet {
   const byWallet: ByWallet = {};
-  for (const window of windows.slice(0, end)) {
+  for (const window of windows) {
     for (const [walletId, rows] of Object.entries(window)) {
       const joined = byWallet[walletId];
       // A wallet's rows split between two windows continue where the first part ends.

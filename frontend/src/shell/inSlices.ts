@@ -11,6 +11,23 @@ export type Pause = () => Promise<void>;
 
 export const nextTask: Pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+/**
+ * As `nextTask`, through a message the page posts to itself: a timer set from a timer's task is
+ * held back at least 4 ms once they nest a few deep, so that a long chain of slices spent much of
+ * its time waiting; a message is not held back. Falls back to `nextTask` without MessageChannel.
+ */
+export const nextMessage: Pause = () => {
+  if (typeof MessageChannel === "undefined") return nextTask();
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+};
+
 export interface SliceTiming {
   /** How long one task may run before the thread is given back, in milliseconds. */
   budgetMs?: number;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/sqlite/exclusive_transaction.h"
@@ -27,18 +29,39 @@ constexpr std::string_view LIST_ACCOUNTS_WINDOW_BEGIN =
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.rowid IN (SELECT a.rowid FROM accounts a ";
 
-// The same rows for every wallet at once, grouped by wallet, each group in the listing's order;
-// a window of them is picked in the index as a wallet's window is.
-constexpr std::string_view LIST_ALL_ACCOUNTS =
+// The same rows for every wallet at once, grouped by wallet, each group in the listing's order.
+// A window of them is read in two steps: the key of its first row is found in the index alone
+// (an index step per row before it), then the rows from that key on are read in the index's
+// order. Picking the window's rows by their place in a subquery made every row of every window
+// cost an index step per row before it and a sort of the window; this reads each window at about
+// the cost of its own rows.
+constexpr std::string_view ALL_ACCOUNTS_ORDER = " ORDER BY a.wallet_id, a.sort_symbol, a.ata_address";
+
+constexpr std::string_view ALL_ACCOUNTS_WINDOW_START =
+    "SELECT a.wallet_id, a.sort_symbol, a.ata_address FROM accounts a JOIN wallets w ON a.wallet_id = w.id";
+
+constexpr std::string_view ALL_ACCOUNTS_COLUMNS =
     "SELECT a.ata_address, w.public_key AS owner, a.mint_address, "
     "COALESCE(m.symbol, a.mint_address) AS token_symbol, a.raw_balance, a.decimals, a.is_frozen, a.program, "
     "a.wallet_id "
     "FROM accounts a "
     "JOIN wallets w ON a.wallet_id = w.id "
-    "LEFT JOIN mints m ON a.mint_address = m.address "
+    "LEFT JOIN mints m ON a.mint_address = m.address ";
+
+// A window's rows from its first row's key on; a key compared as a row follows the index's order.
+constexpr std::string_view ALL_ACCOUNTS_FROM_KEY = "WHERE (a.wallet_id, a.sort_symbol, a.ata_address) >= (?2, ?3, ?4)";
+
+// A window picked by its place among all the rows: for a first row without a symbol to sort by,
+// which no key comparison passes (the symbol is written for every row; this keeps such a row listed).
+constexpr std::string_view ALL_ACCOUNTS_FROM_PLACE =
     "WHERE a.rowid IN (SELECT a.rowid FROM accounts a JOIN wallets w ON a.wallet_id = w.id "
-    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address LIMIT ?1 OFFSET ?2) "
-    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address;";
+    "ORDER BY a.wallet_id, a.sort_symbol, a.ata_address LIMIT ?1 OFFSET ?2)";
+
+struct WindowStart {
+    std::string wallet_id;
+    std::optional<std::string> sort_symbol;
+    std::string ata_address;
+};
 
 // The listing's rows counted: all, and those whose mint is listed.
 constexpr std::string_view COUNT_ACCOUNTS =
@@ -160,11 +183,35 @@ Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& 
 
 Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection,
                                                                           const RowWindow& window) {
+    // A negative limit is the engine's "no limit".
     const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
-    auto rows = TRY(connection.query_all(
-        LIST_ALL_ACCOUNTS, {limit, static_cast<int64_t>(window.offset)}, [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
-            return std::pair{TRY(row.text(8)), TRY(read_account_row(row))};
+    const int64_t offset = static_cast<int64_t>(window.offset);
+    auto read_row = [](const sqlite::Row& row) -> Result<std::pair<std::string, TokenAccountRow>, DbError> {
+        return std::pair{TRY(row.text(8)), TRY(read_account_row(row))};
+    };
+    std::vector<std::pair<std::string, TokenAccountRow>> rows;
+    // The two steps see the same rows: no statement of another thread runs between them.
+    TRY(sqlite::run_uninterrupted(connection, [&]() -> Status<DbError> {
+        const std::string start_sql = std::string(ALL_ACCOUNTS_WINDOW_START) + std::string(ALL_ACCOUNTS_ORDER) + " LIMIT 1 OFFSET ?1;";
+        const auto start = TRY(connection.query_optional(start_sql, {offset}, [](const sqlite::Row& row) -> Result<WindowStart, DbError> {
+            return WindowStart{TRY(row.text(0)), TRY(row.optional_text(1)), TRY(row.text(2))};
         }));
+        if (!start || limit == 0)
+            return {};
+        std::string sql(ALL_ACCOUNTS_COLUMNS);
+        if (start->sort_symbol) {
+            sql += ALL_ACCOUNTS_FROM_KEY;
+            sql += ALL_ACCOUNTS_ORDER;
+            sql += " LIMIT ?1;";
+            rows = TRY(connection.query_all(sql, {limit, start->wallet_id, *start->sort_symbol, start->ata_address}, read_row));
+        } else {
+            sql += ALL_ACCOUNTS_FROM_PLACE;
+            sql += ALL_ACCOUNTS_ORDER;
+            sql += ";";
+            rows = TRY(connection.query_all(sql, {limit, offset}, read_row));
+        }
+        return {};
+    }));
     std::vector<WalletAccounts> wallets;
     for (auto& [wallet_id, account] : rows) {
         if (wallets.empty() || wallets.back().wallet_id != wallet_id)

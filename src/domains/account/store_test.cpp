@@ -339,19 +339,27 @@ TEST_F(AccountStoreTest, EveryWalletIsReadInWindowsOfTheWholeListing) {
     add_account("r3", "wa", "AtaUnlisted2", "gammaMint", 7, 3);
     add_account("r4", "wb", "AtaOther", "MintBeta", 1, 0);
     add_account("r5", "wb", "AtaOther2", "deltaMint", 1, 0);
-    const json whole = json::parse(invoke("get_accounts_of_every_wallet", "{}"));
-    for (int size : {1, 2, 3, 5, 100}) {
-        SCOPED_TRACE(size);
-        json joined = json::object();
-        for (int offset = 0; offset <= 5; offset += size) {
-            const std::string window = R"({"offset": )" + std::to_string(offset) + R"(, "limit": )" + std::to_string(size) + "}";
-            const json part = json::parse(invoke("get_accounts_of_every_wallet", window));
-            for (const auto& [wallet, rows] : part.items())
-                for (const auto& row : rows)
-                    joined[wallet].push_back(row);
+    // As written, and with a row that has lost its symbol to sort by (it comes first in its wallet).
+    for (const char* change : {"", "UPDATE accounts SET sort_symbol = NULL WHERE id = 'r3'"}) {
+        SCOPED_TRACE(change);
+        if (*change != '\0')
+            exec(change);
+        const json whole = json::parse(invoke("get_accounts_of_every_wallet", "{}"));
+        ASSERT_EQ(whole["wa"].size() + whole["wb"].size(), 5u);
+        for (int size : {1, 2, 3, 5, 100}) {
+            SCOPED_TRACE(size);
+            json joined = json::object();
+            for (int offset = 0; offset <= 5; offset += size) {
+                const std::string window = R"({"offset": )" + std::to_string(offset) + R"(, "limit": )" + std::to_string(size) + "}";
+                const json part = json::parse(invoke("get_accounts_of_every_wallet", window));
+                for (const auto& [wallet, rows] : part.items())
+                    for (const auto& row : rows)
+                        joined[wallet].push_back(row);
+            }
+            EXPECT_EQ(joined, whole);
         }
-        EXPECT_EQ(joined, whole);
     }
+    EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"offset": 1, "limit": 0})"), "{}");
     EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"offset": 5, "limit": 10})"), "{}");
     EXPECT_EQ(invoke("get_accounts_of_every_wallet", R"({"limit": -1})"),
               "invalid args `limit` for command `get_accounts_of_every_wallet`: invalid value: integer `-1`, expected u32");

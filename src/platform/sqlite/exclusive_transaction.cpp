@@ -29,6 +29,11 @@ Status<DbError> run_exclusive_transaction(Connection& connection, const std::fun
     }
 }
 
+Status<DbError> run_uninterrupted(Connection& connection, const std::function<Status<DbError>()>& work) {
+    detail::DbMutexLock lock(connection.handle());
+    return work();
+}
+
 void let_waiting_writers_in() { std::this_thread::sleep_for(detail::WRITER_HANDOVER); }
 
 }  // namespace pelmor::sqlite

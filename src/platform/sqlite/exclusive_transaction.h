@@ -1,5 +1,6 @@
 #pragma once
-// A write transaction on a connection that other threads share (the session's connection).
+// A write transaction on a connection that other threads share (the session's connection), and
+// work that other threads' statements must not come between.
 //
 // The engine's transaction belongs to the connection, not to a thread, so a plain BEGIN on a
 // shared connection would take in whatever other threads run meanwhile. This holds the
@@ -20,6 +21,11 @@ namespace pelmor::sqlite {
 // fails, and answers the first failure.
 [[nodiscard]] Status<DbError> run_exclusive_transaction(Connection& connection,
                                                         const std::function<Status<DbError>()>& work);
+
+// Runs `work` while no statement of another thread runs on the connection, so that the
+// statements of `work` meet the rows this process left between them (another process could still
+// write in between: there is no transaction). The same rules as above: keep it short.
+[[nodiscard]] Status<DbError> run_uninterrupted(Connection& connection, const std::function<Status<DbError>()>& work);
 
 // Lets a connection of another process that waits for the write lock take it: a pause somewhat
 // longer than the busy handler's longest sleep between its tries. A long write splits its work

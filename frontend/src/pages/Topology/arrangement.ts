@@ -7,7 +7,7 @@ import { loadTopologySnapshot, saveTopologySnapshotInSlices } from "../../api/to
 import { errorText } from "../../lib/errors";
 import { afterNextPaintOrTimeout } from "../../lib/inFrames";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
-import { nextTask } from "../../shell/inSlices";
+import { nextMessage, runInSlices, type SliceTiming } from "../../shell/inSlices";
 import {
   buildInitialGraph,
   isSnapshotOf,
@@ -17,9 +17,11 @@ import {
   readSnapshot,
   toSnapshot,
   type Graph,
+  type TokenNodesAhead,
   type TopologyNode,
   type TopologySnapshot,
 } from "./graph";
+import { firstGraphSteps } from "./firstGraph";
 import { layoutGraphInSlices } from "./layout";
 import { latestWinsWriter } from "./schedule";
 
@@ -34,28 +36,37 @@ export interface Records {
 /**
  * The graph of `records`, its nodes where `arrangement` places them (what it does not place is
  * placed beside what it belongs to), or laid out afresh when there is no arrangement; null once
- * `isCurrent` says a later load took over.
+ * `isCurrent` says a later load took over. The token accounts' nodes made `ahead` are used where
+ * there are.
  */
 export async function arrangeGraph(
   { boxes, wallets, accountsByWallet, mints }: Records,
   arrangement: TopologySnapshot | null,
   isCurrent: () => boolean,
+  ahead?: TokenNodesAhead,
 ): Promise<Graph | null> {
   // At a thousand wallets the steps below take a good part of a second, and the reading of the
   // answers before them tens of milliseconds: they run in tasks of their own, a slice at a time,
   // so the window keeps answering.
-  await nextTask();
+  await GRAPH_SLICES.pause();
   if (!isCurrent()) return null;
   if (arrangement !== null) {
     // The nodes are made of the records just read, so their balances are today's.
-    const graph = await mergeSnapshotInSlices(arrangement, boxes, wallets, accountsByWallet, mints);
+    const graph = await mergeSnapshotInSlices(arrangement, boxes, wallets, accountsByWallet, mints, GRAPH_SLICES, ahead);
     return isCurrent() ? graph : null;
   }
-  const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mints);
+  const first = ahead && (await runInSlices(firstGraphSteps(boxes, wallets, accountsByWallet, mints, ahead), GRAPH_SLICES));
+  if (first) return isCurrent() ? first : null;
   if (!isCurrent()) return null;
-  const graph = await layoutGraphInSlices(merged);
+  const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, accountsByWallet, mints, GRAPH_SLICES, ahead);
+  if (!isCurrent()) return null;
+  const graph = await layoutGraphInSlices(merged, GRAPH_SLICES);
   return isCurrent() ? graph : null;
 }
+
+// The graph is made while the loader turns: slices of two frames, each given back through a
+// message, which the engine does not hold back as it holds back chained timers (4 ms each).
+const GRAPH_SLICES: Required<Pick<SliceTiming, "budgetMs" | "pause">> = { budgetMs: 24, pause: nextMessage };
 
 // The stored text of a snapshot that no longer parses: the view lays its graph out afresh and
 // its next write replaces the text, instead of failing every load for good.

@@ -12,6 +12,7 @@ import {
   readSnapshot,
   refreshBalances,
   toSnapshot,
+  TokenNodesAhead,
   withMints,
   type Graph,
   type TopologyNode,
@@ -260,6 +261,67 @@ describe("mergeSnapshot", () => {
     const sliced = await mergeSnapshotInSlices(stored, boxes, wallets, accounts, mints, { budgetMs: 2, now: () => ++clock, pause: async () => void pauses++ });
     expect(sliced).toEqual(later);
     expect(pauses).toBeGreaterThan(0);
+  });
+});
+
+describe("token accounts' nodes made ahead", () => {
+  // Wallets listing a few accounts each, a box gone and a wallet without one; the listing of
+  // every wallet's accounts cut into windows, a wallet's list split between two of them.
+  const boxes = [box("b1"), box("b2")];
+  const wallets = [...Array(12)].map((_, i) => wallet(`w${i}`, i % 3 === 0 ? "b2" : i % 5 === 0 ? "gone" : i === 7 ? "" : "b1"));
+  const mints = [mint("m1"), mint("m2")];
+  function listing() {
+    const byWallet = new Map(wallets.map((w, i) => [w.id, [...Array(i % 4)].map((_, j) => account(`${w.id}-a${j}`, `m${j}`))]));
+    // One account listed by two wallets hangs from the first in the wallets' order.
+    byWallet.get("w3")!.push(account("shared", "m1"));
+    byWallet.get("w9")!.unshift(account("shared", "m1", 7));
+    const rows = wallets.flatMap((w) => byWallet.get(w.id)!.map((row) => ({ walletId: w.id, row })));
+    const windows: Map<string, TokenAccount[]>[] = [];
+    for (let at = 0; at < rows.length; at += 4) {
+      const window = new Map<string, TokenAccount[]>();
+      for (const { walletId, row } of rows.slice(at, at + 4)) window.set(walletId, [...(window.get(walletId) ?? []), row]);
+      windows.push(window);
+    }
+    return { byWallet, windows };
+  }
+  const walletOf = new Map(wallets.map((w) => [w.id, w]));
+  const slices = { budgetMs: 2, now: (() => { let clock = 0; return () => ++clock; })(), pause: async () => {} };
+
+  it.each([
+    ["every window, in the order they came", (n: number) => [...Array(n).keys()].reverse()],
+    ["some windows only, the rest made with the graph", (n: number) => [...Array(n).keys()].filter((i) => i % 2 === 0)],
+    ["no window", () => []],
+  ])("merge a first visit as the nodes made with the graph: %s", async (_name, made) => {
+    const { byWallet, windows } = listing();
+    const atOnce = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, byWallet, mints));
+    const ahead = new TokenNodesAhead();
+    for (const i of made(windows.length)) for (const [walletId, rows] of windows[i]!) ahead.make(walletId, walletOf.get(walletId), rows);
+    // A record no longer listed (a window read past a change) is made but never placed.
+    ahead.make("w1", walletOf.get("w1"), [account("gone-since")]);
+    const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, byWallet, mints, slices, ahead);
+    expect(layoutGraph(merged)).toEqual(atOnce);
+  });
+
+  it("lay a stored arrangement out as the nodes made with the graph, new accounts below their wallet", async () => {
+    const { byWallet, windows } = listing();
+    const first = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, byWallet, mints));
+    // Stored before the last account of w2 and w6 came.
+    const stored = toSnapshot(first.nodes.filter((n) => n.id !== "ta:w2-a1" && n.id !== "ta:w6-a1"), { x: 1, y: 2, zoom: 1 });
+    const atOnce = mergeSnapshot(stored, boxes, wallets, byWallet, mints);
+    const ahead = new TokenNodesAhead();
+    for (const window of windows) for (const [walletId, rows] of window) ahead.make(walletId, walletOf.get(walletId), rows);
+    expect(await mergeSnapshotInSlices(stored, boxes, wallets, byWallet, mints, slices, ahead)).toEqual(atOnce);
+  });
+
+  it("are not taken for another record of the wallet than the one they were made with", async () => {
+    const { byWallet } = listing();
+    const ahead = new TokenNodesAhead();
+    // Made before the wallets were known, without their titles and boxes.
+    for (const [walletId, rows] of byWallet) ahead.make(walletId, undefined, rows);
+    const atOnce = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, byWallet, mints));
+    const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, byWallet, mints, slices, ahead);
+    expect(layoutGraph(merged)).toEqual(atOnce);
+    expect(atOnce.nodes.find((n) => n.id === "ta:w1-a0")!.data).toMatchObject({ walletTitle: "Wallet w1", boxId: "b1" });
   });
 });
 

@@ -88,7 +88,8 @@ export function buildInitialGraph(boxes: Box[], wallets: WalletWithBox[]): Graph
   return { nodes, edges };
 }
 
-function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
+/** The mint records by their address, as a token account's node finds its mint. */
+export function byAddress(mints: MintWithSupply[]): Map<string, MintWithSupply> {
   return new Map(mints.map((m) => [m.address.trim(), m]));
 }
 
@@ -132,6 +133,81 @@ function tokenNode(
   return { id, type: "tokenAccount", position: { x, y }, className: "node-token", data };
 }
 
+// A token account's node and the edge from the wallet that lists it, made ahead of the graph
+// that holds them.
+interface MadeAhead {
+  node: TokenAccountGraphNode;
+  edge: TopologyEdge;
+  wallet: WalletWithBox | undefined;
+}
+
+/**
+ * Token accounts' nodes made ahead, while the rest of the records are still being read: made
+ * with the graph, tens of thousands of them held the window's thread for a good part of a second
+ * after the last read. A graph taking one of them (see `mergeAllTokenAccounts`, `mergeSnapshot`)
+ * gets the node it would have made itself: each is made for the very record object of the listing
+ * and the wallet that lists it, and is given its place and its mint when the graph places it.
+ */
+export class TokenNodesAhead {
+  readonly #made = new Map<TokenAccount, MadeAhead>();
+  // The ids of the nodes made, to tell whether an account was listed twice.
+  readonly #ids = new Set<string>();
+  #listedTwice = false;
+
+  /** Makes the nodes of `accounts`, the listing of the wallet `walletId` (`wallet` its record, when it has one). */
+  make(walletId: string, wallet: WalletWithBox | undefined, accounts: readonly TokenAccount[]): void {
+    const source = walletNodeId(walletId);
+    for (const account of accounts) {
+      if (this.#made.has(account)) continue;
+      const id = tokenNodeId(account.address);
+      if (this.#ids.has(id)) this.#listedTwice = true;
+      else this.#ids.add(id);
+      this.#made.set(account, {
+        node: tokenNode(account, walletId, wallet, NO_MINTS, 0, 0, id),
+        edge: edge(tokenEdgeId(walletId, account.address), source, id),
+        wallet,
+      });
+    }
+  }
+
+  /** Whether some account was made twice: listed by two wallets, or twice by one. */
+  get listedTwice(): boolean {
+    return this.#listedTwice;
+  }
+
+  /**
+   * The node and edge made for `account` as the wallet `walletId` (of record `wallet`) lists it;
+   * undefined when none was made. A graph holds a node once and an edge once, so each is placed
+   * in it at most once.
+   */
+  get(account: TokenAccount, walletId: string, wallet: WalletWithBox | undefined): MadeAhead | undefined {
+    const made = this.#made.get(account);
+    return made !== undefined && made.node.data.walletId === walletId && made.wallet === wallet ? made : undefined;
+  }
+}
+
+const NO_MINTS = new Map<string, MintWithSupply>();
+
+// The node of `account` at (x, y): the one made ahead when there is one, given its mint as
+// `tokenNode` gives it, else a new one.
+function placedTokenNode(
+  made: MadeAhead | undefined,
+  account: TokenAccount,
+  walletId: string,
+  wallet: WalletWithBox | undefined,
+  mintOf: Map<string, MintWithSupply>,
+  x: number,
+  y: number,
+  id: string,
+): TokenAccountGraphNode {
+  if (made === undefined) return tokenNode(account, walletId, wallet, mintOf, x, y, id);
+  const { node } = made;
+  node.position = { x, y };
+  const mint = mintOf.get(account.mint.trim());
+  if (mint) node.data.mint = mint;
+  return node;
+}
+
 // Accounts made into nodes between two steps: a wallet may hold tens of thousands.
 const ACCOUNTS_PER_STEP = 500;
 
@@ -140,6 +216,7 @@ function* addTokenAccounts(
   walletId: string,
   accounts: TokenAccount[],
   mintOf: Map<string, MintWithSupply>,
+  ahead: TokenNodesAhead | undefined,
 ): Generator<void, void> {
   const source = walletNodeId(walletId);
   const owner = out.nodeById.get(source);
@@ -153,15 +230,16 @@ function* addTokenAccounts(
   for (let i = 0; i < accounts.length; i++) {
     if (i > 0 && i % ACCOUNTS_PER_STEP === 0) yield;
     const account = accounts[i]!;
-    const id = tokenNodeId(account.address);
+    const made = ahead?.get(account, walletId, wallet);
+    const id = made?.node.id ?? tokenNodeId(account.address);
     if (!out.nodeById.has(id)) {
       const y = origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY;
-      const node = tokenNode(account, walletId, wallet, mintOf, origin.x, y, id);
+      const node = placedTokenNode(made, account, walletId, wallet, mintOf, origin.x, y, id);
       out.nodes.push(node);
       out.nodeById.set(id, node);
     }
     if (!targets.has(id)) {
-      out.edges.push(edge(tokenEdgeId(walletId, account.address), source, id));
+      out.edges.push(made?.edge ?? edge(tokenEdgeId(walletId, account.address), source, id));
       targets.add(id);
     }
   }
@@ -173,12 +251,13 @@ function* mergeAllTokenAccountsSteps(
   wallets: WalletWithBox[],
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
+  ahead?: TokenNodesAhead,
 ): Generator<void, Graph> {
   const out = builderOf(graph);
   const mintOf = byAddress(mints);
   for (const w of wallets) {
     const accounts = accountsByWallet.get(w.id) ?? [];
-    if (accounts.length > 0) yield* addTokenAccounts(out, w.id, accounts, mintOf);
+    if (accounts.length > 0) yield* addTokenAccounts(out, w.id, accounts, mintOf, ahead);
     yield;
   }
   return { nodes: out.nodes, edges: out.edges };
@@ -197,15 +276,19 @@ export function mergeAllTokenAccounts(
   return runToEnd(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints));
 }
 
-/** As `mergeAllTokenAccounts`, giving the page's thread back between wallets (lib/inSlices). */
+/**
+ * As `mergeAllTokenAccounts`, giving the page's thread back between wallets (lib/inSlices), with
+ * the nodes made `ahead` where there are.
+ */
 export function mergeAllTokenAccountsInSlices(
   graph: Graph,
   wallets: WalletWithBox[],
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
   timing?: SliceTiming,
+  ahead?: TokenNodesAhead,
 ): Promise<Graph> {
-  return runInSlices(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints), timing);
+  return runInSlices(mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints, ahead), timing);
 }
 
 // Stored places made into nodes between two steps.
@@ -217,6 +300,7 @@ function* mergeSnapshotSteps(
   wallets: WalletWithBox[],
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
+  ahead?: TokenNodesAhead,
 ): Generator<void, Graph> {
   const mintOf = byAddress(mints);
   const boxOf = new Map(boxes.map((b) => [boxNodeId(b.id), b]));
@@ -225,7 +309,7 @@ function* mergeSnapshotSteps(
   const accountOf = new Map<string, { account: TokenAccount; wallet: WalletWithBox }>();
   for (const wallet of wallets) {
     for (const account of accountsByWallet.get(wallet.id) ?? []) {
-      const id = tokenNodeId(account.address);
+      const id = ahead?.get(account, wallet.id, wallet)?.node.id ?? tokenNodeId(account.address);
       if (!accountOf.has(id)) accountOf.set(id, { account, wallet });
       if (accountOf.size % ACCOUNTS_PER_STEP === 0) yield;
     }
@@ -246,7 +330,9 @@ function* mergeSnapshotSteps(
     const wallet = walletOf.get(id);
     if (wallet) return walletNode(wallet, x, y);
     const listed = accountOf.get(id);
-    return listed && tokenNode(listed.account, listed.wallet.id, listed.wallet, mintOf, x, y, id);
+    if (listed === undefined) return undefined;
+    const { account, wallet: owner } = listed;
+    return placedTokenNode(ahead?.get(account, owner.id, owner), account, owner.id, owner, mintOf, x, y, id);
   };
   let read = 0;
   for (const [id, x, y] of stored.places) {
@@ -282,7 +368,7 @@ function* mergeSnapshotSteps(
     if (wallet.box_id) edges.push(edge(boxEdgeId(wallet.box_id, wallet.id), boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
   }
   yield;
-  return yield* mergeAllTokenAccountsSteps({ nodes, edges }, wallets, accountsByWallet, mints);
+  return yield* mergeAllTokenAccountsSteps({ nodes, edges }, wallets, accountsByWallet, mints, ahead);
 }
 
 /**
@@ -300,7 +386,10 @@ export function mergeSnapshot(
   return runToEnd(mergeSnapshotSteps(stored, boxes, wallets, accountsByWallet, mints));
 }
 
-/** As `mergeSnapshot`, giving the page's thread back between steps (lib/inSlices). */
+/**
+ * As `mergeSnapshot`, giving the page's thread back between steps (lib/inSlices), with the nodes
+ * made `ahead` where there are.
+ */
 export function mergeSnapshotInSlices(
   stored: TopologySnapshot,
   boxes: Box[],
@@ -308,8 +397,9 @@ export function mergeSnapshotInSlices(
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
   timing?: SliceTiming,
+  ahead?: TokenNodesAhead,
 ): Promise<Graph> {
-  return runInSlices(mergeSnapshotSteps(stored, boxes, wallets, accountsByWallet, mints), timing);
+  return runInSlices(mergeSnapshotSteps(stored, boxes, wallets, accountsByWallet, mints, ahead), timing);
 }
 
 // ---- the stored value ----------------------------------------------------------------------

@@ -7,18 +7,48 @@ import {
   type NodeChange,
 } from "@xyflow/react";
 import { useCallback, useEffect, useState } from "react";
-import { getAccountsOfEveryWallet } from "../../api/accounts";
+import { getAccountsOfEveryWallet, type AccountsWindow } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
-import type { MintWithSupply } from "../../shell/commands";
+import type { MintWithSupply, WalletWithBox } from "../../shell/commands";
 import { afterNextPaint } from "../../lib/inFrames";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
 import { useBalanceRefresh } from "./balances";
-import { withDefaultEdgeType, withMints, type TopologyEdge, type TopologyNode } from "./graph";
+import { TokenNodesAhead, withDefaultEdgeType, withMints, type TopologyEdge, type TopologyNode } from "./graph";
 import type { GraphView } from "./graphView";
+
+/**
+ * What makes the nodes of each window of token accounts in `ahead` as it comes, with the records
+ * of the wallets listing them; the windows that come before the wallets wait for them.
+ */
+function aheadOfWallets(
+  ahead: TokenNodesAhead,
+  walletsRead: Promise<WalletWithBox[]>,
+  isCurrent: () => boolean,
+): (window: AccountsWindow) => void {
+  let walletOf: Map<string, WalletWithBox> | null = null;
+  let waiting: AccountsWindow[] = [];
+  const make = ({ byWallet }: AccountsWindow) => {
+    if (walletOf === null || !isCurrent()) return;
+    for (const [walletId, accounts] of Object.entries(byWallet)) ahead.make(walletId, walletOf.get(walletId), accounts);
+  };
+  walletsRead.then(
+    (wallets) => {
+      walletOf = new Map(wallets.map((w) => [w.id, w]));
+      waiting.forEach(make);
+      waiting = [];
+    },
+    // The load fails with the read; the nodes are then never needed.
+    () => {},
+  );
+  return (window) => {
+    if (walletOf === null) waiting.push(window);
+    else make(window);
+  };
+}
 
 /**
  * Loads the graph, and opens `view` on every graph loaded. A load begun later wins over an
@@ -56,11 +86,16 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       const started = performance.now();
       // Side by side: the stored arrangement read first held the other reads back by a round trip.
       const stored = read();
+      const walletsRead = listWalletsWithBox();
+      // The token accounts come a window at a time; their nodes are made as each window comes
+      // (once the wallets are known), while the next ones are read.
+      const ahead = new TokenNodesAhead();
+      const accountsRead = getAccountsOfEveryWallet(aheadOfWallets(ahead, walletsRead, isCurrent));
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([
         stored.value,
         listBoxes(),
-        listWalletsWithBox(),
-        getAccountsOfEveryWallet(),
+        walletsRead,
+        accountsRead,
       ]);
       const readEnd = performance.now();
       // Marks for the pages bench's profile: the reads, then the graph's own work.
@@ -72,7 +107,7 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       // A list that came in the meantime goes into the nodes as they are made.
       const mints = listed.mints ?? [];
       rememberLoad(walletIds, mints);
-      const graph = await arrangeGraph({ boxes, wallets, accountsByWallet, mints }, arrangement, isCurrent);
+      const graph = await arrangeGraph({ boxes, wallets, accountsByWallet, mints }, arrangement, isCurrent, ahead);
       if (graph === null) return;
       setNodes(graph.nodes);
       setEdges(withDefaultEdgeType(graph.edges));

@@ -36,8 +36,8 @@ function* layoutSteps(graph: Graph): Generator<void, Graph> {
   const { nodes: given } = graph;
   const indexOf = new Map<string, number>();
   given.forEach((n, i) => indexOf.set(n.id, i));
-  const hasParent = new Uint8Array(given.length);
-  const children: (number[] | undefined)[] = new Array(given.length);
+  const forest: Forest = { children: new Array(given.length), hasParent: new Uint8Array(given.length) };
+  const { children, hasParent } = forest;
   for (const e of graph.edges) {
     const source = indexOf.get(e.source);
     const target = indexOf.get(e.target);
@@ -49,44 +49,78 @@ function* layoutSteps(graph: Graph): Generator<void, Graph> {
   }
   yield;
 
-  // Top-left corners; a leaf takes the next free slot of its row, a parent stands over the
-  // middle of its first and last child.
-  const placedAt = new Uint8Array(given.length);
-  const xs = new Float64Array(given.length);
-  const ys = new Float64Array(given.length);
-  let nextSlot = 0;
-  let placed = 0;
-  // Depth-first, children before their parent, without recursion. A node is claimed when it is
-  // first reached, so a cycle back to it is not followed.
-  function* place(root: number): Generator<void, void> {
-    const stack: { at: number; depth: number; next: number; placed: number[] }[] = [{ at: root, depth: 0, next: 0, placed: [] }];
-    placedAt[root] = 1;
-    while (stack.length > 0) {
-      const top = stack[stack.length - 1]!;
-      const kids = children[top.at] ?? [];
-      if (top.next < kids.length) {
-        const child = kids[top.next++]!;
-        if (placedAt[child]) continue;
-        placedAt[child] = 1;
-        top.placed.push(child);
-        stack.push({ at: child, depth: top.depth + 1, next: 0, placed: [] });
-        continue;
-      }
-      stack.pop();
-      const { placed: kidsPlaced } = top;
-      xs[top.at] = kidsPlaced.length === 0 ? nextSlot++ * SLOT : (xs[kidsPlaced[0]!]! + xs[kidsPlaced[kidsPlaced.length - 1]!]!) / 2;
-      ys[top.at] = top.depth * RANK;
-      if (++placed % NODES_PER_STEP === 0) yield;
-    }
-  }
-  for (let i = 0; i < given.length; i++) if (!hasParent[i] && !placedAt[i]) yield* place(i);
-  // Nodes only reachable through a cycle.
-  for (let i = 0; i < given.length; i++) if (!placedAt[i]) yield* place(i);
-
+  const { xs, ys } = yield* placeForest(forest);
   const nodes: TopologyNode[] = [];
   for (const [i, n] of given.entries()) {
     nodes.push({ ...n, position: { x: xs[i]!, y: ys[i]! }, style: { ...n.style } } as TopologyNode);
     if (nodes.length % NODES_PER_STEP === 0) yield;
   }
   return { nodes, edges: graph.edges };
+}
+
+/**
+ * Nodes by their index, each with its children in order (`children`, none where undefined) and
+ * whether it is one (`hasParent`).
+ */
+export interface Forest {
+  children: (number[] | undefined)[];
+  hasParent: Uint8Array;
+}
+
+/**
+ * The top-left corner of every node of `forest` (x in `xs`, y in `ys`, by index): a leaf takes
+ * the next free slot of its row, a parent stands over the middle of its first and last child.
+ * The nodes without a parent start a tree each, in index order; then every node not reached
+ * (one only reachable through a cycle) starts one.
+ */
+export function* placeForest({ children, hasParent }: Forest): Generator<void, { xs: Float64Array; ys: Float64Array }> {
+  const count = hasParent.length;
+  const placedAt = new Uint8Array(count);
+  const xs = new Float64Array(count);
+  const ys = new Float64Array(count);
+  // The walk's stack, one entry a rank: the node, its next child to look at, and its first and
+  // last child placed from it (-1 for none). Arrays of numbers, not an object an entry: a graph
+  // of tens of thousands of nodes spent much of its layout making and collecting those.
+  const stackAt = new Int32Array(count);
+  const stackNext = new Int32Array(count);
+  const stackFirst = new Int32Array(count);
+  const stackLast = new Int32Array(count);
+  let nextSlot = 0;
+  let placed = 0;
+  // Depth-first, children before their parent, without recursion. A node is claimed when it is
+  // first reached, so a cycle back to it is not followed.
+  function* place(root: number): Generator<void, void> {
+    let top = 0;
+    stackAt[0] = root;
+    stackNext[0] = 0;
+    stackFirst[0] = -1;
+    stackLast[0] = -1;
+    placedAt[root] = 1;
+    while (top >= 0) {
+      const at = stackAt[top]!;
+      const kids = children[at];
+      if (kids !== undefined && stackNext[top]! < kids.length) {
+        const child = kids[stackNext[top]!++]!;
+        if (placedAt[child]) continue;
+        placedAt[child] = 1;
+        if (stackFirst[top]! < 0) stackFirst[top] = child;
+        stackLast[top] = child;
+        top++;
+        stackAt[top] = child;
+        stackNext[top] = 0;
+        stackFirst[top] = -1;
+        stackLast[top] = -1;
+        continue;
+      }
+      const first = stackFirst[top]!;
+      xs[at] = first < 0 ? nextSlot++ * SLOT : (xs[first]! + xs[stackLast[top]!]!) / 2;
+      ys[at] = top * RANK;
+      top--;
+      if (++placed % NODES_PER_STEP === 0) yield;
+    }
+  }
+  for (let i = 0; i < count; i++) if (!hasParent[i] && !placedAt[i]) yield* place(i);
+  // Nodes only reachable through a cycle.
+  for (let i = 0; i < count; i++) if (!placedAt[i]) yield* place(i);
+  return { xs, ys };
 }

@@ -1,0 +1,70 @@
+import { describe, expect, it } from "vitest";
+import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
+import { runToEnd } from "../../shell/inSlices";
+import { arrangeGraph } from "./arrangement";
+import { firstGraphSteps } from "./firstGraph";
+import { buildInitialGraph, mergeAllTokenAccounts, TokenNodesAhead } from "./graph";
+import { layoutGraph } from "./layout";
+
+const box = (id: string): Box => ({ id, title: `Box ${id}`, description: "" });
+const wallet = (id: string, boxId: string): WalletWithBox => ({
+  id,
+  box_id: boxId,
+  box_title: `Box ${boxId}`,
+  title: `Wallet ${id}`,
+  public_key: `pk-${id}`,
+  key_scheme: "solana_ed25519",
+});
+const account = (address: string, mint: string): TokenAccount => ({
+  owner: "owner",
+  address,
+  mint,
+  token_symbol: "TOK",
+  raw_balance: 100,
+  decimals: 2,
+  is_frozen: false,
+  program: "classic",
+});
+const mints: MintWithSupply[] = [{ id: "id-m1", symbol: "TOK", address: "m1", decimals: 2, supply: 1000 }];
+
+interface Listing {
+  wallets: WalletWithBox[];
+  byWallet: Map<string, TokenAccount[]>;
+}
+type Change = (listing: Listing) => void;
+
+// Two boxes and a box that is gone, a wallet without a box, wallets without accounts and a box
+// without wallets. `before` changes the records before their accounts' nodes are made ahead,
+// `after` once they were.
+function records({ before, after }: { before?: Change; after?: Change } = {}) {
+  const boxes = [box("b1"), box("b2"), box("empty")];
+  const wallets = [...Array(14)].map((_, i) => wallet(`w${i}`, i % 3 === 0 ? "b2" : i % 5 === 0 ? "gone" : i === 7 ? "" : "b1"));
+  const byWallet = new Map(wallets.map((w, i) => [w.id, [...Array(i % 4)].map((_, j) => account(`${w.id}-a${j}`, `m${j}`))]));
+  const listing = { wallets, byWallet };
+  before?.(listing);
+  const ahead = new TokenNodesAhead();
+  const walletOf = new Map(wallets.map((w) => [w.id, w]));
+  // Made wallet by wallet, in another order than the wallets' (the listing's windows come so).
+  for (const [walletId, rows] of [...byWallet].reverse()) ahead.make(walletId, walletOf.get(walletId), rows);
+  after?.(listing);
+  const general = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, byWallet, mints));
+  return { boxes, wallets, byWallet, ahead, general };
+}
+
+describe("the first arrangement of nodes made ahead", () => {
+  it("is the one the general steps make", () => {
+    const { boxes, wallets, byWallet, ahead, general } = records();
+    expect(runToEnd(firstGraphSteps(boxes, wallets, byWallet, mints, ahead))).toEqual(general);
+  });
+
+  it.each<[string, { before?: Change; after?: Change }]>([
+    ["an account listed by two wallets", { before: ({ byWallet }) => void byWallet.get("w9")!.unshift(account("w2-a1", "m1")) }],
+    ["a wallet listed twice", { before: ({ wallets }) => void wallets.push(wallet("w5", "b2")) }],
+    ["an account not made ahead", { after: ({ byWallet }) => void byWallet.get("w2")!.push(account("late", "m1")) }],
+  ])("is left to the general steps for %s, and the page's graph is theirs", async (_name, changes) => {
+    const { boxes, wallets, byWallet, ahead, general } = records(changes);
+    expect(runToEnd(firstGraphSteps(boxes, wallets, byWallet, mints, ahead))).toBeNull();
+    const page = await arrangeGraph({ boxes, wallets, accountsByWallet: byWallet, mints }, null, () => true, ahead);
+    expect(page).toEqual(general);
+  });
+});
