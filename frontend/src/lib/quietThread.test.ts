@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { onTimeClock } from "../test/onTimeClock";
 import { firstLoadUnderWay, quietThread } from "./quietThread";
 
 describe("quietThread", () => {
@@ -29,16 +30,8 @@ describe("quietThread", () => {
   });
 
   it("waits for every page's first load under way to end, then for a second of quiet", () => {
-    vi.useFakeTimers({ toFake: ["setTimeout"] });
-    let now = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => now);
     // Every tick on time: only the loads hold the run.
-    const wait = (ms: number) => {
-      for (let t = 0; t < ms; t += 100) {
-        now += 100;
-        vi.advanceTimersByTime(100);
-      }
-    };
+    const wait = onTimeClock();
     const run = vi.fn();
     const endTable = firstLoadUnderWay();
     const endOther = firstLoadUnderWay();

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { onTimeClock } from "../../test/onTimeClock";
 
 async function freshWarmUp() {
   vi.resetModules();
@@ -62,15 +63,7 @@ describe("warmAnalyticsWhenIdle", () => {
   it("leaves the window's thread alone while the table's first load is under way, and rehearses the viewer only once asked, after a second of quiet", async () => {
     const { warmAnalyticsWhenIdle, ViewerRehearsal } = await freshWarmUp();
     const { firstLoadUnderWay } = await import("../../lib/quietThread");
-    vi.useFakeTimers({ toFake: ["setTimeout"] });
-    let now = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => now);
-    const wait = (ms: number) => {
-      for (let t = 0; t < ms; t += 100) {
-        now += 100;
-        vi.advanceTimersByTime(100);
-      }
-    };
+    const wait = onTimeClock();
     const rehearseViewer = vi.fn(async () => {});
     const engine = { bootstrapAnalytics: vi.fn(async () => {}), warmEngine: async () => {}, rehearseViewer };
     const load = vi.fn(async () => engine);
