@@ -64,4 +64,23 @@ describe("getAccountsOfEveryWallet", () => {
     );
     expect(offsets[0]).toBe(0);
   });
+
+  it.each([
+    ["never answered", () => new Promise<never>(() => {})],
+    ["failed", () => Promise.reject("This App hasn't been unsealed yet. ??????")],
+  ])("answers once every window before the end came, a window asked past it %s", async (_name, pastTheEnd) => {
+    const { bridge, whole } = backEnd([ACCOUNTS_PER_READ * 2 + 7]);
+    const answer = bridge.handlers.get_accounts_of_every_wallet!;
+    bridge.handlers.get_accounts_of_every_wallet = (args) => (Number(args.offset) > ACCOUNTS_PER_READ * 2 ? pastTheEnd() : answer(args));
+    expect(await getAccountsOfEveryWallet()).toEqual(whole);
+    expect(bridge.callsOf("get_accounts_of_every_wallet").length).toBeGreaterThan(3);
+  });
+
+  it("fails with a window before the end", async () => {
+    const { bridge } = backEnd([ACCOUNTS_PER_READ * 3]);
+    const answer = bridge.handlers.get_accounts_of_every_wallet!;
+    bridge.handlers.get_accounts_of_every_wallet = (args) =>
+      Number(args.offset) === ACCOUNTS_PER_READ ? Promise.reject("disk I/O error") : answer(args);
+    await expect(getAccountsOfEveryWallet()).rejects.toBe("disk I/O error");
+  });
 });

@@ -58,17 +58,39 @@ export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindo
   const windows: ByWallet[] = [first.byWallet];
   // The index of the first window past the end, once a window came back short.
   let end = first.rows < ACCOUNTS_PER_READ ? 1 : Infinity;
+  if (end === 1) return first.byWallet;
   let next = 1;
-  const reader = async () => {
-    while (next < end) {
-      const index = next++;
-      const window = await read(index);
-      windows[index] = window.byWallet;
-      if (window.rows < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
-    }
-  };
-  await Promise.all(Array.from({ length: READS_AT_ONCE }, reader));
-  return joinWindows(windows.slice(0, end));
+  // The answer is whole once every window before the end came: the windows asked for past the
+  // end (read side by side before the end was known) are not waited for, and their failures
+  // are no failure of the answer.
+  return new Promise((resolve, reject) => {
+    let settled = false;
+    const settle = () => {
+      if (settled || end === Infinity) return;
+      for (let i = 0; i < end; i++) if (windows[i] === undefined) return;
+      settled = true;
+      resolve(joinWindows(windows.slice(0, end)));
+    };
+    const reader = async () => {
+      while (next < end && !settled) {
+        const index = next++;
+        let window: Awaited<ReturnType<typeof read>>;
+        try {
+          window = await read(index);
+        } catch (e) {
+          if (!settled && index < end) {
+            settled = true;
+            reject(e);
+          }
+          return;
+        }
+        windows[index] = window.byWallet;
+        if (window.rows < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
+        settle();
+      }
+    };
+    for (let i = 0; i < READS_AT_ONCE; i++) void reader();
+  });
 }
 
 /** The windows of the listing, in order, joined into the whole answer. */

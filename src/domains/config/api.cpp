@@ -10,7 +10,9 @@ command::CommandResult answer_value(Result<std::optional<nlohmann::json>> value)
     if (!stored)
         return command::answer_null();
     // The stored text was read into a plain json (members sorted); the answer keeps that order.
-    return command::OrderedJson::parse(stored->dump());
+    // Copied value by value: written to text and read again, the topology's arrangement of tens
+    // of thousands of nodes took a good part of its read.
+    return command::OrderedJson(*stored);
 }
 
 command::CommandResult answer_status(Status<Error> status) {

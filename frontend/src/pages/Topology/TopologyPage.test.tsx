@@ -1,7 +1,8 @@
-import { act, waitFor } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { afterNextPaint } from "../../lib/inFrames";
+import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { installFakeBridge, type FakeBridge, type Handler } from "../../test/fakeBridge";
 import { testI18n } from "../../test/i18n";
 import { renderWithProviders } from "../../test/render";
@@ -160,6 +161,68 @@ describe("TopologyPage", () => {
     await waitFor(() => expect(lastSaved()?.zoom).toBeGreaterThan(1));
     act(() => control("zoomout").click());
     await waitFor(() => expect(lastSaved()?.zoom).toBeCloseTo(1));
+  });
+
+  // The accounts of every wallet answered only when the test says so.
+  function heldAccounts() {
+    const waiting: { answer: (value: unknown) => void; fail: (why: string) => void }[] = [];
+    const handler: Handler = () => new Promise((answer, fail) => waiting.push({ answer, fail }));
+    return { handler, waiting };
+  }
+  const nodeAt = (kind: string) => document.querySelector(`.react-flow__node.node-${kind}`) as HTMLElement | null;
+  const flow = () => document.querySelector(".react-flow") as HTMLElement;
+
+  it("shows the boxes and wallets at their stored places while the accounts are read, a view only and never stored", async () => {
+    const accounts = heldAccounts();
+    const bridge = renderPage(backEnd({ load_topology_config: () => ({ places: PLACES }), get_accounts_of_every_wallet: accounts.handler }));
+    await waitFor(() => expect(nodeAt("wallet")?.style.transform).toBe("translate(7px,8px)"));
+    expect(nodeAt("box")?.style.transform).toBe("translate(5px,6px)");
+    expect(nodeAt("token")).toBeNull();
+    expect(flow().style.pointerEvents).toBe("none");
+    expect(screen.getByText("Loading topology…")).toBeInTheDocument();
+
+    act(() => accounts.waiting[0]!.answer({ w1: [ACCOUNT] }));
+    await waitFor(() => expect(nodeAt("token")?.style.transform).toBe("translate(9px,10px)"));
+    expect(flow().style.pointerEvents).toBe("");
+    expect(nodeAt("wallet")?.style.transform).toBe("translate(7px,8px)");
+    // Nothing moved: the stored arrangement is the one shown, and nothing was written.
+    expect(await writesBeforeAMove(bridge)).toEqual([]);
+  });
+
+  it("lays a first visit out only once the accounts are read, and stores it whole", async () => {
+    const accounts = heldAccounts();
+    const bridge = renderPage(backEnd({ get_accounts_of_every_wallet: accounts.handler }));
+    await waitFor(() => expect(accounts.waiting).toHaveLength(1));
+    await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+    expect(document.querySelectorAll(".react-flow__node")).toHaveLength(0);
+    act(() => accounts.waiting[0]!.answer({ w1: [ACCOUNT] }));
+    await waitFor(() => expect(nodeAt("token")).not.toBeNull());
+    await waitFor(() => expect(bridge.callsOf("save_topology_config")).toHaveLength(1));
+    expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
+  });
+
+  it("shows again the graph it had when a refresh fails after showing its boxes and wallets, and stores nothing", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    try {
+      const accounts = heldAccounts();
+      const bridge = renderPage(backEnd({ load_topology_config: () => ({ places: PLACES }), get_accounts_of_every_wallet: accounts.handler }));
+      await waitFor(() => expect(accounts.waiting).toHaveLength(1));
+      act(() => accounts.waiting[0]!.answer({ w1: [ACCOUNT] }));
+      await waitFor(() => expect(nodeAt("token")).not.toBeNull());
+
+      act(() => broadcastRefresh(RefreshScope.TOPOLOGY));
+      await waitFor(() => expect(accounts.waiting).toHaveLength(2));
+      await waitFor(() => expect(flow().style.pointerEvents).toBe("none"));
+      expect(nodeAt("token")).toBeNull();
+      // A write of the view shown would have been sent after its frame.
+      await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+      act(() => accounts.waiting[1]!.fail("This App hasn't been unsealed yet. ??????"));
+      await waitFor(() => expect(nodeAt("token")?.style.transform).toBe("translate(9px,10px)"));
+      expect(warn).toHaveBeenCalled();
+      expect(await writesBeforeAMove(bridge)).toEqual([]);
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it("stays empty and stores nothing when another read fails", async () => {

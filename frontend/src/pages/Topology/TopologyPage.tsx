@@ -26,6 +26,9 @@ import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph } from "./vis
 
 const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
 const HIDDEN = { visibility: "hidden" } as const;
+// The boxes and wallets shown ahead of their accounts are a view only: nothing in it is moved,
+// chosen or followed until the whole graph replaces it.
+const EARLY = { pointerEvents: "none" } as const;
 // The graph fills the page's part of the window, so that all of it, its map and its controls
 // are in view; a graph taller than the window left the fitted graph at its bottom edge and the
 // controls below it.
@@ -49,7 +52,7 @@ export function TopologyPage() {
   const [frameWanted, setFrameWanted] = useState(false);
   useEffect(() => runInFrames([() => setFrameWanted(true)]), []);
   const view = useGraphView();
-  const { nodes, edges, loading, wide, onNodesChange, onEdgesChange } = useGraphLoad(view);
+  const { nodes, edges, loading, early, wide, onNodesChange, onEdgesChange } = useGraphLoad(view);
   const { pane, viewport } = view;
 
   // The view a fresh graph opens with: the stored one, else the whole graph fitted in the pane.
@@ -80,7 +83,7 @@ export function TopologyPage() {
       )}
       {frameWanted && shown !== null && shownView !== null && (
         <ReactFlow
-          style={loading ? HIDDEN : undefined}
+          style={early ? EARLY : loading ? HIDDEN : undefined}
           nodes={shown.nodes}
           edges={shown.edges}
           nodeTypes={NODE_TYPES}

@@ -13,6 +13,7 @@ import {
   refreshBalances,
   toSnapshot,
   TokenNodesAhead,
+  withMeasuresOf,
   withMints,
   type Graph,
   type TopologyNode,
@@ -322,6 +323,26 @@ describe("token accounts' nodes made ahead", () => {
     const merged = await mergeAllTokenAccountsInSlices(buildInitialGraph(boxes, wallets), wallets, byWallet, mints, slices, ahead);
     expect(layoutGraph(merged)).toEqual(atOnce);
     expect(atOnce.nodes.find((n) => n.id === "ta:w1-a0")!.data).toMatchObject({ walletTitle: "Wallet w1", boxId: "b1" });
+  });
+});
+
+describe("withMeasuresOf", () => {
+  it("gives the nodes the sizes measured for the nodes of their ids shown before, and no others", () => {
+    const shown = buildInitialGraph([box("b1")], [wallet("w1", "b1"), wallet("w2", "b1")]).nodes;
+    shown[0]!.measured = { width: 120, height: 30 };
+    shown[1]!.measured = { width: 90, height: 28 };
+    const whole = mergeAllTokenAccounts(buildInitialGraph([box("b1")], [wallet("w1", "b1"), wallet("w2", "b1")]), [wallet("w1", "b1")], new Map([["w1", [account("a1")]]]), []);
+    whole.nodes[1]!.measured = { width: 95, height: 29 };
+    const nodes = withMeasuresOf(whole.nodes, shown);
+    expect(nodes).toBe(whole.nodes);
+    expect(nodes.map((n) => [n.id, n.measured])).toEqual([
+      ["box:b1", { width: 120, height: 30 }],
+      // A node measured already keeps its own size.
+      ["wallet:w1", { width: 95, height: 29 }],
+      ["wallet:w2", undefined],
+      ["ta:a1", undefined],
+    ]);
+    expect(nodes[0]!.measured).not.toBe(shown[0]!.measured);
   });
 });
 

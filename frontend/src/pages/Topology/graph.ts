@@ -57,7 +57,8 @@ export interface TopologySnapshot {
 
 export const boxNodeId = (boxId: string) => `box:${boxId}`;
 export const walletNodeId = (walletId: string) => `wallet:${walletId}`;
-export const tokenNodeId = (address: string) => `ta:${address}`;
+const TOKEN_NODE_PREFIX = "ta:";
+export const tokenNodeId = (address: string) => `${TOKEN_NODE_PREFIX}${address}`;
 export const boxEdgeId = (boxId: string, walletId: string) => `edge:box:${boxId}->wallet:${walletId}`;
 export const tokenEdgeId = (walletId: string, address: string) => `edge:wallet:${walletId}->ta:${address}`;
 
@@ -325,10 +326,13 @@ function* mergeSnapshotSteps(
     nodes.push(n);
   };
   const nodeAt = (id: string, x: number, y: number): TopologyNode | undefined => {
-    const box = boxOf.get(id);
-    if (box) return boxNode(box, x, y);
-    const wallet = walletOf.get(id);
-    if (wallet) return walletNode(wallet, x, y);
+    // Most places are token accounts': their ids are looked up among the accounts alone.
+    if (!id.startsWith(TOKEN_NODE_PREFIX)) {
+      const box = boxOf.get(id);
+      if (box) return boxNode(box, x, y);
+      const wallet = walletOf.get(id);
+      return wallet && walletNode(wallet, x, y);
+    }
     const listed = accountOf.get(id);
     if (listed === undefined) return undefined;
     const { account, wallet: owner } = listed;
@@ -368,6 +372,8 @@ function* mergeSnapshotSteps(
     if (wallet.box_id) edges.push(edge(boxEdgeId(wallet.box_id, wallet.id), boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
   }
   yield;
+  // Without accounts (the boxes and wallets shown while the accounts are read) nothing is added.
+  if (accountsByWallet.size === 0) return { nodes, edges };
   return yield* mergeAllTokenAccountsSteps({ nodes, edges }, wallets, accountsByWallet, mints, ahead);
 }
 
@@ -522,6 +528,27 @@ export function withMints(nodes: TopologyNode[], mints: MintWithSupply[]): Topol
     return { ...node, data };
   });
   return changed ? out : nodes;
+}
+
+/**
+ * `nodes`, each given the size the graph library measured for the node of its id in `shown`
+ * (its `measured`), where it has none. The library hides a node until it knows its size. Only for
+ * nodes made for this and not yet shown: they are changed in place.
+ */
+export function withMeasuresOf(nodes: TopologyNode[], shown: readonly TopologyNode[]): TopologyNode[] {
+  const measured = new Map<string, NonNullable<TopologyNode["measured"]>>();
+  // Only nodes of the kinds shown are looked up (the boxes and wallets of a graph of thousands of accounts).
+  const kinds = new Set<string | undefined>();
+  for (const n of shown) {
+    if (n.measured === undefined) continue;
+    measured.set(n.id, n.measured);
+    kinds.add(n.type);
+  }
+  for (const n of nodes) {
+    const size = n.measured === undefined && kinds.has(n.type) ? measured.get(n.id) : undefined;
+    if (size) n.measured = { ...size };
+  }
+  return nodes;
 }
 
 /**

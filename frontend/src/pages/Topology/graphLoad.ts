@@ -5,8 +5,9 @@ import {
   applyNodeChanges,
   type EdgeChange,
   type NodeChange,
+  type Viewport,
 } from "@xyflow/react";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { getAccountsOfEveryWallet, type AccountsWindow } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
@@ -17,8 +18,19 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
 import { useBalanceRefresh } from "./balances";
-import { TokenNodesAhead, withDefaultEdgeType, withMints, type TopologyEdge, type TopologyNode } from "./graph";
-import type { GraphView } from "./graphView";
+import {
+  mergeSnapshot,
+  readSnapshot,
+  TokenNodesAhead,
+  withDefaultEdgeType,
+  withMeasuresOf,
+  withMints,
+  type Graph,
+  type TopologyEdge,
+  type TopologyNode,
+} from "./graph";
+import { sameView, type GraphView } from "./graphView";
+import { fittingStoredPlaces } from "./visibleGraph";
 
 /**
  * What makes the nodes of each window of token accounts in `ahead` as it comes, with the records
@@ -54,17 +66,28 @@ function aheadOfWallets(
  * Loads the graph, and opens `view` on every graph loaded. A load begun later wins over an
  * earlier one still under way; a failed load shows what the graph held before, and is not
  * reported. The mint list (with its supplies from the node) is not waited for: it goes into the
- * token accounts' nodes when it comes. `loading` is true from the start of a load until it ends; `wide` once the frame
- * showing a loaded graph has been drawn (until then only the nodes in the window are drawn).
+ * token accounts' nodes when it comes. Over a stored arrangement, the boxes and wallets are shown
+ * at their places while the accounts are read (`early`), a view only. `loading` is true from the
+ * start of a load until it ends; `wide` once the frame showing a loaded graph has been drawn
+ * (until then only the nodes in the window are drawn).
  */
-export function useGraphLoad({ viewport, forget, open }: GraphView) {
+export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
   const [nodes, setNodes] = useState<TopologyNode[]>([]);
   const [edges, setEdges] = useState<TopologyEdge[]>([]);
   const [loading, setLoading] = useState(true);
   const [ready, setReady] = useState(false);
   const [wide, setWide] = useState(false);
+  // While a load reads the token accounts over a stored arrangement, its boxes and wallets are
+  // shown at their places ahead (`early`): a view only, which nothing moves and nothing stores.
+  const [early, setEarly] = useState(false);
+  // The graph shown before the first early one, which a failed load shows again.
+  const beforeEarly = useRef<Graph | null>(null);
+  const shown = useRef<Graph>({ nodes, edges });
+  useEffect(() => {
+    shown.current = { nodes, edges };
+  }, [nodes, edges]);
   useEffect(() => (ready && !loading && !wide ? afterNextPaint(() => setWide(true)) : undefined), [ready, loading, wide]);
-  const { read } = useArrangement(ready, nodes, viewport);
+  const { read } = useArrangement(ready && !early, nodes, viewport);
   const rememberLoad = useBalanceRefresh(setNodes, ready);
   const loads = useStaleGuard(null);
 
@@ -72,6 +95,8 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
     const isCurrent = loads.begin();
     setLoading(true);
     forget();
+    // The view the early graph opened with, kept when the whole graph would open with it too.
+    let earlyView: Viewport | null = null;
     // The mints' supplies come from the node, a hundred mints a request: a list of 10,000 took
     // seconds, and as long again with a slow node. The graph is drawn from the stored records
     // alone; the mint list is laid into its nodes when it comes.
@@ -91,12 +116,27 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       // (once the wallets are known), while the next ones are read.
       const ahead = new TokenNodesAhead();
       const accountsRead = getAccountsOfEveryWallet(aheadOfWallets(ahead, walletsRead, isCurrent));
-      const [storedValue, boxes, wallets, byWallet] = await Promise.all([
-        stored.value,
-        listBoxes(),
-        walletsRead,
-        accountsRead,
-      ]);
+      const boxesRead = listBoxes();
+      let accountsCame = false;
+      void accountsRead.then(() => (accountsCame = true), () => {});
+      // Over a stored arrangement, the places of the boxes and wallets do not depend on the
+      // accounts: they are shown as soon as they are read, at the view the whole graph will open
+      // with (fitted over every stored place).
+      void Promise.all([stored.value, boxesRead, walletsRead]).then(([value, boxes, wallets]) => {
+        const arrangement = isCurrent() && !accountsCame ? readSnapshot(value) : null;
+        if (arrangement === null) return;
+        // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
+        const graph = mergeSnapshot(arrangement, boxes, wallets, new Map(), []);
+        const view = viewFor(graph.nodes, arrangement.viewport, (pane) => fittingStoredPlaces(arrangement.places, pane));
+        beforeEarly.current ??= shown.current;
+        setNodes(graph.nodes);
+        setEdges(withDefaultEdgeType(graph.edges));
+        setEarly(true);
+        openAt(view, arrangement.viewport);
+        earlyView = view;
+        setWide(false);
+      }, () => {});
+      const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
       const readEnd = performance.now();
       // Marks for the pages bench's profile: the reads, then the graph's own work.
       performance.measure("topology:read", { start: started, end: readEnd });
@@ -109,10 +149,15 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       rememberLoad(walletIds, mints);
       const graph = await arrangeGraph({ boxes, wallets, accountsByWallet, mints }, arrangement, isCurrent, ahead);
       if (graph === null) return;
-      setNodes(graph.nodes);
+      // The boxes and wallets shown early keep the sizes the library measured: made anew, they
+      // would be hidden for a frame until measured again.
+      setNodes((current) => (earlyView === null ? graph.nodes : withMeasuresOf(graph.nodes, current)));
       setEdges(withDefaultEdgeType(graph.edges));
-      open(graph.nodes, arrangement?.viewport);
+      const view = viewFor(graph.nodes, arrangement?.viewport);
+      if (earlyView === null || !sameView(view, earlyView)) openAt(view, arrangement?.viewport);
       setWide(false);
+      setEarly(false);
+      beforeEarly.current = null;
       performance.measure("topology:graph", { start: readEnd, end: performance.now() });
       setReady(true);
       if (listed.mints === null) {
@@ -125,10 +170,18 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
       }
     } catch (e) {
       console.warn("Failed to load topology:", e);
+      const before = beforeEarly.current;
+      if (isCurrent() && before !== null) {
+        // The early graph is no graph of the records: what was shown before it comes back.
+        setNodes(before.nodes);
+        setEdges(before.edges);
+        setEarly(false);
+        beforeEarly.current = null;
+      }
     } finally {
       if (isCurrent()) setLoading(false);
     }
-  }, [loads, forget, open, read, rememberLoad]);
+  }, [loads, forget, viewFor, openAt, read, rememberLoad]);
 
   useEffect(() => {
     void load();
@@ -144,5 +197,5 @@ export function useGraphLoad({ viewport, forget, open }: GraphView) {
     [],
   );
 
-  return { nodes, edges, loading, wide, onNodesChange, onEdgesChange };
+  return { nodes, edges, loading, early, wide, onNodesChange, onEdgesChange };
 }

@@ -23,21 +23,28 @@ export interface GraphView {
   /** A load starts: the view of a move under way is forgotten. */
   forget: () => void;
   /**
-   * A load made `nodes`: the view opens at `stored` (and takes it as where the view stands), else
-   * where the last move ended, else with the whole graph fitted in the pane.
+   * The view a graph a load made opens with: `stored`, else where the last move ended, else the
+   * whole graph fitted in the pane (`fit`, by default fitting `nodes`).
    */
-  open: (nodes: TopologyNode[], stored: Viewport | undefined) => void;
+  viewFor: (nodes: readonly TopologyNode[], stored: Viewport | undefined, fit?: (pane: Size) => Viewport) => Viewport;
+  /** A load's graph opens at `view` (from `viewFor`); a `stored` view is taken as where the view stands. */
+  openAt: (view: Viewport, stored: Viewport | undefined) => void;
   onMove: OnMove;
   onMoveEnd: OnMove;
 }
 
-const sameView = (a: Viewport, b: Viewport) =>
+export const sameView = (a: Viewport, b: Viewport) =>
   Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6 && Math.abs(a.zoom - b.zoom) < 1e-9;
 
-// Whether a move the library reports is its setting of the view a load opened with: it reports
-// that without an input event.
-const isOpening = (event: unknown, next: Viewport, opened: Viewport | null) =>
-  event == null && opened !== null && sameView(next, opened);
+// Which of the views loads opened with, not yet reported, a move the library reports is the
+// setting of (-1 for none): it reports those without an input event, and a view opened just after
+// another (the whole graph after its boxes and wallets, a load after a load) may be reported after it.
+const openingOf = (event: unknown, next: Viewport, opened: readonly Viewport[]) =>
+  event == null ? opened.findIndex((view) => sameView(next, view)) : -1;
+
+// Openings not yet reported kept at most: one the library never reports (the view was already
+// there) is dropped in time.
+const OPENINGS_KEPT = 4;
 
 const sizeOf = (element: HTMLElement | null): Size =>
   element === null ? { width: 0, height: 0 } : { width: element.clientWidth, height: element.clientHeight };
@@ -89,33 +96,38 @@ export function useGraphView(): GraphView {
   useEffect(() => () => moves.cancel(), [moves]);
 
   const [opening, setOpening] = useState<Opening | null>(null);
-  // The view a load opened with: the library reports setting it as a move (without an input
+  // The views loads opened with: the library reports setting one as a move (without an input
   // event), which is neither drawn again nor stored.
-  const opened = useRef<Viewport | null>(null);
+  const opened = useRef<Viewport[]>([]);
 
   const forget = useCallback(() => {
     moves.cancel();
     setView(null);
   }, [moves]);
-  const open = useCallback((nodes: TopologyNode[], stored: Viewport | undefined) => {
+  const viewFor = useCallback(
+    (nodes: readonly TopologyNode[], stored: Viewport | undefined, fit = (pane: Size) => fittingViewport(nodes, pane)) =>
+      stored ?? lastViewport.current ?? fit(sizeOf(paneElement.current)),
+    [],
+  );
+  const openAt = useCallback((next: Viewport, stored: Viewport | undefined) => {
     if (stored) setViewport(stored);
-    const next = stored ?? lastViewport.current ?? fittingViewport(nodes, sizeOf(paneElement.current));
-    opened.current = next;
+    opened.current = [...opened.current.slice(1 - OPENINGS_KEPT), next];
     setView(next);
     setOpening({ view: next });
   }, []);
   const onMove: OnMove = useCallback(
     (event, next) => {
-      if (!isOpening(event, next, opened.current)) moves.moved(next);
+      if (openingOf(event, next, opened.current) < 0) moves.moved(next);
     },
     [moves],
   );
   const onMoveEnd: OnMove = useCallback((event, next) => {
-    // Only the opening's own report is passed over: a later move back to the same view (the
+    // Only an opening's own report is passed over: a later move back to the same view (the
     // controls' zoom or fit) is the user's.
-    if (isOpening(event, next, opened.current)) opened.current = null;
+    const opening = openingOf(event, next, opened.current);
+    if (opening >= 0) opened.current = opened.current.filter((_, i) => i !== opening);
     else setViewport(next);
   }, []);
 
-  return { pane, measurePane, viewport, view, opening, forget, open, onMove, onMoveEnd };
+  return { pane, measurePane, viewport, view, opening, forget, viewFor, openAt, onMove, onMoveEnd };
 }

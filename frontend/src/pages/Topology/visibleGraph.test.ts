@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TopologyEdge, TopologyNode } from "./graph";
-import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph } from "./visibleGraph";
+import { FIRST_FRAME_MARGIN, fittingStoredPlaces, fittingViewport, MARGIN, visibleGraph } from "./visibleGraph";
 
 const node = (id: string, x: number, y: number): TopologyNode =>
   ({ id, type: "wallet", position: { x, y }, data: { kind: "wallet", wallet: {}, label: id } }) as unknown as TopologyNode;
@@ -51,5 +51,11 @@ describe("fittingViewport", () => {
     const wide = fittingViewport([node("a", 0, 0), node("b", 100_000, 0)], pane);
     expect(wide.zoom).toBe(0.5);
     expect(wide.x).toBe(500 - (100_180 / 2) * 0.5);
+  });
+
+  it("fits stored places as it fits nodes standing there", () => {
+    const places = nodes.map((n): [string, number, number] => [n.id, n.position.x, n.position.y]);
+    expect(fittingStoredPlaces(places, pane)).toEqual(fittingViewport(nodes, pane));
+    expect(fittingStoredPlaces([], pane)).toEqual(fittingViewport([], pane));
   });
 });

@@ -3,7 +3,7 @@
 // first measures, every node it is given, so a graph of thousands of wallets is handed over a
 // window at a time: drawing grows with what is seen, not with the holdings.
 import type { Viewport } from "@xyflow/react";
-import { LAYOUT, type TopologyEdge, type TopologyNode } from "./graph";
+import { LAYOUT, type StoredPlace, type TopologyEdge, type TopologyNode } from "./graph";
 
 export interface Size {
   width: number;
@@ -26,17 +26,28 @@ const FIT_PADDING = 0.1;
  * The viewport that shows the whole graph in a pane of `pane` size, as the library's fitting
  * does (within its zoom limits, with its padding), for a graph whose nodes it has not measured.
  */
-export function fittingViewport(nodes: TopologyNode[], pane: Size): Viewport {
-  if (nodes.length === 0 || pane.width <= 0 || pane.height <= 0) return { x: 0, y: 0, zoom: 1 };
+export function fittingViewport(nodes: readonly TopologyNode[], pane: Size): Viewport {
+  return fittingPlaces(nodes.length, (i) => nodes[i]!.position.x, (i) => nodes[i]!.position.y, pane);
+}
+
+/** As `fittingViewport`, for a graph of nodes at the stored `places`. */
+export function fittingStoredPlaces(places: readonly StoredPlace[], pane: Size): Viewport {
+  return fittingPlaces(places.length, (i) => places[i]![1], (i) => places[i]![2], pane);
+}
+
+function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: number) => number, pane: Size): Viewport {
+  if (count === 0 || pane.width <= 0 || pane.height <= 0) return { x: 0, y: 0, zoom: 1 };
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
   let maxY = -Infinity;
-  for (const n of nodes) {
-    minX = Math.min(minX, n.position.x);
-    minY = Math.min(minY, n.position.y);
-    maxX = Math.max(maxX, n.position.x + LAYOUT.nodeWidth);
-    maxY = Math.max(maxY, n.position.y + LAYOUT.nodeHeight);
+  for (let i = 0; i < count; i++) {
+    const x = xOf(i);
+    const y = yOf(i);
+    minX = Math.min(minX, x);
+    minY = Math.min(minY, y);
+    maxX = Math.max(maxX, x + LAYOUT.nodeWidth);
+    maxY = Math.max(maxY, y + LAYOUT.nodeHeight);
   }
   const width = maxX - minX;
   const height = maxY - minY;
