@@ -14,6 +14,7 @@ import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
 import type { MintWithSupply, WalletWithBox } from "../../shell/commands";
 import { afterNextPaint } from "../../lib/inFrames";
+import { nextMessage } from "../../shell/inSlices";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
@@ -122,7 +123,9 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // Over a stored arrangement, the places of the boxes and wallets do not depend on the
       // accounts: they are shown as soon as they are read, at the view the whole graph will open
       // with (fitted over every stored place).
-      void Promise.all([stored.value, boxesRead, walletsRead]).then(([value, boxes, wallets]) => {
+      void Promise.all([stored.value, boxesRead, walletsRead]).then(async ([value, boxes, wallets]) => {
+        // Not in the task that read the stored arrangement's long text.
+        await nextMessage();
         const arrangement = isCurrent() && !accountsCame ? readSnapshot(value) : null;
         if (arrangement === null) return;
         // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
