@@ -425,9 +425,10 @@ function* mergeSnapshotSteps(
   };
   let read = 0;
   for (const [id, x, y] of stored.places) {
-    // Most places are token accounts': their ids are looked up among the accounts alone.
+    // Most places are token accounts': their ids are looked up among the accounts alone (and
+    // not at all without accounts).
     if (id.startsWith(TOKEN_NODE_PREFIX)) {
-      const node = tokens.place(id, x, y);
+      const node = accountsByWallet.size === 0 ? undefined : tokens.place(id, x, y);
       if (node) nodes.push(node);
     } else {
       const node = at.has(id) ? undefined : boxOrWalletAt(id, x, y);
