@@ -66,7 +66,10 @@ function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: numbe
 // changed): the edges into each node, by index, and where each node stands in the list of nodes
 // (kept while their order stays, as moves and measures keep it).
 interface EdgeIndex {
-  into: Map<string, number[]>;
+  // The first edge into each node, and the others where there are more (a node has one parent
+  // but for an account two wallets list): an array for every node took as long again to make.
+  into: Map<string, number>;
+  moreInto: Map<string, number[]>;
   nodeAt: Map<string, number> | null;
   // The list of nodes `nodeAt` was made of.
   nodeAtOf: readonly TopologyNode[] | null;
@@ -76,16 +79,24 @@ const edgeIndexes = new WeakMap<readonly TopologyEdge[], EdgeIndex>();
 function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
   let index = edgeIndexes.get(edges);
   if (index === undefined) {
-    const into = new Map<string, number[]>();
-    edges.forEach((e, i) => {
-      const list = into.get(e.target);
-      if (list) list.push(i);
-      else into.set(e.target, [i]);
-    });
-    index = { into, nodeAt: null, nodeAtOf: null };
+    const into = new Map<string, number>();
+    const moreInto = new Map<string, number[]>();
+    for (let i = 0; i < edges.length; i++) {
+      const { target } = edges[i]!;
+      if (!into.has(target)) into.set(target, i);
+      else if (moreInto.has(target)) moreInto.get(target)!.push(i);
+      else moreInto.set(target, [i]);
+    }
+    index = { into, moreInto, nodeAt: null, nodeAtOf: null };
     edgeIndexes.set(edges, index);
   }
   return index;
+}
+
+// The indexes of the edges into the node of id `id`, in order.
+function edgesInto(index: EdgeIndex, id: string): number[] {
+  const first = index.into.get(id);
+  return first === undefined ? [] : [first, ...(index.moreInto.get(id) ?? [])];
 }
 
 // The index of the node of id `id` in `nodes`, if there is one.
@@ -137,7 +148,7 @@ export function visibleGraph(
   const index = edgeIndexOf(edges);
   const drawn = new Set(seen);
   for (const id of seen) {
-    for (const e of index.into.get(id) ?? []) {
+    for (const e of edgesInto(index, id)) {
       const source = edges[e]!.source;
       if (drawn.has(source)) continue;
       drawn.add(source);
@@ -146,7 +157,7 @@ export function visibleGraph(
     }
   }
   const edgesAt: number[] = [];
-  for (const id of drawn) for (const e of index.into.get(id) ?? []) if (drawn.has(edges[e]!.source)) edgesAt.push(e);
+  for (const id of drawn) for (const e of edgesInto(index, id)) if (drawn.has(edges[e]!.source)) edgesAt.push(e);
   const inOrder = (a: number, b: number) => a - b;
   return {
     nodes: [...new Set(drawnAt)].sort(inOrder).map((i) => nodes[i]!),
