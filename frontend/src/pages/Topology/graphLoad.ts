@@ -34,33 +34,34 @@ import { sameView, type GraphView } from "./graphView";
 import { fittingStoredPlaces } from "./visibleGraph";
 
 /**
- * What makes the nodes of each window of token accounts in `ahead` as it comes, with the records
- * of the wallets listing them; the windows that come before the wallets wait for them.
+ * What makes the nodes of each window of token accounts in `ahead` as it comes (`take`), with the
+ * records of the wallets listing them. The windows that come before the wallets wait for them and
+ * are then made a window a task (several at once held the window past a frame); `made` settles
+ * once those are made, or the wallets' read failed.
  */
-function aheadOfWallets(
-  ahead: TokenNodesAhead,
-  walletsRead: Promise<WalletWithBox[]>,
-  isCurrent: () => boolean,
-): (window: AccountsWindow) => void {
+function aheadOfWallets(ahead: TokenNodesAhead, walletsRead: Promise<WalletWithBox[]>, isCurrent: () => boolean) {
   let walletOf: Map<string, WalletWithBox> | null = null;
-  let waiting: AccountsWindow[] = [];
+  const waiting: AccountsWindow[] = [];
   const make = ({ byWallet }: AccountsWindow) => {
     if (walletOf === null || !isCurrent()) return;
     for (const [walletId, accounts] of Object.entries(byWallet)) ahead.make(walletId, walletOf.get(walletId), accounts);
   };
-  walletsRead.then(
-    (wallets) => {
+  const made = walletsRead.then(
+    async (wallets) => {
       walletOf = new Map(wallets.map((w) => [w.id, w]));
-      waiting.forEach(make);
-      waiting = [];
+      for (let window = waiting.shift(); window !== undefined && isCurrent(); window = waiting.shift()) {
+        make(window);
+        await nextMessage();
+      }
     },
     // The load fails with the read; the nodes are then never needed.
     () => {},
   );
-  return (window) => {
-    if (walletOf === null) waiting.push(window);
+  const take = (window: AccountsWindow) => {
+    if (walletOf === null || waiting.length > 0) waiting.push(window);
     else make(window);
   };
+  return { take, made };
 }
 
 /**
@@ -116,7 +117,8 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // The token accounts come a window at a time; their nodes are made as each window comes
       // (once the wallets are known), while the next ones are read.
       const ahead = new TokenNodesAhead();
-      const accountsRead = getAccountsOfEveryWallet(aheadOfWallets(ahead, walletsRead, isCurrent));
+      const making = aheadOfWallets(ahead, walletsRead, isCurrent);
+      const accountsRead = getAccountsOfEveryWallet(making.take);
       const boxesRead = listBoxes();
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
@@ -140,6 +142,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
         setWide(false);
       }, () => {});
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
+      await making.made;
       const readEnd = performance.now();
       // Marks for the pages bench's profile: the reads, then the graph's own work.
       performance.measure("topology:read", { start: started, end: readEnd });
