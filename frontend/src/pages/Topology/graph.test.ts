@@ -16,6 +16,7 @@ import {
   withMeasuresOf,
   withMints,
   type Graph,
+  type StoredPlace,
   type TopologyNode,
   type TopologySnapshot,
 } from "./graph";
@@ -271,11 +272,13 @@ describe("token accounts' nodes made ahead", () => {
   const boxes = [box("b1"), box("b2")];
   const wallets = [...Array(12)].map((_, i) => wallet(`w${i}`, i % 3 === 0 ? "b2" : i % 5 === 0 ? "gone" : i === 7 ? "" : "b1"));
   const mints = [mint("m1"), mint("m2")];
-  function listing() {
+  function listing({ shared = true } = {}) {
     const byWallet = new Map(wallets.map((w, i) => [w.id, [...Array(i % 4)].map((_, j) => account(`${w.id}-a${j}`, `m${j}`))]));
     // One account listed by two wallets hangs from the first in the wallets' order.
-    byWallet.get("w3")!.push(account("shared", "m1"));
-    byWallet.get("w9")!.unshift(account("shared", "m1", 7));
+    if (shared) {
+      byWallet.get("w3")!.push(account("shared", "m1"));
+      byWallet.get("w9")!.unshift(account("shared", "m1", 7));
+    }
     const rows = wallets.flatMap((w) => byWallet.get(w.id)!.map((row) => ({ walletId: w.id, row })));
     const windows: Map<string, TokenAccount[]>[] = [];
     for (let at = 0; at < rows.length; at += 4) {
@@ -303,15 +306,22 @@ describe("token accounts' nodes made ahead", () => {
     expect(layoutGraph(merged)).toEqual(atOnce);
   });
 
-  it("lay a stored arrangement out as the nodes made with the graph, new accounts below their wallet", async () => {
-    const { byWallet, windows } = listing();
+  it.each([
+    ["an account listed by two wallets", { shared: true }],
+    ["each account listed once", { shared: false }],
+  ])("lay a stored arrangement out as the nodes made with the graph: %s", async (_name, options) => {
+    const { byWallet, windows } = listing(options);
     const first = layoutGraph(mergeAllTokenAccounts(buildInitialGraph(boxes, wallets), wallets, byWallet, mints));
-    // Stored before the last account of w2 and w6 came.
-    const stored = toSnapshot(first.nodes.filter((n) => n.id !== "ta:w2-a1" && n.id !== "ta:w6-a1"), { x: 1, y: 2, zoom: 1 });
-    const atOnce = mergeSnapshot(stored, boxes, wallets, byWallet, mints);
+    // Stored before the last account of w2 and w6 came and after one that is gone, one place
+    // written twice, a box and a wallet added since.
+    const places = toSnapshot(first.nodes.filter((n) => n.id !== "ta:w2-a1" && n.id !== "ta:w6-a1" && n.id !== "box:b2"), { x: 1, y: 2, zoom: 1 }).places;
+    const stored = { places: [...places, ["ta:gone", 1, 2], ["ta:w5-a0", 3, 4], ["wallet:w4", 5, 6]] as StoredPlace[], viewport: { x: 1, y: 2, zoom: 1 } };
+    const records = [...wallets, wallet("new", "b2")];
+    const atOnce = mergeSnapshot(stored, boxes, records, byWallet, mints);
+    expect(atOnce.nodes.map((n) => n.id)).toEqual(expect.arrayContaining(["ta:w2-a1", "box:b2", "wallet:new"]));
     const ahead = new TokenNodesAhead();
     for (const window of windows) for (const [walletId, rows] of window) ahead.make(walletId, walletOf.get(walletId), rows);
-    expect(await mergeSnapshotInSlices(stored, boxes, wallets, byWallet, mints, slices, ahead)).toEqual(atOnce);
+    expect(await mergeSnapshotInSlices(stored, boxes, records, byWallet, mints, slices, ahead)).toEqual(atOnce);
   });
 
   it("are not taken for another record of the wallet than the one they were made with", async () => {

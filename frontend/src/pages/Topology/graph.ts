@@ -140,6 +140,9 @@ interface MadeAhead {
   node: TokenAccountGraphNode;
   edge: TopologyEdge;
   wallet: WalletWithBox | undefined;
+  // The graph being made that lists this account, and the one that placed its node.
+  listedIn?: object;
+  placedIn?: object;
 }
 
 /**
@@ -151,8 +154,8 @@ interface MadeAhead {
  */
 export class TokenNodesAhead {
   readonly #made = new Map<TokenAccount, MadeAhead>();
-  // The ids of the nodes made, to tell whether an account was listed twice.
-  readonly #ids = new Set<string>();
+  // The nodes made by id, to tell whether an account was listed twice and to find a stored place's.
+  readonly #ids = new Map<string, MadeAhead>();
   #listedTwice = false;
 
   /** Makes the nodes of `accounts`, the listing of the wallet `walletId` (`wallet` its record, when it has one). */
@@ -161,13 +164,14 @@ export class TokenNodesAhead {
     for (const account of accounts) {
       if (this.#made.has(account)) continue;
       const id = tokenNodeId(account.address);
-      if (this.#ids.has(id)) this.#listedTwice = true;
-      else this.#ids.add(id);
-      this.#made.set(account, {
+      const made: MadeAhead = {
         node: tokenNode(account, walletId, wallet, NO_MINTS, 0, 0, id),
         edge: edge(tokenEdgeId(walletId, account.address), source, id),
         wallet,
-      });
+      };
+      if (this.#ids.has(id)) this.#listedTwice = true;
+      else this.#ids.set(id, made);
+      this.#made.set(account, made);
     }
   }
 
@@ -184,6 +188,11 @@ export class TokenNodesAhead {
   get(account: TokenAccount, walletId: string, wallet: WalletWithBox | undefined): MadeAhead | undefined {
     const made = this.#made.get(account);
     return made !== undefined && made.node.data.walletId === walletId && made.wallet === wallet ? made : undefined;
+  }
+
+  /** The node and edge made for the node id `id` (the first, when an account was made twice). */
+  byId(id: string): MadeAhead | undefined {
+    return this.#ids.get(id);
   }
 }
 
@@ -295,18 +304,26 @@ export function mergeAllTokenAccountsInSlices(
 // Stored places made into nodes between two steps.
 const PLACES_PER_STEP = 500;
 
-function* mergeSnapshotSteps(
-  stored: TopologySnapshot,
-  boxes: Box[],
+// The token accounts of a graph laid over a stored arrangement: the node of the account at a
+// stored place, and the accounts without one and every account's edge added once the places are in.
+interface StoredTokenAccounts {
+  // The node of the account of node id `id` at (x, y), the first time the id comes; none when
+  // no listed account has that id.
+  place(id: string, x: number, y: number): TokenAccountGraphNode | undefined;
+  // Adds the accounts not placed yet and the edges of every account to `graph`; `at` finds the
+  // index of a box's or wallet's node.
+  rest(graph: Graph, at: Map<string, number>): Generator<void, Graph>;
+}
+
+// The token accounts found by id among the records just read; an account that two wallets list
+// hangs from the first of them, as a first visit places it.
+function* accountsOfRecords(
   wallets: WalletWithBox[],
   accountsByWallet: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
-  ahead?: TokenNodesAhead,
-): Generator<void, Graph> {
+  ahead: TokenNodesAhead | undefined,
+): Generator<void, StoredTokenAccounts> {
   const mintOf = byAddress(mints);
-  const boxOf = new Map(boxes.map((b) => [boxNodeId(b.id), b]));
-  const walletOf = new Map(wallets.map((w) => [walletNodeId(w.id), w]));
-  // An account that two wallets list hangs from the first of them, as a first visit places it.
   const accountOf = new Map<string, { account: TokenAccount; wallet: WalletWithBox }>();
   for (const wallet of wallets) {
     for (const account of accountsByWallet.get(wallet.id) ?? []) {
@@ -315,33 +332,108 @@ function* mergeSnapshotSteps(
       if (accountOf.size % ACCOUNTS_PER_STEP === 0) yield;
     }
   }
+  const placed = new Set<string>();
+  return {
+    place(id, x, y) {
+      const listed = placed.has(id) ? undefined : accountOf.get(id);
+      if (listed === undefined) return undefined;
+      placed.add(id);
+      const { account, wallet } = listed;
+      return placedTokenNode(ahead?.get(account, wallet.id, wallet), account, wallet.id, wallet, mintOf, x, y, id);
+    },
+    rest: (graph) => mergeAllTokenAccountsSteps(graph, wallets, accountsByWallet, mints, ahead),
+  };
+}
+
+// As `accountsOfRecords`, for records whose accounts' nodes were all made `ahead`, each account
+// listed once: found by the nodes made, without maps of ids made for the graph. Null when the
+// records are not such.
+function* accountsMadeAhead(
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+  ahead: TokenNodesAhead,
+): Generator<void, StoredTokenAccounts | null> {
+  if (ahead.listedTwice || new Set(wallets.map((w) => w.id)).size !== wallets.length) return null;
+  const graph = {};
+  let listed = 0;
+  for (const wallet of wallets) {
+    for (const account of accountsByWallet.get(wallet.id) ?? []) {
+      const made = ahead.get(account, wallet.id, wallet);
+      if (made === undefined) return null;
+      made.listedIn = graph;
+      if (++listed % ACCOUNTS_PER_STEP === 0) yield;
+    }
+  }
+  const mintOf = byAddress(mints);
+  const placed = (made: MadeAhead, x: number, y: number) => {
+    made.placedIn = graph;
+    return placedTokenNode(made, made.node.data.account, made.node.data.walletId, made.wallet, mintOf, x, y, made.node.id);
+  };
+  return {
+    place(id, x, y) {
+      const made = ahead.byId(id);
+      return made?.listedIn === graph && made.placedIn !== graph ? placed(made, x, y) : undefined;
+    },
+    *rest({ nodes, edges }, at) {
+      for (const wallet of wallets) {
+        const accounts = accountsByWallet.get(wallet.id) ?? [];
+        if (accounts.length === 0) continue;
+        const origin = nodes[at.get(walletNodeId(wallet.id))!]!.position;
+        for (let i = 0; i < accounts.length; i++) {
+          const made = ahead.get(accounts[i]!, wallet.id, wallet)!;
+          if (made.placedIn !== graph) nodes.push(placed(made, origin.x, origin.y + LAYOUT.accountOffsetY + i * LAYOUT.accountOffsetY));
+          edges.push(made.edge);
+          if ((i + 1) % ACCOUNTS_PER_STEP === 0) yield;
+        }
+        yield;
+      }
+      return { nodes, edges };
+    },
+  };
+}
+
+function* mergeSnapshotSteps(
+  stored: TopologySnapshot,
+  boxes: Box[],
+  wallets: WalletWithBox[],
+  accountsByWallet: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+  ahead?: TokenNodesAhead,
+): Generator<void, Graph> {
+  const boxOf = new Map(boxes.map((b) => [boxNodeId(b.id), b]));
+  const walletOf = new Map(wallets.map((w) => [walletNodeId(w.id), w]));
+  const tokens =
+    (ahead && (yield* accountsMadeAhead(wallets, accountsByWallet, mints, ahead))) ??
+    (yield* accountsOfRecords(wallets, accountsByWallet, mints, ahead));
   yield;
 
   // The stored places of what is still there, each made into a node of the records just read;
   // what is gone since disappears with its place.
   const nodes: TopologyNode[] = [];
+  // Where each box's and wallet's node is.
   const at = new Map<string, number>();
   const add = (n: TopologyNode) => {
     at.set(n.id, nodes.length);
     nodes.push(n);
   };
-  const nodeAt = (id: string, x: number, y: number): TopologyNode | undefined => {
-    // Most places are token accounts': their ids are looked up among the accounts alone.
-    if (!id.startsWith(TOKEN_NODE_PREFIX)) {
-      const box = boxOf.get(id);
-      if (box) return boxNode(box, x, y);
-      const wallet = walletOf.get(id);
-      return wallet && walletNode(wallet, x, y);
-    }
-    const listed = accountOf.get(id);
-    if (listed === undefined) return undefined;
-    const { account, wallet: owner } = listed;
-    return placedTokenNode(ahead?.get(account, owner.id, owner), account, owner.id, owner, mintOf, x, y, id);
+  const boxOrWalletAt = (id: string, x: number, y: number): TopologyNode | undefined => {
+    const box = boxOf.get(id);
+    if (box) return boxNode(box, x, y);
+    const wallet = walletOf.get(id);
+    return wallet && walletNode(wallet, x, y);
   };
   let read = 0;
   for (const [id, x, y] of stored.places) {
-    const node = at.has(id) ? undefined : nodeAt(id, x, y);
-    if (node) add(node);
+    // Most places are token accounts': their ids are looked up among the accounts alone (and
+    // not at all without accounts).
+    if (id.startsWith(TOKEN_NODE_PREFIX)) {
+      const node = accountsByWallet.size === 0 ? undefined : tokens.place(id, x, y);
+      if (node) nodes.push(node);
+    } else {
+      const node = at.has(id) ? undefined : boxOrWalletAt(id, x, y);
+      if (node) add(node);
+    }
     if (++read % PLACES_PER_STEP === 0) yield;
   }
 
@@ -374,7 +466,7 @@ function* mergeSnapshotSteps(
   yield;
   // Without accounts (the boxes and wallets shown while the accounts are read) nothing is added.
   if (accountsByWallet.size === 0) return { nodes, edges };
-  return yield* mergeAllTokenAccountsSteps({ nodes, edges }, wallets, accountsByWallet, mints, ahead);
+  return yield* tokens.rest({ nodes, edges }, at);
 }
 
 /**

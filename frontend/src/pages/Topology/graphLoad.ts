@@ -14,6 +14,7 @@ import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
 import type { MintWithSupply, WalletWithBox } from "../../shell/commands";
 import { afterNextPaint } from "../../lib/inFrames";
+import { nextMessage } from "../../shell/inSlices";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
@@ -33,33 +34,34 @@ import { sameView, type GraphView } from "./graphView";
 import { fittingStoredPlaces } from "./visibleGraph";
 
 /**
- * What makes the nodes of each window of token accounts in `ahead` as it comes, with the records
- * of the wallets listing them; the windows that come before the wallets wait for them.
+ * What makes the nodes of each window of token accounts in `ahead` as it comes (`take`), with the
+ * records of the wallets listing them. The windows that come before the wallets wait for them and
+ * are then made a window a task (several at once held the window past a frame); `made` settles
+ * once those are made, or the wallets' read failed.
  */
-function aheadOfWallets(
-  ahead: TokenNodesAhead,
-  walletsRead: Promise<WalletWithBox[]>,
-  isCurrent: () => boolean,
-): (window: AccountsWindow) => void {
+function aheadOfWallets(ahead: TokenNodesAhead, walletsRead: Promise<WalletWithBox[]>, isCurrent: () => boolean) {
   let walletOf: Map<string, WalletWithBox> | null = null;
-  let waiting: AccountsWindow[] = [];
+  const waiting: AccountsWindow[] = [];
   const make = ({ byWallet }: AccountsWindow) => {
     if (walletOf === null || !isCurrent()) return;
     for (const [walletId, accounts] of Object.entries(byWallet)) ahead.make(walletId, walletOf.get(walletId), accounts);
   };
-  walletsRead.then(
-    (wallets) => {
+  const made = walletsRead.then(
+    async (wallets) => {
       walletOf = new Map(wallets.map((w) => [w.id, w]));
-      waiting.forEach(make);
-      waiting = [];
+      for (let window = waiting.shift(); window !== undefined && isCurrent(); window = waiting.shift()) {
+        make(window);
+        await nextMessage();
+      }
     },
     // The load fails with the read; the nodes are then never needed.
     () => {},
   );
-  return (window) => {
-    if (walletOf === null) waiting.push(window);
+  const take = (window: AccountsWindow) => {
+    if (walletOf === null || waiting.length > 0) waiting.push(window);
     else make(window);
   };
+  return { take, made };
 }
 
 /**
@@ -115,14 +117,17 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // The token accounts come a window at a time; their nodes are made as each window comes
       // (once the wallets are known), while the next ones are read.
       const ahead = new TokenNodesAhead();
-      const accountsRead = getAccountsOfEveryWallet(aheadOfWallets(ahead, walletsRead, isCurrent));
+      const making = aheadOfWallets(ahead, walletsRead, isCurrent);
+      const accountsRead = getAccountsOfEveryWallet(making.take);
       const boxesRead = listBoxes();
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
       // Over a stored arrangement, the places of the boxes and wallets do not depend on the
       // accounts: they are shown as soon as they are read, at the view the whole graph will open
       // with (fitted over every stored place).
-      void Promise.all([stored.value, boxesRead, walletsRead]).then(([value, boxes, wallets]) => {
+      void Promise.all([stored.value, boxesRead, walletsRead]).then(async ([value, boxes, wallets]) => {
+        // Not in the task that read the stored arrangement's long text.
+        await nextMessage();
         const arrangement = isCurrent() && !accountsCame ? readSnapshot(value) : null;
         if (arrangement === null) return;
         // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
@@ -137,6 +142,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
         setWide(false);
       }, () => {});
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
+      await making.made;
       const readEnd = performance.now();
       // Marks for the pages bench's profile: the reads, then the graph's own work.
       performance.measure("topology:read", { start: started, end: readEnd });

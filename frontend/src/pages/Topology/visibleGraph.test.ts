@@ -40,6 +40,18 @@ describe("visibleGraph", () => {
     expect(visibleGraph(row, [], { x: 0, y: 0, zoom: 1 }, pane, margin).nodes.map((n) => n.id)).toEqual(drawn);
   });
 
+  it("keeps selected and dragged nodes drawn, without their parents, and draws no node for a parent that is not there", () => {
+    const marked = nodes.map((n) => (n.id === "ta:near-far" ? { ...n, selected: true } : n.id === "ta:below" ? { ...n, dragging: true } : n));
+    const fromGone = [...edges, edge("box:gone", "wallet:seen")];
+    const shown = visibleGraph(marked, fromGone, { x: 0, y: 0, zoom: 1 }, pane);
+    expect(shown.nodes.map((n) => n.id)).toEqual(["wallet:far", "ta:near-far", "ta:seen", "box:b", "wallet:seen", "ta:below"]);
+    expect(shown.edges.map((e) => e.id)).toEqual(["wallet:far->ta:seen", "box:b->wallet:seen", "box:gone->wallet:seen"]);
+    // The same lists again, and after a move of a node (a new list in the same order).
+    expect(visibleGraph(marked, fromGone, { x: 0, y: 0, zoom: 1 }, pane)).toEqual(shown);
+    const moved = marked.map((n) => (n.id === "box:b" ? { ...n, position: { x: 420, y: 0 } } : n));
+    expect(visibleGraph(moved, fromGone, { x: 0, y: 0, zoom: 1 }, pane).nodes.map((n) => n.id)).toEqual(shown.nodes.map((n) => n.id));
+  });
+
   it("draws everything while the pane has no size yet", () => {
     expect(visibleGraph(nodes, edges, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 })).toEqual({ nodes, edges });
   });

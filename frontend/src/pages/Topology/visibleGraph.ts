@@ -62,10 +62,59 @@ function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: numbe
   };
 }
 
+// What a graph's edges tell, found once per list of edges (a graph loaded, or its edges
+// changed): the edges into each node, by index, and where each node stands in the list of nodes
+// (kept while their order stays, as moves and measures keep it).
+interface EdgeIndex {
+  // The first edge into each node, and the others where there are more (a node has one parent
+  // but for an account two wallets list): an array for every node took as long again to make.
+  into: Map<string, number>;
+  moreInto: Map<string, number[]>;
+  nodeAt: Map<string, number> | null;
+  // The list of nodes `nodeAt` was made of.
+  nodeAtOf: readonly TopologyNode[] | null;
+}
+const edgeIndexes = new WeakMap<readonly TopologyEdge[], EdgeIndex>();
+
+function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
+  let index = edgeIndexes.get(edges);
+  if (index === undefined) {
+    const into = new Map<string, number>();
+    const moreInto = new Map<string, number[]>();
+    for (let i = 0; i < edges.length; i++) {
+      const { target } = edges[i]!;
+      if (!into.has(target)) into.set(target, i);
+      else if (moreInto.has(target)) moreInto.get(target)!.push(i);
+      else moreInto.set(target, [i]);
+    }
+    index = { into, moreInto, nodeAt: null, nodeAtOf: null };
+    edgeIndexes.set(edges, index);
+  }
+  return index;
+}
+
+// The indexes of the edges into the node of id `id`, in order.
+function edgesInto(index: EdgeIndex, id: string): number[] {
+  const first = index.into.get(id);
+  return first === undefined ? [] : [first, ...(index.moreInto.get(id) ?? [])];
+}
+
+// The index of the node of id `id` in `nodes`, if there is one.
+function nodeIndexOf(index: EdgeIndex, nodes: readonly TopologyNode[], id: string): number | undefined {
+  const at = index.nodeAt?.get(id);
+  if (at === undefined ? index.nodeAtOf === nodes : nodes[at]?.id === id) return at;
+  index.nodeAt = new Map(nodes.map((n, i) => [n.id, i]));
+  index.nodeAtOf = nodes;
+  return index.nodeAt.get(id);
+}
+
 /**
  * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by `margin`
  * windows each way), each visible node's parent (the source of an edge into it), and the edges
  * whose two ends are among them, in the graph's order. Selected and dragged nodes stay drawn.
+ * Node ids are unique in a graph. The nodes are looked at once each; everything else grows with
+ * what is drawn: at tens of thousands of nodes, looking every node and edge up took tens of
+ * milliseconds, in every frame of a move.
  */
 export function visibleGraph(
   nodes: TopologyNode[],
@@ -83,15 +132,35 @@ export function visibleGraph(
   const top = -viewport.y / zoom - height * margin;
   const right = left + width * (1 + 2 * margin);
   const bottom = top + height * (1 + 2 * margin);
-  const seen = new Set<string>();
-  for (const n of nodes) {
+  const drawnAt: number[] = [];
+  const seen: string[] = [];
+  for (let i = 0; i < nodes.length; i++) {
+    const n = nodes[i]!;
     const { x, y } = n.position;
-    if (x + NODE_BOX.width >= left && x <= right && y + NODE_BOX.height >= top && y <= bottom) seen.add(n.id);
+    if (x + NODE_BOX.width >= left && x <= right && y + NODE_BOX.height >= top && y <= bottom) {
+      drawnAt.push(i);
+      seen.push(n.id);
+    } else if (n.selected === true || n.dragging === true) {
+      drawnAt.push(i);
+    }
   }
+  // The seen nodes and their parents (an edge from a node that is not there draws no node).
+  const index = edgeIndexOf(edges);
   const drawn = new Set(seen);
-  for (const e of edges) if (seen.has(e.target)) drawn.add(e.source);
+  for (const id of seen) {
+    for (const e of edgesInto(index, id)) {
+      const source = edges[e]!.source;
+      if (drawn.has(source)) continue;
+      drawn.add(source);
+      const at = nodeIndexOf(index, nodes, source);
+      if (at !== undefined) drawnAt.push(at);
+    }
+  }
+  const edgesAt: number[] = [];
+  for (const id of drawn) for (const e of edgesInto(index, id)) if (drawn.has(edges[e]!.source)) edgesAt.push(e);
+  const inOrder = (a: number, b: number) => a - b;
   return {
-    nodes: nodes.filter((n) => drawn.has(n.id) || n.selected === true || n.dragging === true),
-    edges: edges.filter((e) => drawn.has(e.source) && drawn.has(e.target)),
+    nodes: [...new Set(drawnAt)].sort(inOrder).map((i) => nodes[i]!),
+    edges: edgesAt.sort(inOrder).map((i) => edges[i]!),
   };
 }
