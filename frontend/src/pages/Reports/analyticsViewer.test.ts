@@ -155,6 +155,26 @@ describe("viewer elements", () => {
     expect(fake(viewer).asked).toEqual(["load", "restore"]);
   });
 
+  it("keeps an element lent again out of sight until its next table is drawn, never showing the last one", async () => {
+    const { borrowViewer, giveBack, showInViewer } = await freshViewers();
+    const viewer = borrowViewer(host);
+    expect(viewer.style.display).toBe("");
+    await showInViewer(viewer, Promise.resolve({} as EngineTable), { theme: "Pro Light" }).done;
+    expect(viewer.style.display).toBe("");
+    giveBack(viewer);
+    await settled();
+
+    expect(borrowViewer(host)).toBe(viewer);
+    expect(viewer.style.display).toBe("none");
+    let made: (table: EngineTable) => void = () => {};
+    const { shown } = showInViewer(viewer, new Promise<EngineTable>((resolve) => (made = resolve)), { theme: "Pro Light" });
+    await settled();
+    expect(viewer.style.display).toBe("none");
+    made({} as EngineTable);
+    await shown;
+    expect(viewer.style.display).toBe("");
+  });
+
   it("deletes an element whose table could not be shown and never lends it again", async () => {
     const { borrowViewer, giveBack, showInViewer, viewersMade } = await freshViewers();
     const viewer = borrowViewer(host);

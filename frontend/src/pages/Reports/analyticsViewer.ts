@@ -66,7 +66,11 @@ function viewerComing(): void {
   aside = [];
 }
 
-/** A viewer element filling `host`, appended to it: one given back before, else a new one. */
+/**
+ * A viewer element filling `host`, appended to it: one given back before, else a new one. One
+ * given back still holds the table it drew last (the rehearsal's made-up rows, or an earlier
+ * visit's), so it stays out of sight until `showInViewer` has drawn its next one.
+ */
 export function borrowViewer(host: HTMLElement): ViewerElement {
   viewerComing();
   let element = idle.pop();
@@ -75,6 +79,8 @@ export function borrowViewer(host: HTMLElement): ViewerElement {
     element = document.createElement("perspective-viewer") as ViewerElement;
     element.style.width = "100%";
     element.style.height = "100%";
+  } else {
+    element.style.display = "none";
   }
   host.appendChild(element);
   return element;
