@@ -122,8 +122,9 @@ const inside = (e) => {
   return r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
 };
 const analytics = () => {
+  // A viewer lent again holds the table it drew last, out of sight until its next one is drawn.
   const viewer = document.querySelector('perspective-viewer');
-  if (viewer === null) return false;
+  if (viewer === null || !inside(viewer)) return false;
   // The datagrid draws its table inside the viewer's shadow trees.
   let found = false;
   const walk = (root) => root.querySelectorAll('*').forEach((e) => {

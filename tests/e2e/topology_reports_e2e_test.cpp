@@ -368,6 +368,8 @@ return /PLM/.test(text) && /SOL/.test(text) ? text : null;
     // The warm-up draws nothing: the only viewer in the document is the page's own.
     EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.closest('main') !== null);"),
               Json::array({true}));
+    // Marked, for a later visit to find the same element (the library never lets one go).
+    driver().execute("document.querySelector('perspective-viewer').__shownBefore = true; return null;");
     page::save_screenshot(driver(), "reports-03-analytics");
 
     // The grid takes the dark scheme with the page, and the light one back.
@@ -424,6 +426,9 @@ TEST_F(TopologyReportsE2E, TheGraphAndTheReportsOpenInALaptopWindowWithTitleAndC
     driver().click(page::menu_item("Analytics (Perspective)"));
     wait_for_path("^/reports/transactions/perspective$");
     wait_for_datagrid_total();
+    // A later visit shows its table in the element an earlier one gave back, not in a new one.
+    EXPECT_EQ(driver().execute("return [...document.querySelectorAll('perspective-viewer')].map((v) => v.__shownBefore === true);"),
+              Json::array({true}));
     EXPECT_EQ(page::out_of_page_view_once_settled(driver(), {"//main//h3[normalize-space(.)='Transactions (Perspective)']",
                                                 "//main//perspective-viewer"}),
               Json::array());

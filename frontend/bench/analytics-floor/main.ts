@@ -14,7 +14,7 @@ import "@finos/perspective-viewer/dist/css/themes.css";
 import type { TransactionRecord } from "../../src/shell/commands";
 import { engineWorker, makeTable, warmEngine, type EngineTable } from "../../src/pages/Reports/analyticsEngine";
 import { analyticsView, engineRows, type ColorScheme } from "../../src/pages/Reports/analyticsTable";
-import { makeViewer, showInViewer, type ViewerElement } from "../../src/pages/Reports/analyticsViewer";
+import { borrowViewer, giveBack, showInViewer, type ViewerElement } from "../../src/pages/Reports/analyticsViewer";
 
 interface Visit {
   records: TransactionRecord[];
@@ -42,7 +42,7 @@ let next: Visit | null = null;
 function visit({ records, size, scheme }: Visit): void {
   area.style.width = `${size.width}px`;
   area.style.height = `${size.height}px`;
-  const viewer = makeViewer(area);
+  const viewer = borrowViewer(area);
   const made = engineRows(records);
   const table = engine.then((client) => makeTable(client, made.rows));
   shown = { viewer, table };
@@ -53,8 +53,7 @@ function leave(): void {
   if (shown === null) return;
   const { viewer, table } = shown;
   shown = null;
-  viewer.delete().catch(() => {});
-  viewer.remove();
+  giveBack(viewer);
   table.then((t) => t.delete({ lazy: true })).catch(() => {});
 }
 

@@ -74,6 +74,22 @@ describe("TransactionsAnalyticsPage", () => {
     expect(table.delete).toHaveBeenCalledWith({ lazy: true });
   });
 
+  it("gives its viewer back when left, and a later visit shows its table in that same element", async () => {
+    const table = { delete: vi.fn(async () => {}) };
+    engine.makeTable.mockResolvedValue(table);
+    const first = renderWithProviders(<TransactionsAnalyticsPage />);
+    expect(await screen.findByText("2 records")).toBeInTheDocument();
+    const viewer = document.querySelector("perspective-viewer");
+    first.unmount();
+    expect(viewer!.isConnected).toBe(false);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+    renderWithProviders(<TransactionsAnalyticsPage />);
+    expect(await screen.findByText("2 records")).toBeInTheDocument();
+    expect(document.querySelector("perspective-viewer")).toBe(viewer);
+    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "load", "restore"]);
+  });
+
   it("ends loading when the viewer draws the table, not when the engine has made it: the placeholder stays until then", async () => {
     let drawn: () => void = () => {};
     viewerDraws = new Promise((resolve) => (drawn = resolve));

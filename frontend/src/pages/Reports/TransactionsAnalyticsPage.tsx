@@ -16,7 +16,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { dropViewer, makeViewer, showInViewer, type ViewerElement } from "./analyticsViewer";
+import { borrowViewer, giveBack, showInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
@@ -24,8 +24,9 @@ function dropTable(table: EngineTable | null): void {
   table?.delete({ lazy: true }).catch(() => {});
 }
 
+// A viewer that goes is given back for a later visit (./analyticsViewer.ts), whose load replaces its view.
 function dropShownViewer(element: ViewerElement | null): void {
-  if (element !== null) void dropViewer(element);
+  if (element !== null) giveBack(element);
 }
 
 const FILL = { width: "100%", height: "100%" } as const;
@@ -71,12 +72,12 @@ export function TransactionsAnalyticsPage() {
       const starting = bootstrapAnalytics();
       const engineStarting = starting.then(() => engineWorker());
       const reading = listTransactions();
-      // The viewer's element is made while the log is read; its first run is a long one.
+      // The viewer's element is placed while the log is read; a first one's making is a long run.
       const viewing = starting
         .then(() => whenViewerDefined())
         .then(() => {
           if (!shown || into === null) return;
-          element = makeViewer(into);
+          element = borrowViewer(into);
         });
       // Each is awaited below; a failure before then is reported there, not as an unhandled rejection.
       for (const step of [engineStarting, viewing]) step.catch(() => {});

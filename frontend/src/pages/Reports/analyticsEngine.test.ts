@@ -149,8 +149,9 @@ describe("rehearseViewer", () => {
   });
   afterEach(() => vi.unstubAllGlobals());
 
-  it("shows the sample rows in the page's view in one viewer out of sight, once, and leaves nothing of it behind", async () => {
+  it("shows the sample rows in the page's view in one viewer out of sight, once, and leaves only the element for the page", async () => {
     const { rehearseViewer } = await freshEngine();
+    const { borrowViewer } = await import("./analyticsViewer");
     const before = document.body.innerHTML;
 
     await Promise.all([rehearseViewer(), rehearseViewer()]);
@@ -165,17 +166,25 @@ describe("rehearseViewer", () => {
     expect(made[0]!.loaded).toBe(table);
     expect(table.update).toHaveBeenCalledWith(sample.rows);
     expect(made[0]!.config).toEqual(analyticsView(sample, "light"));
-    // Both went again.
-    expect(made[0]!.deleted).toBe(true);
+    // Its table goes once nothing shows it, and the element left the document, kept for the
+    // page's first visit to borrow.
     expect(table.delete).toHaveBeenCalledWith({ lazy: true });
     expect(document.body.innerHTML).toBe(before);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(made[0]!.deleted).toBe(false);
+    const page = document.body.appendChild(document.createElement("div"));
+    borrowViewer(page);
+    page.remove();
+    expect(made).toHaveLength(2);
+    expect(made[1]).toBe(made[0]);
+    expect(made[0]!.holder).toBe(page);
   });
 
   it("is skipped once a page has made a viewer of its own", async () => {
     const { rehearseViewer } = await freshEngine();
-    const { makeViewer } = await import("./analyticsViewer");
+    const { borrowViewer } = await import("./analyticsViewer");
     const host = document.createElement("div");
-    makeViewer(host);
+    borrowViewer(host);
 
     await rehearseViewer();
 

@@ -8,7 +8,7 @@ import perspectiveViewer from "@finos/perspective-viewer";
 import "@finos/perspective-viewer-datagrid";
 import { analyticsView, ENGINE_SCHEMA, engineRows, VIEW_CONFIG, type EngineRow } from "./analyticsTable";
 import { engineStart, forgetEngineStart, type EngineStart } from "./engineStart";
-import { dropViewer, makeViewer, setViewerSheetsAside, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
+import { borrowViewer, giveBack, setViewerSheetsAside, showInViewer, viewersMade, type ViewerElement } from "./analyticsViewer";
 import { rehearseEngine } from "./engineRehearsal";
 import { SAMPLE_RECORDS } from "./transactions";
 import { withTimeout } from "./withTimeout";
@@ -120,11 +120,11 @@ let viewerRehearsed = false;
 
 /**
  * Shows the sample rows (./transactions.ts) in a viewer element out of sight, in the page's view,
- * and takes both away again. A viewer's first making, first table and first draw run the viewer's
- * and its grid's code for the first time, several times slower than later (a first visit's viewer
- * took 0.25-0.3 s longer to show its table than a later one's), and would otherwise fall on the
- * first visit. Skipped once a page has made a viewer of its own. Nothing is reported: the page
- * makes and loads its own viewer either way.
+ * then deletes the table and gives the element back, for the page's first visit to borrow. A
+ * viewer's first making, first table and first draw run the viewer's and its grid's code for the
+ * first time, several times slower than later (a first visit's viewer took 0.25-0.3 s longer to
+ * show its table than a later one's), and would otherwise fall on the first visit. Skipped once a
+ * page has made a viewer of its own. Nothing is reported: the page loads a viewer either way.
  */
 export async function rehearseViewer(): Promise<void> {
   if (viewerRehearsed) return;
@@ -139,7 +139,7 @@ export async function rehearseViewer(): Promise<void> {
     holder = document.createElement("div");
     holder.setAttribute("aria-hidden", "true");
     holder.style.cssText = "position: fixed; left: -10000px; top: 0; width: 800px; height: 600px; visibility: hidden";
-    element = makeViewer(holder);
+    element = borrowViewer(holder);
     document.body.appendChild(holder);
     const made = engineRows(SAMPLE_RECORDS);
     table = makeTable(engine, made.rows);
@@ -148,7 +148,8 @@ export async function rehearseViewer(): Promise<void> {
   } catch {
     // The page's own making reports what went wrong.
   } finally {
-    if (element !== null) await dropViewer(element);
+    // The element is kept for the page's first visit (./analyticsViewer.ts).
+    if (element !== null) giveBack(element);
     holder?.remove();
     table?.then((t) => t.delete({ lazy: true })).catch(() => {});
   }

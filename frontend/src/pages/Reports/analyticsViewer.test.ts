@@ -1,10 +1,35 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { EngineTable } from "./analyticsEngine";
 import type { ViewerElement } from "./analyticsViewer";
 
+// The viewer element as the library's: what it was asked, in order.
+class FakeViewer extends HTMLElement {
+  asked: string[] = [];
+  failDelete = false;
+  load(table: Promise<unknown>) {
+    this.asked.push("load");
+    return table;
+  }
+  restore() {
+    this.asked.push("restore");
+    return Promise.resolve();
+  }
+  delete() {
+    this.asked.push("delete");
+    return this.failDelete ? Promise.reject(new Error("already deleted")) : Promise.resolve();
+  }
+}
+
+beforeAll(() => customElements.define("perspective-viewer", FakeViewer));
+
+// A fresh page script: no element made or given back yet.
 async function freshViewers() {
   vi.resetModules();
   return import("./analyticsViewer");
 }
+
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+const fake = (viewer: ViewerElement) => viewer as unknown as FakeViewer;
 
 // The test document has no adopted style sheets of its own: these stand in for them, behind a
 // list that is no array, as the web view's is.
@@ -16,11 +41,6 @@ let adopted: CSSStyleSheet[] = [];
 // The viewer's datagrid registering with the viewer: it puts its sheet into the document, once.
 function registerDatagrid(): void {
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, DATAGRID];
-}
-
-function withDelete(made: ViewerElement): ViewerElement {
-  made.delete = vi.fn(async () => {});
-  return made;
 }
 
 describe("analytics viewers and the document's style sheets", () => {
@@ -39,38 +59,131 @@ describe("analytics viewers and the document's style sheets", () => {
   });
 
   it("sets what the viewer's code added aside while no viewer is there, and gives it back with the next", async () => {
-    const { makeViewer, dropViewer, setViewerSheetsAside } = await freshViewers();
+    const { borrowViewer, giveBack, setViewerSheetsAside } = await freshViewers();
     const host = document.createElement("div");
     registerDatagrid();
     setViewerSheetsAside();
     expect(adopted).toEqual([APP]);
 
-    const first = withDelete(makeViewer(host));
+    const first = borrowViewer(host);
     expect(adopted).toEqual([APP, DATAGRID]);
     // A second viewer (the rehearsal's beside the page's) keeps it there while the first goes.
-    const second = withDelete(makeViewer(host));
+    const second = borrowViewer(host);
     setViewerSheetsAside();
-    await dropViewer(first);
+    giveBack(first);
     expect(adopted).toEqual([APP, DATAGRID]);
-    await dropViewer(second);
+    giveBack(second);
     expect(adopted).toEqual([APP]);
     expect(host.children).toHaveLength(0);
-    expect(first.delete).toHaveBeenCalledTimes(1);
+    await settled();
 
-    const third = withDelete(makeViewer(host));
+    // An element lent again brings the sheets back like a new one.
+    const third = borrowViewer(host);
+    expect([first, second]).toContain(third);
     expect(adopted).toEqual([APP, DATAGRID]);
-    await dropViewer(third);
+    giveBack(third);
     expect(adopted).toEqual([APP]);
   });
 
-  it("drops a viewer whose delete fails all the same", async () => {
-    const { makeViewer, dropViewer } = await freshViewers();
+  it("gives back a viewer whose table failed and whose delete fails all the same", async () => {
+    const { borrowViewer, giveBack, showInViewer } = await freshViewers();
     const host = document.createElement("div");
     registerDatagrid();
-    const viewer = makeViewer(host);
-    viewer.delete = vi.fn(() => Promise.reject(new Error("already deleted")));
-    await expect(dropViewer(viewer)).resolves.toBeUndefined();
+    const viewer = borrowViewer(host);
+    fake(viewer).failDelete = true;
+    await showInViewer(viewer, Promise.reject(new Error("table failed")), { theme: "Pro Light" }).done.catch(() => {});
+    giveBack(viewer);
+    await settled();
+    expect(fake(viewer).asked).toContain("delete");
     expect(host.children).toHaveLength(0);
     expect(adopted).toEqual([APP]);
+  });
+});
+
+describe("viewer elements", () => {
+  let host: HTMLElement;
+  beforeEach(() => {
+    host = document.createElement("div");
+  });
+
+  it("lends an element given back again: visits one after another make one element, visits at once one each", async () => {
+    const { borrowViewer, giveBack, viewersMade } = await freshViewers();
+    const first = borrowViewer(host);
+    giveBack(first);
+    for (let visit = 0; visit < 5; visit++) {
+      await settled();
+      const viewer = borrowViewer(host);
+      expect(viewer).toBe(first);
+      expect(viewer.parentElement).toBe(host);
+      giveBack(viewer);
+      expect(viewer.parentElement).toBeNull();
+    }
+    await settled();
+    expect(viewersMade()).toBe(1);
+    expect(fake(first).asked).toEqual([]);
+
+    const one = borrowViewer(host);
+    const other = borrowViewer(host);
+    expect(other).not.toBe(one);
+    expect(viewersMade()).toBe(2);
+    giveBack(one);
+    giveBack(other);
+    await settled();
+    borrowViewer(host);
+    borrowViewer(host);
+    expect(viewersMade()).toBe(2);
+  });
+
+  it("lends an element again only once what it was showing has been shown", async () => {
+    const { borrowViewer, giveBack, showInViewer, viewersMade } = await freshViewers();
+    const viewer = borrowViewer(host);
+    let made: (table: EngineTable) => void = () => {};
+    showInViewer(viewer, new Promise<EngineTable>((resolve) => (made = resolve)), { theme: "Pro Light" });
+
+    giveBack(viewer);
+    expect(viewer.parentElement).toBeNull();
+    await settled();
+    // Still loading: the next visit gets an element of its own.
+    expect(borrowViewer(document.createElement("div"))).not.toBe(viewer);
+
+    made({} as EngineTable);
+    await settled();
+    // Shown again when its load ended, and lent again.
+    expect(viewer.style.display).toBe("");
+    expect(borrowViewer(host)).toBe(viewer);
+    expect(viewersMade()).toBe(2);
+    expect(fake(viewer).asked).toEqual(["load", "restore"]);
+  });
+
+  it("keeps an element lent again out of sight until its next table is drawn, never showing the last one", async () => {
+    const { borrowViewer, giveBack, showInViewer } = await freshViewers();
+    const viewer = borrowViewer(host);
+    expect(viewer.style.display).toBe("");
+    await showInViewer(viewer, Promise.resolve({} as EngineTable), { theme: "Pro Light" }).done;
+    expect(viewer.style.display).toBe("");
+    giveBack(viewer);
+    await settled();
+
+    expect(borrowViewer(host)).toBe(viewer);
+    expect(viewer.style.display).toBe("none");
+    let made: (table: EngineTable) => void = () => {};
+    const { shown } = showInViewer(viewer, new Promise<EngineTable>((resolve) => (made = resolve)), { theme: "Pro Light" });
+    await settled();
+    expect(viewer.style.display).toBe("none");
+    made({} as EngineTable);
+    await shown;
+    expect(viewer.style.display).toBe("");
+  });
+
+  it("deletes an element whose table could not be shown and never lends it again", async () => {
+    const { borrowViewer, giveBack, showInViewer, viewersMade } = await freshViewers();
+    const viewer = borrowViewer(host);
+    const { done } = showInViewer(viewer, Promise.reject(new Error("table failed")), { theme: "Pro Light" });
+    await done.catch(() => {});
+    giveBack(viewer);
+    await settled();
+    expect(fake(viewer).asked).toEqual(["load", "restore", "delete"]);
+    expect(borrowViewer(host)).not.toBe(viewer);
+    expect(viewersMade()).toBe(2);
   });
 });

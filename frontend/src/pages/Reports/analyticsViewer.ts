@@ -1,4 +1,12 @@
-// Handing a table and its view to the analytics viewer element.
+// The analytics viewer elements of the page script, and handing a table and its view to one.
+//
+// The viewer library never lets go of an element it has made: its WebAssembly side keeps the
+// element's shadow root for good, after `delete()` too and even for an element never shown, and
+// with it the element's whole tree, its grid and the cells it drew (a few hundred nodes a visit,
+// which no collection gives back). Its `eject()` does the same to the grid each time. So elements
+// are lent rather than made per visit: a visit borrows one given back earlier (a new one is made
+// only while every one made is out) and gives it back when it ends; the next visit's `load()`
+// replaces the view it kept, and with the view goes the last hold on the old table.
 import type { EngineTable } from "./analyticsEngine";
 
 /** The parts of the viewer element the pages use. */
@@ -9,6 +17,11 @@ export type ViewerElement = HTMLElement & {
 };
 
 let made = 0;
+// The elements given back, ready for the next visit.
+const idle: ViewerElement[] = [];
+// What each element was last asked to show: it is lent again once that has settled, so that a
+// load still running never shows or draws into the next borrower's visit.
+const showing = new WeakMap<ViewerElement, Promise<unknown>>();
 
 /** How many viewer elements this page script has made. */
 export function viewersMade(): number {
@@ -20,7 +33,7 @@ export function viewersMade(): number {
 // page script and for good, as the viewer registers it. Left there, its rules were matched on
 // every page after the analytics had started: later visits of the wallets took a good third
 // longer to style and lay out their cards. So what the viewer's code added to the document is set
-// aside while no viewer is there, and given back as the next one is made, before its datagrid is.
+// aside while no viewer is there, and given back as the next one is placed, before its datagrid draws.
 
 function sheetsOf(doc: Document): CSSStyleSheet[] | null {
   // The web view's list is no array (an observable array of its own); documents without it (the
@@ -53,31 +66,41 @@ function viewerComing(): void {
   aside = [];
 }
 
-/** A viewer element filling `host`, appended to it. */
-export function makeViewer(host: HTMLElement): ViewerElement {
-  made += 1;
+/**
+ * A viewer element filling `host`, appended to it: one given back before, else a new one. One
+ * given back still holds the table it drew last (the rehearsal's made-up rows, or an earlier
+ * visit's), so it stays out of sight until `showInViewer` has drawn its next one.
+ */
+export function borrowViewer(host: HTMLElement): ViewerElement {
   viewerComing();
-  const element = document.createElement("perspective-viewer") as ViewerElement;
-  element.style.width = "100%";
-  element.style.height = "100%";
+  let element = idle.pop();
+  if (element === undefined) {
+    made += 1;
+    element = document.createElement("perspective-viewer") as ViewerElement;
+    element.style.width = "100%";
+    element.style.height = "100%";
+  } else {
+    element.style.display = "none";
+  }
   host.appendChild(element);
   return element;
 }
 
 /**
- * Takes a viewer made by `makeViewer` out of the page: it deletes its own view, and once no
- * viewer is left the sheets the viewer's code added leave the document too. Settles when the
- * viewer's delete does.
+ * Takes a borrowed viewer out of the page and, once what it was showing has been shown, keeps it
+ * for the next borrower; one whose table or view could not be shown is deleted instead. Once no
+ * viewer is left the sheets the viewer's code added leave the document too.
  */
-export function dropViewer(viewer: ViewerElement): Promise<void> {
-  const deleted = viewer.delete().then(
-    () => {},
-    () => {},
-  );
+export function giveBack(viewer: ViewerElement): void {
   viewer.remove();
   there -= 1;
   setViewerSheetsAside();
-  return deleted;
+  const shown = showing.get(viewer) ?? Promise.resolve();
+  showing.delete(viewer);
+  shown.then(
+    () => void idle.push(viewer),
+    () => void viewer.delete().catch(() => {}),
+  );
 }
 
 /** A table on its way into the viewer. */
@@ -107,5 +130,7 @@ export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>,
     viewer.style.display = "";
   });
   const restored = viewer.restore(config).finally(() => performance.mark("pelmor:analytics-restored"));
-  return { shown, done: Promise.all([shown, restored]) };
+  const done = Promise.all([shown, restored]);
+  showing.set(viewer, done);
+  return { shown, done };
 }
