@@ -76,18 +76,6 @@ describe("getAccountsOfEveryWallet", () => {
     expect(bridge.callsOf("get_accounts_of_every_wallet").length).toBeGreaterThan(3);
   });
 
-  it("asks for the next windows before handing over the one that came", async () => {
-    const { bridge } = backEnd([ACCOUNTS_PER_READ * 9 + 1]);
-    const askedWhenHanded = new Map<number, number[]>();
-    await getAccountsOfEveryWallet(({ index }) =>
-      askedWhenHanded.set(index, bridge.callsOf("get_accounts_of_every_wallet").map((a) => Number(a.offset) / ACCOUNTS_PER_READ)),
-    );
-    // The first window alone, then four at once: all asked for before the first is worked on.
-    expect(askedWhenHanded.get(0)).toEqual([0, 1, 2, 3, 4]);
-    // Each later window's reader has asked for the next one, while windows are left to ask for.
-    for (const [index, asked] of askedWhenHanded) if (index >= 1 && index <= 5) expect(asked).toContain(index + 4);
-  });
-
   it("fails with a window before the end", async () => {
     const { bridge } = backEnd([ACCOUNTS_PER_READ * 3]);
     const answer = bridge.handlers.get_accounts_of_every_wallet!;

@@ -42,35 +42,28 @@ const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) 
  * a time, the first window alone and, when the list goes on, the rest several at once: the
  * answer of tens of thousands of accounts in one piece held the window's thread for the better
  * part of a second while the page read it. `onWindow` is given each window with rows as it comes,
- * in any order, so that a caller can work on the rows while the next windows are read: the next
- * windows are asked for before the one that came is handed over.
+ * in any order, so that a caller can work on the rows while the next windows are read.
  */
 export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindow) => void): Promise<ByWallet> {
-  const read = (index: number) => {
-    const answer = invoke("get_accounts_of_every_wallet", {
+  const read = async (index: number) => {
+    const byWallet = await invoke("get_accounts_of_every_wallet", {
       offset: index * ACCOUNTS_PER_READ,
       limit: ACCOUNTS_PER_READ,
     });
-    // A window asked for past the end is not waited for, and its failure is no failure.
-    answer.catch(() => {});
-    return answer;
-  };
-  const hand = (index: number, byWallet: ByWallet) => {
-    if (accountsIn(byWallet) > 0) onWindow?.({ index, byWallet });
+    const rows = accountsIn(byWallet);
+    if (rows > 0) onWindow?.({ index, byWallet });
+    return { byWallet, rows };
   };
   const first = await read(0);
-  const windows: ByWallet[] = [first];
+  const windows: ByWallet[] = [first.byWallet];
   // The index of the first window past the end, once a window came back short.
-  let end = accountsIn(first) < ACCOUNTS_PER_READ ? 1 : Infinity;
-  if (end === 1) {
-    hand(0, first);
-    return first;
-  }
+  let end = first.rows < ACCOUNTS_PER_READ ? 1 : Infinity;
+  if (end === 1) return first.byWallet;
   let next = 1;
   // The answer is whole once every window before the end came: the windows asked for past the
   // end (read side by side before the end was known) are not waited for, and their failures
   // are no failure of the answer.
-  const whole = new Promise<ByWallet>((resolve, reject) => {
+  return new Promise((resolve, reject) => {
     let settled = false;
     const settle = () => {
       if (settled || end === Infinity) return;
@@ -78,14 +71,12 @@ export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindo
       settled = true;
       resolve(joinWindows(windows.slice(0, end)));
     };
-    // Each reader keeps one window under way until the end is known.
     const reader = async () => {
-      let index = next++;
-      let asked: Promise<ByWallet> | null = read(index);
-      while (asked !== null && !settled) {
-        let byWallet: ByWallet;
+      while (next < end && !settled) {
+        const index = next++;
+        let window: Awaited<ReturnType<typeof read>>;
         try {
-          byWallet = await asked;
+          window = await read(index);
         } catch (e) {
           if (!settled && index < end) {
             settled = true;
@@ -93,30 +84,13 @@ export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindo
           }
           return;
         }
-        if (accountsIn(byWallet) < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
-        const came = index;
-        asked = null;
-        if (next < end && !settled) {
-          index = next++;
-          asked = read(index);
-        }
-        windows[came] = byWallet;
-        try {
-          hand(came, byWallet);
-        } catch (e) {
-          if (!settled) {
-            settled = true;
-            reject(e);
-          }
-          return;
-        }
+        windows[index] = window.byWallet;
+        if (window.rows < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
         settle();
       }
     };
     for (let i = 0; i < READS_AT_ONCE; i++) void reader();
   });
-  hand(0, first);
-  return whole;
 }
 
 /** The windows of the listing, in order, joined into the whole answer. */

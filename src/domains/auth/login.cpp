@@ -1,7 +1,6 @@
 #include "domains/auth/login.h"
 
 #include <array>
-#include <string>
 #include <utility>
 
 #include "core/settings.h"
@@ -20,11 +19,6 @@ using sqlite::Connection;
 constexpr std::string_view DB_PATH_KEY = "db_path";
 // The engine's message when the first read of a file fails because the key does not fit.
 constexpr const char* WRONG_KEY_MESSAGE = "file is not a database";
-// The session connection's cache of read pages, in KiB (the engine's default is 2 MiB). Every page
-// the cache lets go is read and decrypted again: at thousands of wallets the token accounts, their
-// wallets and mints are several times the default, and each read of their list decrypted most of
-// it anew.
-constexpr int SESSION_PAGE_CACHE_KIB = 32 * 1024;
 
 // The steps both commands share up to a migrated connection. Each failure is the step's text,
 // without the "Unseal failure: " the commands put in front.
@@ -80,8 +74,6 @@ Status<Error> unseal_steps(const std::filesystem::path& data_dir, std::string_vi
     TRY(require_key(encryption_key));
     EncryptedDatabase database = TRY(open_encrypted_database(std::move(path), encryption_key));
     std::unique_ptr<Connection> connection = TRY(open_and_migrate(database, Connection::OpenMode::ReadWriteCreate));
-    if (auto cache = connection->execute_batch("PRAGMA cache_size = -" + std::to_string(SESSION_PAGE_CACHE_KIB) + ";"); !cache)
-        return fail_text("failed to get connection: " + cache.error().display());
     auto rpc_url = db::read_rpc_url(*connection);
     if (!rpc_url)
         return fail_text(lookup_error_text(rpc_url.error()));
