@@ -42,9 +42,13 @@ const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) 
  * a time, the first window alone and, when the list goes on, the rest several at once: the
  * answer of tens of thousands of accounts in one piece held the window's thread for the better
  * part of a second while the page read it. `onWindow` is given each window with rows as it comes,
- * in any order, so that a caller can work on the rows while the next windows are read.
+ * in any order, so that a caller can work on the rows while the next windows are read. The windows
+ * after the first are asked for once `rest` (when given) has settled.
  */
-export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindow) => void): Promise<ByWallet> {
+export async function getAccountsOfEveryWallet(
+  onWindow?: (window: AccountsWindow) => void,
+  rest?: Promise<unknown>,
+): Promise<ByWallet> {
   const read = async (index: number) => {
     const byWallet = await invoke("get_accounts_of_every_wallet", {
       offset: index * ACCOUNTS_PER_READ,
@@ -59,6 +63,7 @@ export async function getAccountsOfEveryWallet(onWindow?: (window: AccountsWindo
   // The index of the first window past the end, once a window came back short.
   let end = first.rows < ACCOUNTS_PER_READ ? 1 : Infinity;
   if (end === 1) return first.byWallet;
+  await rest?.catch(() => {});
   let next = 1;
   // The answer is whole once every window before the end came: the windows asked for past the
   // end (read side by side before the end was known) are not waited for, and their failures

@@ -1,6 +1,7 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeAll, describe, expect, it, vi } from "vitest";
+import { ACCOUNTS_PER_READ } from "../../api/accounts";
 import { afterNextPaint } from "../../lib/inFrames";
 import { broadcastRefresh, RefreshScope } from "../../lib/refresh";
 import { installFakeBridge, type FakeBridge, type Handler } from "../../test/fakeBridge";
@@ -187,6 +188,35 @@ describe("TopologyPage", () => {
     expect(nodeAt("wallet")?.style.transform).toBe("translate(7px,8px)");
     // Nothing moved: the stored arrangement is the one shown, and nothing was written.
     expect(await writesBeforeAMove(bridge)).toEqual([]);
+  });
+
+  it.each([
+    ["over a stored arrangement, once the boxes and wallets are shown", { places: PLACES }, false],
+    ["on a first visit, beside the wallets", null, true],
+  ])("asks for the accounts after their first window %s", async (_name, stored, beforeTheWallets) => {
+    let walletsCome = () => {};
+    const wallets = new Promise<(typeof WALLET)[]>((resolve) => (walletsCome = () => resolve([WALLET])));
+    // A first window that is full, so that more are read after it.
+    const full = { w1: Array.from({ length: ACCOUNTS_PER_READ }, (_, i) => ({ ...ACCOUNT, address: `acc${i + 1}` })) };
+    const bridge = renderPage(
+      backEnd({
+        load_topology_config: () => stored,
+        wallet_list_with_box: () => wallets,
+        get_accounts_of_every_wallet: (args) => (Number(args.offset) === 0 ? full : {}),
+      }),
+    );
+    const windowsAsked = () => bridge.callsOf("get_accounts_of_every_wallet").length;
+    await waitFor(() => expect(windowsAsked()).toBeGreaterThan(0));
+    if (beforeTheWallets) {
+      await waitFor(() => expect(windowsAsked()).toBeGreaterThan(1));
+    } else {
+      // The box alone is stored and read: its frame is drawn while the wallets are still read.
+      await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+      expect(windowsAsked()).toBe(1);
+    }
+    act(() => walletsCome());
+    await waitFor(() => expect(nodeAt("wallet")).not.toBeNull());
+    await waitFor(() => expect(windowsAsked()).toBeGreaterThan(1));
   });
 
   it("lays a first visit out only once the accounts are read, and stores it whole", async () => {

@@ -118,18 +118,25 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // (once the wallets are known), while the next ones are read.
       const ahead = new TokenNodesAhead();
       const making = aheadOfWallets(ahead, walletsRead, isCurrent);
-      const accountsRead = getAccountsOfEveryWallet(making.take);
+      // The windows after the first wait until the early boxes and wallets are shown (or it is
+      // known there are none to show): read beside them, they held those back by a few hundred
+      // milliseconds at thousands of wallets, on the back end's connection and the window's thread.
+      let earlyDone = () => {};
+      const early = new Promise<void>((done) => (earlyDone = done));
+      const accountsRead = getAccountsOfEveryWallet(making.take, early);
       const boxesRead = listBoxes();
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
       // Over a stored arrangement, the places of the boxes and wallets do not depend on the
       // accounts: they are shown as soon as they are read, at the view the whole graph will open
       // with (fitted over every stored place).
+      // With no arrangement stored there is nothing to show early.
+      void stored.value.then((value) => value === null && earlyDone(), earlyDone);
       void Promise.all([stored.value, boxesRead, walletsRead]).then(async ([value, boxes, wallets]) => {
         // Not in the task that read the stored arrangement's long text.
         await nextMessage();
         const arrangement = isCurrent() && !accountsCame ? readSnapshot(value) : null;
-        if (arrangement === null) return;
+        if (arrangement === null) return earlyDone();
         // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
         const graph = mergeSnapshot(arrangement, boxes, wallets, new Map(), []);
         const view = viewFor(graph.nodes, arrangement.viewport, (pane) => fittingStoredPlaces(arrangement.places, pane));
@@ -140,7 +147,8 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
         openAt(view, arrangement.viewport);
         earlyView = view;
         setWide(false);
-      }, () => {});
+        earlyDone();
+      }, earlyDone);
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
       await making.made;
       const readEnd = performance.now();
