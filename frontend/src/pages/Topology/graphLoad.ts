@@ -127,16 +127,16 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       const boxesRead = listBoxes();
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
-      // Over a stored arrangement, the places of the boxes and wallets do not depend on the
-      // accounts: they are shown as soon as they are read, at the view the whole graph will open
-      // with (fitted over every stored place).
       // With no arrangement stored there is nothing to show early.
       void stored.value.then((value) => value === null && earlyDone(), earlyDone);
+      // Over a stored arrangement, the places of the boxes and wallets do not depend on the
+      // accounts: they are shown as soon as they are read, at the view the whole graph will open
+      // with (fitted over every stored place). However this ends, the accounts' reads go on.
       void Promise.all([stored.value, boxesRead, walletsRead]).then(async ([value, boxes, wallets]) => {
         // Not in the task that read the stored arrangement's long text.
         await nextMessage();
         const arrangement = isCurrent() && !accountsCame ? readSnapshot(value) : null;
-        if (arrangement === null) return earlyDone();
+        if (arrangement === null) return;
         // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
         const graph = mergeSnapshot(arrangement, boxes, wallets, new Map(), []);
         const view = viewFor(graph.nodes, arrangement.viewport, (pane) => fittingStoredPlaces(arrangement.places, pane));
@@ -147,8 +147,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
         openAt(view, arrangement.viewport);
         earlyView = view;
         setWide(false);
-        earlyDone();
-      }, earlyDone);
+      }, () => {}).finally(earlyDone);
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
       await making.made;
       const readEnd = performance.now();
