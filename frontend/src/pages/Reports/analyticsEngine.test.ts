@@ -42,6 +42,15 @@ async function freshEngine() {
   return import("./analyticsEngine");
 }
 
+// A test can end while the engine it started is still starting: its worker answers on a timer,
+// and the viewer's start sets the viewer's sheets aside on one more. Both run before the next
+// test (or the end of the file, which takes the document away).
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+afterEach(async () => {
+  await nextTask();
+  await nextTask();
+});
+
 describe("analytics engine start", () => {
   beforeEach(() => {
     news = [{ viewer: VIEWER }, { server: SERVER }];
