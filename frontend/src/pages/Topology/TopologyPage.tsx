@@ -18,11 +18,12 @@ import { useTranslation } from "react-i18next";
 import { PAGE_AREA_HEIGHT } from "../../components/PageLayout/PageLayout";
 import { runInFrames } from "../../lib/inFrames";
 import { PAGES } from "../../lib/pages";
+import { quietThread } from "../../lib/quietThread";
 import { EDGE_TYPE } from "./graph";
 import { useGraphLoad } from "./graphLoad";
 import { useGraphView, type Opening } from "./graphView";
 import { NODE_TYPES } from "./TopologyNodes";
-import { FIRST_FRAME_MARGIN, fittingViewport, MARGIN, visibleGraph } from "./visibleGraph";
+import { FIRST_FRAME_MARGIN, fittingViewport, indexEdges, MARGIN, visibleGraph } from "./visibleGraph";
 
 const DEFAULT_EDGE_OPTIONS = { type: EDGE_TYPE, style: { strokeWidth: 1.5 } };
 const HIDDEN = { visibility: "hidden" } as const;
@@ -68,6 +69,8 @@ export function TopologyPage() {
         : visibleGraph(nodes, edges, shownView, pane, wide ? MARGIN : FIRST_FRAME_MARGIN),
     [nodes, edges, shownView, pane, wide],
   );
+  // What the view draws is found faster once the edges are indexed, which is left to a quiet moment.
+  useEffect(() => quietThread(() => indexEdges(nodes, edges)), [nodes, edges]);
 
   return (
     <div ref={view.measurePane} style={PANE_STYLE}>

@@ -63,8 +63,10 @@ function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: numbe
 }
 
 // What a graph's edges tell, found once per list of edges (a graph loaded, or its edges
-// changed): the edges into each node, by index, and where each node stands in the list of nodes
-// (kept while their order stays, as moves and measures keep it).
+// changed) at a quiet moment after it was first drawn (`indexEdges`): the edges into each node, by
+// index, and where each node stands in the list of nodes (kept while their order stays, as moves
+// and measures keep it). Made at once, these took tens of milliseconds at thousands of wallets,
+// in the task drawing the graph's first frame; until then each draw scans the lists.
 interface EdgeIndex {
   // The first edge into each node, and the others where there are more (a node has one parent
   // but for an account two wallets list): an array for every node took as long again to make.
@@ -75,6 +77,12 @@ interface EdgeIndex {
   nodeAtOf: readonly TopologyNode[] | null;
 }
 const edgeIndexes = new WeakMap<readonly TopologyEdge[], EdgeIndex>();
+
+/** Makes the index of `edges` (see above), with the place of each of `nodes`, unless there is one. */
+export function indexEdges(nodes: readonly TopologyNode[], edges: readonly TopologyEdge[]): void {
+  const index = edgeIndexOf(edges);
+  if (index.nodeAtOf === null) placeNodes(index, nodes);
+}
 
 function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
   let index = edgeIndexes.get(edges);
@@ -103,18 +111,22 @@ function edgesInto(index: EdgeIndex, id: string): number[] {
 function nodeIndexOf(index: EdgeIndex, nodes: readonly TopologyNode[], id: string): number | undefined {
   const at = index.nodeAt?.get(id);
   if (at === undefined ? index.nodeAtOf === nodes : nodes[at]?.id === id) return at;
-  index.nodeAt = new Map(nodes.map((n, i) => [n.id, i]));
+  return placeNodes(index, nodes).get(id);
+}
+
+function placeNodes(index: EdgeIndex, nodes: readonly TopologyNode[]): Map<string, number> {
   index.nodeAtOf = nodes;
-  return index.nodeAt.get(id);
+  return (index.nodeAt = new Map(nodes.map((n, i) => [n.id, i])));
 }
 
 /**
  * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by `margin`
  * windows each way), each visible node's parent (the source of an edge into it), and the edges
  * whose two ends are among them, in the graph's order. Selected and dragged nodes stay drawn.
- * Node ids are unique in a graph. The nodes are looked at once each; everything else grows with
- * what is drawn: at tens of thousands of nodes, looking every node and edge up took tens of
- * milliseconds, in every frame of a move.
+ * Node ids are unique in a graph. The nodes are looked at once each; once the edges are indexed
+ * everything else grows with what is drawn: at tens of thousands of nodes, looking every node and
+ * edge up took tens of milliseconds, in every frame of a move. Before that, the edges are scanned
+ * twice, and the nodes once more when a parent is not in view.
  */
 export function visibleGraph(
   nodes: TopologyNode[],
@@ -144,8 +156,19 @@ export function visibleGraph(
       drawnAt.push(i);
     }
   }
-  // The seen nodes and their parents (an edge from a node that is not there draws no node).
-  const index = edgeIndexOf(edges);
+  const index = edgeIndexes.get(edges);
+  const edgesAt =
+    index === undefined ? scanEdges(nodes, edges, seen, drawnAt) : lookUpEdges(index, nodes, edges, seen, drawnAt);
+  const inOrder = (a: number, b: number) => a - b;
+  return {
+    nodes: [...new Set(drawnAt)].sort(inOrder).map((i) => nodes[i]!),
+    edges: edgesAt.sort(inOrder).map((i) => edges[i]!),
+  };
+}
+
+// The seen nodes' parents (an edge from a node that is not there draws no node), whose places are
+// added to `drawnAt`, and the indexes of the edges among the seen nodes and their parents: with the index.
+function lookUpEdges(index: EdgeIndex, nodes: TopologyNode[], edges: TopologyEdge[], seen: string[], drawnAt: number[]) {
   const drawn = new Set(seen);
   for (const id of seen) {
     for (const e of edgesInto(index, id)) {
@@ -158,9 +181,25 @@ export function visibleGraph(
   }
   const edgesAt: number[] = [];
   for (const id of drawn) for (const e of edgesInto(index, id)) if (drawn.has(edges[e]!.source)) edgesAt.push(e);
-  const inOrder = (a: number, b: number) => a - b;
-  return {
-    nodes: [...new Set(drawnAt)].sort(inOrder).map((i) => nodes[i]!),
-    edges: edgesAt.sort(inOrder).map((i) => edges[i]!),
-  };
+  return edgesAt;
+}
+
+// As `lookUpEdges`, scanning the lists.
+function scanEdges(nodes: TopologyNode[], edges: TopologyEdge[], seen: string[], drawnAt: number[]) {
+  const isSeen = new Set(seen);
+  const drawn = new Set(seen);
+  const parents = new Set<string>();
+  for (const { source, target } of edges) {
+    if (isSeen.has(target) && !drawn.has(source)) {
+      drawn.add(source);
+      parents.add(source);
+    }
+  }
+  if (parents.size > 0) for (let i = 0; i < nodes.length; i++) if (parents.has(nodes[i]!.id)) drawnAt.push(i);
+  const edgesAt: number[] = [];
+  for (let i = 0; i < edges.length; i++) {
+    const { source, target } = edges[i]!;
+    if (drawn.has(target) && drawn.has(source)) edgesAt.push(i);
+  }
+  return edgesAt;
 }
