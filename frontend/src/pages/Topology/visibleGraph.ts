@@ -66,7 +66,9 @@ function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: numbe
 // changed) at a quiet moment after it was first drawn (`indexEdges`): the edges into each node, by
 // index, and where each node stands in the list of nodes (kept while their order stays, as moves
 // and measures keep it). Made at once, these took tens of milliseconds at thousands of wallets,
-// in the task drawing the graph's first frame; until then each draw scans the lists.
+// in the task drawing the graph's first frame; until then each draw scans the lists. Only the
+// index of the list indexed last is kept: the page draws one graph at a time, and the indexes kept
+// for every list (each holding its list of nodes) made the web process grow with every visit.
 interface EdgeIndex {
   // The first edge into each node, and the others where there are more (a node has one parent
   // but for an account two wallets list): an array for every node took as long again to make.
@@ -76,7 +78,7 @@ interface EdgeIndex {
   // The list of nodes `nodeAt` was made of.
   nodeAtOf: readonly TopologyNode[] | null;
 }
-const edgeIndexes = new WeakMap<readonly TopologyEdge[], EdgeIndex>();
+let indexed: { edges: readonly TopologyEdge[]; index: EdgeIndex } | null = null;
 
 /** Makes the index of `edges` (see above), with the place of each of `nodes`, unless there is one. */
 export function indexEdges(nodes: readonly TopologyNode[], edges: readonly TopologyEdge[]): void {
@@ -85,7 +87,7 @@ export function indexEdges(nodes: readonly TopologyNode[], edges: readonly Topol
 }
 
 function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
-  let index = edgeIndexes.get(edges);
+  let index = indexed?.edges === edges ? indexed.index : undefined;
   if (index === undefined) {
     const into = new Map<string, number>();
     const moreInto = new Map<string, number[]>();
@@ -96,7 +98,7 @@ function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
       else moreInto.set(target, [i]);
     }
     index = { into, moreInto, nodeAt: null, nodeAtOf: null };
-    edgeIndexes.set(edges, index);
+    indexed = { edges, index };
   }
   return index;
 }
@@ -156,7 +158,7 @@ export function visibleGraph(
       drawnAt.push(i);
     }
   }
-  const index = edgeIndexes.get(edges);
+  const index = indexed?.edges === edges ? indexed.index : undefined;
   const edgesAt =
     index === undefined ? scanEdges(nodes, edges, seen, drawnAt) : lookUpEdges(index, nodes, edges, seen, drawnAt);
   const inOrder = (a: number, b: number) => a - b;
