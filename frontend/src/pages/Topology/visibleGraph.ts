@@ -79,6 +79,7 @@ interface EdgeIndex {
   nodeAtOf: readonly TopologyNode[] | null;
 }
 let indexed: { edges: readonly TopologyEdge[]; index: EdgeIndex } | null = null;
+const indexOf = (edges: readonly TopologyEdge[]) => (indexed?.edges === edges ? indexed.index : undefined);
 
 /** Makes the index of `edges` (see above), with the place of each of `nodes`, unless there is one. */
 export function indexEdges(nodes: readonly TopologyNode[], edges: readonly TopologyEdge[]): void {
@@ -87,7 +88,7 @@ export function indexEdges(nodes: readonly TopologyNode[], edges: readonly Topol
 }
 
 function edgeIndexOf(edges: readonly TopologyEdge[]): EdgeIndex {
-  let index = indexed?.edges === edges ? indexed.index : undefined;
+  let index = indexOf(edges);
   if (index === undefined) {
     const into = new Map<string, number>();
     const moreInto = new Map<string, number[]>();
@@ -158,7 +159,7 @@ export function visibleGraph(
       drawnAt.push(i);
     }
   }
-  const index = indexed?.edges === edges ? indexed.index : undefined;
+  const index = indexOf(edges);
   const edgesAt =
     index === undefined ? scanEdges(nodes, edges, seen, drawnAt) : lookUpEdges(index, nodes, edges, seen, drawnAt);
   const inOrder = (a: number, b: number) => a - b;
