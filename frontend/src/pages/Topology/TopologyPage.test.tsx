@@ -217,6 +217,9 @@ describe("TopologyPage", () => {
     act(() => walletsCome());
     await waitFor(() => expect(nodeAt("wallet")).not.toBeNull());
     await waitFor(() => expect(windowsAsked()).toBeGreaterThan(1));
+    // The page stores the graph it made after its frame: sent after the test, that write went to
+    // the next test's back end.
+    await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
   });
 
   it("lays a first visit out only once the accounts are read, and stores it whole", async () => {

@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { runToEnd } from "../../shell/inSlices";
 import { arrangeGraph } from "./arrangement";
-import { firstGraphSteps } from "./firstGraph";
+import { firstGraphSteps, firstPlaces, firstView } from "./firstGraph";
 import { buildInitialGraph, mergeAllTokenAccounts, TokenNodesAhead } from "./graph";
 import { layoutGraph } from "./layout";
+import { FIRST_FRAME_MARGIN, visibleGraph } from "./visibleGraph";
 
 const box = (id: string): Box => ({ id, title: `Box ${id}`, description: "" });
 const wallet = (id: string, boxId: string): WalletWithBox => ({
@@ -66,5 +67,34 @@ describe("the first arrangement of nodes made ahead", () => {
     expect(runToEnd(firstGraphSteps(boxes, wallets, byWallet, mints, ahead))).toBeNull();
     const page = await arrangeGraph({ boxes, wallets, accountsByWallet: byWallet, mints }, null, () => true, ahead);
     expect(page).toEqual(general);
+  });
+});
+
+describe("the first view, drawn before the nodes are made", () => {
+  // Windows over the general arrangement: one over part of its accounts and wallets (their
+  // boxes above the window), one over the middle of its boxes and wallets, one past its end, and
+  // a pane not laid out yet (everything).
+  it.each([
+    ["part of the accounts", { x: -700, y: -150, zoom: 1 }, { width: 600, height: 120 }],
+    ["boxes and wallets", { x: -900, y: 10, zoom: 0.5 }, { width: 800, height: 60 }],
+    ["nothing", { x: 5000, y: 5000, zoom: 1 }, { width: 300, height: 300 }],
+    ["a pane not laid out", { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 }],
+  ])("is the part of the first arrangement the view shows: %s", (_name, viewport, pane) => {
+    const { boxes, wallets, byWallet, general } = records();
+    const places = firstPlaces(boxes, wallets, byWallet);
+    expect(places).not.toBeNull();
+    const seen = visibleGraph(general.nodes, general.edges, viewport, pane, FIRST_FRAME_MARGIN);
+    expect(firstView(places!, mints, viewport, pane)).toEqual(seen);
+  });
+
+  it("is not drawn over an account listed by two wallets, whose node the graph hangs from one", () => {
+    const { boxes, wallets, byWallet } = records({ before: ({ byWallet }) => void byWallet.get("w9")!.unshift(account("w2-a1", "m1")) });
+    const places = firstPlaces(boxes, wallets, byWallet);
+    expect(firstView(places!, mints, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 })).toBeNull();
+  });
+
+  it("is not drawn for a wallet listed twice", () => {
+    const { boxes, wallets, byWallet } = records({ before: ({ wallets }) => void wallets.push(wallet("w5", "b2")) });
+    expect(firstPlaces(boxes, wallets, byWallet)).toBeNull();
   });
 });

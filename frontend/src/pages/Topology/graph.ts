@@ -62,11 +62,11 @@ export const tokenNodeId = (address: string) => `${TOKEN_NODE_PREFIX}${address}`
 export const boxEdgeId = (boxId: string, walletId: string) => `edge:box:${boxId}->wallet:${walletId}`;
 export const tokenEdgeId = (walletId: string, address: string) => `edge:wallet:${walletId}->ta:${address}`;
 
-function boxNode(box: Box, x: number, y: number): BoxGraphNode {
+export function boxNode(box: Box, x: number, y: number): BoxGraphNode {
   return { id: boxNodeId(box.id), type: "box", position: { x, y }, className: "node-box", data: { kind: "box", box, label: box.title } };
 }
 
-function walletNode(wallet: WalletWithBox, x: number, y: number): WalletGraphNode {
+export function walletNode(wallet: WalletWithBox, x: number, y: number): WalletGraphNode {
   return {
     id: walletNodeId(wallet.id),
     type: "wallet",
@@ -76,7 +76,7 @@ function walletNode(wallet: WalletWithBox, x: number, y: number): WalletGraphNod
   };
 }
 
-function edge(id: string, source: string, target: string): TopologyEdge {
+export function edge(id: string, source: string, target: string): TopologyEdge {
   return { id, source, target, type: EDGE_TYPE };
 }
 
@@ -118,7 +118,7 @@ function builderOf(graph: Graph): GraphBuilder {
 }
 
 // A token account's node, of the wallet that lists it (its title and box, when it has a node).
-function tokenNode(
+export function tokenNode(
   account: TokenAccount,
   walletId: string,
   wallet: WalletWithBox | undefined,

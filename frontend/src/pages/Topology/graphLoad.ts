@@ -13,7 +13,7 @@ import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
 import type { MintWithSupply, WalletWithBox } from "../../shell/commands";
-import { afterNextPaint } from "../../lib/inFrames";
+import { afterNextPaint, afterNextPaintOrTimeout } from "../../lib/inFrames";
 import { nextMessage } from "../../shell/inSlices";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -31,37 +31,55 @@ import {
   type TopologyNode,
 } from "./graph";
 import { sameView, type GraphView } from "./graphView";
-import { fittingStoredPlaces } from "./visibleGraph";
+import { firstPlaces, firstView } from "./firstGraph";
+import { fittingCorners, fittingStoredPlaces } from "./visibleGraph";
 
 /**
  * What makes the nodes of each window of token accounts in `ahead` as it comes (`take`), with the
  * records of the wallets listing them. The windows that come before the wallets wait for them and
  * are then made a window a task (several at once held the window past a frame); `made` settles
- * once those are made, or the wallets' read failed.
+ * once those are made, or the wallets' read failed. Without a stored arrangement (`stored` read
+ * as null) the windows are held instead, and made only when `release` is called: the page's first
+ * view is drawn from the records' places before any of their nodes (the answers waited on the
+ * making of tens of thousands of nodes they were read beside).
  */
-function aheadOfWallets(ahead: TokenNodesAhead, walletsRead: Promise<WalletWithBox[]>, isCurrent: () => boolean) {
+function aheadOfWallets(
+  ahead: TokenNodesAhead,
+  walletsRead: Promise<WalletWithBox[]>,
+  stored: Promise<unknown>,
+  isCurrent: () => boolean,
+) {
   let walletOf: Map<string, WalletWithBox> | null = null;
+  let holding = false;
   const waiting: AccountsWindow[] = [];
   const make = ({ byWallet }: AccountsWindow) => {
     if (walletOf === null || !isCurrent()) return;
     for (const [walletId, accounts] of Object.entries(byWallet)) ahead.make(walletId, walletOf.get(walletId), accounts);
   };
-  const made = walletsRead.then(
-    async (wallets) => {
+  const makeWaiting = async () => {
+    for (let window = waiting.shift(); window !== undefined && isCurrent(); window = waiting.shift()) {
+      make(window);
+      await nextMessage();
+    }
+  };
+  const made = Promise.all([walletsRead, stored.catch(() => undefined)]).then(
+    async ([wallets, value]) => {
       walletOf = new Map(wallets.map((w) => [w.id, w]));
-      for (let window = waiting.shift(); window !== undefined && isCurrent(); window = waiting.shift()) {
-        make(window);
-        await nextMessage();
-      }
+      holding = value === null;
+      if (!holding) await makeWaiting();
     },
     // The load fails with the read; the nodes are then never needed.
     () => {},
   );
   const take = (window: AccountsWindow) => {
-    if (walletOf === null || waiting.length > 0) waiting.push(window);
+    if (walletOf === null || holding || waiting.length > 0) waiting.push(window);
     else make(window);
   };
-  return { take, made };
+  const release = async () => {
+    holding = false;
+    await makeWaiting();
+  };
+  return { take, made, held: () => holding, release };
 }
 
 /**
@@ -69,11 +87,12 @@ function aheadOfWallets(ahead: TokenNodesAhead, walletsRead: Promise<WalletWithB
  * earlier one still under way; a failed load shows what the graph held before, and is not
  * reported. The mint list (with its supplies from the node) is not waited for: it goes into the
  * token accounts' nodes when it comes. Over a stored arrangement, the boxes and wallets are shown
- * at their places while the accounts are read (`early`), a view only. `loading` is true from the
- * start of a load until it ends; `wide` once the frame showing a loaded graph has been drawn
- * (until then only the nodes in the window are drawn).
+ * at their places while the accounts are read (`early`), a view only; without one, the part of the
+ * first arrangement the view opens on is shown so once the accounts are read, while the whole
+ * graph is made. `loading` is true from the start of a load until it ends; `wide` once the frame
+ * showing a loaded graph has been drawn (until then only the nodes in the window are drawn).
  */
-export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
+export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: GraphView) {
   const [nodes, setNodes] = useState<TopologyNode[]>([]);
   const [edges, setEdges] = useState<TopologyEdge[]>([]);
   const [loading, setLoading] = useState(true);
@@ -99,6 +118,16 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
     forget();
     // The view the early graph opened with, kept when the whole graph would open with it too.
     let earlyView: Viewport | null = null;
+    // A view only, shown while the whole graph is read or made: nothing in it moves or is stored.
+    const showEarly = (graph: Graph, view: Viewport, stored: Viewport | undefined) => {
+      beforeEarly.current ??= shown.current;
+      setNodes(graph.nodes);
+      setEdges(withDefaultEdgeType(graph.edges));
+      setEarly(true);
+      openAt(view, stored);
+      earlyView = view;
+      setWide(false);
+    };
     // The mints' supplies come from the node, a hundred mints a request: a list of 10,000 took
     // seconds, and as long again with a slow node. The graph is drawn from the stored records
     // alone; the mint list is laid into its nodes when it comes.
@@ -117,7 +146,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // The token accounts come a window at a time; their nodes are made as each window comes
       // (once the wallets are known), while the next ones are read.
       const ahead = new TokenNodesAhead();
-      const making = aheadOfWallets(ahead, walletsRead, isCurrent);
+      const making = aheadOfWallets(ahead, walletsRead, stored.value, isCurrent);
       // The windows after the first wait until the early boxes and wallets are shown (or it is
       // known there are none to show): read beside them, they held those back by a few hundred
       // milliseconds at thousands of wallets, on the back end's connection and the window's thread.
@@ -140,13 +169,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
         // In one task, a few milliseconds: made a slice at a time, it came after the accounts.
         const graph = mergeSnapshot(arrangement, boxes, wallets, new Map(), []);
         const view = viewFor(graph.nodes, arrangement.viewport, (pane) => fittingStoredPlaces(arrangement.places, pane));
-        beforeEarly.current ??= shown.current;
-        setNodes(graph.nodes);
-        setEdges(withDefaultEdgeType(graph.edges));
-        setEarly(true);
-        openAt(view, arrangement.viewport);
-        earlyView = view;
-        setWide(false);
+        showEarly(graph, view, arrangement.viewport);
       }, () => {}).finally(earlyDone);
       const [storedValue, boxes, wallets, byWallet] = await Promise.all([stored.value, boxesRead, walletsRead, accountsRead]);
       await making.made;
@@ -160,6 +183,19 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
       // A list that came in the meantime goes into the nodes as they are made.
       const mints = listed.mints ?? [];
       rememberLoad(walletIds, mints);
+      if (making.held()) {
+        // Nothing stored, so nothing shown yet: the part of the first arrangement the view opens
+        // on is shown early, and the whole graph is made once its frame is drawn.
+        const places = firstPlaces(boxes, wallets, accountsByWallet);
+        const view = places && viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
+        const first = places && view && firstView(places, mints, view, paneSize());
+        if (first && view) {
+          showEarly(first, view, undefined);
+          await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
+          if (!isCurrent()) return;
+        }
+        await making.release();
+      }
       const graph = await arrangeGraph({ boxes, wallets, accountsByWallet, mints }, arrangement, isCurrent, ahead);
       if (graph === null) return;
       // The boxes and wallets shown early keep the sizes the library measured: made anew, they
@@ -194,7 +230,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt }: GraphView) {
     } finally {
       if (isCurrent()) setLoading(false);
     }
-  }, [loads, forget, viewFor, openAt, read, rememberLoad]);
+  }, [loads, forget, viewFor, openAt, paneSize, read, rememberLoad]);
 
   useEffect(() => {
     void load();

@@ -15,6 +15,8 @@ export interface GraphView {
   pane: Size | null;
   /** The pane element's ref: measures it, and again whenever the window is resized. */
   measurePane: (element: HTMLDivElement | null) => void;
+  /** The pane's size now (none before its element is there). */
+  paneSize: () => Size;
   /** Where the last move ended, or the view stored with the arrangement the last load read. */
   viewport: Viewport | null;
   /** What the view shows while it moves; the stored viewport changes only when a move ends. */
@@ -109,6 +111,7 @@ export function useGraphView(): GraphView {
       stored ?? lastViewport.current ?? fit(sizeOf(paneElement.current)),
     [],
   );
+  const paneSize = useCallback(() => sizeOf(paneElement.current), []);
   const openAt = useCallback((next: Viewport, stored: Viewport | undefined) => {
     if (stored) setViewport(stored);
     opened.current = [...opened.current.slice(1 - OPENINGS_KEPT), next];
@@ -129,5 +132,5 @@ export function useGraphView(): GraphView {
     else setViewport(next);
   }, []);
 
-  return { pane, measurePane, viewport, view, opening, forget, viewFor, openAt, onMove, onMoveEnd };
+  return { pane, measurePane, paneSize, viewport, view, opening, forget, viewFor, openAt, onMove, onMoveEnd };
 }

@@ -35,6 +35,11 @@ export function fittingStoredPlaces(places: readonly StoredPlace[], pane: Size):
   return fittingPlaces(places.length, (i) => places[i]![1], (i) => places[i]![2], pane);
 }
 
+/** As `fittingViewport`, for a graph of nodes whose corners are (`xs[i]`, `ys[i]`). */
+export function fittingCorners(xs: ArrayLike<number>, ys: ArrayLike<number>, pane: Size): Viewport {
+  return fittingPlaces(xs.length, (i) => xs[i]!, (i) => ys[i]!, pane);
+}
+
 function fittingPlaces(count: number, xOf: (i: number) => number, yOf: (i: number) => number, pane: Size): Viewport {
   if (count === 0 || pane.width <= 0 || pane.height <= 0) return { x: 0, y: 0, zoom: 1 };
   let minX = Infinity;
@@ -123,6 +128,25 @@ function placeNodes(index: EdgeIndex, nodes: readonly TopologyNode[]): Map<strin
 }
 
 /**
+ * Where the top-left corner of a node that meets the window of `viewport` over a pane of `pane`
+ * size (laid out), widened by `margin` windows each way, can stand: a node meets it when
+ * `minX <= x <= maxX` and `minY <= y <= maxY`.
+ */
+export function viewedCorners(viewport: Viewport, pane: Size, margin: number) {
+  const zoom = viewport.zoom > 0 ? viewport.zoom : 1;
+  const width = pane.width / zoom;
+  const height = pane.height / zoom;
+  const left = -viewport.x / zoom - width * margin;
+  const top = -viewport.y / zoom - height * margin;
+  return {
+    minX: left - NODE_BOX.width,
+    maxX: left + width * (1 + 2 * margin),
+    minY: top - NODE_BOX.height,
+    maxY: top + height * (1 + 2 * margin),
+  };
+}
+
+/**
  * The nodes that meet the window of `viewport` over a pane of `pane` size (widened by `margin`
  * windows each way), each visible node's parent (the source of an edge into it), and the edges
  * whose two ends are among them, in the graph's order. Selected and dragged nodes stay drawn.
@@ -140,19 +164,13 @@ export function visibleGraph(
 ): { nodes: TopologyNode[]; edges: TopologyEdge[] } {
   // A pane not laid out yet tells nothing of what is seen: everything is drawn.
   if (pane.width <= 0 || pane.height <= 0) return { nodes, edges };
-  const zoom = viewport.zoom > 0 ? viewport.zoom : 1;
-  const width = pane.width / zoom;
-  const height = pane.height / zoom;
-  const left = -viewport.x / zoom - width * margin;
-  const top = -viewport.y / zoom - height * margin;
-  const right = left + width * (1 + 2 * margin);
-  const bottom = top + height * (1 + 2 * margin);
+  const { minX, maxX, minY, maxY } = viewedCorners(viewport, pane, margin);
   const drawnAt: number[] = [];
   const seen: string[] = [];
   for (let i = 0; i < nodes.length; i++) {
     const n = nodes[i]!;
     const { x, y } = n.position;
-    if (x + NODE_BOX.width >= left && x <= right && y + NODE_BOX.height >= top && y <= bottom) {
+    if (x >= minX && x <= maxX && y >= minY && y <= maxY) {
       drawnAt.push(i);
       seen.push(n.id);
     } else if (n.selected === true || n.dragging === true) {
