@@ -89,9 +89,10 @@ describe("WalletsPage", () => {
     expect(within(evm).getByText("Ethereum / Arbitrum")).toBeVisible();
     expect(within(evm).getByTestId("balance")).toHaveTextContent("–");
     expect(within(evm).getAllByRole("button").map((b) => b.textContent)).toEqual(["", "Edit", "Secret key"]);
-    // A failed balance request shows the dash marked as not current, and the page says why.
+    // A failed balance request shows the dash marked as not current, and the page says why. Its
+    // answer is its own: the other card's balance can come before it.
+    await waitFor(() => expect(within(card("Cold")).getByRole("img", { name: "Not current" })).toBeVisible());
     expect(within(card("Cold")).getByTestId("balance")).toHaveTextContent("–");
-    expect(within(card("Cold")).getByRole("img", { name: "Not current" })).toBeVisible();
     expect(within(solana).queryByRole("img", { name: "Not current" })).toBeNull();
     expect(await findNotice("Balances not current")).toHaveTextContent("connection refused");
   });
