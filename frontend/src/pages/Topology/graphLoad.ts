@@ -187,12 +187,14 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
         // Nothing stored, so nothing shown yet: the part of the first arrangement the view opens
         // on is shown early, and the whole graph is made once its frame is drawn.
         const places = firstPlaces(boxes, wallets, accountsByWallet);
-        const view = places && viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
-        const first = places && view && firstView(places, mints, view, paneSize());
-        if (first && view) {
-          showEarly(first, view, undefined);
-          await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
-          if (!isCurrent()) return;
+        if (places !== null) {
+          const view = viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
+          const first = firstView(places, mints, view, paneSize());
+          if (first !== null) {
+            showEarly(first, view, undefined);
+            await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
+            if (!isCurrent()) return;
+          }
         }
         await making.release();
       }

@@ -106,12 +106,12 @@ export function useGraphView(): GraphView {
     moves.cancel();
     setView(null);
   }, [moves]);
+  const paneSize = useCallback(() => sizeOf(paneElement.current), []);
   const viewFor = useCallback(
     (nodes: readonly TopologyNode[], stored: Viewport | undefined, fit = (pane: Size) => fittingViewport(nodes, pane)) =>
-      stored ?? lastViewport.current ?? fit(sizeOf(paneElement.current)),
-    [],
+      stored ?? lastViewport.current ?? fit(paneSize()),
+    [paneSize],
   );
-  const paneSize = useCallback(() => sizeOf(paneElement.current), []);
   const openAt = useCallback((next: Viewport, stored: Viewport | undefined) => {
     if (stored) setViewport(stored);
     opened.current = [...opened.current.slice(1 - OPENINGS_KEPT), next];
