@@ -157,15 +157,20 @@ export function firstView(places: FirstPlaces, mints: MintWithSupply[], viewport
   }
   let at = boxes.length + wallets.length;
   const ids = new Set<string>();
-  for (const [w, wallet] of wallets.entries()) {
+  for (let w = 0; w < wallets.length; w++) {
+    const wallet = wallets[w]!;
     const accounts = accountsByWallet.get(wallet.id) ?? [];
-    for (const [k, account] of accounts.entries()) {
-      if (!drawn[at + k]) continue;
-      const node = tokenNode(account, wallet.id, wallet, mintOf, xs[at + k]!, ys[at + k]!);
-      if (ids.has(node.id)) return null;
-      ids.add(node.id);
-      nodes.push(node);
-      if (drawn[boxes.length + w]) edges.push(edge(tokenEdgeId(wallet.id, account.address), walletNodeId(wallet.id), node.id));
+    // A drawn account's wallet is drawn: the accounts of the others are passed over whole.
+    if (drawn[boxes.length + w]) {
+      for (let k = 0; k < accounts.length; k++) {
+        if (!drawn[at + k]) continue;
+        const account = accounts[k]!;
+        const node = tokenNode(account, wallet.id, wallet, mintOf, xs[at + k]!, ys[at + k]!);
+        if (ids.has(node.id)) return null;
+        ids.add(node.id);
+        nodes.push(node);
+        edges.push(edge(tokenEdgeId(wallet.id, account.address), walletNodeId(wallet.id), node.id));
+      }
     }
     at += accounts.length;
   }
