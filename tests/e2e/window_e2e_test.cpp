@@ -119,6 +119,29 @@ bridge.emit('pelmor:refresh', { scope: 'all' })
     EXPECT_EQ(heard["second"], Json::parse(R"([{"scope":"all"}])"));
 }
 
+TEST_F(WindowE2E, LongAnswersAndEventsReachThePageWhole) {
+    // Several of the shell's pieces long, with characters of one to four bytes across every cut.
+    Json got = s_driver->execute_async(R"JS(
+const done = arguments[0];
+const bridge = window.__PELMOR_BRIDGE__;
+const text = 'a\u00e9\u20ac\u{1F600}'.repeat(80000);
+const fail = (error) => done({ error: String(error) });
+const answered = async () => {
+  const rid = await bridge.invoke('plugin:store|load', { path: 'store.json' });
+  await bridge.invoke('plugin:store|set', { rid, key: 'e2e-long', value: text });
+  const value = await bridge.invoke('plugin:store|get', { rid, key: 'e2e-long' });
+  await bridge.invoke('plugin:store|delete', { rid, key: 'e2e-long' });
+  return value;
+};
+const id = bridge.listen('pelmor:e2e-long', (payload) => {
+  bridge.unlisten(id);
+  answered().then((value) => done({ event: payload.text === text, answer: value === text, length: text.length }), fail);
+});
+bridge.emit('pelmor:e2e-long', { text }).catch(fail);
+)JS");
+    EXPECT_EQ(got, Json({{"answer", true}, {"event", true}, {"length", 400000}}));
+}
+
 TEST_F(WindowE2E, PluginCommandsOutsideTheAllowListAreRefused) {
     for (const char* key : {"plugin:window|set_title", "plugin:process|exit", "plugin:fs|read_dir"}) {
         SCOPED_TRACE(key);

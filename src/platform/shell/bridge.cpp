@@ -95,7 +95,17 @@ std::string_view bridge_script() {
       .then(function () {});
   }
 
-  function deliver(text) {
+  // A long envelope comes in pieces, one after another, each in a task of its own: every piece but
+  // the last is kept until the last comes.
+  var pieces = [];
+  function deliver(text, more) {
+    if (typeof text !== 'string') return;
+    if (more === true) { pieces.push(text); return; }
+    if (pieces.length > 0) {
+      pieces.push(text);
+      text = pieces.join('');
+      pieces = [];
+    }
     var message;
     try { message = JSON.parse(text); } catch (e) { return; }
     if (message.kind === 'answer') {
@@ -225,11 +235,27 @@ std::string event_envelope(std::string_view event, const command::OrderedJson& p
     return dump(envelope);
 }
 
-std::shared_ptr<GVariant> delivery_arguments(const std::string& envelope) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "m", g_variant_new_string(envelope.c_str()));
-    return std::shared_ptr<GVariant>(g_variant_ref_sink(g_variant_builder_end(&builder)), g_variant_unref);
+Delivery delivery_arguments(const std::string& envelope, size_t most) {
+    Delivery pieces;
+    std::string_view rest = envelope;
+    for (;;) {
+        size_t cut = rest.size();
+        if (cut > most) {
+            // Back over the continuation bytes (10xxxxxx) of a character the cut would split.
+            cut = most;
+            while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut == 0)
+                cut = most;
+        }
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "m", g_variant_new_take_string(g_strndup(rest.data(), cut)));
+        pieces.emplace_back(g_variant_ref_sink(g_variant_builder_end(&builder)), g_variant_unref);
+        rest.remove_prefix(cut);
+        if (rest.empty())
+            return pieces;
+    }
 }
 
 bool is_app_uri(std::string_view uri) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "command/invoke.h"
 #include "core/result.h"
@@ -119,9 +120,18 @@ private:
 [[nodiscard]] std::string answer_envelope(uint64_t id, command::Answer answer);
 [[nodiscard]] std::string event_envelope(std::string_view event, const command::OrderedJson& payload);
 
-// The delivery function's arguments, {"m": envelope}, owned. Any thread: a GVariant never changes
-// once made, and copying a long answer into one is work the window's thread need not do.
-[[nodiscard]] std::shared_ptr<GVariant> delivery_arguments(const std::string& envelope);
+// The most text one call of the page's delivery function is given. The web view hands a text to
+// the page in one task of the page's thread, at about 25 ms a megabyte: the stored arrangement of
+// 50,000 accounts (3.2 MB) held the window for 120 ms. A longer envelope goes in pieces, each
+// handed over in a task of its own, and the page joins them.
+inline constexpr size_t DELIVERY_PIECE_BYTES = 256 * 1024;
+
+// The delivery function's arguments for each piece of an envelope, in order, each {"m": piece},
+// owned: pieces of at most `most` bytes, cut between characters (each is UTF-8 text, as the
+// envelope is), that joined are the envelope. Any thread: a GVariant never changes once made, and
+// copying a long answer into them is work the window's thread need not do.
+using Delivery = std::vector<std::shared_ptr<GVariant>>;
+[[nodiscard]] Delivery delivery_arguments(const std::string& envelope, size_t most = DELIVERY_PIECE_BYTES);
 
 // True for a URI of the app's own origin (the scheme and host exactly, any path).
 [[nodiscard]] bool is_app_uri(std::string_view uri);

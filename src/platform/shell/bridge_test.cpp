@@ -137,16 +137,57 @@ TEST(Bridge, EnvelopesAreJsonWhateverTheText) {
     EXPECT_EQ(event["payload"]["scope"], "all");
 }
 
+// The texts of a delivery's pieces, in order.
+std::vector<std::string> texts_of(const Delivery& pieces) {
+    std::vector<std::string> texts;
+    for (const auto& piece : pieces) {
+        EXPECT_FALSE(g_variant_is_floating(piece.get()));  // owned, so the main thread may hand it on later
+        EXPECT_TRUE(g_variant_is_of_type(piece.get(), G_VARIANT_TYPE("a{sv}")));
+        const char* text = nullptr;
+        EXPECT_TRUE(g_variant_lookup(piece.get(), "m", "&s", &text));
+        texts.emplace_back(text == nullptr ? "" : text);
+    }
+    return texts;
+}
+
 TEST(Bridge, DeliveryArgumentsMadeOnAnotherThreadHoldTheEnvelopeWhole) {
     const std::string envelope = answer_envelope(5, command::Answer{true, command::OrderedJson(std::string(300'000, 'x')), {}});
-    std::shared_ptr<GVariant> arguments;
-    std::thread([&] { arguments = delivery_arguments(envelope); }).join();
-    ASSERT_NE(arguments, nullptr);
-    EXPECT_FALSE(g_variant_is_floating(arguments.get()));  // owned, so the main thread may hand it on later
-    EXPECT_TRUE(g_variant_is_of_type(arguments.get(), G_VARIANT_TYPE("a{sv}")));
-    const char* text = nullptr;
-    ASSERT_TRUE(g_variant_lookup(arguments.get(), "m", "&s", &text));
-    EXPECT_EQ(text, envelope);
+    Delivery pieces;
+    std::thread([&] { pieces = delivery_arguments(envelope); }).join();
+    const std::vector<std::string> texts = texts_of(pieces);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].size(), DELIVERY_PIECE_BYTES);
+    EXPECT_EQ(texts[0] + texts[1], envelope);
+}
+
+TEST(Bridge, APieceOfADeliveryNeverSplitsACharacter) {
+    // Characters of one to four bytes, cut at every place a piece can end.
+    const std::string mixed = "a\u00e9\u20ac\U0001f600b\u00e9\U0001f600\u20acc";
+    const struct {
+        std::string envelope;
+        size_t most;
+        size_t pieces;
+    } cases[] = {
+        {"", 8, 1},
+        {"{}", 8, 1},
+        {std::string(16, 'x'), 8, 2},
+        {std::string(17, 'x'), 8, 3},
+        {mixed, 4, 6},
+        {mixed, 5, 6},
+        {mixed, 6, 4},
+        {mixed + mixed, 7, 7},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> texts = texts_of(delivery_arguments(c.envelope, c.most));
+        std::string joined;
+        for (const auto& text : texts) {
+            EXPECT_LE(text.size(), c.most) << c.envelope << " / " << c.most;
+            EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << text;
+            joined += text;
+        }
+        EXPECT_EQ(joined, c.envelope) << c.most;
+        EXPECT_EQ(texts.size(), c.pieces) << c.envelope << " / " << c.most;
+    }
 }
 
 TEST(Bridge, OnlyTheAppsOwnOriginCounts) {

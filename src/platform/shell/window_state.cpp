@@ -4,19 +4,18 @@
 
 namespace pelmor::shell {
 
-void WindowState::deliver(const std::string& envelope) const {
+void WindowState::deliver(const Delivery& pieces) const {
     if (closed || view == nullptr)
         return;
-    // The envelope travels as an argument, never spliced into the script's text.
-    deliver(delivery_arguments(envelope));
-}
-
-void WindowState::deliver(const std::shared_ptr<GVariant>& arguments) const {
-    if (closed || view == nullptr)
-        return;
-    static const std::string BODY = "window." + std::string(DELIVER_FUNCTION) + "(m);";
-    webkit_web_view_call_async_javascript_function(view, BODY.c_str(), -1, arguments.get(), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+    // The envelope travels as an argument, never spliced into the script's text; the page keeps
+    // every piece but the last until the last comes.
+    static const std::string PIECE = "window." + std::string(DELIVER_FUNCTION) + "(m, true);";
+    static const std::string LAST = "window." + std::string(DELIVER_FUNCTION) + "(m);";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& body = i + 1 < pieces.size() ? PIECE : LAST;
+        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, pieces[i].get(), nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace pelmor::shell

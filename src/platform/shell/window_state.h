@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/shell/bridge.h"
+
 namespace pelmor::shell {
 
 struct WindowState {
@@ -21,10 +23,9 @@ struct WindowState {
     uint64_t generation = 0;  // bumped on every page load: answers to an old page are dropped
     bool closed = false;
 
-    // Hands one envelope (bridge.h) to the page's delivery function; nothing once closed.
-    void deliver(const std::string& envelope) const;
-    // The same with the envelope already made the function's arguments (bridge.h).
-    void deliver(const std::shared_ptr<GVariant>& arguments) const;
+    // Hands one envelope, made the delivery function's arguments (bridge.h), to the page: its
+    // pieces one after another; nothing once closed.
+    void deliver(const Delivery& pieces) const;
 };
 
 }  // namespace pelmor::shell
