@@ -95,7 +95,7 @@ std::string_view bridge_script() {
       .then(function () {});
   }
 
-  // A long envelope comes in pieces, one after another, each in a task of its own: every piece but
+  // A long envelope comes in pieces, one after another, each in a call of its own: every piece but
   // the last is kept until the last comes.
   var pieces = [];
   function deliver(text, more) {
