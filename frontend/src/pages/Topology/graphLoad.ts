@@ -185,7 +185,10 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
       rememberLoad(walletIds, mints);
       if (making.held()) {
         // Nothing stored, so nothing shown yet: the part of the first arrangement the view opens
-        // on is shown early, and the whole graph is made once its frame is drawn.
+        // on is shown early, and the whole graph is made once its frame is drawn. Not in the task
+        // that read the last answer: together they held the window past a frame.
+        await nextMessage();
+        if (!isCurrent()) return;
         const places = firstPlaces(boxes, wallets, accountsByWallet);
         if (places !== null) {
           const view = viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
