@@ -27,6 +27,7 @@ const CommandDef* find_command(std::string_view name) {
 }
 
 void run_command(const CommandDef& command, Invoke& invoke) {
+    const runtime::CommandMemoryScope memory;
     auto args = decode_args(command.name, command.args, invoke.args);
     if (!args) {
         wipe_json_strings(invoke.args);
@@ -46,7 +47,6 @@ void run_command(const CommandDef& command, Invoke& invoke) {
         invoke.answer->resolve(std::move(result).value());
     else
         invoke.answer->reject(std::move(result).error().message);
-    runtime::release_free_memory();
 }
 
 bool dispatch_command(Invoke invoke) {

@@ -6,6 +6,10 @@
 // at a few hundred megabytes on one worker; without these calls each of the workers kept its
 // arena at the peak of the largest command it ran. Safe from any thread.
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
 namespace pelmor::runtime {
 
 // Bounds the allocator to two arenas (its default allows eight per core): the workers then share
@@ -15,7 +19,43 @@ namespace pelmor::runtime {
 void limit_allocator_arenas();
 
 // Hands the free pages of every arena back to the system when they add up to more than 16 MiB;
-// cheap otherwise. Call after a command has answered.
+// cheap otherwise.
 void release_free_memory();
+
+// How long no command has to run before the free memory is given back. Given back after every
+// command, it came back as fresh pages to fault in for the next one: a page reading ten windows
+// of a listing one after another spent a third of its time so.
+constexpr std::chrono::milliseconds QUIET_BEFORE_TRIM{500};
+
+// When the commands have been quiet for long enough: from the end of the last one, with none
+// running, for `quiet`. Times are given by the caller; not thread-safe on its own.
+class QuietSpell {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit QuietSpell(Clock::duration quiet) : m_quiet(quiet) {}
+
+    void started() { ++m_running; }
+    void ended(Clock::time_point now);
+    // Whether the spell after the last command has lasted at `now`: true once a spell.
+    [[nodiscard]] bool due(Clock::time_point now);
+    // When `due` can next answer true; none while a command runs or once this spell was due.
+    [[nodiscard]] std::optional<Clock::time_point> next_check() const;
+
+private:
+    Clock::duration m_quiet;
+    size_t m_running = 0;
+    std::optional<Clock::time_point> m_last_end;
+};
+
+// Held around every command: once no command has run for QUIET_BEFORE_TRIM, a thread of its own
+// calls `release_free_memory`.
+class CommandMemoryScope {
+public:
+    CommandMemoryScope();
+    ~CommandMemoryScope();
+    CommandMemoryScope(const CommandMemoryScope&) = delete;
+    CommandMemoryScope& operator=(const CommandMemoryScope&) = delete;
+};
 
 }  // namespace pelmor::runtime
