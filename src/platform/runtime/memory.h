@@ -23,8 +23,9 @@ void limit_allocator_arenas();
 void release_free_memory();
 
 // How long no command has to run before the free memory is given back. Given back after every
-// command, it came back as fresh pages to fault in for the next one: a page reading ten windows
-// of a listing one after another spent a third of its time so.
+// command, it came back as fresh pages to fault in for the next one, and a page that reads a
+// listing in several requests paid for it in each (the topology's read at 5,000 wallets took
+// 0.33-0.41 s so, 0.30-0.34 s without).
 constexpr std::chrono::milliseconds QUIET_BEFORE_TRIM{500};
 
 // When the commands have been quiet for long enough: from the end of the last one, with none
