@@ -118,6 +118,7 @@ constexpr std::array COMMANDS = {
     // Token accounts, SOL transfers and history
     CommandDef{"get_accounts", Task, GET_ACCOUNTS, account::get_accounts_command},
     CommandDef{"get_accounts_of_every_wallet", Task, ROW_WINDOW, account::get_accounts_of_every_wallet_command},
+    CommandDef{"count_accounts_of_every_wallet", Task, NO_ARGS, account::count_accounts_of_every_wallet_command},
     CommandDef{"get_account_counts", Task, WALLET_ID, account::get_account_counts_command},
     CommandDef{"create_account", Task, CREATE_ACCOUNT_INPUT, account::create_account_command},
     CommandDef{"freeze_account", Task, FREEZE_THAW, account::freeze_account_command},

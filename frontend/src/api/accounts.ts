@@ -17,6 +17,11 @@ export function getAccounts(
   return invoke("get_accounts", rows === undefined ? { walletId, filter } : { walletId, filter, ...rows });
 }
 
+/** How many accounts `getAccountsOfEveryWallet` reads for each wallet that has any. */
+export function countAccountsOfEveryWallet(): Promise<Map<string, number>> {
+  return invoke("count_accounts_of_every_wallet");
+}
+
 /** How many rows each filter lists. */
 export function getAccountCounts(walletId: string): Promise<AccountCounts> {
   return invoke("get_account_counts", { walletId });
@@ -42,12 +47,12 @@ const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) 
  * a time, the first window alone and, when the list goes on, the rest several at once: the
  * answer of tens of thousands of accounts in one piece held the window's thread for the better
  * part of a second while the page read it. `onWindow` is given each window with rows as it comes,
- * in any order, so that a caller can work on the rows while the next windows are read. The windows
- * after the first are asked for once `rest` (when given) has settled.
+ * in any order, so that a caller can work on the rows while the next windows are read. The first
+ * window is asked for once `first` (when given) has settled, the windows after it once `rest` has.
  */
 export async function getAccountsOfEveryWallet(
   onWindow?: (window: AccountsWindow) => void,
-  rest?: Promise<unknown>,
+  { first: firstAsked, rest }: { first?: Promise<unknown>; rest?: Promise<unknown> } = {},
 ): Promise<ByWallet> {
   const read = async (index: number) => {
     const byWallet = await invoke("get_accounts_of_every_wallet", {
@@ -58,6 +63,7 @@ export async function getAccountsOfEveryWallet(
     if (rows > 0) onWindow?.({ index, byWallet });
     return { byWallet, rows };
   };
+  await firstAsked?.catch(() => {});
   const first = await read(0);
   const windows: ByWallet[] = [first.byWallet];
   // The index of the first window past the end, once a window came back short.

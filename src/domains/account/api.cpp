@@ -46,6 +46,12 @@ command::CommandResult get_accounts_of_every_wallet_command(const command::Comma
     });
 }
 
+command::CommandResult count_accounts_of_every_wallet_command(const command::CommandCall&) {
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
+        return to_json(TRY(count_accounts_of_every_wallet(connection)));
+    });
+}
+
 command::CommandResult get_account_counts_command(const command::CommandCall& call) {
     const std::string wallet_id = call.args.text("walletId");
     return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {

@@ -7,6 +7,8 @@
 //     them], ...} for every wallet that has token accounts, in one read; with `offset` and `limit`,
 //     only that window of all of them, wallet after wallet (a wallet's rows may be split between
 //     two windows), so that a page reads a great many a part at a time.
+// `count_accounts_of_every_wallet`: {"<wallet id>": n, ...}, how many accounts
+//     `get_accounts_of_every_wallet` lists for each wallet that has any, without reading them.
 // `get_account_counts` (walletId): {"all": n, "mint": n, "ata": n}, the lengths of the wallet's
 //     lists under each filter.
 // `sync_all_accounts`: re-reads every wallet's token accounts from the network; answers null, or
@@ -30,6 +32,7 @@ namespace pelmor::account {
 
 [[nodiscard]] command::CommandResult get_accounts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult count_accounts_of_every_wallet_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult get_account_counts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_wallet_accounts_command(const command::CommandCall& call);

@@ -221,6 +221,18 @@ Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlit
     return wallets;
 }
 
+Result<std::vector<WalletAccountCount>, DbError> count_accounts_of_every_wallet(sqlite::Connection& connection) {
+    // Counted in the index of the accounts' wallets alone (no row is read), and only then joined
+    // to the wallets: a lookup a wallet, not one an account.
+    return connection.query_all(
+        "SELECT c.wallet_id, c.n FROM (SELECT wallet_id, COUNT(*) AS n FROM accounts GROUP BY wallet_id) c "
+        "JOIN wallets w ON c.wallet_id = w.id ORDER BY c.wallet_id;",
+        {},
+        [](const sqlite::Row& row) -> Result<WalletAccountCount, DbError> {
+            return WalletAccountCount{TRY(row.text(0)), static_cast<uint64_t>(TRY(row.int64(1)))};
+        });
+}
+
 Result<AccountCounts, DbError> count_accounts(sqlite::Connection& connection, std::string_view wallet_id) {
     return connection.query_one(COUNT_ACCOUNTS, {wallet_id}, [](const sqlite::Row& row) -> Result<AccountCounts, DbError> {
         const int64_t all = TRY(row.int64(0));

@@ -72,6 +72,10 @@ enum class AccountFilter {
 [[nodiscard]] Result<std::vector<WalletAccounts>, DbError> list_accounts_of_every_wallet(sqlite::Connection& connection,
                                                                                        const RowWindow& window = {});
 
+// How many rows `list_accounts_of_every_wallet` lists for each wallet that has any, by wallet id.
+[[nodiscard]] Result<std::vector<WalletAccountCount>, DbError> count_accounts_of_every_wallet(
+    sqlite::Connection& connection);
+
 // How many rows `list_accounts` answers for each filter.
 [[nodiscard]] Result<AccountCounts, DbError> count_accounts(sqlite::Connection& connection, std::string_view wallet_id);
 

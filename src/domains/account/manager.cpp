@@ -25,6 +25,11 @@ Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(s
     return TRY(db::list_accounts_of_every_wallet(connection, window));
 }
 
+Result<std::vector<WalletAccountCount>, AccountError> count_accounts_of_every_wallet(
+    sqlite::Connection& connection) {
+    return TRY(db::count_accounts_of_every_wallet(connection));
+}
+
 Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection, std::string_view wallet_id) {
     return TRY(db::count_accounts(connection, wallet_id));
 }

@@ -39,6 +39,10 @@ namespace pelmor::account {
 [[nodiscard]] Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(
     sqlite::Connection& connection, const RowWindow& window = {});
 
+// How many token accounts each wallet that has any lists (all of them), by wallet id.
+[[nodiscard]] Result<std::vector<WalletAccountCount>, AccountError> count_accounts_of_every_wallet(
+    sqlite::Connection& connection);
+
 // How many token accounts the wallet lists under each filter.
 [[nodiscard]] Result<AccountCounts, AccountError> get_account_counts(sqlite::Connection& connection,
                                                                     std::string_view wallet_id);

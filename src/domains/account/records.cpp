@@ -55,6 +55,17 @@ command::OrderedJson to_json(std::vector<WalletAccounts>&& wallets) {
     return answer;
 }
 
+command::OrderedJson to_json(std::vector<WalletAccountCount>&& counts) {
+    command::OrderedJson answer = command::OrderedJson::object();
+    auto& members = answer.get_ref<command::OrderedJson::object_t&>();
+    members.reserve(counts.size());
+    // Each wallet comes once: a member set by its key looked every earlier one up, which at
+    // thousands of wallets was most of the command's time.
+    for (auto& [wallet_id, count] : counts)
+        members.emplace_back(std::move(wallet_id), count);
+    return answer;
+}
+
 command::OrderedJson to_json(const AccountCounts& counts) {
     command::OrderedJson answer = command::OrderedJson::object();
     answer["all"] = counts.all;

@@ -52,6 +52,12 @@ struct WalletAccounts {
     std::vector<TokenAccountRow> accounts;
 };
 
+// How many token accounts a wallet lists.
+struct WalletAccountCount {
+    std::string wallet_id;
+    uint64_t count = 0;
+};
+
 // How many token accounts a wallet has, and how many of them have a mint of the mint list.
 struct AccountCounts {
     uint64_t all = 0;
@@ -65,6 +71,8 @@ struct AccountCounts {
 // {"<wallet id>": [rows], ...} in the order of `wallets`, each wallet id once (the rows' texts
 // are moved into the answer).
 [[nodiscard]] command::OrderedJson to_json(std::vector<WalletAccounts>&& wallets);
+// {"<wallet id>": n, ...} in the order of `counts`, each wallet id once.
+[[nodiscard]] command::OrderedJson to_json(std::vector<WalletAccountCount>&& counts);
 // {"all": n, "mint": n, "ata": n}: the counts under the page's filter words.
 [[nodiscard]] command::OrderedJson to_json(const AccountCounts& counts);
 

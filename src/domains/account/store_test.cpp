@@ -289,7 +289,7 @@ TEST_F(AccountStoreTest, GetAccountsOrderFollowsEveryChangeOfTheMintList) {
     }
 }
 
-// The page's filter counts and the topology's read of every wallet answer what the per-wallet
+// The page's filter counts and the topology's reads of every wallet answer what the per-wallet
 // listings answer.
 TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
     exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2)");
@@ -319,6 +319,11 @@ TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
         EXPECT_EQ(rows.dump(), invoke("get_accounts", R"({"walletId": ")" + wallet + R"("})"));
     }
     EXPECT_EQ(wallets, (std::vector<std::string>{"wa", "wb"}));
+    // The counts of every wallet are the lengths of those rows, for the same wallets.
+    const auto counted = command::OrderedJson::parse(invoke("count_accounts_of_every_wallet", "{}"));
+    EXPECT_EQ(counted.dump(), R"({"wa":3,"wb":1})");
+    for (const auto& [wallet, rows] : every.items())
+        EXPECT_EQ(counted.at(wallet), rows.size());
 
     EXPECT_EQ(invoke("get_account_counts", "{}"),
               "invalid args `walletId` for command `get_account_counts`: command get_account_counts missing required key "
@@ -328,6 +333,7 @@ TEST_F(AccountStoreTest, CountsAndEveryWalletAgreeWithTheListings) {
     session::clear_session();
     EXPECT_EQ(invoke("get_account_counts", R"({"walletId": "wa"})"), "This App hasn't been unsealed yet. ??????");
     EXPECT_EQ(invoke("get_accounts_of_every_wallet", "{}"), "This App hasn't been unsealed yet. ??????");
+    EXPECT_EQ(invoke("count_accounts_of_every_wallet", "{}"), "This App hasn't been unsealed yet. ??????");
 }
 
 // A great many accounts are read a window at a time: the windows, a wallet's rows split between

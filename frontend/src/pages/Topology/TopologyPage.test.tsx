@@ -27,6 +27,8 @@ function backEnd(over: Record<string, Handler> = {}): Record<string, Handler> {
     wallet_list_with_box: () => [WALLET],
     mints_load_with_supply: () => [],
     get_accounts_of_every_wallet: () => ({ w1: [ACCOUNT] }),
+    count_accounts_of_every_wallet: () => ({ w1: 1 }),
+    get_accounts: () => [ACCOUNT],
     ...over,
   };
 }
@@ -191,9 +193,9 @@ describe("TopologyPage", () => {
   });
 
   it.each([
-    ["over a stored arrangement, once the boxes and wallets are shown", { places: PLACES }, false],
-    ["on a first visit, beside the wallets", null, true],
-  ])("asks for the accounts after their first window %s", async (_name, stored, beforeTheWallets) => {
+    ["over a stored arrangement, the first at once and the rest once the boxes and wallets are shown", { places: PLACES }, 1],
+    ["on a first visit, every one once the first view is drawn from the counts", null, 0],
+  ])("asks for the accounts' windows %s", async (_name, stored, asked) => {
     let walletsCome = () => {};
     const wallets = new Promise<(typeof WALLET)[]>((resolve) => (walletsCome = () => resolve([WALLET])));
     // A first window that is full, so that more are read after it.
@@ -206,14 +208,11 @@ describe("TopologyPage", () => {
       }),
     );
     const windowsAsked = () => bridge.callsOf("get_accounts_of_every_wallet").length;
-    await waitFor(() => expect(windowsAsked()).toBeGreaterThan(0));
-    if (beforeTheWallets) {
-      await waitFor(() => expect(windowsAsked()).toBeGreaterThan(1));
-    } else {
-      // The box alone is stored and read: its frame is drawn while the wallets are still read.
-      await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
-      expect(windowsAsked()).toBe(1);
-    }
+    await waitFor(() => expect(bridge.callsOf("load_topology_config")).toHaveLength(1));
+    // The box alone is stored and read: its frame is drawn while the wallets are still read.
+    await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+    await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+    expect(windowsAsked()).toBe(asked);
     act(() => walletsCome());
     await waitFor(() => expect(nodeAt("wallet")).not.toBeNull());
     await waitFor(() => expect(windowsAsked()).toBeGreaterThan(1));
@@ -222,9 +221,27 @@ describe("TopologyPage", () => {
     await waitFor(() => expect(bridge.callsOf("save_topology_config").length).toBeGreaterThan(0));
   });
 
-  it("lays a first visit out only once the accounts are read, and stores it whole", async () => {
+  it("draws a first visit's view from the counts and the accounts in view while the rest are read, and stores only the whole graph", async () => {
     const accounts = heldAccounts();
     const bridge = renderPage(backEnd({ get_accounts_of_every_wallet: accounts.handler }));
+    await waitFor(() => expect(accounts.waiting).toHaveLength(1));
+    await waitFor(() => expect(nodeAt("token")).not.toBeNull());
+    expect(bridge.callsOf("get_accounts")).toEqual([{ walletId: "w1", filter: "all", offset: 0, limit: 1 }]);
+    expect(flow().style.pointerEvents).toBe("none");
+    // A write of the view shown would have been sent after its frame.
+    await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+    expect(bridge.callsOf("save_topology_config")).toEqual([]);
+    act(() => accounts.waiting[0]!.answer({ w1: [ACCOUNT] }));
+    await waitFor(() => expect(bridge.callsOf("save_topology_config")).toHaveLength(1));
+    expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
+  });
+
+  it.each([
+    ["the accounts cannot be counted", { count_accounts_of_every_wallet: () => Promise.reject("disk I/O error") }],
+    ["they changed since they were counted", { get_accounts: () => [] }],
+  ])("lays a first visit out once the accounts are read when %s, and stores it whole", async (_name, over) => {
+    const accounts = heldAccounts();
+    const bridge = renderPage(backEnd({ ...over, get_accounts_of_every_wallet: accounts.handler }));
     await waitFor(() => expect(accounts.waiting).toHaveLength(1));
     await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
     expect(document.querySelectorAll(".react-flow__node")).toHaveLength(0);

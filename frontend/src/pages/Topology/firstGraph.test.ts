@@ -1,11 +1,12 @@
+import type { Viewport } from "@xyflow/react";
 import { describe, expect, it } from "vitest";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { runToEnd } from "../../shell/inSlices";
 import { arrangeGraph } from "./arrangement";
-import { firstGraphSteps, firstPlaces, firstView } from "./firstGraph";
+import { firstGraphSteps, firstPlaces, firstView, viewedPart, type FirstPlaces } from "./firstGraph";
 import { buildInitialGraph, mergeAllTokenAccounts, TokenNodesAhead } from "./graph";
 import { layoutGraph } from "./layout";
-import { FIRST_FRAME_MARGIN, visibleGraph } from "./visibleGraph";
+import { FIRST_FRAME_MARGIN, visibleGraph, type Size } from "./visibleGraph";
 
 const box = (id: string): Box => ({ id, title: `Box ${id}`, description: "" });
 const wallet = (id: string, boxId: string): WalletWithBox => ({
@@ -70,6 +71,15 @@ describe("the first arrangement of nodes made ahead", () => {
   });
 });
 
+const countsOf = (byWallet: Map<string, TokenAccount[]>) => (id: string) => byWallet.get(id)?.length ?? 0;
+
+// The first view of `places` with the rows it names read from the listing.
+function viewOf(places: FirstPlaces, byWallet: Map<string, TokenAccount[]>, viewport: Viewport, pane: Size) {
+  const part = viewedPart(places, viewport, pane);
+  const rowsOf = new Map(part.rows.map(({ walletId, offset, limit }) => [walletId, byWallet.get(walletId)!.slice(offset, offset + limit)]));
+  return { part, view: firstView(places, part, rowsOf, mints) };
+}
+
 describe("the first view, drawn before the nodes are made", () => {
   // Windows over the general arrangement: one over part of its accounts and wallets (their
   // boxes above the window), one over the middle of its boxes and wallets, one past its end, and
@@ -81,20 +91,35 @@ describe("the first view, drawn before the nodes are made", () => {
     ["a pane not laid out", { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 }],
   ])("is the part of the first arrangement the view shows: %s", (_name, viewport, pane) => {
     const { boxes, wallets, byWallet, general } = records();
-    const places = firstPlaces(boxes, wallets, byWallet);
+    const places = firstPlaces(boxes, wallets, countsOf(byWallet));
     expect(places).not.toBeNull();
     const seen = visibleGraph(general.nodes, general.edges, viewport, pane, FIRST_FRAME_MARGIN);
-    expect(firstView(places!, mints, viewport, pane)).toEqual(seen);
+    const { part, view } = viewOf(places!, byWallet, viewport, pane);
+    expect(view).toEqual(seen);
+    // Only the accounts it draws are asked for.
+    expect(part.rows.reduce((n, { limit }) => n + limit, 0)).toBe(seen.nodes.filter((n) => n.type === "tokenAccount").length);
+  });
+
+  it("is not drawn over rows that changed since they were counted", () => {
+    const { boxes, wallets, byWallet } = records();
+    const places = firstPlaces(boxes, wallets, countsOf(byWallet))!;
+    const part = viewedPart(places, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 });
+    const [shortened] = part.rows;
+    const rowsOf = new Map(part.rows.map(({ walletId }) => [walletId, byWallet.get(walletId)!]));
+    rowsOf.set(shortened!.walletId, byWallet.get(shortened!.walletId)!.slice(1));
+    expect(firstView(places, part, rowsOf, mints)).toBeNull();
+    rowsOf.delete(shortened!.walletId);
+    expect(firstView(places, part, rowsOf, mints)).toBeNull();
   });
 
   it("is not drawn over an account listed by two wallets, whose node the graph hangs from one", () => {
     const { boxes, wallets, byWallet } = records({ before: ({ byWallet }) => void byWallet.get("w9")!.unshift(account("w2-a1", "m1")) });
-    const places = firstPlaces(boxes, wallets, byWallet);
-    expect(firstView(places!, mints, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 })).toBeNull();
+    const places = firstPlaces(boxes, wallets, countsOf(byWallet));
+    expect(viewOf(places!, byWallet, { x: 0, y: 0, zoom: 1 }, { width: 0, height: 0 }).view).toBeNull();
   });
 
   it("is not drawn for a wallet listed twice", () => {
     const { boxes, wallets, byWallet } = records({ before: ({ wallets }) => void wallets.push(wallet("w5", "b2")) });
-    expect(firstPlaces(boxes, wallets, byWallet)).toBeNull();
+    expect(firstPlaces(boxes, wallets, countsOf(byWallet))).toBeNull();
   });
 });

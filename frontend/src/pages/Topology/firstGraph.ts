@@ -3,8 +3,9 @@
 // `layoutGraph(mergeAllTokenAccounts(buildInitialGraph(...), ...))` gives, without the maps of
 // ids those general steps look every node up in. At tens of thousands of accounts those
 // lookups and copies were most of the time between the last read and the graph on screen.
-// Before those nodes are made, the same places give the part of that graph a view shows
-// (`firstPlaces`, `firstView`): a first visit draws it as soon as the records are read.
+// Before those nodes are made, and before the accounts are read, the same places found from the
+// accounts' counts give the part of that graph a view shows (`firstPlaces`, `viewedPart`,
+// `firstView`): a first visit draws it once the few accounts in view are read.
 import type { Viewport } from "@xyflow/react";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { runToEnd } from "../../shell/inSlices";
@@ -32,13 +33,15 @@ const ACCOUNTS_PER_STEP = 1000;
 
 // The records' trees, by index: boxes, then wallets, then each wallet's accounts in the wallets'
 // order (the nodes' order of the general steps, and so the order of their trees), each node with
-// its parent (-1 for none); null when a box or wallet id comes twice.
-function recordForest(boxes: Box[], wallets: WalletWithBox[], accountsByWallet: Map<string, TokenAccount[]>) {
+// its parent (-1 for none), a wallet with `countOf(id)` accounts; null when a box or wallet id comes
+// twice.
+function recordForest(boxes: Box[], wallets: WalletWithBox[], countOf: (walletId: string) => number) {
   if (new Set(wallets.map((w) => w.id)).size !== wallets.length) return null;
   const boxAt = new Map(boxes.map((b, i) => [b.id, i]));
   if (boxAt.size !== boxes.length) return null;
   let count = boxes.length + wallets.length;
-  for (const w of wallets) count += accountsByWallet.get(w.id)?.length ?? 0;
+  const counts = Int32Array.from(wallets, (w) => countOf(w.id));
+  for (const n of counts) count += n;
   const forest: Forest = { children: new Array(count), hasParent: new Uint8Array(count) };
   const { children, hasParent } = forest;
   const parentOf = new Int32Array(count).fill(-1);
@@ -55,10 +58,10 @@ function recordForest(boxes: Box[], wallets: WalletWithBox[], accountsByWallet: 
     if (box !== undefined) adopt(box, boxes.length + i);
   });
   let next = boxes.length + wallets.length;
-  wallets.forEach((w, i) => {
-    for (let k = accountsByWallet.get(w.id)?.length ?? 0; k > 0; k--) adopt(boxes.length + i, next++);
+  wallets.forEach((_, i) => {
+    for (let k = counts[i]!; k > 0; k--) adopt(boxes.length + i, next++);
   });
-  return { forest, parentOf };
+  return { forest, parentOf, counts };
 }
 
 /**
@@ -75,7 +78,7 @@ export function* firstGraphSteps(
   ahead: TokenNodesAhead,
 ): Generator<void, Graph | null> {
   if (ahead.listedTwice) return null;
-  const trees = recordForest(boxes, wallets, accountsByWallet);
+  const trees = recordForest(boxes, wallets, (id) => accountsByWallet.get(id)?.length ?? 0);
   if (trees === null) return null;
   const { nodes, edges } = buildInitialGraph(boxes, wallets);
   const mintOf = byAddress(mints);
@@ -104,29 +107,36 @@ export function* firstGraphSteps(
 }
 
 /**
- * Where the first arrangement of the records places each node, found before any node is made:
- * each node by its index (boxes, wallets, then each wallet's accounts in the wallets' order).
- * These are `firstGraphSteps`' places, unless an account is listed twice (its node hangs from the
- * first wallet only); null when a box or wallet id comes twice.
+ * Where the first arrangement of the records places each node, found before any node is made and
+ * before the accounts are read: each node by its index (boxes, wallets, then each wallet's
+ * `countOf(id)` accounts in the wallets' order). These are `firstGraphSteps`' places, unless an
+ * account is listed twice (its node hangs from the first wallet only); null when a box or wallet
+ * id comes twice.
  */
-export function firstPlaces(boxes: Box[], wallets: WalletWithBox[], accountsByWallet: Map<string, TokenAccount[]>) {
-  const trees = recordForest(boxes, wallets, accountsByWallet);
+export function firstPlaces(boxes: Box[], wallets: WalletWithBox[], countOf: (walletId: string) => number) {
+  const trees = recordForest(boxes, wallets, countOf);
   if (trees === null) return null;
   const { xs, ys } = runToEnd(placeForest(trees.forest));
-  return { boxes, wallets, accountsByWallet, xs, ys, parentOf: trees.parentOf };
+  return { boxes, wallets, counts: trees.counts, xs, ys, parentOf: trees.parentOf };
 }
 
 export type FirstPlaces = NonNullable<ReturnType<typeof firstPlaces>>;
 
+/** Rows `offset` to `offset + limit` of a wallet's accounts, as `get_accounts` reads them. */
+export interface RowsOfWallet {
+  walletId: string;
+  offset: number;
+  limit: number;
+}
+
 /**
- * The part of the first arrangement (`places`) a pane of `pane` size shows at `viewport`: the
- * nodes in its window, their parents and the edges among them, as `visibleGraph` finds them in
- * the whole graph. Only those nodes are made: drawn ahead of the others, they are the page's
- * first view of a graph of thousands of accounts. Null when an account it would draw is listed
- * twice (the places are then not the graph's).
+ * What a pane of `pane` size shows of the first arrangement (`places`) at `viewport`: the nodes in
+ * its window and their parents (`drawn`, by index), and the rows of each drawn wallet's accounts
+ * among them (`rows`, a wallet's drawn accounts are neighbours in its row), which are all of the
+ * accounts `firstView` needs.
  */
-export function firstView(places: FirstPlaces, mints: MintWithSupply[], viewport: Viewport, pane: Size): Graph | null {
-  const { boxes, wallets, accountsByWallet, xs, ys, parentOf } = places;
+export function viewedPart(places: FirstPlaces, viewport: Viewport, pane: Size) {
+  const { boxes, wallets, counts, xs, ys, parentOf } = places;
   const count = xs.length;
   const drawn = new Uint8Array(count);
   const laidOut = pane.width > 0 && pane.height > 0;
@@ -141,6 +151,43 @@ export function firstView(places: FirstPlaces, mints: MintWithSupply[], viewport
     const parent = parentOf[i]!;
     if (parent >= 0) drawn[parent] = 1;
   }
+  const rows: RowsOfWallet[] = [];
+  let at = boxes.length + wallets.length;
+  for (let w = 0; w < wallets.length; w++) {
+    const accounts = counts[w]!;
+    // A drawn account's wallet is drawn: the accounts of the others are passed over whole.
+    if (drawn[boxes.length + w]) {
+      let first = -1;
+      let last = -1;
+      for (let k = 0; k < accounts; k++) {
+        if (!drawn[at + k]) continue;
+        if (first < 0) first = k;
+        last = k;
+      }
+      if (first >= 0) rows.push({ walletId: wallets[w]!.id, offset: first, limit: last - first + 1 });
+    }
+    at += accounts;
+  }
+  return { drawn, laidOut, rows };
+}
+
+export type ViewedPart = ReturnType<typeof viewedPart>;
+
+/**
+ * The part of the first arrangement (`places`) that `part` shows: its nodes and the edges among
+ * them, as `visibleGraph` finds them in the whole graph, given the rows of accounts `part` names
+ * (`rowsOf`, by wallet id). Only those nodes are made: drawn ahead of the others, they are the
+ * page's first view of a graph of thousands of accounts. Null when an account it would draw is
+ * listed twice (the places are then not the graph's), or a wallet's rows are not the ones asked
+ * for (its accounts changed since they were counted).
+ */
+export function firstView(
+  places: FirstPlaces,
+  { drawn, laidOut, rows }: ViewedPart,
+  rowsOf: Map<string, TokenAccount[]>,
+  mints: MintWithSupply[],
+): Graph | null {
+  const { boxes, wallets, counts, xs, ys, parentOf } = places;
   const mintOf = byAddress(mints);
   const nodes: TopologyNode[] = [];
   const edges: TopologyEdge[] = [];
@@ -155,24 +202,25 @@ export function firstView(places: FirstPlaces, mints: MintWithSupply[], viewport
       edges.push(edge(boxEdgeId(wallet.box_id, wallet.id), boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
     }
   }
-  let at = boxes.length + wallets.length;
+  const startOf = new Int32Array(wallets.length);
+  for (let w = 0, at = boxes.length + wallets.length; w < wallets.length; at += counts[w]!, w++) startOf[w] = at;
+  const walletAt = new Map(wallets.map((w, i) => [w.id, i]));
   const ids = new Set<string>();
-  for (let w = 0; w < wallets.length; w++) {
+  for (const { walletId, offset, limit } of rows) {
+    const w = walletAt.get(walletId)!;
     const wallet = wallets[w]!;
-    const accounts = accountsByWallet.get(wallet.id) ?? [];
-    // A drawn account's wallet is drawn: the accounts of the others are passed over whole.
-    if (drawn[boxes.length + w]) {
-      for (let k = 0; k < accounts.length; k++) {
-        if (!drawn[at + k]) continue;
-        const account = accounts[k]!;
-        const node = tokenNode(account, wallet.id, wallet, mintOf, xs[at + k]!, ys[at + k]!);
-        if (ids.has(node.id)) return null;
-        ids.add(node.id);
-        nodes.push(node);
-        edges.push(edge(tokenEdgeId(wallet.id, account.address), walletNodeId(wallet.id), node.id));
-      }
+    const accounts = rowsOf.get(walletId);
+    if (accounts === undefined || accounts.length !== limit) return null;
+    for (let k = 0; k < limit; k++) {
+      const at = startOf[w]! + offset + k;
+      if (!drawn[at]) continue;
+      const account = accounts[k]!;
+      const node = tokenNode(account, wallet.id, wallet, mintOf, xs[at]!, ys[at]!);
+      if (ids.has(node.id)) return null;
+      ids.add(node.id);
+      nodes.push(node);
+      edges.push(edge(tokenEdgeId(wallet.id, account.address), walletNodeId(wallet.id), node.id));
     }
-    at += accounts.length;
   }
   for (const node of nodes) node.style = {};
   return { nodes, edges };

@@ -23,6 +23,8 @@ function renderLoad(mints: Handler) {
     wallet_box_list: () => [BOX],
     wallet_list_with_box: () => [WALLET],
     get_accounts_of_every_wallet: () => ({ w1: [ACCOUNT] }),
+    count_accounts_of_every_wallet: () => ({ w1: 1 }),
+    get_accounts: () => [ACCOUNT],
     mints_load_with_supply: mints,
   });
   const { result } = renderHook(() => useGraphLoad(useGraphView()), { wrapper: TestProviders });

@@ -8,11 +8,11 @@ import {
   type Viewport,
 } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { getAccountsOfEveryWallet, type AccountsWindow } from "../../api/accounts";
+import { countAccountsOfEveryWallet, getAccounts, getAccountsOfEveryWallet, type AccountsWindow } from "../../api/accounts";
 import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
-import type { MintWithSupply, WalletWithBox } from "../../shell/commands";
+import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { afterNextPaint, afterNextPaintOrTimeout } from "../../lib/inFrames";
 import { nextMessage } from "../../shell/inSlices";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
@@ -31,7 +31,7 @@ import {
   type TopologyNode,
 } from "./graph";
 import { sameView, type GraphView } from "./graphView";
-import { firstPlaces, firstView } from "./firstGraph";
+import { firstPlaces, firstView, viewedPart, type RowsOfWallet } from "./firstGraph";
 import { fittingCorners, fittingStoredPlaces } from "./visibleGraph";
 
 /**
@@ -43,6 +43,9 @@ import { fittingCorners, fittingStoredPlaces } from "./visibleGraph";
  * view is drawn from the records' places before any of their nodes (the answers waited on the
  * making of tens of thousands of nodes they were read beside).
  */
+// The most wallets a first view reads the accounts of one by one before the listing is read.
+const EARLY_READS = 64;
+
 function aheadOfWallets(
   ahead: TokenNodesAhead,
   walletsRead: Promise<WalletWithBox[]>,
@@ -138,6 +141,27 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
     });
     // Its failure is no failure of the load: the graph does not wait for it.
     mintsRead.catch(() => {});
+    // Shows the part of the first arrangement of the records the view opens on, with the accounts
+    // it draws from `readRows`; false when it is not shown (a later load began, the records make
+    // no such arrangement, or `readRows` gave null).
+    const showFirst = async (
+      boxes: Box[],
+      wallets: WalletWithBox[],
+      countOf: (walletId: string) => number,
+      readRows: (rows: RowsOfWallet[]) => Map<string, TokenAccount[]> | null | Promise<Map<string, TokenAccount[]> | null>,
+    ) => {
+      if (!isCurrent()) return false;
+      const places = firstPlaces(boxes, wallets, countOf);
+      if (places === null) return false;
+      const view = viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
+      const part = viewedPart(places, view, paneSize());
+      const rowsOf = await readRows(part.rows);
+      if (rowsOf === null || !isCurrent()) return false;
+      const first = firstView(places, part, rowsOf, listed.mints ?? []);
+      if (first === null) return false;
+      showEarly(first, view, undefined);
+      return true;
+    };
     try {
       const started = performance.now();
       // Side by side: the stored arrangement read first held the other reads back by a round trip.
@@ -152,12 +176,29 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
       // milliseconds at thousands of wallets, on the back end's connection and the window's thread.
       let earlyDone = () => {};
       const early = new Promise<void>((done) => (earlyDone = done));
-      const accountsRead = getAccountsOfEveryWallet(making.take, early);
       const boxesRead = listBoxes();
+      // Without a stored arrangement, the part of the first arrangement the view opens on is
+      // drawn from the accounts' counts and the few accounts in view, before the listing's first
+      // window is asked for: read beside them, its windows held that view back on the back end's
+      // one connection until every account was read.
+      const counted = stored.value.then(async (value) => {
+        if (value !== null) return;
+        const [boxes, wallets, counts] = await Promise.all([boxesRead, walletsRead, countAccountsOfEveryWallet()]);
+        // Not in the task that read the wallets' long answer.
+        await nextMessage();
+        const shown = await showFirst(boxes, wallets, (id) => counts.get(id) ?? 0, async (rows) => {
+          // A view over more wallets than this waits for the listing instead of a read a wallet.
+          if (rows.length > EARLY_READS) return null;
+          const read = rows.map(async ({ walletId, offset, limit }) => [walletId, await getAccounts(walletId, "all", { offset, limit })] as const);
+          return new Map(await Promise.all(read));
+        });
+        // The listing's answers, a task each, came beside the first frame of the view, the
+        // slowest the page draws, and made it longer than the window's frames may be.
+        if (shown) await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
+      });
+      const accountsRead = getAccountsOfEveryWallet(making.take, { first: counted, rest: early });
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
-      // With no arrangement stored there is nothing to show early.
-      void stored.value.then((value) => value === null && earlyDone(), earlyDone);
       // Over a stored arrangement, the places of the boxes and wallets do not depend on the
       // accounts: they are shown as soon as they are read, at the view the whole graph will open
       // with (fitted over every stored place). However this ends, the accounts' reads go on.
@@ -184,17 +225,15 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
       const mints = listed.mints ?? [];
       rememberLoad(walletIds, mints);
       if (making.held()) {
-        // Nothing stored, so nothing shown yet: the part of the first arrangement the view opens
-        // on is shown early, and the whole graph is made once its frame is drawn. Not in the task
-        // that read the last answer: together they held the window past a frame.
-        await nextMessage();
-        if (!isCurrent()) return;
-        const places = firstPlaces(boxes, wallets, accountsByWallet);
-        if (places !== null) {
-          const view = viewFor([], undefined, (pane) => fittingCorners(places.xs, places.ys, pane));
-          const first = firstView(places, mints, view, paneSize());
-          if (first !== null) {
-            showEarly(first, view, undefined);
+        // Nothing stored, and the first view was not drawn from the counts: it is drawn now, and the
+        // whole graph is made once its frame is drawn. Not in the task that read the last answer:
+        // together they held the window past a frame.
+        if (earlyView === null) {
+          await nextMessage();
+          if (!isCurrent()) return;
+          const slices = (rows: RowsOfWallet[]) =>
+            new Map(rows.map(({ walletId, offset, limit }) => [walletId, accountsByWallet.get(walletId)!.slice(offset, offset + limit)]));
+          if (await showFirst(boxes, wallets, (id) => accountsByWallet.get(id)!.length, slices)) {
             await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
             if (!isCurrent()) return;
           }

@@ -38,6 +38,8 @@ export interface AccountCommands {
    * window of all of them, wallet after wallet (a wallet's rows may be split between two windows).
    */
   get_accounts_of_every_wallet: { args: { offset?: number; limit?: number }; answer: Record<string, TokenAccount[]> };
+  /** How many accounts `get_accounts_of_every_wallet` lists for each wallet that has any, by wallet id. */
+  count_accounts_of_every_wallet: { args: NoArgs; answer: Map<string, number> };
   get_account_counts: { args: { walletId: string }; answer: AccountCounts };
   create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
@@ -71,6 +73,18 @@ export const accountAnswers: AnswerDecoders<AccountCommands> = {
       }
     }
     return byWallet;
+  },
+  count_accounts_of_every_wallet: (v) => {
+    if (!isRecord(v)) throw new DecodeError("expected an object");
+    const counts = new Map<string, number>();
+    for (const [walletId, count] of Object.entries(v)) {
+      try {
+        counts.set(walletId, integer(count));
+      } catch (e) {
+        throw new DecodeError(`${walletId}: ${e instanceof Error ? e.message : String(e)}`);
+      }
+    }
+    return counts;
   },
   get_account_counts: record<AccountCounts>({ all: integer, mint: integer, ata: integer }),
   create_account: record<CreatedTokenAccount>({ ata: text }),
