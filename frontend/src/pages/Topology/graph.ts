@@ -153,50 +153,66 @@ interface MadeAhead {
  * and the wallet that lists it, and is given its place and its mint when the graph places it.
  */
 export class TokenNodesAhead {
-  readonly #made = new Map<TokenAccount, MadeAhead>();
-  // The nodes made by id, to tell whether an account was listed twice and to find a stored place's.
-  readonly #ids = new Map<string, MadeAhead>();
+  // The nodes made by id: to find the node made for an account's record, to tell whether an
+  // account was listed twice and to find a stored place's. In several maps, by the id's last
+  // character: the engine's growth of one map past 16,384 entries held the window's thread some
+  // 14 ms (and a map by record beside it as long again).
+  readonly #ids = Array.from({ length: ID_MAPS }, () => new Map<string, MadeAhead>());
   #listedTwice = false;
 
   /** Makes the nodes of `accounts`, the listing of the wallet `walletId` (`wallet` its record, when it has one). */
   make(walletId: string, wallet: WalletWithBox | undefined, accounts: readonly TokenAccount[]): void {
     const source = walletNodeId(walletId);
     for (const account of accounts) {
-      if (this.#made.has(account)) continue;
       const id = tokenNodeId(account.address);
-      const made: MadeAhead = {
+      const ids = this.#idsOf(id);
+      const made = ids.get(id);
+      if (made !== undefined) {
+        // A record given again is made once; another record of its address is an account listed
+        // twice.
+        if (made.node.data.account !== account) this.#listedTwice = true;
+        continue;
+      }
+      ids.set(id, {
         node: tokenNode(account, walletId, wallet, NO_MINTS, 0, 0, id),
         edge: edge(tokenEdgeId(walletId, account.address), source, id),
         wallet,
-      };
-      if (this.#ids.has(id)) this.#listedTwice = true;
-      else this.#ids.set(id, made);
-      this.#made.set(account, made);
+      });
     }
   }
 
-  /** Whether some account was made twice: listed by two wallets, or twice by one. */
+  #idsOf(id: string): Map<string, MadeAhead> {
+    // An empty id has no last character: the first map.
+    return this.#ids[(id.charCodeAt(id.length - 1) || 0) % ID_MAPS]!;
+  }
+
+  /** Whether some account was listed twice: by two wallets, or twice by one. */
   get listedTwice(): boolean {
     return this.#listedTwice;
   }
 
   /**
    * The node and edge made for `account` as the wallet `walletId` (of record `wallet`) lists it;
-   * undefined when none was made. A graph holds a node once and an edge once, so each is placed
-   * in it at most once.
+   * undefined when none was made (an account's second listing has none). A graph holds a node
+   * once and an edge once, so each is placed in it at most once.
    */
   get(account: TokenAccount, walletId: string, wallet: WalletWithBox | undefined): MadeAhead | undefined {
-    const made = this.#made.get(account);
-    return made !== undefined && made.node.data.walletId === walletId && made.wallet === wallet ? made : undefined;
+    const id = tokenNodeId(account.address);
+    const made = this.#idsOf(id).get(id);
+    return made !== undefined && made.node.data.account === account && made.node.data.walletId === walletId && made.wallet === wallet
+      ? made
+      : undefined;
   }
 
-  /** The node and edge made for the node id `id` (the first, when an account was made twice). */
+  /** The node and edge made for the node id `id` (the first listing's, when an account was listed twice). */
   byId(id: string): MadeAhead | undefined {
-    return this.#ids.get(id);
+    return this.#idsOf(id).get(id);
   }
 }
 
 const NO_MINTS = new Map<string, MintWithSupply>();
+// The maps `TokenNodesAhead` keeps its nodes in.
+const ID_MAPS = 16;
 
 // The node of `account` at (x, y): the one made ahead when there is one, given its mint as
 // `tokenNode` gives it, else a new one.
