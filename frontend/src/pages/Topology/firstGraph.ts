@@ -151,7 +151,8 @@ export function viewedPart(places: FirstPlaces, viewport: Viewport, pane: Size) 
     const parent = parentOf[i]!;
     if (parent >= 0) drawn[parent] = 1;
   }
-  const rows: RowsOfWallet[] = [];
+  // Each with its wallet's index and the index of its first row's node.
+  const rows: (RowsOfWallet & { wallet: number; at: number })[] = [];
   let at = boxes.length + wallets.length;
   for (let w = 0; w < wallets.length; w++) {
     const accounts = counts[w]!;
@@ -164,7 +165,7 @@ export function viewedPart(places: FirstPlaces, viewport: Viewport, pane: Size) 
         if (first < 0) first = k;
         last = k;
       }
-      if (first >= 0) rows.push({ walletId: wallets[w]!.id, offset: first, limit: last - first + 1 });
+      if (first >= 0) rows.push({ walletId: wallets[w]!.id, offset: first, limit: last - first + 1, wallet: w, at: at + first });
     }
     at += accounts;
   }
@@ -187,7 +188,7 @@ export function firstView(
   rowsOf: Map<string, TokenAccount[]>,
   mints: MintWithSupply[],
 ): Graph | null {
-  const { boxes, wallets, counts, xs, ys, parentOf } = places;
+  const { boxes, wallets, xs, ys, parentOf } = places;
   const mintOf = byAddress(mints);
   const nodes: TopologyNode[] = [];
   const edges: TopologyEdge[] = [];
@@ -202,17 +203,13 @@ export function firstView(
       edges.push(edge(boxEdgeId(wallet.box_id, wallet.id), boxNodeId(wallet.box_id), walletNodeId(wallet.id)));
     }
   }
-  const startOf = new Int32Array(wallets.length);
-  for (let w = 0, at = boxes.length + wallets.length; w < wallets.length; at += counts[w]!, w++) startOf[w] = at;
-  const walletAt = new Map(wallets.map((w, i) => [w.id, i]));
   const ids = new Set<string>();
-  for (const { walletId, offset, limit } of rows) {
-    const w = walletAt.get(walletId)!;
+  for (const { walletId, limit, wallet: w, at: start } of rows) {
     const wallet = wallets[w]!;
     const accounts = rowsOf.get(walletId);
     if (accounts === undefined || accounts.length !== limit) return null;
     for (let k = 0; k < limit; k++) {
-      const at = startOf[w]! + offset + k;
+      const at = start + k;
       if (!drawn[at]) continue;
       const account = accounts[k]!;
       const node = tokenNode(account, wallet.id, wallet, mintOf, xs[at]!, ys[at]!);

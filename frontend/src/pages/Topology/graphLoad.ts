@@ -34,6 +34,9 @@ import { sameView, type GraphView } from "./graphView";
 import { firstPlaces, firstView, viewedPart, type RowsOfWallet } from "./firstGraph";
 import { fittingCorners, fittingStoredPlaces } from "./visibleGraph";
 
+// The most wallets a first view reads the accounts of one by one before the listing is read.
+const EARLY_READS = 64;
+
 /**
  * What makes the nodes of each window of token accounts in `ahead` as it comes (`take`), with the
  * records of the wallets listing them. The windows that come before the wallets wait for them and
@@ -43,9 +46,6 @@ import { fittingCorners, fittingStoredPlaces } from "./visibleGraph";
  * view is drawn from the records' places before any of their nodes (the answers waited on the
  * making of tens of thousands of nodes they were read beside).
  */
-// The most wallets a first view reads the accounts of one by one before the listing is read.
-const EARLY_READS = 64;
-
 function aheadOfWallets(
   ahead: TokenNodesAhead,
   walletsRead: Promise<WalletWithBox[]>,
