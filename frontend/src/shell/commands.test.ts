@@ -54,6 +54,17 @@ describe("invoke", () => {
     await expect(invoke("rpc_status_cmd")).rejects.toThrow(/ok: expected true or false/);
   });
 
+  it("reads the answers by wallet member by member, naming the wallet whose value is wrong", async () => {
+    const fake = installFakeBridge({ count_accounts_of_every_wallet: () => ({ w1: 3, w2: 0 }) });
+    await expect(invoke("count_accounts_of_every_wallet")).resolves.toEqual(new Map([["w1", 3], ["w2", 0]]));
+    fake.handlers.count_accounts_of_every_wallet = () => ({ w1: 3, w2: 1.5 });
+    await expect(invoke("count_accounts_of_every_wallet")).rejects.toThrow(/w2: expected a whole number/);
+    fake.handlers.count_accounts_of_every_wallet = () => [3];
+    await expect(invoke("count_accounts_of_every_wallet")).rejects.toThrow(/expected an object/);
+    fake.handlers.get_accounts_of_every_wallet = () => ({ w1: [], w2: [{ address: 7 }] });
+    await expect(invoke("get_accounts_of_every_wallet", {})).rejects.toThrow(/w2: \[0\]: /);
+  });
+
   it("reads an update with optional fields", async () => {
     installFakeBridge({ "plugin:updater|check": () => ({ version: "1.2.0", body: "notes" }) });
     await expect(invoke("plugin:updater|check")).resolves.toEqual({

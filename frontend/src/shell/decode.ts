@@ -83,3 +83,18 @@ export function list<T>(decoder: Decoder<T>): Decoder<T[]> {
     });
   };
 }
+
+/** Every member of an object, each value read by `decoder`, in the object's order. */
+export function members<T>(decoder: Decoder<T>): Decoder<[string, T][]> {
+  return (value) => {
+    if (!isRecord(value)) throw new DecodeError("expected an object");
+    return Object.entries(value).map(([key, item]) => {
+      try {
+        return [key, decoder(item)];
+      } catch (e) {
+        const why = e instanceof Error ? e.message : String(e);
+        throw new DecodeError(`${key}: ${why}`);
+      }
+    });
+  };
+}

@@ -1,5 +1,5 @@
 // Token account commands.
-import { bool, DecodeError, integer, isRecord, list, nothing, record, text, textOrEmpty } from "../decode";
+import { bool, integer, list, members, nothing, record, text, textOrEmpty } from "../decode";
 import type { AnswerDecoders, NoArgs } from "./contract";
 
 /** A token account of a wallet, as the local table holds it. */
@@ -59,33 +59,13 @@ const tokenAccount = record<TokenAccount>({
   program: textOrEmpty,
 });
 
+const accountsByWallet = members(list(tokenAccount));
+const countsByWallet = members(integer);
+
 export const accountAnswers: AnswerDecoders<AccountCommands> = {
   get_accounts: list(tokenAccount),
-  get_accounts_of_every_wallet: (v) => {
-    if (!isRecord(v)) throw new DecodeError("expected an object");
-    const accounts = list(tokenAccount);
-    const byWallet: Record<string, TokenAccount[]> = {};
-    for (const [walletId, rows] of Object.entries(v)) {
-      try {
-        byWallet[walletId] = accounts(rows);
-      } catch (e) {
-        throw new DecodeError(`${walletId}: ${e instanceof Error ? e.message : String(e)}`);
-      }
-    }
-    return byWallet;
-  },
-  count_accounts_of_every_wallet: (v) => {
-    if (!isRecord(v)) throw new DecodeError("expected an object");
-    const counts = new Map<string, number>();
-    for (const [walletId, count] of Object.entries(v)) {
-      try {
-        counts.set(walletId, integer(count));
-      } catch (e) {
-        throw new DecodeError(`${walletId}: ${e instanceof Error ? e.message : String(e)}`);
-      }
-    }
-    return counts;
-  },
+  get_accounts_of_every_wallet: (v) => Object.fromEntries(accountsByWallet(v)),
+  count_accounts_of_every_wallet: (v) => new Map(countsByWallet(v)),
   get_account_counts: record<AccountCounts>({ all: integer, mint: integer, ata: integer }),
   create_account: record<CreatedTokenAccount>({ ata: text }),
   freeze_account: nothing,
