@@ -189,7 +189,9 @@ describe("MintsPage", () => {
       return load(a);
     };
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    // Both cards on screen before the reloads: the list kept is the whole list.
     await card("PEL");
+    await card("GONE");
     fail = true;
     act(() => {
       void bridge.emit("pelmor:refresh", { scope: "mints" });
