@@ -226,24 +226,44 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
 
 // The rows of the analytics page's grid, drawn inside the viewer's shadow trees: each row's
 // header cells ("head", the group's path) and its other cells ("cells"), as shown.
-inline Json datagrid_rows(WebDriver& driver) {
-    return driver.execute(R"JS(
+// A script's first lines that find the analytics grid's part `part` ('thead' or 'tbody') inside
+// the viewer's shadow trees, and return `none` when there is none yet.
+inline std::string datagrid_part(const std::string& part, const std::string& none) {
+    return R"JS(
 let grid = null;
 const walk = (root) => root.querySelectorAll('*').forEach((e) => {
   if (grid === null && e.tagName === 'REGULAR-TABLE') grid = e;
   if (e.shadowRoot) walk(e.shadowRoot);
 });
 const viewer = document.querySelector('perspective-viewer');
-if (viewer === null) return [];
+if (viewer === null) return )JS" + none + R"JS(;
 walk(viewer.shadowRoot || viewer);
 if (grid === null) walk(viewer);
-if (grid === null) return [];
-const body = grid.querySelector('tbody') || grid.shadowRoot.querySelector('tbody');
-return [...body.querySelectorAll('tr')].map((tr) => ({
+if (grid === null) return )JS" + none + R"JS(;
+const part = grid.querySelector(')JS" + part + "') || grid.shadowRoot.querySelector('" + part + "');\n";
+}
+
+inline Json datagrid_rows(WebDriver& driver) {
+    return driver.execute(datagrid_part("tbody", "[]") + R"JS(
+return [...part.querySelectorAll('tr')].map((tr) => ({
   head: [...tr.querySelectorAll('th')].map((c) => c.innerText.trim()).filter((t) => t !== ''),
   cells: [...tr.querySelectorAll('td')].map((c) => c.innerText.trim()),
 }));
 )JS");
+}
+
+// A script answering the centre, in the window's coordinates, of the analytics grid's header of
+// column `name` that sorts by it when clicked; null while there is none or something else (a
+// closing menu) is over it.
+inline std::string datagrid_sort_header_script(const std::string& name) {
+    return datagrid_part("thead", "null") + "const name = " + Json(name).dump() + ";\n" + R"JS(
+const cell = [...part.querySelectorAll('th.psp-sort-enabled')].find((c) => c.innerText.trim() === name);
+if (!cell) return null;
+const box = cell.getBoundingClientRect();
+const [x, y] = [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
+const hit = document.elementFromPoint(x, y);
+return hit !== null && (hit === viewer || viewer.contains(hit)) ? [x, y] : null;
+)JS";
 }
 
 // What of the elements at `xpaths` a user does not see whole: for each one that is missing or

@@ -400,6 +400,67 @@ Promise.all(paths.map((path) => fetch(path).then(async (r) => ({
     }
 }
 
+TEST_F(TopologyReportsE2E, AViewSortedInTheViewerIsThePagesAgainOnTheNextVisitThatKeepsItsTable) {
+    auto open_analytics = [] {
+        driver().click("#main-nav-menu-button");
+        driver().click(page::menu_item("Transactions"));
+        driver().click(page::menu_item("Analytics (Perspective)"));
+        wait_for_path("^/reports/transactions/perspective$");
+        // Loading ends with the viewer in sight, its table drawn.
+        page::wait_for_text(driver(), "2 records", 20s);
+        driver().wait_until("return document.querySelector('perspective-viewer')?.style.display === '';", 10s);
+        wait_for_datagrid_total();
+    };
+    // The grid's groups by symbol, in the order it draws them, once they are in `order` (or after 10 s).
+    auto symbols_once = [](const Json& order) {
+        Json drawn;
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;; std::this_thread::sleep_for(100ms)) {
+            drawn = Json::array();
+            for (const Json& row : datagrid_rows())
+                if (row["head"] == Json::array({"PLM"}) || row["head"] == Json::array({"SOL"}))
+                    drawn.push_back(row["head"][0]);
+            if (drawn == order || std::chrono::steady_clock::now() > deadline)
+                return drawn;
+        }
+    };
+    // The user sorts by amount in the viewer itself: a click on the column's header turns the
+    // page's descending order ascending, in a new view of the same table.
+    auto sort_by_amount = [] {
+        Json header = driver().wait_until(page::datagrid_sort_header_script("amount"), 10s);
+        driver().click_at(header[0].get<int>(), header[1].get<int>());
+    };
+    auto tables_loaded = [] {
+        return driver().execute("return performance.getEntriesByName('pelmor:analytics-loaded').length;").get<int>();
+    };
+    const Json largest_first = Json::array({"PLM", "SOL"}), smallest_first = Json::array({"SOL", "PLM"});
+    open_analytics();
+    EXPECT_EQ(symbols_once(largest_first), largest_first);
+    const int loaded = tables_loaded();
+    sort_by_amount();
+    ASSERT_EQ(symbols_once(smallest_first), smallest_first);
+
+    // Left and visited again with no new transfer: the viewer keeps the table it shows and makes
+    // the page's view of it again, its own sort gone.
+    leave_topology();
+    open_analytics();
+    EXPECT_EQ(symbols_once(largest_first), largest_first);
+    EXPECT_EQ(tables_loaded(), loaded);
+    EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+    const Json rows = datagrid_rows();
+    EXPECT_EQ(rows[0]["head"], Json::array({"TOTAL"})) << rows;
+    EXPECT_EQ(rows[0]["cells"][2], "0.000150") << rows;
+
+    // Sorted again and left at once, while the viewer may still be making its new view: the next
+    // visit is the page's view again too.
+    sort_by_amount();
+    leave_topology();
+    open_analytics();
+    EXPECT_EQ(symbols_once(largest_first), largest_first);
+    EXPECT_EQ(tables_loaded(), loaded);
+    EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+    page::save_screenshot(driver(), "reports-07-analytics-kept");
+}
+
 TEST_F(TopologyReportsE2E, TheGraphAndTheReportsOpenInALaptopWindowWithTitleAndControlsInView) {
     driver().set_window_size(WINDOW_WIDTH, 720);
     // The graph opens fitted into the view, its map and controls inside the window.

@@ -217,6 +217,18 @@ public:
         (void)value_of(request("POST", session_path("/actions"), actions, 15));
     }
 
+    // A click of the left button at (x, y) in the window, as a hand makes it: for what no selector
+    // reaches, such as a part inside another element's shadow tree.
+    void click_at(int x, int y) {
+        Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"x", x}, {"y", y}, {"origin", "viewport"}},
+                                  {{"type", "pointerDown"}, {"button", 0}},
+                                  {{"type", "pointerUp"}, {"button", 0}}});
+        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
     // Two clicks of the left button on the element's centre, `gap` apart, as a hand double-clicks.
     void double_click(const std::string& selector, std::chrono::milliseconds gap) {
         std::string element = find(selector);

@@ -70,24 +70,41 @@ describe("TransactionsAnalyticsPage", () => {
     await expect(viewerCalls[0]![1]).resolves.toBe(table);
     expect(await screen.findByText("2 records")).toBeInTheDocument();
 
+    // The table stays with the viewer given back, for a later visit of the same records.
     unmount();
-    expect(table.delete).toHaveBeenCalledWith({ lazy: true });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(table.delete).not.toHaveBeenCalled();
   });
 
-  it("gives its viewer back when left, and a later visit shows its table in that same element", async () => {
-    const table = { delete: vi.fn(async () => {}) };
-    engine.makeTable.mockResolvedValue(table);
-    const first = renderWithProviders(<TransactionsAnalyticsPage />);
-    expect(await screen.findByText("2 records")).toBeInTheDocument();
-    const viewer = document.querySelector("perspective-viewer");
-    first.unmount();
-    expect(viewer!.isConnected).toBe(false);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  it("gives its viewer back when left: a later visit of the same records keeps its table and view, one of other records loads anew", async () => {
+    const tables = [{ delete: vi.fn(async () => {}) }, { delete: vi.fn(async () => {}) }];
+    engine.makeTable.mockResolvedValueOnce(tables[0]).mockResolvedValueOnce(tables[1]);
+    const visit = async (records: string) => {
+      const page = renderWithProviders(<TransactionsAnalyticsPage />);
+      expect(await screen.findByText(records)).toBeInTheDocument();
+      expect(screen.queryByText("Bootstrapping Perspective…")).not.toBeInTheDocument();
+      const viewer = document.querySelector<HTMLElement>("perspective-viewer")!;
+      expect(viewer.style.display).toBe("");
+      page.unmount();
+      expect(viewer.isConnected).toBe(false);
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      return viewer;
+    };
 
-    renderWithProviders(<TransactionsAnalyticsPage />);
-    expect(await screen.findByText("2 records")).toBeInTheDocument();
-    expect(document.querySelector("perspective-viewer")).toBe(viewer);
-    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "load", "restore"]);
+    const viewer = await visit("2 records");
+    // The same records: the same element, its view restored to the page's configuration, no new table.
+    expect(await visit("2 records")).toBe(viewer);
+    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "restore"]);
+    expect(viewerCalls[2]![1]).toEqual(viewerCalls[1]![1]);
+    expect(engine.makeTable).toHaveBeenCalledTimes(1);
+
+    // A new record: a new table in that element, and the one it showed is deleted.
+    installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }, { ...ROW, tx_id: "sig3" }] });
+    expect(await visit("3 records")).toBe(viewer);
+    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "restore", "load", "restore"]);
+    await expect(viewerCalls[3]![1]).resolves.toBe(tables[1]);
+    expect(tables[0]!.delete).toHaveBeenCalledWith({ lazy: true });
+    expect(tables[1]!.delete).not.toHaveBeenCalled();
   });
 
   it("ends loading when the viewer draws the table, not when the engine has made it: the placeholder stays until then", async () => {

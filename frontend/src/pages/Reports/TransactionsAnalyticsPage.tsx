@@ -14,17 +14,13 @@ import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
-import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined, type EngineTable } from "./analyticsEngine";
+import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { borrowViewer, giveBack, showInViewer, type ViewerElement } from "./analyticsViewer";
+import { borrowViewer, giveBack, showRowsInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
-function dropTable(table: EngineTable | null): void {
-  table?.delete({ lazy: true }).catch(() => {});
-}
-
-// A viewer that goes is given back for a later visit (./analyticsViewer.ts), whose load replaces its view.
+// A viewer that goes is given back for a later visit (./analyticsViewer.ts), with the table it shows.
 function dropShownViewer(element: ViewerElement | null): void {
   if (element !== null) giveBack(element);
 }
@@ -54,7 +50,6 @@ export function TransactionsAnalyticsPage() {
   useLayoutEffect(() => {
     let shown = true;
     let element: ViewerElement | null = null;
-    let held: EngineTable | null = null;
     const into = host.current;
     // The records read, and the viewer in place of the placeholder, are shown when loading ends:
     // the page renders once then, not while the log is read or the viewer works.
@@ -90,23 +85,22 @@ export function TransactionsAnalyticsPage() {
         const engine = await engineStarting;
         if (!shown || element === null) return;
         const { rows, mixedUnits, amountDigits } = engineRows(list);
-        const making = makeTable(engine, rows);
-        // The viewer takes the table while the engine makes it.
+        // The viewer takes the table while the engine makes it, or keeps the one it shows of these rows.
         const given = element;
         themed.current = schemeNow.current;
-        const showing = showInViewer(given, making, analyticsView({ mixedUnits, amountDigits }, themed.current));
+        const showing = showRowsInViewer(
+          given,
+          { engine, rows, make: () => makeTable(engine, rows) },
+          analyticsView({ mixedUnits, amountDigits }, themed.current),
+        );
         showing.done.catch((e: unknown) => {
           // A table that could not be made is reported below, once; a viewer that went meanwhile reports nothing.
-          making.then(() => viewer.current === given && console.error("[perspective] error", e), () => {});
+          showing.table.then(() => viewer.current === given && console.error("[perspective] error", e), () => {});
         });
         viewer.current = given;
-        held = await making;
-        if (!shown) {
-          // Made after the page was left: its viewer went with the page.
-          dropTable(held);
-          held = null;
-          return;
-        }
+        // A table made after the page was left is its viewer's all the same, kept for a later visit.
+        await showing.table;
+        if (!shown) return;
         // Loading ends when the viewer draws the table, not when the engine has made it: the
         // placeholder over the viewer then goes in the frame that draws the table, and the area
         // is painted once instead of once empty and again with the table. A viewer that cannot
@@ -139,7 +133,6 @@ export function TransactionsAnalyticsPage() {
       viewer.current = null;
       setViewerReady(false);
       dropShownViewer(element);
-      dropTable(held);
     };
   }, [reads]);
 

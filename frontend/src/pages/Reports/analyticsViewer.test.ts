@@ -6,13 +6,14 @@ import type { ViewerElement } from "./analyticsViewer";
 class FakeViewer extends HTMLElement {
   asked: string[] = [];
   failDelete = false;
+  failRestore = false;
   load(table: Promise<unknown>) {
     this.asked.push("load");
     return table;
   }
   restore() {
     this.asked.push("restore");
-    return Promise.resolve();
+    return this.failRestore ? Promise.reject(new Error("no such column")) : Promise.resolve();
   }
   delete() {
     this.asked.push("delete");
@@ -185,5 +186,88 @@ describe("viewer elements", () => {
     expect(fake(viewer).asked).toEqual(["load", "restore", "delete"]);
     expect(borrowViewer(host)).not.toBe(viewer);
     expect(viewersMade()).toBe(2);
+  });
+});
+
+describe("tables kept with their element", () => {
+  const ENGINE = { name: "engine" };
+  const ROWS = [{ tx_id: "sig1", amount: 1.5 }];
+  const CONFIG = { theme: "Pro Light" };
+  const table = () => ({ delete: vi.fn(async () => {}) }) as unknown as EngineTable & { delete: ReturnType<typeof vi.fn> };
+
+  // One visit: borrows an element, shows `rows` of `engine` in it, and gives it back once shown.
+  async function visit(viewers: Awaited<ReturnType<typeof freshViewers>>, engine: object, rows: unknown[], made = table()) {
+    const viewer = viewers.borrowViewer(document.createElement("div"));
+    const make = vi.fn(async () => made);
+    const showing = viewers.showRowsInViewer(viewer, { engine, rows, make }, CONFIG);
+    const outcome = await showing.done.then(
+      () => "shown",
+      () => "failed",
+    );
+    const shownTable = await showing.table;
+    viewers.giveBack(viewer);
+    await settled();
+    return { viewer, made: make.mock.calls.length > 0, table: shownTable, outcome };
+  }
+
+  it.each([
+    { case: "the same rows of the same engine keep the table and view", engine: ENGINE, rows: ROWS, kept: true },
+    { case: "other rows get a new table", engine: ENGINE, rows: [{ tx_id: "sig2", amount: 1.5 }], kept: false },
+    { case: "a changed amount gets a new table", engine: ENGINE, rows: [{ tx_id: "sig1", amount: 2 }], kept: false },
+    { case: "another engine (a restart) gets a new table", engine: { name: "engine" }, rows: ROWS, kept: false },
+  ])("$case", async ({ engine, rows, kept }) => {
+    const viewers = await freshViewers();
+    const first = await visit(viewers, ENGINE, ROWS);
+    const second = await visit(viewers, engine, rows);
+    expect(second.viewer).toBe(first.viewer);
+    expect(second.made).toBe(!kept);
+    if (kept) {
+      expect(fake(first.viewer).asked).toEqual(["load", "restore", "restore"]);
+      expect(second.table).toBe(first.table);
+      expect(first.table.delete).not.toHaveBeenCalled();
+    } else {
+      expect(fake(first.viewer).asked).toEqual(["load", "restore", "load", "restore"]);
+      expect(first.table.delete).toHaveBeenCalledWith({ lazy: true });
+    }
+  });
+
+  it("keeps no table the rehearsal showed, and drops a kept one when the element shows another without rows", async () => {
+    const viewers = await freshViewers();
+    const rehearsal = viewers.borrowViewer(document.createElement("div"));
+    await viewers.showInViewer(rehearsal, Promise.resolve(table()), CONFIG).done;
+    viewers.giveBack(rehearsal);
+    await settled();
+    const first = await visit(viewers, ENGINE, ROWS);
+    expect(first.viewer).toBe(rehearsal);
+    expect(first.made).toBe(true);
+
+    const again = viewers.borrowViewer(document.createElement("div"));
+    await viewers.showInViewer(again, Promise.resolve(table()), CONFIG).done;
+    expect(first.table.delete).toHaveBeenCalledWith({ lazy: true });
+    viewers.giveBack(again);
+    await settled();
+    expect((await visit(viewers, ENGINE, ROWS)).made).toBe(true);
+  });
+
+  it("keeps nothing whose showing failed: the element and its table are deleted, a kept one's too", async () => {
+    const viewers = await freshViewers();
+    const fresh = viewers.borrowViewer(document.createElement("div"));
+    fake(fresh).failRestore = true;
+    viewers.giveBack(fresh);
+    await settled();
+    const failed = await visit(viewers, ENGINE, ROWS);
+    expect(failed.outcome).toBe("failed");
+    expect(fake(failed.viewer).asked).toEqual(["load", "restore", "delete"]);
+    expect(failed.table.delete).toHaveBeenCalledWith({ lazy: true });
+
+    // Kept, then its view cannot be restored on the next visit of the same rows.
+    const shown = await visit(viewers, ENGINE, ROWS);
+    expect(shown.viewer).not.toBe(failed.viewer);
+    fake(shown.viewer).failRestore = true;
+    const keptThenFailed = await visit(viewers, ENGINE, ROWS);
+    expect(keptThenFailed).toMatchObject({ viewer: shown.viewer, made: false, outcome: "failed" });
+    expect(fake(shown.viewer).asked).toEqual(["load", "restore", "restore", "delete"]);
+    expect(shown.table.delete).toHaveBeenCalledWith({ lazy: true });
+    expect(viewers.viewersMade()).toBe(2);
   });
 });

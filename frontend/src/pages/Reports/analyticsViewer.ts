@@ -5,8 +5,13 @@
 // with it the element's whole tree, its grid and the cells it drew (a few hundred nodes a visit,
 // which no collection gives back). Its `eject()` does the same to the grid each time. So elements
 // are lent rather than made per visit: a visit borrows one given back earlier (a new one is made
-// only while every one made is out) and gives it back when it ends; the next visit's `load()`
-// replaces the view it kept, and with the view goes the last hold on the old table.
+// only while every one made is out) and gives it back when it ends.
+//
+// Each `load()` leaves memory behind in the web process that no collection gives back either
+// (about 0.8 MiB a visit of the page, growing without end over visits). So a table shown by a
+// visit stays with its element (`showRowsInViewer`): a later visit of the same rows keeps it and
+// its view and only restores the view's configuration; the table is deleted once its element
+// shows another or is deleted itself.
 import type { EngineTable } from "./analyticsEngine";
 
 /** The parts of the viewer element the pages use. */
@@ -22,6 +27,26 @@ const idle: ViewerElement[] = [];
 // What each element was last asked to show: it is lent again once that has settled, so that a
 // load still running never shows or draws into the next borrower's visit.
 const showing = new WeakMap<ViewerElement, Promise<unknown>>();
+
+// The table an element shows for the rows it was given, and the engine and rows it was made of.
+interface KeptTable {
+  engine: object;
+  rows: string;
+  table: EngineTable;
+}
+const kept = new WeakMap<ViewerElement, KeptTable>();
+
+function deleteTable(table: EngineTable): void {
+  // Lazily: the element's view may still hold it, until its next load replaces that view.
+  table.delete({ lazy: true }).catch(() => {});
+}
+
+// The element is about to show something else, or goes: its kept table goes with that.
+function forgetTable(viewer: ViewerElement): void {
+  const had = kept.get(viewer);
+  kept.delete(viewer);
+  if (had !== undefined) deleteTable(had.table);
+}
 
 /** How many viewer elements this page script has made. */
 export function viewersMade(): number {
@@ -99,7 +124,10 @@ export function giveBack(viewer: ViewerElement): void {
   showing.delete(viewer);
   shown.then(
     () => void idle.push(viewer),
-    () => void viewer.delete().catch(() => {}),
+    () => {
+      forgetTable(viewer);
+      viewer.delete().catch(() => {});
+    },
   );
 }
 
@@ -122,6 +150,11 @@ export interface Showing {
  * ever on screen.
  */
 export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Showing {
+  forgetTable(viewer);
+  return show(viewer, table, config);
+}
+
+function show(viewer: ViewerElement, table: Promise<EngineTable>, config: unknown): Showing {
   viewer.style.display = "none";
   // The viewer's part of a visit, for the pages bench's profile: from here to its last draw.
   performance.mark("pelmor:analytics-show");
@@ -133,4 +166,47 @@ export function showInViewer(viewer: ViewerElement, table: Promise<EngineTable>,
   const done = Promise.all([shown, restored]);
   showing.set(viewer, done);
   return { shown, done };
+}
+
+/** The rows of a table, the engine to make it in, and its making. */
+export interface TableOf {
+  engine: object;
+  rows: readonly unknown[];
+  make: () => Promise<EngineTable>;
+}
+
+/**
+ * Shows a table of `of.rows` in `viewer`, in the view configuration `config`, as `showInViewer`
+ * does; the table is then the element's (see the top of this file). An element that already
+ * shows a table of the same rows from the same engine keeps it and its view: only the
+ * configuration is restored (the user may have changed the view in the viewer's own settings
+ * since), and the element stays out of sight until that is applied. `table` is the table shown,
+ * and fails when it could not be made.
+ */
+export function showRowsInViewer(viewer: ViewerElement, of: TableOf, config: unknown): Showing & { table: Promise<EngineTable> } {
+  const rows = JSON.stringify(of.rows);
+  const had = kept.get(viewer);
+  if (had !== undefined && had.engine === of.engine && had.rows === rows) {
+    performance.mark("pelmor:analytics-show");
+    const restored = viewer.restore(config).finally(() => {
+      performance.mark("pelmor:analytics-restored");
+      viewer.style.display = "";
+    });
+    // A view that could not be restored is not lent again (`giveBack`), nor is its table kept.
+    showing.set(viewer, restored);
+    return { shown: restored, done: restored, table: Promise.resolve(had.table) };
+  }
+  forgetTable(viewer);
+  const table = of.make();
+  const { shown, done } = show(viewer, table, config);
+  // Kept only once shown in full, and before the element can be lent again.
+  const keeping = Promise.all([done, table]).then(
+    ([, made]) => void kept.set(viewer, { engine: of.engine, rows, table: made }),
+    (e: unknown) => {
+      table.then(deleteTable, () => {});
+      throw e;
+    },
+  );
+  showing.set(viewer, keeping);
+  return { shown, done: keeping, table };
 }
