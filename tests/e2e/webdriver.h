@@ -207,14 +207,22 @@ public:
         (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
     }
 
+    // Runs the mouse's `moves` as real pointer events through the window; `release` lets go of
+    // whatever the actions left pressed.
+    void pointer(const Json& moves, bool release = true) {
+        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
+        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        if (release)
+            (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+    }
+
     // Moves the pointer onto the element's centre, as a hand does, and leaves it there.
     void hover(const std::string& selector) {
         std::string element = find(selector);
         Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 100}, {"x", 0}, {"y", 0},
                                    {"origin", {{"element-6066-11e4-a52e-4f735466cecf", element}}}}});
-        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
-        (void)value_of(request("POST", session_path("/actions"), actions, 15));
+        pointer(moves, /*release=*/false);
     }
 
     // A click of the left button at (x, y) in the window, as a hand makes it: for what no selector
@@ -223,10 +231,7 @@ public:
         Json moves = Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"x", x}, {"y", y}, {"origin", "viewport"}},
                                   {{"type", "pointerDown"}, {"button", 0}},
                                   {{"type", "pointerUp"}, {"button", 0}}});
-        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
-        (void)value_of(request("POST", session_path("/actions"), actions, 15));
-        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+        pointer(moves);
     }
 
     // Two clicks of the left button on the element's centre, `gap` apart, as a hand double-clicks.
@@ -239,10 +244,7 @@ public:
                                   {{"type", "pause"}, {"duration", gap.count()}},
                                   {{"type", "pointerDown"}, {"button", 0}},
                                   {{"type", "pointerUp"}, {"button", 0}}});
-        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
-        (void)value_of(request("POST", session_path("/actions"), actions, 15));
-        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+        pointer(moves);
     }
 
     // Presses the left button on the element's centre, moves the pointer by (dx, dy) in a few
@@ -255,10 +257,7 @@ public:
         for (int i = 0; i < steps; ++i)
             moves.push_back({{"type", "pointerMove"}, {"duration", 50}, {"origin", "pointer"}, {"x", dx / steps}, {"y", dy / steps}});
         moves.push_back({{"type", "pointerUp"}, {"button", 0}});
-        Json actions{{"actions", Json::array({{{"type", "pointer"}, {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}}, {"actions", moves}}})}};
-        (void)value_of(request("POST", session_path("/actions"), actions, 15));
-        (void)request("DELETE", session_path("/actions"), std::nullopt, 15);
+        pointer(moves);
     }
 
     // Polls a script until it returns something other than null or false, and answers that value.
