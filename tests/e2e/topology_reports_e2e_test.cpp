@@ -429,9 +429,11 @@ TEST_F(TopologyReportsE2E, AViewSortedInTheViewerIsThePagesAgainOnTheNextVisitTh
         Json header = driver().wait_until(page::datagrid_sort_header_script("amount"), 10s);
         driver().click_at(header[0].get<int>(), header[1].get<int>());
     };
-    auto tables_loaded = [] {
-        return driver().execute("return performance.getEntriesByName('pelmor:analytics-loaded').length;").get<int>();
+    // How often a table was loaded into a viewer, and a configuration given to one.
+    auto times = [](const std::string& mark) {
+        return driver().execute("return performance.getEntriesByName(arguments[0]).length;", Json::array({mark})).get<int>();
     };
+    auto tables_loaded = [&] { return times("pelmor:analytics-loaded"); };
     const Json largest_first = Json::array({"PLM", "SOL"}), smallest_first = Json::array({"SOL", "PLM"});
     open_analytics();
     EXPECT_EQ(symbols_once(largest_first), largest_first);
@@ -458,6 +460,14 @@ TEST_F(TopologyReportsE2E, AViewSortedInTheViewerIsThePagesAgainOnTheNextVisitTh
     EXPECT_EQ(symbols_once(largest_first), largest_first);
     EXPECT_EQ(tables_loaded(), loaded);
     EXPECT_EQ(driver().execute("return document.querySelector('[role=alert]');"), nullptr);
+
+    // Left and visited again with the view as the page made it: nothing is given to the viewer.
+    const int restored = times("pelmor:analytics-restored");
+    leave_topology();
+    open_analytics();
+    EXPECT_EQ(symbols_once(largest_first), largest_first);
+    EXPECT_EQ(tables_loaded(), loaded);
+    EXPECT_EQ(times("pelmor:analytics-restored"), restored);
     page::save_screenshot(driver(), "reports-07-analytics-kept");
 }
 

@@ -92,17 +92,16 @@ describe("TransactionsAnalyticsPage", () => {
     };
 
     const viewer = await visit("2 records");
-    // The same records: the same element, its view restored to the page's configuration, no new table.
+    // The same records: the same element, showing the same table and view, nothing asked of it.
     expect(await visit("2 records")).toBe(viewer);
-    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "restore"]);
-    expect(viewerCalls[2]![1]).toEqual(viewerCalls[1]![1]);
+    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore"]);
     expect(engine.makeTable).toHaveBeenCalledTimes(1);
 
     // A new record: a new table in that element, and the one it showed is deleted.
     installFakeBridge({ list_transactions: () => [ROW, { ...ROW, tx_id: "sig2" }, { ...ROW, tx_id: "sig3" }] });
     expect(await visit("3 records")).toBe(viewer);
-    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "restore", "load", "restore"]);
-    await expect(viewerCalls[3]![1]).resolves.toBe(tables[1]);
+    expect(viewerCalls.map(([name]) => name)).toEqual(["load", "restore", "load", "restore"]);
+    await expect(viewerCalls[2]![1]).resolves.toBe(tables[1]);
     expect(tables[0]!.delete).toHaveBeenCalledWith({ lazy: true });
     expect(tables[1]!.delete).not.toHaveBeenCalled();
   });

@@ -194,41 +194,75 @@ describe("tables kept with their element", () => {
   const ROWS = [{ tx_id: "sig1", amount: 1.5 }];
   const CONFIG = { theme: "Pro Light" };
   const table = () => ({ delete: vi.fn(async () => {}) }) as unknown as EngineTable & { delete: ReturnType<typeof vi.fn> };
+  // The user changing the view in the viewer's own settings: the viewer announces it.
+  const changeView = (viewer: ViewerElement) => viewer.dispatchEvent(new CustomEvent("perspective-config-update"));
 
   // One visit: borrows an element, shows `rows` of `engine` in it, and gives it back once shown.
-  async function visit(viewers: Awaited<ReturnType<typeof freshViewers>>, engine: object, rows: unknown[], made = table()) {
+  async function visit(viewers: Awaited<ReturnType<typeof freshViewers>>, engine: object, rows: unknown[], config: object = CONFIG) {
     const viewer = viewers.borrowViewer(document.createElement("div"));
-    const make = vi.fn(async () => made);
-    const showing = viewers.showRowsInViewer(viewer, { engine, rows, make }, CONFIG);
+    const make = vi.fn(async () => table());
+    const showing = viewers.showRowsInViewer(viewer, { engine, rows, make }, config);
     const outcome = await showing.done.then(
       () => "shown",
       () => "failed",
     );
-    const shownTable = await showing.table;
+    const shownTable = (await showing.table) as ReturnType<typeof table>;
+    const display = viewer.style.display;
     viewers.giveBack(viewer);
     await settled();
-    return { viewer, made: make.mock.calls.length > 0, table: shownTable, outcome };
+    return { viewer, made: make.mock.calls.length > 0, table: shownTable, outcome, display };
   }
 
   it.each([
-    { case: "the same rows of the same engine keep the table and view", engine: ENGINE, rows: ROWS, kept: true },
-    { case: "other rows get a new table", engine: ENGINE, rows: [{ tx_id: "sig2", amount: 1.5 }], kept: false },
-    { case: "a changed amount gets a new table", engine: ENGINE, rows: [{ tx_id: "sig1", amount: 2 }], kept: false },
-    { case: "another engine (a restart) gets a new table", engine: { name: "engine" }, rows: ROWS, kept: false },
-  ])("$case", async ({ engine, rows, kept }) => {
+    { case: "the same rows and view keep the table and view as they are", engine: ENGINE, rows: ROWS, asked: [] },
+    { case: "a view the user changed is given the page's configuration again", engine: ENGINE, rows: ROWS, changed: true, asked: ["restore"] },
+    {
+      case: "another configuration (the other colour scheme) is given to the kept view",
+      engine: ENGINE,
+      rows: ROWS,
+      config: { theme: "Pro Dark" },
+      asked: ["restore"],
+    },
+    { case: "other rows get a new table", engine: ENGINE, rows: [{ tx_id: "sig2", amount: 1.5 }], asked: ["load", "restore"] },
+    { case: "a changed amount gets a new table", engine: ENGINE, rows: [{ tx_id: "sig1", amount: 2 }], asked: ["load", "restore"] },
+    { case: "another engine (a restart) gets a new table", engine: { name: "engine" }, rows: ROWS, asked: ["load", "restore"] },
+  ])("$case", async ({ engine, rows, changed, config, asked }) => {
     const viewers = await freshViewers();
     const first = await visit(viewers, ENGINE, ROWS);
-    const second = await visit(viewers, engine, rows);
+    if (changed) changeView(first.viewer);
+    const second = await visit(viewers, engine, rows, config);
     expect(second.viewer).toBe(first.viewer);
+    expect(second.display).toBe("");
+    expect(fake(first.viewer).asked).toEqual(["load", "restore", ...asked]);
+    const kept = !asked.includes("load");
     expect(second.made).toBe(!kept);
     if (kept) {
-      expect(fake(first.viewer).asked).toEqual(["load", "restore", "restore"]);
       expect(second.table).toBe(first.table);
       expect(first.table.delete).not.toHaveBeenCalled();
     } else {
-      expect(fake(first.viewer).asked).toEqual(["load", "restore", "load", "restore"]);
       expect(first.table.delete).toHaveBeenCalledWith({ lazy: true });
     }
+  });
+
+  it("forgets what its own configuration changed, but not a change after it", async () => {
+    const viewers = await freshViewers();
+    // The viewer announces the change its configuration makes before that configuration is applied.
+    const first = viewers.borrowViewer(document.createElement("div"));
+    vi.spyOn(fake(first), "restore").mockImplementation(() => {
+      fake(first).asked.push("restore");
+      changeView(first);
+      return Promise.resolve();
+    });
+    viewers.giveBack(first);
+    await settled();
+    await visit(viewers, ENGINE, ROWS);
+    await visit(viewers, ENGINE, ROWS);
+    expect(fake(first).asked).toEqual(["load", "restore"]);
+
+    changeView(first);
+    await visit(viewers, ENGINE, ROWS);
+    await visit(viewers, ENGINE, ROWS);
+    expect(fake(first).asked).toEqual(["load", "restore", "restore"]);
   });
 
   it("keeps no table the rehearsal showed, and drops a kept one when the element shows another without rows", async () => {
@@ -260,10 +294,11 @@ describe("tables kept with their element", () => {
     expect(fake(failed.viewer).asked).toEqual(["load", "restore", "delete"]);
     expect(failed.table.delete).toHaveBeenCalledWith({ lazy: true });
 
-    // Kept, then its view cannot be restored on the next visit of the same rows.
+    // Kept, then changed by the user, and the page's view cannot be restored on the next visit.
     const shown = await visit(viewers, ENGINE, ROWS);
     expect(shown.viewer).not.toBe(failed.viewer);
     fake(shown.viewer).failRestore = true;
+    changeView(shown.viewer);
     const keptThenFailed = await visit(viewers, ENGINE, ROWS);
     expect(keptThenFailed).toMatchObject({ viewer: shown.viewer, made: false, outcome: "failed" });
     expect(fake(shown.viewer).asked).toEqual(["load", "restore", "restore", "delete"]);

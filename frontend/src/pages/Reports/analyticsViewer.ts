@@ -8,10 +8,11 @@
 // only while every one made is out) and gives it back when it ends.
 //
 // Each `load()` leaves memory behind in the web process that no collection gives back either
-// (about 0.8 MiB a visit of the page, growing without end over visits). So a table shown by a
-// visit stays with its element (`showRowsInViewer`): a later visit of the same rows keeps it and
-// its view and only restores the view's configuration; the table is deleted once its element
-// shows another or is deleted itself.
+// (about 0.8 MiB a visit of the page, growing without end over visits), and so does each
+// `restore()` of a configuration, if less. So a table shown by a visit stays with its element
+// (`showRowsInViewer`): a later visit of the same rows keeps it and its view, and restores the
+// view's configuration only when it may differ from the visit's; the table is deleted once its
+// element shows another or is deleted itself.
 import type { EngineTable } from "./analyticsEngine";
 
 /** The parts of the viewer element the pages use. */
@@ -28,13 +29,21 @@ const idle: ViewerElement[] = [];
 // load still running never shows or draws into the next borrower's visit.
 const showing = new WeakMap<ViewerElement, Promise<unknown>>();
 
-// The table an element shows for the rows it was given, and the engine and rows it was made of.
+// The table an element shows for the rows it was given, the engine and rows it was made of, and
+// the view configuration it was last given.
 interface KeptTable {
   engine: object;
   rows: string;
   table: EngineTable;
+  config: string;
 }
 const kept = new WeakMap<ViewerElement, KeptTable>();
+
+// Elements whose view changed since their configuration was last given: by the user, in the
+// viewer's own settings or its grid's headers, or by a re-theming. The viewer announces every
+// change of its configuration (not a `restore()` that changes nothing) before that `restore()`
+// ends, so what a showing's own configuration changed is forgotten once it has been applied.
+const viewChanged = new WeakSet<ViewerElement>();
 
 function deleteTable(table: EngineTable): void {
   // Lazily: the element's view may still hold it, until its next load replaces that view.
@@ -91,22 +100,25 @@ function viewerComing(): void {
   aside = [];
 }
 
+function makeViewer(): ViewerElement {
+  made += 1;
+  const element = document.createElement("perspective-viewer") as ViewerElement;
+  element.addEventListener("perspective-config-update", () => viewChanged.add(element));
+  element.style.width = "100%";
+  element.style.height = "100%";
+  return element;
+}
+
 /**
  * A viewer element filling `host`, appended to it: one given back before, else a new one. One
  * given back still holds the table it drew last (the rehearsal's made-up rows, or an earlier
- * visit's), so it stays out of sight until `showInViewer` has drawn its next one.
+ * visit's), so it stays out of sight until `showInViewer` or `showRowsInViewer` has shown its next one.
  */
 export function borrowViewer(host: HTMLElement): ViewerElement {
   viewerComing();
   let element = idle.pop();
-  if (element === undefined) {
-    made += 1;
-    element = document.createElement("perspective-viewer") as ViewerElement;
-    element.style.width = "100%";
-    element.style.height = "100%";
-  } else {
-    element.style.display = "none";
-  }
+  if (element === undefined) element = makeViewer();
+  else element.style.display = "none";
   host.appendChild(element);
   return element;
 }
@@ -178,30 +190,41 @@ export interface TableOf {
 /**
  * Shows a table of `of.rows` in `viewer`, in the view configuration `config`, as `showInViewer`
  * does; the table is then the element's (see the top of this file). An element that already
- * shows a table of the same rows from the same engine keeps it and its view: only the
- * configuration is restored (the user may have changed the view in the viewer's own settings
- * since), and the element stays out of sight until that is applied. `table` is the table shown,
- * and fails when it could not be made.
+ * shows a table of the same rows from the same engine keeps it and its view, and is given the
+ * configuration again only when its view may differ (the configuration is another, or the view
+ * changed since); the element stays out of sight until that is applied. `table` is the table
+ * shown, and fails when it could not be made.
  */
 export function showRowsInViewer(viewer: ViewerElement, of: TableOf, config: unknown): Showing & { table: Promise<EngineTable> } {
   const rows = JSON.stringify(of.rows);
+  const configText = JSON.stringify(config);
   const had = kept.get(viewer);
   if (had !== undefined && had.engine === of.engine && had.rows === rows) {
     performance.mark("pelmor:analytics-show");
-    const restored = viewer.restore(config).finally(() => {
-      performance.mark("pelmor:analytics-restored");
+    let restored: Promise<unknown> = Promise.resolve();
+    if (viewChanged.has(viewer) || had.config !== configText) {
+      restored = viewer.restore(config).then(() => {
+        performance.mark("pelmor:analytics-restored");
+        viewChanged.delete(viewer);
+        had.config = configText;
+      });
+    }
+    const shown = restored.finally(() => {
       viewer.style.display = "";
     });
     // A view that could not be restored is not lent again (`giveBack`), nor is its table kept.
-    showing.set(viewer, restored);
-    return { shown: restored, done: restored, table: Promise.resolve(had.table) };
+    showing.set(viewer, shown);
+    return { shown, done: shown, table: Promise.resolve(had.table) };
   }
   forgetTable(viewer);
   const table = of.make();
   const { shown, done } = show(viewer, table, config);
   // Kept only once shown in full, and before the element can be lent again.
   const keeping = Promise.all([done, table]).then(
-    ([, made]) => void kept.set(viewer, { engine: of.engine, rows, table: made }),
+    ([, made]) => {
+      viewChanged.delete(viewer);
+      kept.set(viewer, { engine: of.engine, rows, table: made, config: configText });
+    },
     (e: unknown) => {
       table.then(deleteTable, () => {});
       throw e;
