@@ -16,7 +16,7 @@ import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import type { TransactionRecord } from "../../shell/commands";
 import { bootstrapAnalytics, engineWorker, makeTable, whenViewerDefined } from "./analyticsEngine";
 import { analyticsView, engineRows, viewerTheme, type ColorScheme } from "./analyticsTable";
-import { borrowViewer, giveBack, showRowsInViewer, type ViewerElement } from "./analyticsViewer";
+import { borrowViewer, giveBack, rethemeViewer, showRowsInViewer, type ViewerElement } from "./analyticsViewer";
 import { ReportFrame, ReportHeader } from "./ReportHeader";
 import { settleThenRead } from "./settlement";
 
@@ -141,7 +141,7 @@ export function TransactionsAnalyticsPage() {
     const element = viewer.current;
     if (element === null || themed.current === scheme) return;
     themed.current = scheme;
-    element.restore({ theme: viewerTheme(scheme) }).catch(() => {});
+    rethemeViewer(element, viewerTheme(scheme)).catch(() => {});
   }, [scheme]);
 
   return (

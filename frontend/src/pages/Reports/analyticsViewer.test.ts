@@ -265,6 +265,19 @@ describe("tables kept with their element", () => {
     expect(fake(first).asked).toEqual(["load", "restore", "restore"]);
   });
 
+  it("gives the page's configuration again after the page re-themed the view, even back in the scheme it was kept in", async () => {
+    const viewers = await freshViewers();
+    const first = await visit(viewers, ENGINE, ROWS);
+    // Shown again, re-themed dark on the page; the next visit comes in the light scheme the view was kept in.
+    const viewer = viewers.borrowViewer(document.createElement("div"));
+    await viewers.showRowsInViewer(viewer, { engine: ENGINE, rows: ROWS, make: async () => table() }, CONFIG).done;
+    await viewers.rethemeViewer(viewer, "Pro Dark");
+    viewers.giveBack(viewer);
+    await settled();
+    await visit(viewers, ENGINE, ROWS);
+    expect(fake(first.viewer).asked).toEqual(["load", "restore", "restore", "restore"]);
+  });
+
   it("keeps no table the rehearsal showed, and drops a kept one when the element shows another without rows", async () => {
     const viewers = await freshViewers();
     const rehearsal = viewers.borrowViewer(document.createElement("div"));

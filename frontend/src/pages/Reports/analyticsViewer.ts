@@ -180,6 +180,15 @@ function show(viewer: ViewerElement, table: Promise<EngineTable>, config: unknow
   return { shown, done };
 }
 
+/**
+ * Gives a shown viewer another theme. Its view then differs from the configuration its visit gave
+ * it, so a later visit of the same rows gives that configuration again.
+ */
+export function rethemeViewer(viewer: ViewerElement, theme: string): Promise<unknown> {
+  viewChanged.add(viewer);
+  return viewer.restore({ theme });
+}
+
 /** The rows of a table, the engine to make it in, and its making. */
 export interface TableOf {
   engine: object;
