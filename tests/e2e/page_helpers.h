@@ -224,8 +224,6 @@ document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFram
     std::cout << "screenshot: " << file.string() << std::endl;
 }
 
-// The rows of the analytics page's grid, drawn inside the viewer's shadow trees: each row's
-// header cells ("head", the group's path) and its other cells ("cells"), as shown.
 // A script's first lines that find the analytics grid's part `part` ('thead' or 'tbody') inside
 // the viewer's shadow trees, and return `none` when there is none yet.
 inline std::string datagrid_part(const std::string& part, const std::string& none) {
@@ -243,6 +241,8 @@ if (grid === null) return )JS" + none + R"JS(;
 const part = grid.querySelector(')JS" + part + "') || grid.shadowRoot.querySelector('" + part + "');\n";
 }
 
+// The rows of the analytics page's grid, drawn inside the viewer's shadow trees: each row's
+// header cells ("head", the group's path) and its other cells ("cells"), as shown.
 inline Json datagrid_rows(WebDriver& driver) {
     return driver.execute(datagrid_part("tbody", "[]") + R"JS(
 return [...part.querySelectorAll('tr')].map((tr) => ({
