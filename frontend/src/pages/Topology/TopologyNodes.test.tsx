@@ -1,4 +1,5 @@
 import { ActionIcon, Group, Text } from "@mantine/core";
+import { readFileSync } from "node:fs";
 import { IconExternalLink } from "@tabler/icons-react";
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -9,8 +10,10 @@ import { describe, expect, it } from "vitest";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { PAGES } from "../../lib/pages";
 import { renderWithProviders } from "../../test/render";
+import { theme } from "../../lib/theme";
 import { accountLabel, type TokenAccountGraphNode } from "./graph";
 import { accountNodePath, BoxNode, TokenAccountNode, WalletNode, walletNodePath } from "./TopologyNodes";
+import classes from "./TopologyNodes.module.css";
 
 const BOX = { id: "b1", title: "Main", description: "" };
 const WALLET = { id: "w1", box_id: "b1", box_title: "Main & more", title: "Alice", public_key: "pk", key_scheme: "solana_ed25519" };
@@ -35,7 +38,41 @@ function MantineFrame({ children, to, linkLabel }: { children: ReactNode; to: st
   );
 }
 
-function markup(node: ReactElement): string {
+// What each class of the nodes' style sheet declares, by the name the build gives the class.
+const DECLARED = new Map<string, string[]>(
+  [...readFileSync(`${import.meta.dirname}/TopologyNodes.module.css`, "utf8").replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^}]*)\}/g)].map(([, selector = "", body = ""]) => {
+    const names = [...new Set(selector.trim().split(".").filter(Boolean))];
+    expect(names).toHaveLength(1);
+    return [classes[names[0]!]!, declarations(body)];
+  }),
+);
+
+function declarations(text: string): string[] {
+  return text
+    .split(";")
+    .map((d) => d.trim().replace(/\s*:\s*/, ": "))
+    .filter(Boolean)
+    .map((d) => d.replaceAll("--mantine-primary-color-", `--mantine-color-${theme.primaryColor}-`))
+    .sort();
+}
+
+// The markup with what each element's inline style and its classes of the nodes' sheet declare
+// written as one sorted inline style, so that the two ways of giving an element its variables
+// compare equal.
+function resolved(html: string): string {
+  const root = document.createElement("div");
+  root.innerHTML = html;
+  for (const element of root.querySelectorAll("*")) {
+    const own = [...element.classList].filter((name) => DECLARED.has(name));
+    const styles = [...declarations(element.getAttribute("style") ?? ""), ...own.flatMap((name) => DECLARED.get(name)!)].sort();
+    element.classList.remove(...own);
+    element.removeAttribute("style");
+    if (styles.length) element.setAttribute("style", styles.join("; "));
+  }
+  return root.innerHTML;
+}
+
+function rendered(node: ReactElement): string {
   const { getByTestId, unmount } = renderWithProviders(
     <MemoryRouter>
       <ReactFlowProvider>
@@ -47,6 +84,8 @@ function markup(node: ReactElement): string {
   unmount();
   return html;
 }
+
+const markup = (node: ReactElement) => resolved(rendered(node));
 
 describe("Topology nodes", () => {
   it.each([
@@ -77,8 +116,9 @@ describe("Topology nodes", () => {
         </AmountText>
       </MantineFrame>,
     ],
-  ])("draws a %s node as Mantine's components would", (_, node, mantine) => {
+  ])("draws a %s node as Mantine's components would, with no inline style", (_, node, mantine) => {
     expect(markup(node)).toBe(markup(mantine));
+    expect(rendered(node)).not.toContain("style=");
   });
 
   it("opens the page of what a node shows from its link, and shows the full amount on hover", async () => {

@@ -2,69 +2,43 @@
 // shows, between a target handle on top and a source handle below.
 //
 // The row is written as the elements Mantine's Group, Text and ActionIcon would make (the same
-// classes, attributes and style variables) rather than through those components: a screen of the
-// graph draws some thirty nodes at once, and resolving their props and styles was the larger part
-// of the graph's first frame and of its redraw once the library has measured the nodes.
+// classes and attributes) rather than through those components: a screen of the graph draws some
+// thirty nodes at once, and resolving their props and styles was the larger part of the graph's
+// first frame and of its redraw once the library has measured the nodes. Their style variables
+// stand in classes (TopologyNodes.module.css), not inline: the web view keeps what it resolved for
+// the inside of an element whose inline style sets variables until the page's style sheets change,
+// so each visit's nodes stayed in memory after the graph was gone.
 import { ActionIcon, Group, Text, UnstyledButton } from "@mantine/core";
 import { IconExternalLink } from "@tabler/icons-react";
 import { Handle, Position, type NodeProps } from "@xyflow/react";
-import type { CSSProperties, ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { PAGES } from "../../lib/pages";
-import { theme } from "../../lib/theme";
 import { LazyTooltip } from "../../components/LazyTooltip/LazyTooltip";
 import { formatCompactAmount, formatFullAmount } from "../../lib/format";
 import { accountLabel, type BoxGraphNode, type TokenAccountGraphNode, type WalletGraphNode } from "./graph";
+import classes from "./TopologyNodes.module.css";
 
-// <Group gap="xs" justify="space-between" wrap="nowrap">
-const ROW_CLASS = `${Group.classes.root} mantine-Group-root`;
-const ROW_STYLE = {
-  "--group-gap": "var(--mantine-spacing-xs)",
-  "--group-align": "center",
-  "--group-justify": "space-between",
-  "--group-wrap": "nowrap",
-} as CSSProperties;
+const ROW_CLASS = `${Group.classes.root} mantine-Group-root ${classes.row}`;
 
-// <ActionIcon component={Link} size="xs" variant="subtle" className="nodrag">
+// "nodrag": a press on the link opens it instead of starting to move the node.
 const LINK_CLASS =
   `mantine-focus-auto mantine-active nodrag ${ActionIcon.classes.root} mantine-ActionIcon-root ` +
-  `${UnstyledButton.classes.root} mantine-UnstyledButton-root`;
+  `${UnstyledButton.classes.root} mantine-UnstyledButton-root ${classes.link}`;
 const LINK_ICON_CLASS = `${ActionIcon.classes.icon} mantine-ActionIcon-icon`;
-const LINK_STYLE = {
-  "--ai-size": "var(--ai-size-xs)",
-  "--ai-bg": "transparent",
-  "--ai-hover": `var(--mantine-color-${theme.primaryColor}-light-hover)`,
-  "--ai-color": `var(--mantine-color-${theme.primaryColor}-light-color)`,
-  "--ai-bd": "calc(0.0625rem * var(--mantine-scale)) solid transparent",
-} as CSSProperties;
 
 const TEXT_CLASS = `mantine-focus-auto ${Text.classes.root} mantine-Text-root`;
-// <Text size="sm" lineClamp={1} fw={600 | 500}>
-const titleStyle = (fontWeight: number) =>
-  ({
-    "--text-fz": "var(--mantine-font-size-sm)",
-    "--text-lh": "var(--mantine-line-height-sm)",
-    "--text-line-clamp": 1,
-    fontWeight,
-  }) as CSSProperties;
-const BOX_TITLE_STYLE = titleStyle(600);
-const WALLET_TITLE_STYLE = titleStyle(500);
-// <AmountText size="xs" c="dimmed">: a Text span with the help cursor.
-const AMOUNT_STYLE = {
-  "--text-fz": "var(--mantine-font-size-xs)",
-  "--text-lh": "var(--mantine-line-height-xs)",
-  cursor: "help",
-  color: "var(--mantine-color-dimmed)",
-} as CSSProperties;
+const BOX_TITLE_CLASS = `${TEXT_CLASS} ${classes.boxTitle}`;
+const WALLET_TITLE_CLASS = `${TEXT_CLASS} ${classes.walletTitle}`;
+const AMOUNT_CLASS = `${TEXT_CLASS} ${classes.amount}`;
 
 function NodeFrame({ children, to, linkLabel }: { children: ReactNode; to: string; linkLabel?: string }) {
   return (
     <div>
       <Handle type="target" position={Position.Top} />
-      <div style={ROW_STYLE} className={ROW_CLASS}>
+      <div className={ROW_CLASS}>
         {children}
-        {/* "nodrag": a press on the link opens it instead of starting to move the node. */}
-        <Link to={to} style={LINK_STYLE} className={LINK_CLASS} data-variant="subtle" data-size="xs" aria-label={linkLabel}>
+        <Link to={to} className={LINK_CLASS} data-variant="subtle" data-size="xs" aria-label={linkLabel}>
           <span className={LINK_ICON_CLASS}>
             <IconExternalLink size={14} />
           </span>
@@ -75,9 +49,9 @@ function NodeFrame({ children, to, linkLabel }: { children: ReactNode; to: strin
   );
 }
 
-function Title({ text, style, title }: { text: string; style: CSSProperties; title?: string }) {
+function Title({ text, className, title }: { text: string; className: string; title?: string }) {
   return (
-    <p style={style} className={TEXT_CLASS} data-size="sm" data-line-clamp="true" title={title}>
+    <p className={className} data-size="sm" data-line-clamp="true" title={title}>
       {text}
     </p>
   );
@@ -87,7 +61,7 @@ export function BoxNode({ data }: NodeProps<BoxGraphNode>) {
   const text = data.label || data.box.title;
   return (
     <NodeFrame to={PAGES.wallets.to(data.box)}>
-      <Title text={text} style={BOX_TITLE_STYLE} title={text} />
+      <Title text={text} className={BOX_TITLE_CLASS} title={text} />
     </NodeFrame>
   );
 }
@@ -99,7 +73,7 @@ export function walletNodePath(wallet: WalletGraphNode["data"]["wallet"]): strin
 export function WalletNode({ data }: NodeProps<WalletGraphNode>) {
   return (
     <NodeFrame to={walletNodePath(data.wallet)}>
-      <Title text={data.label || data.wallet.title} style={WALLET_TITLE_STYLE} />
+      <Title text={data.label || data.wallet.title} className={WALLET_TITLE_CLASS} />
     </NodeFrame>
   );
 }
@@ -113,7 +87,7 @@ export function TokenAccountNode({ data }: NodeProps<TokenAccountGraphNode>) {
   return (
     <NodeFrame to={accountNodePath(data)} linkLabel="Open accounts list">
       <LazyTooltip label={formatFullAmount(account.raw_balance, account.decimals)} position="top" withArrow openDelay={300}>
-        <span style={AMOUNT_STYLE} className={TEXT_CLASS} data-size="xs">
+        <span className={AMOUNT_CLASS} data-size="xs">
           {accountLabel(account.token_symbol, account.mint)} {formatCompactAmount(account.raw_balance, account.decimals)}
         </span>
       </LazyTooltip>
