@@ -9,8 +9,8 @@ import { Link, MemoryRouter, Route, Routes } from "react-router";
 import { describe, expect, it } from "vitest";
 import { AmountText } from "../../components/AmountText/AmountText";
 import { PAGES } from "../../lib/pages";
-import { renderWithProviders } from "../../test/render";
 import { theme } from "../../lib/theme";
+import { renderWithProviders } from "../../test/render";
 import { accountLabel, type TokenAccountGraphNode } from "./graph";
 import { accountNodePath, BoxNode, TokenAccountNode, WalletNode, walletNodePath } from "./TopologyNodes";
 import classes from "./TopologyNodes.module.css";
@@ -39,8 +39,9 @@ function MantineFrame({ children, to, linkLabel }: { children: ReactNode; to: st
 }
 
 // What each class of the nodes' style sheet declares, by the name the build gives the class.
+const SHEET = readFileSync(`${import.meta.dirname}/TopologyNodes.module.css`, "utf8").replace(/\/\*[\s\S]*?\*\//g, "");
 const DECLARED = new Map<string, string[]>(
-  [...readFileSync(`${import.meta.dirname}/TopologyNodes.module.css`, "utf8").replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^}]*)\}/g)].map(([, selector = "", body = ""]) => {
+  [...SHEET.matchAll(/([^{}]+)\{([^}]*)\}/g)].map(([, selector = "", body = ""]) => {
     const names = [...new Set(selector.trim().split(".").filter(Boolean))];
     expect(names).toHaveLength(1);
     return [classes[names[0]!]!, declarations(body)];
