@@ -43,7 +43,7 @@ const SHEET = readFileSync(`${import.meta.dirname}/TopologyNodes.module.css`, "u
 const DECLARED = new Map<string, string[]>(
   [...SHEET.matchAll(/([^{}]+)\{([^}]*)\}/g)].map(([, selector = "", body = ""]) => {
     const names = [...new Set(selector.trim().split(".").filter(Boolean))];
-    expect(names).toHaveLength(1);
+    if (names.length !== 1) throw new Error(`not a rule of one class: ${selector.trim()}`);
     return [classes[names[0]!]!, declarations(body)];
   }),
 );
