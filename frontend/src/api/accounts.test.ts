@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { TokenAccount } from "../shell/commands";
 import { installFakeBridge } from "../test/fakeBridge";
 import { ACCOUNTS_PER_READ, getAccountsOfEveryWallet, type AccountsWindow } from "./accounts";
@@ -71,9 +71,38 @@ describe("getAccountsOfEveryWallet", () => {
   ])("answers once every window before the end came, a window asked past it %s", async (_name, pastTheEnd) => {
     const { bridge, whole } = backEnd([ACCOUNTS_PER_READ * 2 + 7]);
     const answer = bridge.handlers.get_accounts_of_every_wallet!;
-    bridge.handlers.get_accounts_of_every_wallet = (args) => (Number(args.offset) > ACCOUNTS_PER_READ * 2 ? pastTheEnd() : answer(args));
+    // The last window (7 rows) answers only once the window past it was asked for.
+    let askedPast = () => {};
+    const past = new Promise<void>((asked) => (askedPast = asked));
+    bridge.handlers.get_accounts_of_every_wallet = (args) => {
+      const offset = Number(args.offset);
+      if (offset > ACCOUNTS_PER_READ * 2) {
+        askedPast();
+        return pastTheEnd();
+      }
+      return offset === ACCOUNTS_PER_READ * 2 ? past.then(() => answer(args)) : answer(args);
+    };
     expect(await getAccountsOfEveryWallet()).toEqual(whole);
-    expect(bridge.callsOf("get_accounts_of_every_wallet").length).toBeGreaterThan(3);
+    expect(bridge.callsOf("get_accounts_of_every_wallet").map((a) => Number(a.offset) / ACCOUNTS_PER_READ)).toEqual([0, 1, 2, 3]);
+  });
+
+  it("keeps two windows under way, and asks for the next after an answer only once the window has drawn", async () => {
+    const { bridge, whole } = backEnd([ACCOUNTS_PER_READ * 4 + 1]);
+    const frames: (() => void)[] = [];
+    const between = () => new Promise<void>((drawn) => frames.push(drawn));
+    const asked = () => bridge.callsOf("get_accounts_of_every_wallet").map((a) => Number(a.offset) / ACCOUNTS_PER_READ);
+    const read = getAccountsOfEveryWallet(undefined, { between });
+    // Windows 1 and 2 answered at once; both readers then wait for a frame before asking again.
+    await vi.waitFor(() => expect(frames).toHaveLength(2));
+    expect(asked()).toEqual([0, 1, 2]);
+    frames[0]!();
+    await vi.waitFor(() => expect(frames).toHaveLength(3));
+    expect(asked()).toEqual([0, 1, 2, 3]);
+    frames[1]!();
+    // Window 4 is the last (one row): the list is whole, and no reader waits or asks again.
+    expect(await read).toEqual(whole);
+    expect(asked()).toEqual([0, 1, 2, 3, 4]);
+    expect(frames).toHaveLength(3);
   });
 
   it("fails with a window before the end", async () => {

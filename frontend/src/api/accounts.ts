@@ -29,8 +29,11 @@ export function getAccountCounts(walletId: string): Promise<AccountCounts> {
 
 /** How many accounts one request of `getAccountsOfEveryWallet` reads. */
 export const ACCOUNTS_PER_READ = 2500;
-// Requests under way at once after the first: the back end makes their answers side by side.
-const READS_AT_ONCE = 4;
+// Requests under way at once after the first: the back end makes one answer while the page reads
+// the other. Each answer holds the window's thread for 20-30 ms at 2,500 accounts (its text handed
+// over, parsed, checked, then the caller's work on it), and the window draws no frame while answers
+// wait: four under way came back to back and held it past 100 ms.
+const READS_AT_ONCE = 2;
 
 type ByWallet = Record<string, TokenAccount[]>;
 
@@ -44,15 +47,21 @@ const accountsIn = (window: ByWallet) => Object.values(window).reduce((n, rows) 
 
 /**
  * The token accounts of every wallet; a wallet without any is absent. Read ACCOUNTS_PER_READ at
- * a time, the first window alone and, when the list goes on, the rest several at once: the
+ * a time, the first window alone and, when the list goes on, the rest READS_AT_ONCE at once: the
  * answer of tens of thousands of accounts in one piece held the window's thread for the better
  * part of a second while the page read it. `onWindow` is given each window with rows as it comes,
  * in any order, so that a caller can work on the rows while the next windows are read. The first
- * window is asked for once `first` (when given) has settled, the windows after it once `rest` has.
+ * window is asked for once `first` (when given) has settled, the windows after it once `rest` has;
+ * after each window that came, the next is asked for once `between` (when given) has resolved: a
+ * page gives it the next frame drawn, so that the window draws between the answers.
  */
 export async function getAccountsOfEveryWallet(
   onWindow?: (window: AccountsWindow) => void,
-  { first: firstAsked, rest }: { first?: Promise<unknown>; rest?: Promise<unknown> } = {},
+  {
+    first: firstAsked,
+    rest,
+    between,
+  }: { first?: Promise<unknown>; rest?: Promise<unknown>; between?: () => Promise<void> } = {},
 ): Promise<ByWallet> {
   const read = async (index: number) => {
     const byWallet = await invoke("get_accounts_of_every_wallet", {
@@ -98,6 +107,7 @@ export async function getAccountsOfEveryWallet(
         windows[index] = window.byWallet;
         if (window.rows < ACCOUNTS_PER_READ) end = Math.min(end, index + 1);
         settle();
+        if (between !== undefined && next < end && !settled) await between();
       }
     };
     for (let i = 0; i < READS_AT_ONCE; i++) void reader();

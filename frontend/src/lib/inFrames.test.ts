@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { afterNextPaintOrTimeout, runInFrames } from "./inFrames";
+import { afterNextPaintOrTimeout, FRAME_WAIT_MS, nextFrame, runInFrames } from "./inFrames";
 
 describe("runInFrames", () => {
   afterEach(() => {
@@ -58,5 +58,27 @@ describe("afterNextPaintOrTimeout", () => {
     vi.advanceTimersByTime(1000);
     expect(runs[0]).toHaveBeenCalledTimes(1);
     expect(runs[1]).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("nextFrame", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ["in the task after the next frame", true, 17],
+    ["FRAME_WAIT_MS on when no frame comes", false, FRAME_WAIT_MS],
+  ])("resolves %s", async (_name, frames, resolvedAt) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    // A hidden window: its frames never come.
+    if (!frames) vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    let resolved = false;
+    void nextFrame().then(() => (resolved = true));
+    await vi.advanceTimersByTimeAsync(resolvedAt - 1);
+    expect(resolved).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(resolved).toBe(true);
   });
 });

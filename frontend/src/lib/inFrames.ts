@@ -7,30 +7,37 @@ export type FrameStep = () => boolean | void;
 
 /** Runs `steps` in order, each after the frame that follows the one before. Returns a cancel function. */
 export function runInFrames(steps: readonly FrameStep[]): () => void {
-  let frame: number | undefined;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  let cancel = () => {};
   let cancelled = false;
   const runFrom = (index: number) => {
     let next = index;
     while (next < steps.length && !cancelled) {
       const step = steps[next++];
       if (step?.() !== false) {
-        if (next < steps.length) after(next);
+        if (next < steps.length) cancel = afterNextFrame(() => runFrom(next));
         return;
       }
     }
   };
-  const after = (index: number) => {
-    frame = requestAnimationFrame(() => {
-      frame = undefined;
-      timer = setTimeout(() => runFrom(index), 0);
-    });
-  };
-  after(0);
+  cancel = afterNextFrame(() => runFrom(0));
   return () => {
     cancelled = true;
-    if (frame !== undefined) cancelAnimationFrame(frame);
-    clearTimeout(timer);
+    cancel();
+  };
+}
+
+/**
+ * Runs `work` in a task queued from the next animation frame, so after that frame has been drawn.
+ * Returns a cancel function.
+ */
+export function afterNextFrame(work: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(work, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
   };
 }
 
@@ -74,3 +81,15 @@ export function afterNextPaintOrTimeout(
   const timer = setTimeout(once, waitMs);
   paint(once);
 }
+
+// A frame of this window takes up to about 60 ms on a machine that paints in software; a hidden
+// window draws none, and what waits for one goes on this much later instead.
+export const FRAME_WAIT_MS = 100;
+
+/**
+ * Resolves once the next frame has been drawn (`afterNextFrame`), or after FRAME_WAIT_MS when no
+ * frame comes first: between pieces of work that would otherwise come back to back, the window
+ * gets to draw.
+ */
+export const nextFrame = (): Promise<void> =>
+  new Promise((resolve) => afterNextPaintOrTimeout(resolve, FRAME_WAIT_MS, afterNextFrame));

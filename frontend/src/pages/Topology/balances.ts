@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, type Dispatch, type SetStateAction } from "react";
 import { getAccountsOfEveryWallet } from "../../api/accounts";
 import { useAction } from "../../lib/action";
+import { nextFrame } from "../../lib/inFrames";
 import { useShellEvent } from "../../lib/events";
 import type { MintWithSupply, ProgressPayload, TokenAccount } from "../../shell/commands";
 import { refreshBalances, type TopologyNode } from "./graph";
@@ -26,7 +27,7 @@ export function useBalanceRefresh(setNodes: Dispatch<SetStateAction<TopologyNode
         let byWallet: Record<string, TokenAccount[]>;
         try {
           // One read for every wallet: a request per wallet queued a thousand requests behind each other.
-          byWallet = await getAccountsOfEveryWallet();
+          byWallet = await getAccountsOfEveryWallet(undefined, { between: nextFrame });
         } catch {
           return;
         }

@@ -13,7 +13,7 @@ import { listBoxes } from "../../api/boxes";
 import { listMintsWithSupply } from "../../api/mints";
 import { listWalletsWithBox } from "../../api/wallets";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
-import { afterNextPaint, afterNextPaintOrTimeout } from "../../lib/inFrames";
+import { afterNextPaint, afterNextPaintOrTimeout, nextFrame } from "../../lib/inFrames";
 import { nextMessage } from "../../shell/inSlices";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
@@ -196,7 +196,7 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
         // slowest the page draws, and made it longer than the window's frames may be.
         if (shown) await new Promise<void>((painted) => afterNextPaintOrTimeout(painted));
       });
-      const accountsRead = getAccountsOfEveryWallet(making.take, { first: counted, rest: early });
+      const accountsRead = getAccountsOfEveryWallet(making.take, { first: counted, rest: early, between: nextFrame });
       let accountsCame = false;
       void accountsRead.then(() => (accountsCame = true), () => {});
       // Over a stored arrangement, the places of the boxes and wallets do not depend on the
