@@ -30,7 +30,7 @@ export function runInFrames(steps: readonly FrameStep[]): () => void {
  * Runs `work` in a task queued from the next animation frame, so after that frame has been drawn.
  * Returns a cancel function.
  */
-export function afterNextFrame(work: () => void): () => void {
+function afterNextFrame(work: () => void): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const frame = requestAnimationFrame(() => {
     timer = setTimeout(work, 0);
@@ -46,15 +46,13 @@ export function afterNextFrame(work: () => void): () => void {
  * frame from now), so that what it starts does not hold up that frame. Returns a cancel function.
  */
 export function afterNextPaint(work: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  let frame = requestAnimationFrame(() => {
-    frame = requestAnimationFrame(() => {
-      timer = setTimeout(work, 0);
-    });
+  let cancelNext = () => {};
+  const frame = requestAnimationFrame(() => {
+    cancelNext = afterNextFrame(work);
   });
   return () => {
     cancelAnimationFrame(frame);
-    if (timer !== undefined) clearTimeout(timer);
+    cancelNext();
   };
 }
 
