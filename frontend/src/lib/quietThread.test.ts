@@ -49,6 +49,20 @@ describe("quietThread", () => {
     expect(run).toHaveBeenCalledTimes(1);
   });
 
+  it("runs works that come due at once a tick apart", () => {
+    const wait = onTimeClock();
+    const runs = [vi.fn(), vi.fn(), vi.fn()];
+    const endLoad = firstLoadUnderWay();
+    for (const run of runs) quietThread(run);
+    endLoad();
+    wait(1000);
+    expect(runs.map((r) => r.mock.calls.length)).toEqual([1, 0, 0]);
+    wait(100);
+    expect(runs.map((r) => r.mock.calls.length)).toEqual([1, 1, 0]);
+    wait(100);
+    expect(runs.map((r) => r.mock.calls.length)).toEqual([1, 1, 1]);
+  });
+
   it("never runs once the wait is dropped", () => {
     vi.useFakeTimers({ toFake: ["setTimeout"] });
     let now = 0;

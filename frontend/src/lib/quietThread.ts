@@ -2,6 +2,8 @@
 // TICK_MS have come on time (within LATE_MS) for QUIET_MS in a row, and no page's first load was
 // under way meanwhile. A first load's steps can each be short (a grid made a step a frame) while
 // the page is still drawing what the user asked for: work nobody asked for waits for its end.
+// Works that come due at once run a tick apart: the collection after a page is left and the
+// topology's index of its edges, both waiting for the end of its load, held one frame together.
 const TICK_MS = 100;
 const LATE_MS = 50;
 const QUIET_MS = 1000;
@@ -10,6 +12,8 @@ const QUIET_MS = 1000;
 export type WhenQuiet = (run: () => void) => () => void;
 
 let firstLoads = 0;
+// When the last work that waited for a quiet moment was run.
+let lastRun = -Infinity;
 
 /** Marks a page's first load as under way until the answered function is called (once is enough). */
 export function firstLoadUnderWay(): () => void {
@@ -32,8 +36,12 @@ export function quietFor(quietMs: number): WhenQuiet {
       const now = performance.now();
       if (now - last > TICK_MS + LATE_MS || firstLoads > 0) quietSince = now;
       last = now;
-      if (now - quietSince >= quietMs) run();
-      else timer = setTimeout(tick, TICK_MS);
+      // (A clock set back, as a test's fake one is, holds nothing.)
+      const ranJustNow = now >= lastRun && now - lastRun < TICK_MS;
+      if (now - quietSince >= quietMs && !ranJustNow) {
+        lastRun = now;
+        run();
+      } else timer = setTimeout(tick, TICK_MS);
     };
     timer = setTimeout(tick, TICK_MS);
     return () => clearTimeout(timer);

@@ -13,6 +13,25 @@ beforeAll(async () => {
   await testI18n();
 });
 
+// The page's first loads as the quiet-window work sees them: how many were begun and ended.
+const firstLoads = vi.hoisted(() => ({ begun: 0, ended: 0 }));
+vi.mock("../../lib/quietThread", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../../lib/quietThread")>();
+  return {
+    ...real,
+    firstLoadUnderWay: () => {
+      firstLoads.begun += 1;
+      const end = real.firstLoadUnderWay();
+      let ended = false;
+      return () => {
+        if (!ended) firstLoads.ended += 1;
+        ended = true;
+        end();
+      };
+    },
+  };
+});
+
 const BOX = { id: "b1", title: "Main", description: "" };
 const WALLET = { id: "w1", box_id: "b1", box_title: "Main", title: "Alice", public_key: "pk", key_scheme: "solana_ed25519" };
 const ACCOUNT = {
@@ -249,6 +268,28 @@ describe("TopologyPage", () => {
     await waitFor(() => expect(nodeAt("token")).not.toBeNull());
     await waitFor(() => expect(bridge.callsOf("save_topology_config")).toHaveLength(1));
     expect(savedIds(bridge.callsOf("save_topology_config")[0]!)).toEqual(["box:b1", "ta:acc1", "wallet:w1"]);
+  });
+
+  it.each([
+    ["its whole graph is drawn", false],
+    ["its read failed", true],
+  ])("holds the work that waits for a quiet window until %s", async (_name, fails) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    try {
+      const accounts = heldAccounts();
+      const before = { ...firstLoads };
+      renderPage(backEnd({ load_topology_config: () => ({ places: PLACES }), get_accounts_of_every_wallet: accounts.handler }));
+      await waitFor(() => expect(nodeAt("wallet")).not.toBeNull());
+      expect(firstLoads.begun - before.begun).toBe(1);
+      // The early graph is shown while the accounts are read: the load is still under way.
+      await act(() => new Promise<void>((resolve) => afterNextPaint(resolve)));
+      expect(firstLoads.ended).toBe(before.ended);
+      act(() => (fails ? accounts.waiting[0]!.fail("disk I/O error") : accounts.waiting[0]!.answer({ w1: [ACCOUNT] })));
+      await waitFor(() => expect(firstLoads.ended - before.ended).toBe(1));
+      if (!fails) expect(nodeAt("token")).not.toBeNull();
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it("shows again the graph it had when a refresh fails after showing its boxes and wallets, and stores nothing", async () => {
