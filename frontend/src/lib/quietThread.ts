@@ -3,7 +3,8 @@
 // under way meanwhile. A first load's steps can each be short (a grid made a step a frame) while
 // the page is still drawing what the user asked for: work nobody asked for waits for its end.
 // Works that come due at once run a tick apart: the collection after a page is left and the
-// topology's index of its edges, both waiting for the end of its load, held one frame together.
+// topology's index of its edges both wait for the end of its load, and run in one task they made
+// one long frame.
 const TICK_MS = 100;
 const LATE_MS = 50;
 const QUIET_MS = 1000;
