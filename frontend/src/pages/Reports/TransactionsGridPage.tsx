@@ -25,9 +25,10 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { listTransactions } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
+import { useFirstLoad } from "../../lib/firstLoad";
 import { runInFrames } from "../../lib/inFrames";
 import { keepForWindow } from "../../lib/keptForWindow";
-import { firstLoadUnderWay, quietThread } from "../../lib/quietThread";
+import { quietThread } from "../../lib/quietThread";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TransactionRecord } from "../../shell/commands";
@@ -118,12 +119,7 @@ export function TransactionsGridPage() {
 
   // The page's first load, from its first paint until the rows read are in the grid: work that
   // waits for a quiet window (the analytics warm-up below) waits for its end too.
-  const firstLoad = useRef<() => void>(() => {});
-  useEffect(() => {
-    const end = firstLoadUnderWay();
-    firstLoad.current = end;
-    return end;
-  }, []);
+  const endFirstLoad = useFirstLoad();
   // The analytics is the other view of this log: its engine starts once the table is drawn.
   useEffect(() => warmAnalyticsWhenIdle(), []);
 
@@ -162,8 +158,8 @@ export function TransactionsGridPage() {
   const shown = useRef<Shown>({ rowData: rows, loading, theme });
   useEffect(() => {
     shown.current = { rowData: rows, loading, theme };
-    if (grid.current !== null) show(grid.current, shown.current, firstLoad.current);
-  }, [rows, loading, theme]);
+    if (grid.current !== null) show(grid.current, shown.current, endFirstLoad);
+  }, [rows, loading, theme, endFirstLoad]);
   useEffect(() => {
     const into = host.current;
     if (into === null) return;
@@ -181,7 +177,7 @@ export function TransactionsGridPage() {
       () => {
         if (made === null) return;
         grid.current = made;
-        show(made, shown.current, firstLoad.current);
+        show(made, shown.current, endFirstLoad);
       },
     ]);
     return () => {
@@ -203,7 +199,7 @@ export function TransactionsGridPage() {
         });
       }
     };
-  }, []);
+  }, [endFirstLoad]);
 
   // A failed read shows its reason where the count would be: "0 records" would claim an empty log.
   const status = error === null ? `${records.length} records` : "";

@@ -15,7 +15,7 @@ import { listWalletsWithBox } from "../../api/wallets";
 import type { Box, MintWithSupply, TokenAccount, WalletWithBox } from "../../shell/commands";
 import { afterNextPaint, afterNextPaintOrTimeout, nextFrame } from "../../lib/inFrames";
 import { nextMessage } from "../../shell/inSlices";
-import { firstLoadUnderWay } from "../../lib/quietThread";
+import { useFirstLoad } from "../../lib/firstLoad";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { arrangeGraph, useArrangement } from "./arrangement";
@@ -116,15 +116,10 @@ export function useGraphLoad({ viewport, forget, viewFor, openAt, paneSize }: Gr
   // that waits for a quiet window (the collection after a page is left, the edges' index) waits for
   // its end too. Its reads and frames left the thread quiet enough by the timers' measure, and that
   // collection came at about a second, in the middle of the graph's making.
-  const firstLoad = useRef<() => void>(() => {});
+  const endFirstLoad = useFirstLoad();
   useEffect(() => {
-    const end = firstLoadUnderWay();
-    firstLoad.current = end;
-    return end;
-  }, []);
-  useEffect(() => {
-    if (!loading && (wide || !ready)) firstLoad.current();
-  }, [loading, wide, ready]);
+    if (!loading && (wide || !ready)) endFirstLoad();
+  }, [loading, wide, ready, endFirstLoad]);
   const { read } = useArrangement(ready && !early, nodes, viewport);
   const rememberLoad = useBalanceRefresh(setNodes, ready);
   const loads = useStaleGuard(null);
