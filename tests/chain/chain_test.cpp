@@ -111,8 +111,11 @@ TEST(ChainSol, PreflightFailureIsTheNodesError) {
                                            0),
               0u)
         << result.error().message;
-    // Nothing was polled: the send itself failed.
-    EXPECT_EQ(methods_of(test_chain::request_log(url)).back(), "sendTransaction");
+    // Nothing was polled: the send itself failed, once the node said it knows nothing of it.
+    const auto methods = methods_of(test_chain::request_log(url));
+    ASSERT_GE(methods.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(methods.end() - 2, methods.end()),
+              (std::vector<std::string>{"sendTransaction", "getSignatureStatuses"}));
     EXPECT_EQ(client.get_balance(payer.pubkey()).value(), SOL);
 }
 
@@ -158,6 +161,10 @@ TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
          200, R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Internal error"},"id":1})"},
         {"unreadable answer to the send", End::AnswerReplaced, "normal", true, "invalid RPC response: not a JSON object",
          200, "sent", "text/plain"},
+        // A refusal answered for a transaction the node ran: the node knows its signature, so the
+        // refusal is not believed and the wait confirms it.
+        {"refusal answered after running it", End::AnswerReplaced, "normal", true, "", 200,
+         R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found"},"id":1})"},
         {"unreachable after sending", End::UnreachableAfterSend, "hold", true, "error sending request: "},
         {"node error after sending", End::NodeErrorAfterSend, "hold", true, "RPC response error -32603: Internal error"},
         {"height stands still", End::HeightStandsStill, "hold", true, "no final status, and the node's block height stayed at "},
@@ -184,7 +191,7 @@ TEST(ChainSol, EachEndOfTheWaitAfterTheSend) {
 
         auto result = send(client, transfer);
 
-        if (c.end == End::Confirmed) {
+        if (c.end == End::Confirmed || c.text.empty()) {
             ASSERT_TRUE(result.ok()) << result.error().message;
         } else {
             ASSERT_FALSE(result.ok());

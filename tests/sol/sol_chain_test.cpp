@@ -539,6 +539,37 @@ TEST_F(SolTransferTest, AnAnswerAfterTheNodeTookTheTransferLeavesItUnknownAndPen
     EXPECT_EQ(log_rows().size(), std::size(cases));
 }
 
+// A node that ran the transfer and then answered its send with a refusal (a failed preflight) is
+// not believed: it knows the signature, so the transfer is awaited and answered as it landed,
+// with its log row written and nothing left pending. A node that knows nothing of it is believed.
+TEST_F(SolTransferTest, ARefusalAnsweredAfterTheNodeRanTheTransferIsNotBelieved) {
+    const Keypair sender = test_chain::funded_keypair(m_url, 5 * SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::answer_send_with(
+        m_url, 200,
+        R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found"},"id":1})");
+    auto outcome = transfer(wallet_id, recipient.to_base58(), 0.5);
+    ASSERT_TRUE(answer_of(outcome).is_object()) << answer_of(outcome);
+    EXPECT_EQ(balance(recipient), 500'000'000u - 150'000u);
+    EXPECT_EQ(log_rows().size(), 1u);
+    EXPECT_EQ(pending_count(), 0);
+
+    // The same answer from a node that did not run it: the transfer failed, and nothing is kept.
+    const Pubkey second = Keypair::generate().pubkey();
+    test_chain::set_transaction_mode(m_url, "drop");
+    test_chain::answer_send_with(
+        m_url, 200,
+        R"({"jsonrpc":"2.0","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found"},"id":1})");
+    outcome = transfer(wallet_id, second.to_base58(), 0.5);
+    EXPECT_EQ(answer_of(outcome), "send_and_confirm_transaction: RPC response error -32002: Transaction simulation "
+                                  "failed: Blockhash not found");
+    EXPECT_EQ(balance(second), 0u);
+    EXPECT_EQ(log_rows().size(), 1u);
+    EXPECT_EQ(pending_count(), 0);
+    test_chain::set_transaction_mode(m_url, "normal");
+}
+
 // A logout while the transfer is awaited: the transfer still completes (its row cannot be written
 // then), and the next log-in's settlement writes its row.
 TEST_F(SolTransferTest, ATransferThatCompletesAfterLogoutReachesTheLogAtTheNextLogin) {

@@ -192,6 +192,17 @@ bool names_header(const std::vector<Header>& headers, std::string_view name) {
     });
 }
 
+// libcurl sends a request again, on a new connection, when a kept connection closes before any
+// byte of the answer: it takes that for a server that dropped the idle connection. But the server
+// may have read the request and acted on it before it closed (a transaction handed on to the
+// network, a swap executed), so a request with a body must go out at most once. The pre-request
+// callback runs each time a request is about to be sent; a second time in one exchange aborts
+// it, which ends the exchange without an answer (the caller's outcome is then unknown).
+int at_most_once(void* user, char*, char*, int, int) {
+    int& sent = *static_cast<int*>(user);
+    return ++sent > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 }  // namespace
 
 std::string size_text(size_t bytes) {
@@ -289,6 +300,7 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
     Response response;
     HeadState head;
     BodySink sink{&response.body, request.max_body_bytes};
+    int attempts = 0;
     HeaderList headers;
     auto add_header = [&](const std::string& line) {
         // curl_slist_append answers the list's head, or null (leaving the list as it was).
@@ -336,6 +348,8 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
         const std::string& body = request.body ? *request.body : s_empty;
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, at_most_once);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &attempts);
     }
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -350,8 +364,12 @@ Result<Response, SendFailure> HttpClient::send(const Request& given) const {
     // headers, callbacks) is reset before it is used again.
     pool.give_back(std::move(handle));
     const bool timed_out = code == CURLE_OPERATION_TIMEDOUT;
-    if (code != CURLE_OK && !head.complete)
+    if (code != CURLE_OK && !head.complete) {
+        if (attempts > 1)
+            return fail(SendFailure{Kind::NoResponse, "the connection closed before any answer, after the request "
+                                                      "may have been read; it was not sent again"});
         return fail(SendFailure{Kind::NoResponse, describe(code, error_buffer), timed_out});
+    }
     response.status = head.status;
     response.content_type = std::move(head.content_type);
     response.body_too_large = sink.too_large;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -132,6 +133,38 @@ TEST(HttpClient, ExchangesKeepTheirConnectionsOpenForTheNext) {
         EXPECT_TRUE(exchange_alone());
     EXPECT_EQ(server.connections(), AT_ONCE);
     EXPECT_EQ(server.requests().size(), 10 + AT_ONCE);
+}
+
+// A request with a body goes out once. libcurl sends a request again on a new connection when a
+// kept one closes before any answer, taking it for a connection the server had dropped while
+// idle; but the server may have read and acted on the body (a transaction handed on, a swap
+// executed) before it closed. The exchange fails instead, and a GET is still asked again.
+TEST(HttpClient, ARequestWithABodyIsNeverSentTwice) {
+    LoopbackServer server;
+    server.keep_connections_open();
+    server.answer_with(ScriptedAnswer::json(200, "{}"));
+    HttpClient client(ClientOptions{std::chrono::seconds(20), {}});
+    ASSERT_TRUE(client.post_json(server.origin() + "/first", "{}").ok());
+
+    // The server reads the next request whole, then closes the kept connection without a byte.
+    server.answer_with(ScriptedAnswer::with(ScriptedAnswer::Behaviour::Close));
+    auto posted = client.post_json(server.origin() + "/execute", R"({"signedTransaction":"AQ=="})");
+    ASSERT_FALSE(posted.ok());
+    EXPECT_EQ(posted.error().text, "error sending request: the connection closed before any answer, after the "
+                                   "request may have been read; it was not sent again");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/execute");
+
+    // A GET has no body to act on: on a dropped kept connection it is asked again on a new one.
+    server.answer_with(ScriptedAnswer::json(200, "{}"));
+    ASSERT_TRUE(client.get(server.origin() + "/warm").ok());
+    std::atomic<int> asked{0};
+    server.answer_by([&](const testing::RecordedRequest&) {
+        return ++asked == 1 ? ScriptedAnswer::with(ScriptedAnswer::Behaviour::Close) : ScriptedAnswer::json(200, "{}");
+    });
+    EXPECT_TRUE(client.get(server.origin() + "/again").ok());
+    EXPECT_EQ(asked.load(), 2);
 }
 
 // A peer that never answers: the error says the time-out ran out, whether the head or the body

@@ -298,8 +298,7 @@ const json* error_member(const json& answer) {
 }
 
 // Whether a preflight failure says that the node has processed this very transaction already:
-// it is on the chain, or about to be, whatever went wrong with an earlier answer (a send that a
-// dropped connection made the HTTP layer send again).
+// it is on the chain, or about to be, whatever became of the answer to an earlier send of it.
 bool already_processed(const json& error) {
     const auto data = error.find("data");
     return data != error.end() && data->is_object() && data->contains("err") && (*data)["err"] == "AlreadyProcessed";
@@ -779,6 +778,14 @@ Result<Signature, SendError> RpcClient::send_transaction(const Transaction& tran
             return transaction.signature();
         if (std::ranges::find(REFUSED_BEFORE_FORWARDING, code.get<int64_t>()) == std::end(REFUSED_BEFORE_FORWARDING))
             return unknown(std::move(text));
+        // A refusal is believed only once the node says it knows nothing of the signature: a node
+        // (or whatever answers in its stead) that ran the transaction and then answered a refusal
+        // would otherwise have a landed transaction called failed, and sent again.
+        auto known = get_signature_statuses({transaction.signature()});
+        if (!known)
+            return unknown(text + "; the signature's status could not be read: " + known.error().message);
+        if (known.value().front())
+            return transaction.signature();
         return fail(SendError{SendError::Outcome::Failed, std::move(text)});
     }
     const auto result = answer.value.find("result");

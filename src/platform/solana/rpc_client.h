@@ -255,13 +255,15 @@ public:
                                                           std::span<const Pubkey> addresses,
                                                           AccountDataBound bound = {}) const;
     // sendTransaction (base64) with preflight at the client's commitment: the signature the node
-    // answered (the transaction's own when the node says it processed it already), or how it
-    // failed. Only an error answer proving that the node refused the transaction before
-    // forwarding it is Failed (its preflight simulation, an unknown blockhash among its failures;
-    // its signature check; a transaction too large or unreadable), with the reason in words for a
-    // known preflight failure (failure_reason.h). Every other end is Unknown: no answer, an HTTP
-    // error status whatever the body (a gateway may have forwarded it), an unreadable body, any
-    // other node error ("RPC response error -32603: ...").
+    // answered (the transaction's own when the node says it processed it already, or knows its
+    // status after all), or how it failed. Only an error answer proving that the node refused the
+    // transaction before forwarding it is Failed (its preflight simulation, an unknown blockhash
+    // among its failures; its signature check; a transaction too large or unreadable), with the
+    // reason in words for a known preflight failure (failure_reason.h), and only once the node,
+    // asked once for the signature's status, knows none. Every other end is Unknown: no answer,
+    // an HTTP error status whatever the body (a gateway may have forwarded it), an unreadable
+    // body, any other node error ("RPC response error -32603: ..."), a refusal whose status
+    // could not be read.
     [[nodiscard]] Result<Signature, SendError> send_transaction(const Transaction& transaction) const;
     // At most 256 signatures (the node's limit); one entry per signature, none where the node
     // knows no status. Read strictly: an entry without its `err`, with an `err` that is no

@@ -195,7 +195,11 @@ TEST(SendAndConfirm, OnlyARefusalBeforeForwardingFailsTheSend) {
         std::string body;
         std::optional<Outcome> outcome;  // none: sent, and the wait confirms it
         std::string text;                // the failure's, or the unknown outcome's reason
+        // The node's status of the signature after a refusal: none for a node that knows nothing
+        // of it, "unreadable" for a request that fails.
+        std::optional<std::string> known = std::nullopt;
     };
+    const std::string refused = "RPC response error -32002: Transaction simulation failed: x";
     const Case cases[] = {
         {"preflight failure", 200, node_error(-32002, "Transaction simulation failed: x"), Outcome::Failed,
          "RPC response error -32002: Transaction simulation failed: x"},
@@ -215,6 +219,17 @@ TEST(SendAndConfirm, OnlyARefusalBeforeForwardingFailsTheSend) {
          error_body({{"code", -32002}, {"message", "Transaction simulation failed: This transaction has already been processed"},
                      {"data", {{"err", "AlreadyProcessed"}}}}),
          std::nullopt, ""},
+        // A refusal of a transaction the node ran: its status is the answer, never the refusal.
+        {"refusal of a transaction the node knows", 200, node_error(-32002, "Transaction simulation failed: x"),
+         std::nullopt, "", "finalized"},
+        {"refusal of a transaction the node knows failed", 200, node_error(-32002, "Transaction simulation failed: x"),
+         Outcome::Failed,
+         "insufficient funds: the paying account holds less SOL than the amount (Error processing Instruction 0: custom "
+         "program error: 0x1)",
+         "failed"},
+        {"refusal whose status cannot be read", 200, node_error(-32002, "Transaction simulation failed: x"),
+         Outcome::Unknown, refused + "; the signature's status could not be read: error sending request: reset",
+         "unreadable"},
         {"gateway error with a JSON body", 502, error_body({{"message", "upstream connect error"}}), Outcome::Unknown,
          "HTTP status 502: RPC response error ?: upstream connect error"},
         {"gateway error with a preflight failure's body", 502, node_error(-32002, "Transaction simulation failed: x"),
@@ -237,7 +252,20 @@ TEST(SendAndConfirm, OnlyARefusalBeforeForwardingFailsTheSend) {
             return Result<http::Response, HttpError>(http::Response{c.status, c.body});
         });
         f.transport->result("getBlockHeight", 10);
-        f.transport->result("getSignatureStatuses", statuses(status_of("finalized")));
+        const bool refusal = c.known || c.outcome == Outcome::Failed;
+        if (c.known == "unreadable") {
+            f.transport->on("getSignatureStatuses", [](const json&) {
+                return Result<http::Response, HttpError>(fail(HttpError{"error sending request: reset"}));
+            });
+        } else if (c.known) {
+            const json err = *c.known == "failed" ? json{{"InstructionError", {0, {{"Custom", 1}}}}} : json(nullptr);
+            f.transport->result("getSignatureStatuses", statuses(status_of("finalized", err)));
+        } else if (refusal) {
+            // The node knows nothing of the signature; a send that goes on is confirmed.
+            f.transport->on("getSignatureStatuses", in_turn({statuses(nullptr), statuses(status_of("finalized"))}));
+        } else {
+            f.transport->result("getSignatureStatuses", statuses(status_of("finalized")));
+        }
         auto result = f.client.send_and_confirm_transaction(f.transaction, 100);
         if (!c.outcome) {
             ASSERT_TRUE(result.ok()) << result.error().message;
@@ -250,8 +278,12 @@ TEST(SendAndConfirm, OnlyARefusalBeforeForwardingFailsTheSend) {
                                               ? "outcome unknown for signature " + f.transaction.signature().to_base58() +
                                                     ": " + c.text + "; look it up before sending again"
                                               : c.text);
-        // Nothing is awaited after the send's own answer failed it.
-        EXPECT_EQ(f.transport->methods(), std::vector<std::string>{"sendTransaction"});
+        // Nothing is awaited after the send's own answer failed it; a refusal is first checked
+        // once against the signature's status.
+        const std::vector<std::string> refusal_checked = {"sendTransaction", "getSignatureStatuses"};
+        const std::vector<std::string> send_alone = {"sendTransaction"};
+        if (!c.known)
+            EXPECT_EQ(f.transport->methods(), refusal ? refusal_checked : send_alone);
     }
 
     Fixture f;
@@ -404,7 +436,9 @@ TEST(SignAndSend, EachStepsFailureCarriesTheCallersPrefixAndTheHooksFollowTheSen
                 200, json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", sent.to_base58()}}.dump()});
         });
         f.transport->result("getBlockHeight", 5);
-        f.transport->result("getSignatureStatuses", statuses(status_of("finalized")));
+        // A refusal is checked against the signature's status, which the node does not know.
+        f.transport->result("getSignatureStatuses",
+                            fails == Fails::Refused ? statuses(nullptr) : statuses(status_of("finalized")));
         const Keypair stranger = Keypair::generate();
         const Instruction ix = system::transfer(f.payer.pubkey(), Keypair::generate().pubkey(), 1);
         const Keypair* signers[] = {fails == Fails::Signing ? &stranger : &f.payer};
@@ -463,6 +497,7 @@ TEST(SendAndConfirm, ARefusedPreflightSaysAKnownReasonInWords) {
                           {"data", {{"err", {{"InstructionError", {0, {{"Custom", code}}}}}}, {"logs", logs}}}};
             return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
         });
+        f.transport->result("getSignatureStatuses", statuses(nullptr));
         const std::string log_lines = "; 2 log messages:\n  " + logs[0] + "\n  " + logs[1] + "\n";
         EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction, 100).error().message,
                   "RPC response error -32002: " +
@@ -516,6 +551,7 @@ TEST(RpcErrors, TextsOfNodeTransportAndShapeFailures) {
                       {"data", {{"logs", json::array({"line one"})}}}};
         return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
     });
+    f.transport->result("getSignatureStatuses", statuses(nullptr));
     EXPECT_EQ(f.client.send_and_confirm_transaction(f.transaction, 100).error().message,
               "RPC response error -32002: Transaction simulation failed: Attempt to debit an account but found no "
               "record of a prior credit.; 1 log messages:\n  line one\n");
@@ -550,6 +586,7 @@ TEST(RpcErrors, LongMessagesAndLogsAreCutToTheirBeginning) {
         json error = {{"code", -32002}, {"message", message}, {"data", {{"logs", logs}}}};
         return Result<http::Response, HttpError>(http::Response{200, json{{"id", request["id"]}, {"error", error}}.dump()});
     });
+    f.transport->result("getSignatureStatuses", statuses(nullptr));
     const std::string log_text = "  Program log: " + std::string(20, 'l') + "\n";
     std::string first_logs;
     while (first_logs.size() + log_text.size() <= 512)
