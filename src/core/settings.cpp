@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -27,16 +29,45 @@ std::string update_endpoint() { return from_env("PELMOR_UPDATE_ENDPOINT", PELMOR
 std::string updater_pubkey() { return from_env("PELMOR_UPDATER_PUBKEY", PELMOR_DEFAULT_UPDATER_PUBKEY); }
 std::string fee_receiver() { return from_env("PELMOR_FEE_RECEIVER", PELMOR_DEFAULT_FEE_RECEIVER); }
 
+namespace {
+
+std::optional<uint64_t> read_count(std::string_view text) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A count setting: the variable's value when it is decimal digits, else the compiled-in default.
+uint64_t count_setting(const char* name, const char* compiled, uint64_t fallback) {
+    return read_count(from_env(name, compiled)).value_or(read_count(compiled).value_or(fallback));
+}
+
+}  // namespace
+
 uint64_t max_priority_fee_lamports() {
-    const auto read = [](std::string_view text) -> std::optional<uint64_t> {
-        uint64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
-            return std::nullopt;
-        return value;
-    };
-    const uint64_t fallback = read(PELMOR_DEFAULT_MAX_PRIORITY_FEE_LAMPORTS).value_or(10'000'000);
-    return read(from_env("PELMOR_MAX_PRIORITY_FEE_LAMPORTS", PELMOR_DEFAULT_MAX_PRIORITY_FEE_LAMPORTS)).value_or(fallback);
+    return count_setting("PELMOR_MAX_PRIORITY_FEE_LAMPORTS", PELMOR_DEFAULT_MAX_PRIORITY_FEE_LAMPORTS, 10'000'000);
+}
+
+uint64_t max_slippage_bps() { return count_setting("PELMOR_MAX_SLIPPAGE_BPS", PELMOR_DEFAULT_MAX_SLIPPAGE_BPS, 300); }
+
+std::vector<std::string> swap_programs() {
+    const std::string list = from_env("PELMOR_SWAP_PROGRAMS", PELMOR_DEFAULT_SWAP_PROGRAMS);
+    std::vector<std::string> programs;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        std::string_view entry(list.data() + start, comma - start);
+        while (!entry.empty() && std::isspace(static_cast<unsigned char>(entry.front())))
+            entry.remove_prefix(1);
+        while (!entry.empty() && std::isspace(static_cast<unsigned char>(entry.back())))
+            entry.remove_suffix(1);
+        if (!entry.empty())
+            programs.emplace_back(entry);
+        start = comma + 1;
+    }
+    return programs;
 }
 
 std::filesystem::path data_dir() {

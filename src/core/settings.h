@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pelmor::settings {
 
@@ -30,6 +31,17 @@ namespace pelmor::settings {
 // (PELMOR_MAX_PRIORITY_FEE_LAMPORTS, decimal digits; default 10,000,000, 0.01 SOL). A value that
 // is no such number leaves the default.
 [[nodiscard]] uint64_t max_priority_fee_lamports();
+
+// The most slippage, in basis points, that a swap order may carry when its request named none
+// (PELMOR_MAX_SLIPPAGE_BPS, decimal digits; default 300). A value that is no such number leaves the
+// default.
+[[nodiscard]] uint64_t max_slippage_bps();
+
+// The swap programs that an order's transaction may call besides the built-in programs
+// (PELMOR_SWAP_PROGRAMS: addresses separated by commas, white space around each ignored; default
+// the aggregator's published swap program). The texts are given as written, empty ones left out:
+// the order check reads them as addresses.
+[[nodiscard]] std::vector<std::string> swap_programs();
 
 // The folder of store.json and of the web view's data (PELMOR_DATA_DIR; default
 // $XDG_DATA_HOME/com.pelmor, or ~/.local/share/com.pelmor).

@@ -1,5 +1,8 @@
 // ultra_execute_order against the fake aggregator: what it signs, where, and what it refuses to
 // sign before anything reaches the aggregator.
+#include <future>
+#include <thread>
+
 #include "order_fixture.h"
 
 namespace pelmor::ultra {
@@ -15,12 +18,11 @@ TEST_F(ExecuteCommand, SignsTheOrdersTransactionInTheWalletsSlotAndPostsItWithTh
         const auto fetched = nlohmann::json::parse(testing::answer_of(
             "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", SOL},
                                 {"outputMint", out()}, {"amount", 10'000'000}}));
-        aggregator.server.answer_with(
-            ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig","slot":"9","code":0})"));
+        aggregator_lands();
 
-        EXPECT_EQ(execute(m_wallet_id, " \n\t" + fetched["transaction"].get<std::string>() + "\r\n ",
-                          fetched["requestId"].get<std::string>()),
-                  R"({"status":"Success","signature":"5sig","error":null})");
+        const std::string answer = execute(m_wallet_id, " \n\t" + fetched["transaction"].get<std::string>() + "\r\n ",
+                                           fetched["requestId"].get<std::string>());
+        EXPECT_EQ(answer, verdict());
 
         const auto request = aggregator.server.requests().back();
         EXPECT_EQ(request.method, "POST");
@@ -43,8 +45,10 @@ TEST_F(ExecuteCommand, SignsTheOrdersTransactionInTheWalletsSlotAndPostsItWithTh
 
 TEST_F(ExecuteCommand, SignsWithTheKeyOfTheStoredSecretNotTheStoredPublicKey) {
     sql("UPDATE wallets SET public_key = '" + key_of(60).to_base58() + "' WHERE id = '" + m_wallet_id + "'");
-    fetch_order(order_body(gasless_order(), "r-1"));
-    EXPECT_EQ(execute(m_wallet_id, gasless_order()), R"({"status":"Success","signature":"5sig","error":null})");
+    const std::string order = gasless_order();
+    fetch_order(order_body(order, "r-1"));
+    const std::string answer = execute(m_wallet_id, order);
+    EXPECT_EQ(answer, verdict());
     EXPECT_EQ(executions(), 1u);
 }
 
@@ -88,30 +92,103 @@ TEST_F(ExecuteCommand, WithoutAnUnsealedDatabaseNothingIsSent) {
     EXPECT_TRUE(aggregator.server.requests().empty());
 }
 
-TEST_F(ExecuteCommand, AnswersTheVerdictOrTheTextOfWhatCameBack) {
-    const std::string good = gasless_order();
-    fetch_order(order_body(good, "r-1"));
-    const std::string decoding = "error: error decoding response body";
-    const std::pair<ScriptedAnswer, std::string> cases[] = {
-        {ScriptedAnswer::json(200, R"({"status":"Failed","error":"Slippage exceeded","code":-1006})"),
-         R"({"status":"Failed","signature":null,"error":"Slippage exceeded"})"},
-        {ScriptedAnswer::json(200, R"(["Success","5sig",null])"), R"({"status":"Success","signature":"5sig","error":null})"},
-        {ScriptedAnswer::json(400, R"({"error":"Invalid signed transaction"})"),
-         R"(error: Ultra API error: {"error":"Invalid signed transaction"})"},
-        {ScriptedAnswer::json(500, ""), "error: Ultra API error: "},
-        {ScriptedAnswer::json(200, R"({"signature":"5sig"})"), decoding},
-        {ScriptedAnswer::json(200, R"({"status":"Success","status":"Success"})"), decoding},
-        {ScriptedAnswer::json(200, R"(["Success"])"), decoding},
-        {ScriptedAnswer::json(200, R"({"status":"Success"}])"), decoding},
+// Once posted, the order is the aggregator's to send whatever it answers: the answer is the
+// node's verdict on the transaction's own signature. The aggregator's word on the status or the
+// signature is not believed; an error, a dropped connection or an unreadable answer after the post
+// leaves the outcome unknown, naming the signature to look up; and the execution is posted once.
+TEST_F(ExecuteCommand, AnswersTheNodesVerdictOnTheSwapsOwnSignature) {
+    const std::string unknown = "error: outcome unknown for signature ";
+    struct Case {
+        const char* name;
+        Landing landing;
+        std::string expected;  // "Success", "Failed: <error>", or the beginning of an unknown outcome's text
+        bool presigned = true;  // the aggregator signed its slot before the wallet
     };
-    for (const auto& [answer, expected] : cases) {
-        SCOPED_TRACE(answer.body);
-        aggregator.server.answer_with(answer);
-        EXPECT_EQ(execute(m_wallet_id, good), expected);
+    const auto drop_delivery = [this] {
+        // The aggregator empties the account the output comes from before it sends the order.
+        const solana::Instruction empty[] = {solana::token::transfer(solana::spl_token_program_id(), m_aggregator_out,
+                                                                     m_wallet_out, m_fee_payer.pubkey(),
+                                                                     token_amount(m_url, m_aggregator_out))};
+        const solana::Keypair* signers[] = {&m_fee_payer};
+        test_chain::send(m_url, empty, signers);
+    };
+    const std::vector<Case> cases = {
+        {"lands it and says so", {}, "Success"},
+        {"lands it and says it failed", {.status = "Failed"}, "Success"},
+        {"lands it and names another signature",
+         {.answer = ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})")}, "Success"},
+        {"lands it without signing first and names its signature", {}, "Success", false},
+        {"lands it and answers an error", {.answer = ScriptedAnswer::json(500, "")},
+         unknown + "%: the aggregator's answer to its execution: Ultra API error: ; look it up before sending again"},
+        {"lands it and answers what cannot be read", {.answer = ScriptedAnswer::json(200, R"({"signature":"5sig"})")},
+         unknown + "%: the aggregator's answer to its execution: error decoding response body; look it up before "
+                   "sending again"},
+        {"lands it and drops the connection", {.answer = ScriptedAnswer::with(ScriptedAnswer::Behaviour::Close)},
+         unknown + "%: the aggregator's answer to its execution: error sending request for url (" +
+             aggregator.server.origin() + "/ultra/v1/execute); look it up before sending again"},
+        {"lands it without signing first and names another signature",
+         {.answer = ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})")},
+         "error: outcome unknown for the transaction the wallet signed as ", false},
+        // Last: the output's source stays empty.
+        {"says it succeeded where the swap failed on chain", {.before = drop_delivery},
+         "Failed: Error processing Instruction 1: custom program error: 0x1"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        solana::VersionedTransaction order = order_transaction(m_keypair.pubkey(), m_recipient, MessageVersion::V0, m_table);
+        if (row.presigned) {
+            ASSERT_TRUE(order.sign(m_fee_payer));
+        }
+        const std::string wire = base64_of(order);
+        fetch_order(order_body(wire, row.name), SOL, 10'000'000);
+        aggregator_lands(row.landing);
+        const size_t posted = executions();
+        const std::string answer = execute(m_wallet_id, wire, row.name);
+        EXPECT_EQ(executions(), posted + 1);
+        const std::string signature = landed();
+        if (row.expected == "Success") {
+            EXPECT_EQ(answer, verdict());
+        } else if (row.expected.rfind("Failed: ", 0) == 0) {
+            EXPECT_EQ(answer, verdict("Failed", row.expected.substr(8)));
+        } else {
+            std::string expected = row.expected;
+            if (const size_t at = expected.find('%'); at != std::string::npos)
+                expected.replace(at, 1, signature);
+            EXPECT_EQ(answer.rfind(expected, 0), 0u) << answer;
+        }
+        // Whatever the aggregator said, the transaction is on the chain under that signature.
+        const auto status = test_chain::client(m_mainnet).get_signature_statuses(
+            {solana::Signature::parse(signature).value()}, solana::StatusSearch::History);
+        ASSERT_TRUE(status) << status.error().message;
+        EXPECT_TRUE(status->front().has_value());
     }
-    aggregator.server.answer_with(ScriptedAnswer::with(ScriptedAnswer::Behaviour::Close));
-    EXPECT_EQ(execute(m_wallet_id, good),
-              "error: error sending request for url (" + aggregator.server.origin() + "/ultra/v1/execute)");
+}
+
+// An aggregator that never sends the order and says it failed: the order may still land while its
+// blockhash is valid, so the wait goes on until the node no longer holds the blockhash valid; the
+// swap then failed, and the user may ask again.
+TEST_F(ExecuteCommand, AnOrderTheAggregatorKeepsFailsOnlyOnceItsBlockhashExpired) {
+    solana::VersionedTransaction order = order_transaction(m_keypair.pubkey(), m_recipient, MessageVersion::V0, m_table);
+    ASSERT_TRUE(order.sign(m_fee_payer));
+    const std::string wire = base64_of(order);
+    fetch_order(order_body(wire, "kept"));
+    aggregator_lands({.status = "Failed", .lands = false});
+    (void)test_chain::request_log(m_mainnet, /*clear=*/true);
+    auto running = std::async(std::launch::async, [&] { return execute(m_wallet_id, wire, "kept"); });
+    // Once the command waits on the node with the blockhash still valid, the node moves past it.
+    const auto waiting = [&] {
+        const auto log = test_chain::request_log(m_mainnet);
+        return std::ranges::count(log, std::string("getSignatureStatuses"),
+                                  [](const nlohmann::json& call) { return call.value("method", ""); }) > 0;
+    };
+    for (int spin = 0; spin < 3'000 && !waiting(); ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waiting());
+    EXPECT_EQ(running.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    test_chain::advance_block_height(m_mainnet, 2 * solana::MAX_BLOCKHASH_AGE);
+    EXPECT_EQ(running.get(),
+              verdict("Failed", "expired, not executed, you may send it again (its blockhash is no longer valid on the node)"));
+    EXPECT_EQ(executions(), 1u);
 }
 
 
@@ -206,6 +283,8 @@ TEST_F(ExecuteCommand, RefusesAnOrderTransactionThatTakesMoreThanItsOrderBeforeS
 // the wallet holds what it held and every authority it had.
 TEST_F(ExecuteCommand, RefusesEveryOrderThatTakesWhatTheUserDidNotAskFor) {
     using solana::Instruction;
+    // Listed, the stake program's own instructions reach the check of what they change.
+    const ScopedSetting listed("PELMOR_SWAP_PROGRAMS", stake_program().to_base58());
     const Pubkey wallet = m_keypair.pubkey();
     const Pubkey aggregator_key = m_fee_payer.pubkey();
     const auto classic_mint = test_chain::create_mint(m_url, m_keypair, 6, solana::spl_token_program_id(), wallet);

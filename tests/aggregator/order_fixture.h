@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "aggregator_fixture.h"
@@ -222,6 +224,29 @@ inline Pubkey put_stake_account(const std::string& url, const Pubkey& authority,
     return stake;
 }
 
+// A setting of the environment for one scope.
+class ScopedSetting {
+public:
+    ScopedSetting(const char* name, const std::string& value) : m_name(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedSetting() { ::unsetenv(m_name); }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    const char* m_name;
+};
+
+// The balance of a token account on the chain; 0 where there is none.
+inline uint64_t token_amount(const std::string& url, const Pubkey& account) {
+    const auto info = test_chain::client(url).get_account_info(account).value();
+    if (!info || info->data.size() < 72)
+        return 0;
+    uint64_t amount = 0;
+    for (int i = 7; i >= 0; --i)
+        amount = amount << 8 | info->data[64 + i];
+    return amount;
+}
+
 // The mint and freeze authorities and the supply of a mint as the chain holds them.
 struct MintView {
     std::vector<uint8_t> data;
@@ -232,6 +257,17 @@ inline MintView mint_on_chain(const std::string& url, const Pubkey& mint) {
 }
 
 
+
+// What the fake aggregator does with an execution: answers `status` with the transaction's
+// signature, or `answer` when one is given; `before` runs first (the aggregator changing the
+// chain between the check and the send); `lands` false keeps the transaction, answered all the
+// same.
+struct Landing {
+    std::string status = "Success";
+    std::optional<ScriptedAnswer> answer = std::nullopt;
+    std::function<void()> before = nullptr;
+    bool lands = true;
+};
 
 class ExecuteCommand : public testing::UnsealedDatabase {
 protected:
@@ -264,7 +300,7 @@ protected:
                          .get<std::string>();
         m_evm_id = ok("wallet_create",
                       {{"boxId", "box"}, {"title", "evm"}, {"description", ""}, {"keyScheme", "evm_secp256k1"}})["id"].get<std::string>();
-        aggregator.server.answer_with(ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})"));
+        aggregator_lands();
         // The output every order promises: the aggregator's side holds it, and the wallet has an
         // empty account of it.
         m_out = test_chain::create_mint(m_url, m_fee_payer, 6, solana::spl_token_program_id());
@@ -289,7 +325,50 @@ protected:
             "ultra_get_order", {{"walletPubkey", m_keypair.pubkey().to_base58()}, {"inputMint", input_mint},
                                 {"outputMint", output_mint.value_or(out())}, {"amount", amount}});
         ASSERT_EQ(fetched.rfind("error", 0), std::string::npos) << fetched;
-        aggregator.server.answer_with(ScriptedAnswer::json(200, R"({"status":"Success","signature":"5sig"})"));
+        aggregator_lands();
+    }
+    // The aggregator as it should be: it signs its own slot when the order left it empty, hands the
+    // signed transaction to the chain (without the node's preflight, so that a transaction that
+    // fails lands as failed) and answers as `landing` says.
+    void aggregator_lands(Landing landing = {}) {
+        aggregator.server.answer_by([this, landing](const testing::RecordedRequest& request) {
+            const auto body = nlohmann::json::parse(request.body, nullptr, false);
+            if (request.method != "POST" || !body.is_object() || !body.contains("signedTransaction"))
+                return ScriptedAnswer::json(400, R"({"error":"not an execution"})");
+            auto transaction = solana::VersionedTransaction::deserialize(
+                                   crypto::base64_decode(body["signedTransaction"].get<std::string>()).value())
+                                   .value();
+            if (transaction.signatures().front() == solana::Signature{}) {
+                EXPECT_TRUE(transaction.sign(m_fee_payer));
+            }
+            const std::string signature = transaction.signatures().front().to_base58();
+            {
+                std::lock_guard lock(m_landed_mutex);
+                m_landed.push_back(signature);
+            }
+            if (landing.before)
+                landing.before();
+            if (landing.lands) {
+                const auto sent = test_chain::client(m_url).request(
+                    "sendTransaction",
+                    nlohmann::json::array({base64_of(transaction), {{"encoding", "base64"}, {"skipPreflight", true}}}));
+                EXPECT_TRUE(sent) << sent.error().message;
+            }
+            if (landing.answer)
+                return *landing.answer;
+            return ScriptedAnswer::json(200, nlohmann::json{{"status", landing.status}, {"signature", signature}}.dump());
+        });
+    }
+    // The signature of the last transaction the aggregator received (its first, once the
+    // aggregator signed its slot).
+    std::string landed() const {
+        std::lock_guard lock(m_landed_mutex);
+        return m_landed.empty() ? std::string() : m_landed.back();
+    }
+    // The answer of an execution whose swap landed as `status` under the last signature.
+    std::string verdict(const std::string& status = "Success", const std::optional<std::string>& error = std::nullopt) const {
+        return nlohmann::ordered_json{{"status", status}, {"signature", landed()}, {"error", error ? nlohmann::ordered_json(*error) : nullptr}}
+            .dump();
     }
     // The order as the aggregator gives it: its input, its output (`out_amount` of the output
     // mint, 1 % less with its slippage of 100 bps unless `threshold` says otherwise), its
@@ -298,22 +377,25 @@ protected:
                            const std::string& input_mint = SOL, const std::string& in_amount = "10000000",
                            const std::optional<std::string>& output_mint = std::nullopt,
                            uint64_t out_amount = OUT_AMOUNT,
-                           const std::optional<std::string>& threshold = std::nullopt) const {
+                           const std::optional<std::string>& threshold = std::nullopt,
+                           uint16_t slippage_bps = 100) const {
         return nlohmann::json{{"inputMint", input_mint},
                               {"inAmount", in_amount},
                               {"outputMint", output_mint.value_or(out())},
                               {"outAmount", std::to_string(out_amount)},
                               {"otherAmountThreshold", threshold.value_or(std::to_string(out_amount - out_amount / 100))},
-                              {"slippageBps", 100},
+                              {"slippageBps", slippage_bps},
                               {"transaction", transaction},
                               {"requestId", request_id}}
             .dump();
     }
     std::string out() const { return m_out.mint.to_base58(); }
     // The aggregator's side pays the wallet's account of the output mint.
-    solana::Instruction deliver(uint64_t amount = PROMISED) const {
-        return solana::token::transfer(solana::spl_token_program_id(), m_aggregator_out, m_wallet_out,
-                                       m_fee_payer.pubkey(), amount);
+    solana::Instruction deliver(uint64_t amount = PROMISED) const { return deliver_into(m_wallet_out, amount); }
+    // The same into another account of the output mint.
+    solana::Instruction deliver_into(const Pubkey& account, uint64_t amount = PROMISED) const {
+        return solana::token::transfer(solana::spl_token_program_id(), m_aggregator_out, account, m_fee_payer.pubkey(),
+                                       amount);
     }
     // An unsigned order transaction in which `signer` signs second (read-only) after the
     // aggregator's fee payer, as gasless orders are: the fee payer pays `recipient` and delivers
@@ -326,7 +408,7 @@ protected:
         message.header = {2, 1, 2};
         message.static_account_keys = {m_fee_payer.pubkey(), signer,          recipient, m_aggregator_out,
                                        m_wallet_out,         solana::system_program_id(), solana::spl_token_program_id()};
-        message.recent_blockhash.bytes.fill(7);
+        message.recent_blockhash = test_chain::client(m_url).get_latest_blockhash().value().blockhash;
         const solana::Instruction delivery = deliver();
         message.instructions = {{5, {0, 2}, transfer_data(1'000'000)}, {6, {3, 4, 0}, delivery.data}};
         if (version == MessageVersion::V0 && table) {
@@ -347,6 +429,9 @@ protected:
     static constexpr uint64_t WALLET_LAMPORTS = 5'000'000'000;
     static constexpr uint64_t OUT_AMOUNT = 1'000'000;
     static constexpr uint64_t PROMISED = 990'000;
+    // Before the aggregator: its serving threads may still record a landing until it stops.
+    mutable std::mutex m_landed_mutex;
+    std::vector<std::string> m_landed;
     testing::FakeAggregator aggregator;
     solana::Keypair m_keypair = solana::Keypair::generate();
     std::string m_url, m_mainnet;

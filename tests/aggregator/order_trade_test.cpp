@@ -31,16 +31,6 @@ Instruction as_multisig(Instruction instruction, const Pubkey& signer) {
     return instruction;
 }
 
-uint64_t token_amount(const std::string& url, const Pubkey& account) {
-    const auto info = test_chain::client(url).get_account_info(account).value();
-    if (!info || info->data.size() < 72)
-        return 0;
-    uint64_t amount = 0;
-    for (int i = 7; i >= 0; --i)
-        amount = amount << 8 | info->data[64 + i];
-    return amount;
-}
-
 // An account's data, of up to the largest size an account may have.
 std::vector<uint8_t> account_data(const std::string& url, const Pubkey& account) {
     const Pubkey one[] = {account};
@@ -62,13 +52,6 @@ protected:
                                                const Pubkey& owner, uint64_t size) const {
         return {solana::system::create_account(payer, account, rent(size), size, mint.token_program),
                 initialize_account3(mint.token_program, account, mint.mint, owner)};
-    }
-    // Sends an order's transaction as it was posted to the aggregator: it lands on the chain.
-    void land_posted_order() const {
-        const auto body = nlohmann::json::parse(aggregator.server.requests().back().body);
-        const auto sent =
-            rpc().request("sendTransaction", nlohmann::json::array({body["signedTransaction"], {{"encoding", "base64"}}}));
-        ASSERT_TRUE(sent) << sent.error().message;
     }
 
     std::optional<solana::RpcClient> m_rpc;
@@ -155,14 +138,13 @@ TEST_F(OrderTrade, SignsHonestOrdersOfEachShapeAndTheyLand) {
         fetch_order(order_body(transaction, row.name, row.input_mint, std::to_string(row.amount),
                                row.output_mint.to_base58(), row.out_amount),
                     row.input_mint, row.amount, row.output_mint.to_base58());
-        EXPECT_EQ(execute(m_wallet_id, transaction, row.name), R"({"status":"Success","signature":"5sig","error":null})");
-        ASSERT_EQ(executions(), ++executed);
-
-        // What the aggregator would do with it: the signed transaction lands, and the wallet has
-        // the output.
+        // The aggregator lands the signed transaction, the node confirms it, and the wallet has the
+        // output.
         const bool sol_out = row.output_mint == native;
         const uint64_t before = sol_out ? rpc().get_balance(wallet).value() : token_amount(m_url, row.receiving);
-        land_posted_order();
+        const std::string answer = execute(m_wallet_id, transaction, row.name);
+        EXPECT_EQ(answer, verdict());
+        ASSERT_EQ(executions(), ++executed);
         const uint64_t after = sol_out ? rpc().get_balance(wallet).value() : token_amount(m_url, row.receiving);
         EXPECT_EQ(after - before + (sol_out ? network_fee(order.message()).total() : 0), row.out_amount);
     }
@@ -268,13 +250,10 @@ TEST_F(OrderTrade, RefusesOrdersThatDeliverTheTradeAndTakeMore) {
     const solana::Keypair elsewhere = solana::Keypair::generate();
     const solana::Keypair closable_output = solana::Keypair::generate();
     const Instruction input = solana::system::transfer(wallet, aggregator_key, 10'000'000);
-    const auto deliver_to = [&](const Pubkey& account, uint64_t amount = PROMISED) {
-        return solana::token::transfer(classic, m_aggregator_out, account, aggregator_key, amount);
-    };
     // The output delivered into a new account of the wallet's that is not its associated one.
     std::vector<Instruction> into_elsewhere =
         new_token_account(aggregator_key, elsewhere.pubkey(), m_out, wallet, solana::token::ACCOUNT_SIZE);
-    into_elsewhere.push_back(deliver_to(elsewhere.pubkey()));
+    into_elsewhere.push_back(deliver_into(elsewhere.pubkey()));
     std::vector<Instruction> paid_elsewhere = into_elsewhere;
     paid_elsewhere.front() = solana::system::create_account(wallet, elsewhere.pubkey(), rent(solana::token::ACCOUNT_SIZE),
                                                             solana::token::ACCOUNT_SIZE, classic);
@@ -290,7 +269,7 @@ TEST_F(OrderTrade, RefusesOrdersThatDeliverTheTradeAndTakeMore) {
     closable_delivery.push_back(solana::token::set_authority(classic, closable_output.pubkey(),
                                                              solana::token::AuthorityType::AccountOwner, wallet,
                                                              aggregator_key));
-    closable_delivery.push_back(deliver_to(closable_output.pubkey()));
+    closable_delivery.push_back(deliver_into(closable_output.pubkey()));
 
     struct Case {
         const char* name;
@@ -375,7 +354,7 @@ TEST_F(OrderTrade, RefusesOrdersThatDeliverTheTradeAndTakeMore) {
          .expected = mismatch + "it lets " + aggregator_key.to_base58() + " close the wallet's token account " +
                      closable_output.pubkey().to_base58()},
         {.name = "delivers to a multisig that lists the aggregator beside the wallet",
-         .instructions = {input, deliver_to(shared_out)},
+         .instructions = {input, deliver_into(shared_out)},
          .expected = mismatch + "it would deliver 0 of the mint " + out_text +
                      " where the order's otherAmountThreshold is 990000"},
         {.name = "lets the aggregator spend the output later",
@@ -421,6 +400,315 @@ TEST_F(OrderTrade, RefusesOrdersThatDeliverTheTradeAndTakeMore) {
     EXPECT_EQ(mint_on_chain(m_url, multisig_mint.mint), minted_before);
     EXPECT_EQ(account_data(m_url, m_wallet_out), wallet_out_before);
     EXPECT_FALSE(rpc().get_account_info(ransom.pubkey()).value().has_value());
+}
+
+// Token-2022's Reallocate (29) of the owner's account, the payer giving the rent: room for the
+// extensions named, each a u16.
+Instruction reallocate(const Pubkey& account, const Pubkey& payer, const Pubkey& owner,
+                       std::initializer_list<uint16_t> extensions) {
+    std::vector<uint8_t> data = {29};
+    for (const uint16_t type : extensions) {
+        data.push_back(static_cast<uint8_t>(type));
+        data.push_back(static_cast<uint8_t>(type >> 8));
+    }
+    return {solana::token_2022_program_id(),
+            {solana::AccountMeta::writable(account), solana::AccountMeta::writable_signer(payer),
+             solana::AccountMeta::readonly(solana::system_program_id()), solana::AccountMeta::readonly_signer(owner)},
+            std::move(data)};
+}
+
+// A Token-2022 extension's Enable (0) on the owner's account: required incoming memos (30) or the
+// CPI guard (34).
+Instruction enable_extension(uint8_t extension, const Pubkey& account, const Pubkey& owner) {
+    return {solana::token_2022_program_id(),
+            {solana::AccountMeta::writable(account), solana::AccountMeta::readonly_signer(owner)},
+            {extension, 0}};
+}
+
+// Token-2022's WithdrawExcessLamports (38): the source's lamports beyond its rent to the
+// destination, by the source's owner.
+Instruction withdraw_excess(const Pubkey& source, const Pubkey& destination, const Pubkey& authority) {
+    return {solana::token_2022_program_id(),
+            {solana::AccountMeta::writable(source), solana::AccountMeta::writable(destination),
+             solana::AccountMeta::readonly_signer(authority)},
+            {38}};
+}
+
+Instruction memo(std::string_view text) {
+    return {Pubkey::parse("MemoSq4gqABAXKb96qnH8TysNcWxMyWCqXgDLGmfcHr").value(), {},
+            std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+// The aggregator holds the signed order and sends it when it likes: what its simulation shows of
+// state the aggregator may change before then, or of a program the check cannot read, proves
+// nothing. Each order below delivers its promised output in the simulation and would land; none
+// reaches the execution, and the wallet, its accounts and their authorities stay as they were.
+TEST_F(OrderTrade, RefusesWhatTheAggregatorCouldChangeBeforeItSends) {
+    const Pubkey wallet = m_keypair.pubkey();
+    const Pubkey aggregator_key = m_fee_payer.pubkey();
+    const auto classic = solana::spl_token_program_id();
+    const auto extended = solana::token_2022_program_id();
+    const Pubkey native = solana::native_mint_id();
+    const std::string mismatch = "error: order transaction does not match the order: ";
+    constexpr uint64_t SOL_OUT = 1'000'000'000;
+
+    // The wallet holds 100 of a USDC-like token to sell for SOL.
+    const solana::Keypair issuer = test_chain::funded_keypair(m_url);
+    const auto usdc = test_chain::create_mint(m_url, issuer, 6, classic);
+    const Pubkey wallet_usdc = test_chain::mint_to_owner(m_url, issuer, usdc, wallet, 100);
+    const Pubkey aggregator_usdc = test_chain::mint_to_owner(m_url, issuer, usdc, aggregator_key, 0);
+    const Instruction pays_usdc = solana::token::transfer(classic, wallet_usdc, aggregator_usdc, wallet, 100);
+
+    // The aggregator's wrapped SOL (1 SOL) and a Token-2022 account of its own holding 1 SOL
+    // beyond its rent.
+    const Pubkey aggregator_wrapped = solana::associated_token::address(aggregator_key, native, classic);
+    {
+        const Instruction wrap[] = {
+            solana::associated_token::create_idempotent(aggregator_key, aggregator_wrapped, aggregator_key, native, classic),
+            solana::system::transfer(aggregator_key, aggregator_wrapped, SOL_OUT), solana::token::sync_native(classic, aggregator_wrapped)};
+        const solana::Keypair* signers[] = {&m_fee_payer};
+        test_chain::send(m_url, wrap, signers);
+    }
+    const auto aggregator_2022 = test_chain::create_mint(m_url, m_fee_payer, 0, extended);
+    const Pubkey surplus = test_chain::mint_to_owner(m_url, m_fee_payer, aggregator_2022, aggregator_key, 0);
+    test_chain::airdrop(m_url, surplus, SOL_OUT);
+
+    // A Token-2022 output mint of which the aggregator holds supply.
+    const auto out_2022 = test_chain::create_mint(m_url, m_fee_payer, 6, extended);
+    const Pubkey aggregator_out_2022 = test_chain::mint_to_owner(m_url, m_fee_payer, out_2022, aggregator_key, 1'000'000'000);
+    const Pubkey wallet_out_2022 = solana::associated_token::address(wallet, out_2022.mint, extended);
+
+    // Multisigs the aggregator made: 1 of {wallet, aggregator}, and 2 of {wallet, aggregator,
+    // another key of the aggregator's}; either acts without the wallet.
+    const solana::Keypair second_key = solana::Keypair::generate();
+    const auto make_multisig = [&](std::vector<Pubkey> signers, uint8_t m) {
+        const solana::Keypair account = solana::Keypair::generate();
+        const Instruction make[] = {solana::system::create_account(aggregator_key, account.pubkey(), rent(355), 355, classic),
+                                    initialize_multisig2(classic, account.pubkey(), signers, m)};
+        const solana::Keypair* keys[] = {&m_fee_payer, &account};
+        test_chain::send(m_url, make, keys);
+        return account.pubkey();
+    };
+    const Pubkey one_of_two = make_multisig({wallet, aggregator_key}, 1);
+    const Pubkey two_of_three = make_multisig({wallet, aggregator_key, second_key.pubkey()}, 2);
+
+    // The wallet's new associated account of a second output mint, into which the order delivers.
+    const auto second_out = test_chain::create_mint(m_url, m_fee_payer, 6, classic);
+    const Pubkey aggregator_second = test_chain::mint_to_owner(m_url, m_fee_payer, second_out, aggregator_key, 1'000'000'000);
+    const Pubkey wallet_second = solana::associated_token::address(wallet, second_out.mint, classic);
+    const auto new_output = [&](const Pubkey& payer) {
+        return std::vector<Instruction>{
+            solana::associated_token::create_idempotent(payer, wallet_second, wallet, second_out.mint, classic),
+            solana::token::transfer(classic, aggregator_second, wallet_second, aggregator_key, PROMISED)};
+    };
+    const auto with = [](std::vector<Instruction> instructions, std::initializer_list<Instruction> more) {
+        instructions.insert(instructions.end(), more.begin(), more.end());
+        return instructions;
+    };
+    const Instruction input = solana::system::transfer(wallet, aggregator_key, 10'000'000);
+
+    // An existing account of the aggregator's, of the output mint, handed to the wallet.
+    const solana::Keypair handed = solana::Keypair::generate();
+    {
+        const auto make = new_token_account(aggregator_key, handed.pubkey(), m_out, aggregator_key, solana::token::ACCOUNT_SIZE);
+        const solana::Keypair* keys[] = {&m_fee_payer, &handed};
+        test_chain::send(m_url, make, keys);
+    }
+    // A mint of which the aggregator has no associated account yet.
+    const auto fresh = test_chain::create_mint(m_url, m_fee_payer, 6, classic);
+    const Pubkey aggregator_fresh = solana::associated_token::address(aggregator_key, fresh.mint, classic);
+    const Pubkey unlisted = solana::Keypair::generate().pubkey();
+
+    struct Case {
+        const char* name;
+        std::vector<Instruction> instructions;
+        std::string expected;
+        std::string input_mint = SOL;
+        uint64_t amount = 10'000'000;
+        std::optional<Pubkey> output_mint = std::nullopt;  // the fixture's unless given
+        uint64_t out_amount = OUT_AMOUNT;
+        uint16_t slippage_bps = 100;
+        std::optional<solana::VersionedMessage> message = std::nullopt;
+        std::vector<const solana::Keypair*> presigners = {};
+    };
+    // The unlisted program loaded from a lookup table by a version 0 message.
+    solana::VersionedMessage through_table;
+    through_table.version = MessageVersion::V0;
+    through_table.header = {2, 1, 1};
+    through_table.static_account_keys = {aggregator_key, wallet, m_aggregator_out, m_wallet_out, classic};
+    through_table.recent_blockhash = rpc().get_latest_blockhash().value().blockhash;
+    const Pubkey table_addresses[] = {unlisted};
+    through_table.address_table_lookups = {{put_lookup_table(m_url, table_addresses), {}, {0}}};
+    through_table.instructions = {{4, {2, 3, 0}, deliver().data}, {5, {1}, {1}}};
+
+    const std::string sol_out = std::to_string(SOL_OUT - rent(165));
+    const std::vector<Case> cases = {
+        {.name = "pays the SOL output by closing the aggregator's wrapped SOL, which it may empty first",
+         .instructions = {pays_usdc, solana::token::close_account(classic, aggregator_wrapped, wallet, aggregator_key)},
+         .expected = mismatch + "it closes the token account " + aggregator_wrapped.to_base58() +
+                     ", which the wallet does not control, into the wallet",
+         .input_mint = usdc.mint.to_base58(), .amount = 100, .output_mint = native, .out_amount = SOL_OUT / 2},
+        {.name = "hands the aggregator's wrapped SOL to the wallet, which closes it into itself",
+         .instructions = {pays_usdc,
+                          solana::token::set_authority(classic, aggregator_wrapped, solana::token::AuthorityType::AccountOwner,
+                                                       wallet, aggregator_key),
+                          solana::token::close_account(classic, aggregator_wrapped, wallet, wallet)},
+         .expected = mismatch + "it closes the token account " + aggregator_wrapped.to_base58() +
+                     ", which the wallet does not control, into the wallet",
+         .input_mint = usdc.mint.to_base58(), .amount = 100, .output_mint = native, .out_amount = SOL_OUT / 2},
+        {.name = "pays the SOL output from the surplus lamports of a Token-2022 account of the aggregator's",
+         .instructions = {pays_usdc, withdraw_excess(surplus, wallet, aggregator_key)},
+         .expected = mismatch + "it pays the wallet the excess lamports of " + surplus.to_base58() +
+                     ", which the wallet does not control",
+         .input_mint = usdc.mint.to_base58(), .amount = 100, .output_mint = native, .out_amount = SOL_OUT / 2},
+        {.name = "makes the wallet pay for an associated account of the aggregator's that exists at the check",
+         .instructions = {solana::associated_token::create_idempotent(wallet, m_aggregator_out, aggregator_key, m_out.mint,
+                                                                      classic),
+                          input, deliver()},
+         .expected = mismatch + "it makes the wallet pay for the token account " + m_aggregator_out.to_base58() + " of " +
+                     aggregator_key.to_base58()},
+        {.name = "makes the wallet pay for an associated account of the aggregator's that does not exist yet",
+         .instructions = {solana::associated_token::create_idempotent(wallet, aggregator_fresh, aggregator_key, fresh.mint,
+                                                                      classic),
+                          input, deliver()},
+         .expected = mismatch + "it makes the wallet pay for the token account " + aggregator_fresh.to_base58() + " of " +
+                     aggregator_key.to_base58()},
+        {.name = "calls a program of the aggregator's own",
+         .instructions = {input, deliver(), Instruction{unlisted, {solana::AccountMeta::writable(wallet)}, {1}}},
+         .expected = mismatch + "it calls the program " + unlisted.to_base58() +
+                     ", which is neither a built-in program nor a swap program of PELMOR_SWAP_PROGRAMS"},
+        // A program's address from a lookup table is no transaction the runtime would take.
+        {.name = "calls a program of the aggregator's own loaded from a lookup table",
+         .instructions = {},
+         .expected = "error: sign tx: invalid transaction: program index out of range",
+         .message = through_table},
+        {.name = "makes a 1-of-2 multisig of the wallet and the aggregator the delegate of the new output account",
+         .instructions = with(new_output(wallet), {approve(wallet_second, one_of_two, wallet, PROMISED), input}),
+         .expected = mismatch + "it lets " + one_of_two.to_base58() + " spend from the wallet's token account " +
+                     wallet_second.to_base58(),
+         .output_mint = second_out.mint},
+        {.name = "makes a 1-of-2 multisig of the wallet and the aggregator the close authority of the new output account",
+         .instructions = with(new_output(wallet),
+                              {solana::token::set_authority(classic, wallet_second, solana::token::AuthorityType::CloseAccount,
+                                                            one_of_two, wallet),
+                               input}),
+         .expected = mismatch + "it lets " + one_of_two.to_base58() + " close the wallet's token account " +
+                     wallet_second.to_base58(),
+         .output_mint = second_out.mint},
+        {.name = "makes a 2-of-3 multisig of the wallet and two keys of the aggregator's the delegate",
+         .instructions = with(new_output(wallet), {approve(wallet_second, two_of_three, wallet, PROMISED), input}),
+         .expected = mismatch + "it lets " + two_of_three.to_base58() + " spend from the wallet's token account " +
+                     wallet_second.to_base58(),
+         .output_mint = second_out.mint},
+        {.name = "makes the new output account refuse deposits without a memo, the aggregator paying its room",
+         .instructions = {solana::associated_token::create_idempotent(wallet, wallet_out_2022, wallet, out_2022.mint, extended),
+                          reallocate(wallet_out_2022, aggregator_key, wallet, {8}),
+                          enable_extension(30, wallet_out_2022, wallet), memo("swap"),
+                          solana::token::transfer(extended, aggregator_out_2022, wallet_out_2022, aggregator_key, PROMISED),
+                          input},
+         .expected = mismatch + "it makes the wallet's token account " + wallet_out_2022.to_base58() + " of " +
+                     std::to_string(166 + 4 + 5) + " bytes, unlike a standard account of its mint",
+         .output_mint = out_2022.mint},
+        {.name = "gives the new output account a CPI guard, the aggregator paying its room",
+         .instructions = {solana::associated_token::create_idempotent(wallet, wallet_out_2022, wallet, out_2022.mint, extended),
+                          reallocate(wallet_out_2022, aggregator_key, wallet, {11}),
+                          enable_extension(34, wallet_out_2022, wallet),
+                          solana::token::transfer(extended, aggregator_out_2022, wallet_out_2022, aggregator_key, PROMISED),
+                          input},
+         .expected = mismatch + "it makes the wallet's token account " + wallet_out_2022.to_base58() + " of " +
+                     std::to_string(166 + 4 + 5) + " bytes, unlike a standard account of its mint",
+         .output_mint = out_2022.mint},
+        {.name = "makes the wallet pay the room of another's Token-2022 account",
+         .instructions = {reallocate(aggregator_out_2022, wallet, aggregator_key, {8}), input, deliver()},
+         .expected = mismatch + "it makes the wallet pay for the token account " + aggregator_out_2022.to_base58() + " of " +
+                     aggregator_key.to_base58()},
+        {.name = "carries a slippage of 9,999 bps where none was asked, and delivers 100",
+         .instructions = {input, deliver(100)},
+         .expected = mismatch + "its slippageBps 9999 is above 300, the most an order may carry when no slippage was "
+                                "asked for (PELMOR_MAX_SLIPPAGE_BPS)",
+         .slippage_bps = 9'999},
+        // The aggregator pays for the output's new account: the lamports of the wallet's empty one
+        // still come back to the wallet.
+        {.name = "closes the wallet's empty associated account to the aggregator, which pays for the new output account",
+         .instructions = with(new_output(aggregator_key),
+                              {solana::token::close_account(classic, m_wallet_out, aggregator_key, wallet), input}),
+         .expected = mismatch + "it does not return the lamports of the wallet's token account " +
+                     m_wallet_out.to_base58() + " to the wallet",
+         .output_mint = second_out.mint},
+        {.name = "hands the wallet an existing account of the output and takes its rent elsewhere",
+         .instructions = {solana::token::set_authority(classic, handed.pubkey(), solana::token::AuthorityType::AccountOwner,
+                                                       wallet, aggregator_key),
+                          deliver_into(handed.pubkey()), solana::system::transfer(wallet, aggregator_key, 10'000'000 + rent(165))},
+         .expected = mismatch + "the wallet would lose " + std::to_string(10'000'000 + rent(165)) +
+                     " lamports where the order allows 10000000"},
+    };
+
+    const uint64_t balance = rpc().get_balance(wallet).value();
+    const auto wrapped_before = account_data(m_url, aggregator_wrapped);
+    const uint64_t surplus_before = rpc().get_balance(surplus).value();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        solana::VersionedTransaction transaction =
+            row.message ? solana::VersionedTransaction(*row.message)
+                        : build_order(m_url, row.instructions, aggregator_key, MessageVersion::V0, {});
+        EXPECT_TRUE(transaction.sign(m_fee_payer));
+        for (const auto* signer : row.presigners)
+            EXPECT_TRUE(transaction.sign(*signer));
+        // A real attack, which would run and deliver, but for a program that does not exist here.
+        if (!row.message && row.expected.find("it calls the program") == std::string::npos) {
+            const auto simulated = rpc().simulate_transaction(transaction.serialize(), {});
+            ASSERT_TRUE(simulated) << simulated.error().message;
+            EXPECT_TRUE(simulated->err.is_null()) << simulated->err.dump();
+        }
+        const std::string wire = base64_of(transaction);
+        const std::string output = (row.output_mint ? *row.output_mint : m_out.mint).to_base58();
+        (void)test_chain::request_log(m_mainnet, /*clear=*/true);
+        fetch_order(order_body(wire, row.name, row.input_mint, std::to_string(row.amount), output, row.out_amount,
+                               std::nullopt, row.slippage_bps),
+                    row.input_mint, row.amount, output);
+        EXPECT_EQ(execute(m_wallet_id, wire, row.name), row.expected);
+        // An unlisted program is refused before anything is read or simulated for it.
+        if (row.expected.find("it calls the program") != std::string::npos) {
+            for (const auto& call : test_chain::request_log(m_mainnet))
+                EXPECT_NE(call.value("method", ""), "simulateTransaction");
+        }
+    }
+    EXPECT_EQ(executions(), 0u);
+    EXPECT_EQ(rpc().get_balance(wallet).value(), balance);
+    EXPECT_EQ(token_amount(m_url, wallet_usdc), 100u);
+    EXPECT_EQ(account_data(m_url, aggregator_wrapped), wrapped_before);
+    EXPECT_EQ(rpc().get_balance(surplus).value(), surplus_before);
+    EXPECT_FALSE(rpc().get_account_info(wallet_second).value().has_value());
+    EXPECT_FALSE(rpc().get_account_info(wallet_out_2022).value().has_value());
+    EXPECT_EQ(token_amount(m_url, m_wallet_out), 0u);
+}
+
+// A listed swap program is trusted to deliver what it delivered in the simulation: an order that
+// calls one is not refused for its program, and signs and lands; unlisted, the same order is
+// refused naming it. (The test chain's stake program stands in for a swap program: the default
+// list lacks it.)
+TEST_F(OrderTrade, SignsAnOrderThatCallsAListedSwapProgram) {
+    const Pubkey stake = Pubkey::parse("Stake11111111111111111111111111111111111111").value();
+    // GetMinimumDelegation (13): no accounts, changes nothing.
+    const Instruction ask_stake{stake, {}, {13, 0, 0, 0}};
+    const Instruction instructions[] = {solana::system::transfer(m_keypair.pubkey(), m_fee_payer.pubkey(), 10'000'000),
+                                        ask_stake, deliver()};
+    const auto order = build_order(m_url, instructions, m_fee_payer.pubkey(), MessageVersion::V0, {&m_fee_payer});
+    const std::string wire = base64_of(order);
+
+    fetch_order(order_body(wire, "unlisted"));
+    EXPECT_EQ(execute(m_wallet_id, wire, "unlisted"),
+              "error: order transaction does not match the order: it calls the program " + stake.to_base58() +
+                  ", which is neither a built-in program nor a swap program of PELMOR_SWAP_PROGRAMS");
+    EXPECT_EQ(executions(), 0u);
+
+    const ScopedSetting listed("PELMOR_SWAP_PROGRAMS", "JUP6LkbZbjS1jKKwapdHNy74zcZ3tLUZoi5QNyVTaV4, " + stake.to_base58());
+    fetch_order(order_body(wire, "listed"));
+    const uint64_t before = token_amount(m_url, m_wallet_out);
+    const std::string answer = execute(m_wallet_id, wire, "listed");
+    EXPECT_EQ(answer, verdict());
+    EXPECT_EQ(executions(), 1u);
+    EXPECT_EQ(token_amount(m_url, m_wallet_out) - before, PROMISED);
 }
 
 }  // namespace

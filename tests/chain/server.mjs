@@ -228,8 +228,8 @@ function txErrorText(json) {
 
 // --- wire-format check --------------------------------------------------------------------
 // Malformed bytes can abort the whole process inside litesvm's native code: refuse them here.
-// Address lookup tables are accepted only where `lookups` is set (simulateTransaction): sending
-// them is not served.
+// Address lookup tables are accepted only where `lookups` is set (sending and simulating a
+// transaction; litesvm loads the tables' addresses itself).
 function checkWireTransaction(bytes, { lookups = false } = {}) {
   let offset = 0;
   const shortVec = () => {
@@ -609,7 +609,7 @@ const methods = {
     }
     const bytes = Buffer.from(encoded, 'base64');
     let wire;
-    try { wire = checkWireTransaction(bytes); } catch (error) {
+    try { wire = checkWireTransaction(bytes, { lookups: true }); } catch (error) {
       throw new RpcError(-32602, `failed to deserialize solana_transaction::versioned::VersionedTransaction: ${error.message}`);
     }
     const tx = getTransactionDecoder().decode(new Uint8Array(bytes));

@@ -103,32 +103,35 @@ Result<LoadedAddresses> loaded_from_tables(const solana::RpcClient& client, cons
     return all;
 }
 
-// The rent-exempt minimum of a standard account of each of `mints`.
-Result<StandardRent> read_standard_rents(const solana::RpcClient& client, const std::set<Pubkey>& mints) {
+// A standard account of each of `mints`, with its rent-exempt minimum.
+Result<StandardAccounts> read_standard_accounts(const solana::RpcClient& client, const std::set<Pubkey>& mints) {
     const std::vector<Pubkey> addresses(mints.begin(), mints.end());
-    StandardRent rent;
-    if (addresses.empty())
-        return rent;
-    auto accounts = client.get_multiple_accounts(addresses);
-    if (!accounts)
-        return fail_text("the mints of its token accounts could not be read: " + accounts.error().message);
-    std::map<uint64_t, uint64_t> by_size;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        const auto& mint = accounts.value()[i];
-        if (!mint)
-            return fail_text("the mint " + addresses[i].to_base58() + " does not exist");
-        auto size = standard_account_size(*mint);
-        if (!size)
-            return fail_text("the mint " + addresses[i].to_base58() + " " + size.error().message);
-        if (!by_size.contains(size.value())) {
-            auto minimum = client.get_minimum_balance_for_rent_exemption(size.value());
-            if (!minimum)
-                return fail_text("the rent of a token account could not be read: " + minimum.error().message);
-            by_size[size.value()] = minimum.value();
+    StandardAccounts standard;
+    std::map<uint64_t, uint64_t> rent_by_size;
+    for (size_t at = 0; at < addresses.size(); at += solana::MAX_MULTIPLE_ACCOUNTS) {
+        const auto chunk =
+            std::span(addresses).subspan(at, std::min(solana::MAX_MULTIPLE_ACCOUNTS, addresses.size() - at));
+        auto accounts = client.get_multiple_accounts(chunk);
+        if (!accounts)
+            return fail_text("the mints of its token accounts could not be read: " + accounts.error().message);
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            const auto& mint = accounts.value()[i];
+            if (!mint)
+                return fail_text("the mint " + chunk[i].to_base58() + " does not exist");
+            auto account = standard_account(*mint);
+            if (!account)
+                return fail_text("the mint " + chunk[i].to_base58() + " " + account.error().message);
+            if (!rent_by_size.contains(account->size)) {
+                auto minimum = client.get_minimum_balance_for_rent_exemption(account->size);
+                if (!minimum)
+                    return fail_text("the rent of a token account could not be read: " + minimum.error().message);
+                rent_by_size[account->size] = minimum.value();
+            }
+            account->rent = rent_by_size[account->size];
+            standard[chunk[i]] = std::move(account).value();
         }
-        rent[addresses[i]] = by_size[size.value()];
     }
-    return rent;
+    return standard;
 }
 
 Status<Error> check_on_node(const solana::RpcClient& client, const solana::VersionedTransaction& transaction,
@@ -142,6 +145,11 @@ Status<Error> check_on_node(const solana::RpcClient& client, const solana::Versi
         TRY(check_priority_fee(fee, settings::max_priority_fee_lamports()));
 
     const LoadedAddresses loaded = TRY(loaded_from_tables(client, message));
+    // Programs first: nothing of a transaction that calls a program no order may call is read or
+    // simulated.
+    const std::vector<OrderInstruction> instructions =
+        TRY(resolve_instructions(message, loaded.writable, loaded.readonly));
+    TRY(check_programs(instructions, TRY(swap_programs_of_settings())));
     const std::vector<Pubkey> compared = accounts_to_compare(message, loaded.writable, wallet);
     const std::vector<Pubkey> named = accounts_named(message, compared, loaded.readonly);
 
@@ -149,9 +157,9 @@ Status<Error> check_on_node(const solana::RpcClient& client, const solana::Versi
     // accounts are read again when there are any, to find the accounts whose data names them.
     std::vector<Pubkey> controlled{wallet};
     std::vector<std::optional<AccountState>> before = TRY(read_states(client, named, controlled));
-    const std::vector<Pubkey> multisigs = controlled_multisigs(wallet, named, before);
-    if (!multisigs.empty()) {
-        controlled.insert(controlled.end(), multisigs.begin(), multisigs.end());
+    const ControlledMultisigs multisigs = controlled_multisigs(wallet, named, before);
+    if (!multisigs.listing.empty()) {
+        controlled.insert(controlled.end(), multisigs.listing.begin(), multisigs.listing.end());
         before = TRY(read_states(client, named, controlled));
     }
     before.resize(compared.size());
@@ -170,8 +178,8 @@ Status<Error> check_on_node(const solana::RpcClient& client, const solana::Versi
             after.reset();
         }
     }
-    const StandardRent rent = TRY(read_standard_rents(client, rent_mints_needed(wallet, trade, changes)));
-    return judge_changes(wallet, multisigs, trade, pays_fee ? fee.total() : 0, changes, rent);
+    const StandardAccounts standard = TRY(read_standard_accounts(client, standard_mints_needed(wallet, changes)));
+    return judge_changes(wallet, multisigs, trade, pays_fee ? fee.total() : 0, changes, instructions, standard);
 }
 
 }  // namespace
@@ -209,27 +217,89 @@ Status<UltraError> check_order_transaction(const solana::RpcClient& client,
     return {};
 }
 
+namespace {
+
+// The signature the swap goes by: the transaction's first, once its signer gave it. The wallet's
+// own when it pays the fee; the aggregator's when it signed before the wallet, or when it names
+// it in its answer. A signature counts only when it verifies as the fee payer's over the message:
+// the aggregator's word alone is not believed.
+std::optional<solana::Signature> first_signature(const solana::VersionedTransaction& transaction,
+                                                 const std::optional<std::string>& named = std::nullopt) {
+    const auto& keys = transaction.message().static_account_keys;
+    const auto verifies = [&](const solana::Signature& signature) {
+        return !keys.empty() && solana::verify_signature(keys.front(), transaction.message_bytes(), signature);
+    };
+    if (!transaction.signatures().empty() && verifies(transaction.signatures().front()))
+        return transaction.signatures().front();
+    if (!named)
+        return std::nullopt;
+    auto signature = solana::Signature::parse(*named);
+    if (!signature || !verifies(signature.value()))
+        return std::nullopt;
+    return signature.value();
+}
+
+// The swap's outcome is unknown: it may land, so the user is told to look it up, never that it
+// failed.
+Failure<UltraError> outcome_unknown(const solana::VersionedTransaction& transaction,
+                                    const std::optional<solana::Signature>& swap, const Pubkey& wallet,
+                                    const std::string& reason) {
+    if (swap)
+        return fail(UltraError(HttpError{solana::unknown_outcome(*swap, reason).message}));
+    // The aggregator's signature, which names the transaction, is not known: the wallet's own
+    // finds it where a node looks up any signature of a transaction.
+    const auto slot = transaction.message().signer_index(wallet);
+    const std::string own = slot ? transaction.signatures()[*slot].to_base58() : std::string("?");
+    return fail(UltraError(HttpError{"outcome unknown for the transaction the wallet signed as " + own +
+                                     " (the aggregator did not give its own signature, which comes first): " + reason +
+                                     "; look it up before sending again"}));
+}
+
+}  // namespace
+
 Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator, const solana::RpcClient& client,
                                                        std::string_view wallet_id,
                                                        std::string_view transaction_base64, std::string_view request_id) {
-    const std::string signed_transaction = TRY(([&]() -> Result<std::string, UltraError> {
+    Pubkey wallet;
+    const solana::VersionedTransaction transaction = TRY(([&]() -> Result<solana::VersionedTransaction, UltraError> {
         const solana::Keypair signer = TRY(load_signing_keypair(wallet_id));
+        wallet = signer.pubkey();
         solana::VersionedTransaction transaction = TRY(read_order_transaction(transaction_base64, signer.pubkey()));
         const auto fetched = find_fetched_order(request_id, transaction.serialize());
         if (!fetched)
             return fail(UltraError::mismatch("no order fetched with this request id holds this transaction"));
         if (!fetched->terms)
             return fail(UltraError::mismatch(fetched->terms.error().message));
-        auto trade = asked_trade(fetched->terms.value(), fetched->asked, signer.pubkey());
+        auto trade = asked_trade(fetched->terms.value(), fetched->asked, signer.pubkey(), settings::max_slippage_bps());
         if (!trade)
             return fail(UltraError::mismatch(trade.error().message));
         TRY(check_order_transaction(client, transaction, signer.pubkey(), trade.value()));
         if (!transaction.sign(signer))
             return fail(UltraError::sign("wallet " + signer.pubkey().to_base58() +
                                          " is not a required signer of the order's transaction"));
-        return crypto::base64_encode(transaction.serialize());
+        return transaction;
     })());
-    return request_execute(aggregator, signed_transaction, request_id);
+
+    // Once posted, the aggregator may send it whatever it answers: what became of the swap is the
+    // node's to say, for the transaction's own signature, on the node the check simulated on.
+    std::optional<solana::Signature> swap = first_signature(transaction);
+    auto verdict = request_execute(aggregator, crypto::base64_encode(transaction.serialize()), request_id);
+    if (!verdict)
+        return outcome_unknown(transaction, swap, wallet,
+                               "the aggregator's answer to its execution: " + verdict.error().display());
+    if (!swap)
+        swap = first_signature(transaction, verdict->signature);
+    if (!swap)
+        return outcome_unknown(transaction, swap, wallet, "the aggregator answered no signature of this transaction");
+    auto confirmed = client.confirm_transaction(*swap, transaction.message().recent_blockhash);
+    if (!confirmed && confirmed.error().unknown())
+        return fail(UltraError(HttpError{confirmed.error().message}));
+    UltraExecuteResponse response;
+    response.status = confirmed ? "Success" : "Failed";
+    response.signature = swap->to_base58();
+    if (!confirmed)
+        response.error = confirmed.error().message;
+    return response;
 }
 
 }  // namespace pelmor::ultra

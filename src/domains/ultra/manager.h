@@ -4,7 +4,8 @@
 // loads the wallet's key from the unsealed database, finds the fetched order that the transaction
 // and request id belong to, refuses an order that is not what was asked, previews the transaction
 // on a mainnet node against the request (ultra/order_check), signs it in the wallet's own
-// signature slot and hands it to the aggregator with the order's request id.
+// signature slot, hands it to the aggregator with the order's request id, and reads what became
+// of it from that node.
 //
 // The key pair lives only inside `execute_order` and is wiped when it ends. Any thread may call
 // these; a task may, as they wait on the network through ultra/net.
@@ -46,9 +47,17 @@ namespace pelmor::ultra {
 // watch-only wallet, the database's text; Sign for a stored key that is not a Solana key pair or
 // a transaction it cannot sign), checks the transaction against the order fetched with
 // `request_id` (Mismatch: no such order holds the transaction, the order's terms cannot be read
-// or differ from what was asked, or the preview refuses it), signs
-// it and posts it with `request_id` through `aggregator`. Nothing is sent to the aggregator before
-// the check passes; the check's simulation goes through `client`, a mainnet node.
+// or differ from what was asked, or the preview refuses it), signs it and posts it with
+// `request_id` through `aggregator`. Nothing is sent to the aggregator before the check passes;
+// the check's simulation goes through `client`, a mainnet node.
+//
+// The aggregator holds the signed transaction once it is posted, whatever it answers, so the
+// answer is the node's: the swap's signature (the transaction's first, verified as its fee
+// payer's; the aggregator's answer may only name it where the aggregator signs last) is confirmed
+// on `client` as every send is, and answered with status "Success", or "Failed" with the chain's
+// reason (it failed on chain, or its blockhash expired unused). An aggregator error, time-out or
+// dropped connection after the post, or a wait without a final status, is an error whose text
+// says that the outcome is unknown and names the signature to look up.
 [[nodiscard]] Result<UltraExecuteResponse, UltraError> execute_order(const http::Transport& aggregator,
                                                                      const solana::RpcClient& client,
                                                                      std::string_view wallet_id,

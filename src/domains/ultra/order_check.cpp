@@ -198,19 +198,7 @@ std::string shown_tokens(__int128 value, const Pubkey& mint) {
     return decimal(value) + " of the mint " + mint.to_base58();
 }
 
-// The controlled keys: the wallet and the multisigs it signs in.
-struct Controlled {
-    const Pubkey& wallet;
-    std::span<const Pubkey> multisigs;
-
-    [[nodiscard]] bool holds(const Pubkey& key) const {
-        return key == wallet || std::ranges::find(multisigs, key) != multisigs.end();
-    }
-    // A token account owned by a controlled key.
-    [[nodiscard]] const TokenAccountState* token_account(const std::optional<AccountState>& state) const {
-        return state && state->token && holds(state->token->owner) ? &*state->token : nullptr;
-    }
-};
+using Controlled = ControlledKeys;
 
 // Lamports of a token account beyond the wrapped SOL it holds: its rent, and whatever else was
 // put into it.
@@ -237,6 +225,9 @@ struct Ledger {
     std::optional<Pubkey> owing_account;
     // Rent the wallet put into token accounts made for it, by mint.
     std::map<Pubkey, __int128> new_rent;
+    // The token accounts that became the wallet's (made for it or handed to it), whose data is
+    // compared with a standard account's once the amounts are known to be right.
+    std::vector<const AccountChange*> became_wallets;
 
     void move(const TokenAccountState& token, __int128 delta) {
         if (token.is_native)
@@ -265,9 +256,11 @@ Status<Error> check_token_account(const Controlled& controlled, const AccountCha
     const TokenAccountState& after = *change.after->token;
     if (before && after.owner != before->owner)
         return fail_text("it hands the wallet's token account " + account + " to " + after.owner.to_base58());
-    if (after.delegate && !controlled.holds(*after.delegate))
+    // The owner holds every power over its account anyway: only another key's counts.
+    const auto another = [&](const Pubkey& key) { return !controlled.holds(key) && key != after.owner; };
+    if (after.delegate && another(*after.delegate))
         return fail_text("it lets " + after.delegate->to_base58() + " spend from the wallet's token account " + account);
-    if (after.close_authority && !controlled.holds(*after.close_authority))
+    if (after.close_authority && another(*after.close_authority))
         return fail_text("it lets " + after.close_authority->to_base58() + " close the wallet's token account " +
                          account);
     if (after.frozen)
@@ -303,8 +296,55 @@ Status<Error> check_wallet_account(const AccountChange& own) {
     return {};
 }
 
+// Whether a token account that became the wallet's has the standard data of its mint's
+// associated account apart from its balance: no other size (an extension added, or room for
+// one), exactly the extensions the mint requires of its accounts and immutable owner (none that
+// refuses deposits, such as a required memo or a CPI guard), no delegate or close authority, not
+// frozen, and no transfer under way in its hook's marker.
+Status<Error> check_standard_account(const AccountChange& change, const TokenAccountState& token,
+                                     const StandardAccounts& standard) {
+    const std::string account = change.address.to_base58();
+    const auto found = standard.find(token.mint);
+    if (found == standard.end())
+        return fail_text("the mint " + token.mint.to_base58() + " of the wallet's new token account " + account +
+                         " was not read");
+    const StandardAccount& expected = found->second;
+    const auto not_standard = [&](const std::string& what) {
+        return fail_text("it makes the wallet's token account " + account + " " + what +
+                         ", unlike a standard account of its mint");
+    };
+    if (change.after->data_size != expected.size)
+        return not_standard("of " + std::to_string(change.after->data_size) + " bytes");
+    if (token.delegate || token.close_authority || token.frozen)
+        return not_standard("with a delegate, a close authority or a freeze");
+    if (change.after->in_transfer)
+        return not_standard("marked as in a transfer");
+    std::set<uint16_t> extensions;
+    for (const uint16_t type : change.after->extensions)
+        if (!extensions.insert(type).second)
+            return not_standard("with the extension " + std::to_string(type) + " twice");
+    for (const uint16_t type : extensions)
+        if (!expected.extensions.contains(type))
+            return not_standard("with the extension " + std::to_string(type));
+    if (extensions != expected.extensions)
+        return not_standard("without the extensions its mint requires");
+    return {};
+}
+
+// Who put lamports into each account by the transaction's own instructions.
+using Payers = std::map<Pubkey, std::set<Pubkey>>;
+
+// What one check knows beyond the changes: the controlled keys, the payers of accounts and the
+// standard accounts of the mints.
+struct Context {
+    const Controlled& controlled;
+    const Payers& payers;
+    const StandardAccounts& standard;
+};
+
 // Enters one compared account into the ledger after checking what it may not do.
-Status<Error> enter_change(const Controlled& controlled, const AccountChange& change, Ledger& ledger) {
+Status<Error> enter_change(const Context& context, const AccountChange& change, Ledger& ledger) {
+    const Controlled& controlled = context.controlled;
     if (change.address == controlled.wallet) {
         TRY(check_wallet_account(change));
         ledger.lamports += __int128{change.after ? change.after->lamports : 0} -
@@ -329,6 +369,14 @@ Status<Error> enter_change(const Controlled& controlled, const AccountChange& ch
     if (after && after->owner == controlled.wallet) {
         ledger.move(*after, after->amount);
         if (!before)
+            ledger.became_wallets.push_back(&change);
+        // Only an account that did not exist before is made for the wallet, and its rent is the
+        // wallet's spending only where the wallet alone paid into it (or a swap program made it,
+        // which the transaction's own instructions do not show).
+        const auto paid = context.payers.find(change.address);
+        const bool wallet_paid = paid == context.payers.end() ||
+                                 std::ranges::all_of(paid->second, [&](const Pubkey& payer) { return payer == controlled.wallet; });
+        if (!change.before && wallet_paid)
             ledger.new_rent[after->mint] += rent_held(*change.after);
     } else if (after && before) {
         // A multisig's account: a loss counts, a gain does not, as the multisig may need other
@@ -340,18 +388,105 @@ Status<Error> enter_change(const Controlled& controlled, const AccountChange& ch
 
 // The rent the wallet may spend on token accounts made for it: one standard account's of each of
 // the input's wrapped SOL and the output mint, where it made one.
-__int128 rent_allowed(const Trade& trade, const Ledger& ledger, const StandardRent& rent) {
+__int128 rent_allowed(const Trade& trade, const Ledger& ledger, const StandardAccounts& standard) {
     __int128 allowed = 0;
     std::set<Pubkey> mints{trade.output_mint};
     if (trade.input.mint == solana::native_mint_id())
         mints.insert(solana::native_mint_id());
     for (const Pubkey& mint : mints) {
         const auto spent = ledger.new_rent.find(mint);
-        const auto standard = rent.find(mint);
+        const auto found = standard.find(mint);
         if (spent != ledger.new_rent.end())
-            allowed += std::min<__int128>(spent->second, standard != rent.end() ? standard->second : 0);
+            allowed += std::min<__int128>(spent->second, found != standard.end() ? found->second.rent : 0);
     }
     return allowed;
+}
+
+// An account's state before and after, by address; none for an account that was not compared.
+const AccountChange* change_of(std::span<const AccountChange> changes, const Pubkey& address) {
+    const auto found = std::ranges::find(changes, address, &AccountChange::address);
+    return found == changes.end() ? nullptr : &*found;
+}
+
+// Whether lamports or tokens sent to `account` reach the wallet: its own account, or a token
+// account a controlled key owns before or after.
+bool reaches_wallet(const Controlled& controlled, std::span<const AccountChange> changes, const Pubkey& account) {
+    if (account == controlled.wallet)
+        return true;
+    const AccountChange* change = change_of(changes, account);
+    return change && (controlled.token_account(change->before) || controlled.token_account(change->after));
+}
+
+// Whether what `account` holds when an instruction runs is the wallet's to decide: an account
+// the transaction itself makes, or one that a key of the wallet's owns with no other key's
+// delegate on it. Of any other, another key may take or add before the order lands.
+bool held_by_wallet(const Controlled& controlled, std::span<const AccountChange> changes, const Pubkey& account) {
+    const AccountChange* change = change_of(changes, account);
+    if (!change || !change->before)
+        return change != nullptr;
+    const TokenAccountState* token = controlled.token_account(change->before);
+    return token && controlled.holds(token->owner) && (!token->delegate || controlled.holds(*token->delegate));
+}
+
+std::string held_payment_text(const HeldPayment& payment) {
+    const std::string source = payment.source.to_base58();
+    switch (payment.kind) {
+    case HeldPayment::Kind::Close:
+        return "it closes the token account " + source + ", which the wallet does not control, into the wallet";
+    case HeldPayment::Kind::ExcessLamports:
+        return "it pays the wallet the excess lamports of " + source + ", which the wallet does not control";
+    case HeldPayment::Kind::NestedAccount:
+        return "it pays the wallet what the nested token account " + source + " holds";
+    case HeldPayment::Kind::WithheldFees:
+        return "it pays the wallet the fees withheld by the mint " + source;
+    }
+    return {};
+}
+
+// The rulings on what the built-in programs' instructions pay: amounts that reach the wallet
+// only as they stand when the order lands, lamports of the wallet's token accounts that do not
+// come back to it, and accounts the wallet pays for that it will not own.
+Status<Error> check_instruction_effects(const Controlled& controlled, const InstructionEffects& effects,
+                                        std::span<const AccountChange> changes) {
+    for (const HeldPayment& payment : effects.held_payments) {
+        const AccountChange* source = change_of(changes, payment.source);
+        const bool wallets = source && controlled.token_account(source->before);
+        // The wallet's own token account, closed or emptied of its excess: back to the wallet.
+        if (wallets && payment.kind != HeldPayment::Kind::WithheldFees && payment.destination != controlled.wallet)
+            return fail_text("it does not return the lamports of the wallet's token account " +
+                             payment.source.to_base58() + " to the wallet");
+        // What another key holds may be gone, or grown, before the aggregator sends the order:
+        // the simulation cannot prove what the wallet receives of it.
+        const bool fixed_in_advance = payment.kind != HeldPayment::Kind::WithheldFees &&
+                                      payment.kind != HeldPayment::Kind::NestedAccount &&
+                                      held_by_wallet(controlled, changes, payment.source);
+        if (!fixed_in_advance && reaches_wallet(controlled, changes, payment.destination))
+            return fail_text(held_payment_text(payment));
+    }
+    for (const Funding& funding : effects.funding) {
+        if (funding.payer != controlled.wallet)
+            continue;
+        const std::string account = funding.account.to_base58();
+        switch (funding.kind) {
+        case Funding::Kind::AssociatedAccount:
+        case Funding::Kind::Reallocation:
+            // Made or enlarged whether or not it exists at the check: it may be closed meanwhile.
+            if (funding.owner != controlled.wallet)
+                return fail_text("it makes the wallet pay for the token account " + account + " of " +
+                                 funding.owner->to_base58());
+            break;
+        case Funding::Kind::SystemAccount: {
+            const AccountChange* change = change_of(changes, funding.account);
+            const bool owned = change && change->after && change->after->token &&
+                               change->after->token->owner == controlled.wallet;
+            if (change && change->after && !owned)
+                return fail_text("it makes the wallet pay for the account " + account + ", which the wallet will not own");
+            break;
+        }
+        case Funding::Kind::Transfer: break;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -524,9 +659,9 @@ std::optional<MultisigState> read_multisig(const AccountInfo& account) {
     return multisig;
 }
 
-Result<uint64_t> standard_account_size(const AccountInfo& mint) {
+Result<StandardAccount> standard_account(const AccountInfo& mint) {
     if (mint.owner == solana::spl_token_program_id() && mint.data.size() == solana::token::MINT_SIZE)
-        return TOKEN_ACCOUNT_SIZE;
+        return StandardAccount{TOKEN_ACCOUNT_SIZE, {}, 0};
     const std::span<const uint8_t> data(mint.data);
     const bool extended_mint =
         mint.owner == solana::token_2022_program_id() &&
@@ -534,16 +669,19 @@ Result<uint64_t> standard_account_size(const AccountInfo& mint) {
          (data.size() > TOKEN_ACCOUNT_SIZE && data[TOKEN_ACCOUNT_SIZE] == ACCOUNT_TYPE_MINT));
     if (!extended_mint)
         return fail_text("is not a mint of a token program");
-    std::set<uint16_t> needed{EXTENSION_IMMUTABLE_OWNER};
+    StandardAccount standard{0, {EXTENSION_IMMUTABLE_OWNER}, 0};
     for (const Extension& extension : read_extensions(data))
         if (const auto required = required_account_extension(extension.type))
-            needed.insert(*required);
+            standard.extensions.insert(*required);
     uint64_t size = TOKEN_ACCOUNT_SIZE + 1;
-    for (const uint16_t type : needed)
+    for (const uint16_t type : standard.extensions)
         size += EXTENSION_HEADER_SIZE + account_extension_length(type).value_or(0);
     // The program pads an account that would be as long as a multisig, to tell the two apart.
-    return size == MULTISIG_SIZE ? size + sizeof(uint16_t) : size;
+    standard.size = size == MULTISIG_SIZE ? size + sizeof(uint16_t) : size;
+    return standard;
 }
+
+Result<uint64_t> standard_account_size(const AccountInfo& mint) { return TRY(standard_account(mint)).size; }
 
 AccountState account_state(const AccountInfo& account, std::span<const Pubkey> controlled) {
     AccountState state;
@@ -552,8 +690,16 @@ AccountState account_state(const AccountInfo& account, std::span<const Pubkey> c
     state.data_size = account.data.size();
     crypto::sha256(state.data_digest, account.data);
     state.token = read_token_account(account);
-    if (state.token)
+    if (state.token) {
         state.token_rest_digest = token_rest_digest(account.data);
+        if (account.data.size() > TOKEN_ACCOUNT_SIZE)
+            for (const Extension& extension : read_extensions(account.data)) {
+                state.extensions.push_back(extension.type);
+                if (extension.type == EXTENSION_TRANSFER_HOOK_ACCOUNT && extension.length == 1 &&
+                    account.data[extension.value_at] != 0)
+                    state.in_transfer = true;
+            }
+    }
     state.multisig = read_multisig(account);
     for (const Pubkey& key : controlled) {
         const std::boyer_moore_horspool_searcher searcher(key.bytes.begin(), key.bytes.end());
@@ -565,40 +711,65 @@ AccountState account_state(const AccountInfo& account, std::span<const Pubkey> c
     return state;
 }
 
-std::vector<Pubkey> controlled_multisigs(const Pubkey& wallet, std::span<const Pubkey> addresses,
+ControlledMultisigs controlled_multisigs(const Pubkey& wallet, std::span<const Pubkey> addresses,
                                          std::span<const std::optional<AccountState>> states) {
-    std::vector<Pubkey> multisigs;
+    ControlledMultisigs multisigs;
     for (size_t i = 0; i < std::min(addresses.size(), states.size()); ++i) {
         const auto& state = states[i];
-        if (state && state->multisig && std::ranges::find(state->multisig->signers, wallet) != state->multisig->signers.end() &&
-            std::ranges::find(multisigs, addresses[i]) == multisigs.end())
-            multisigs.push_back(addresses[i]);
+        if (!state || !state->multisig || std::ranges::find(multisigs.listing, addresses[i]) != multisigs.listing.end())
+            continue;
+        const auto& signers = state->multisig->signers;
+        const auto others = static_cast<size_t>(std::ranges::count_if(signers, [&](const Pubkey& key) { return key != wallet; }));
+        if (others == signers.size())
+            continue;
+        multisigs.listing.push_back(addresses[i]);
+        if (others < state->multisig->m)
+            multisigs.needing_wallet.push_back(addresses[i]);
     }
     return multisigs;
 }
 
-std::set<Pubkey> rent_mints_needed(const Pubkey& wallet, const Trade& trade, std::span<const AccountChange> changes) {
-    std::set<Pubkey> allowed{trade.output_mint};
-    if (trade.input.mint == solana::native_mint_id())
-        allowed.insert(solana::native_mint_id());
+bool ControlledKeys::holds(const Pubkey& key) const {
+    return key == wallet || std::ranges::find(multisigs.needing_wallet, key) != multisigs.needing_wallet.end();
+}
+
+const TokenAccountState* ControlledKeys::token_account(const std::optional<AccountState>& state) const {
+    if (!state || !state->token)
+        return nullptr;
+    const Pubkey& owner = state->token->owner;
+    return owner == wallet || std::ranges::find(multisigs.listing, owner) != multisigs.listing.end() ? &*state->token
+                                                                                                      : nullptr;
+}
+
+std::set<Pubkey> standard_mints_needed(const Pubkey& wallet, std::span<const AccountChange> changes) {
     const auto wallets = [&](const std::optional<AccountState>& state) {
         return state && state->token && state->token->owner == wallet;
     };
     std::set<Pubkey> mints;
     for (const auto& change : changes)
-        if (wallets(change.after) && !wallets(change.before) && allowed.contains(change.after->token->mint))
+        if (wallets(change.after) && !wallets(change.before))
             mints.insert(change.after->token->mint);
     return mints;
 }
 
-Status<Error> judge_changes(const Pubkey& wallet, std::span<const Pubkey> multisigs, const Trade& trade,
-                            uint64_t fee_allowance, std::span<const AccountChange> changes, const StandardRent& rent) {
+Status<Error> judge_changes(const Pubkey& wallet, const ControlledMultisigs& multisigs, const Trade& trade,
+                            uint64_t fee_allowance, std::span<const AccountChange> changes,
+                            std::span<const OrderInstruction> instructions, const StandardAccounts& standard) {
     if (std::ranges::find(changes, wallet, &AccountChange::address) == changes.end())
         return fail_text("the wallet's account was not simulated");
     const Controlled controlled{wallet, multisigs};
+    const InstructionEffects effects = instruction_effects(instructions);
+    TRY(check_instruction_effects(controlled, effects, changes));
+    // Who paid to make each account: room added to one later is above its standard rent, which
+    // caps what counts of it.
+    Payers payers;
+    for (const Funding& funding : effects.funding)
+        if (funding.kind != Funding::Kind::Reallocation)
+            payers[funding.account].insert(funding.payer);
+    const Context context{controlled, payers, standard};
     Ledger ledger;
     for (const auto& change : changes)
-        TRY(enter_change(controlled, change, ledger));
+        TRY(enter_change(context, change, ledger));
 
     // Each asset the wallet holds moves by `delta`: it may give `costs`, must get back the rent it
     // is owed, and must receive `least` on top.
@@ -620,7 +791,7 @@ Status<Error> judge_changes(const Pubkey& wallet, std::span<const Pubkey> multis
     };
     TRY(check_asset(ledger.lamports,
                     __int128{fee_allowance} + (trade.input.mint == sol ? trade.input.amount : 0) +
-                        rent_allowed(trade, ledger, rent),
+                        rent_allowed(trade, ledger, standard),
                     ledger.rent_owed, trade.output_mint == sol ? trade.min_output : 0, shown_lamports));
     std::set<Pubkey> mints{trade.output_mint};
     for (const auto& [mint, delta] : ledger.tokens)
@@ -632,6 +803,8 @@ Status<Error> judge_changes(const Pubkey& wallet, std::span<const Pubkey> multis
                         mint == trade.input.mint ? trade.input.amount : 0, 0,
                         mint == trade.output_mint ? trade.min_output : 0, of_mint(mint)));
     }
+    for (const AccountChange* change : ledger.became_wallets)
+        TRY(check_standard_account(*change, *change->after->token, standard));
     return {};
 }
 

@@ -1,29 +1,38 @@
 #pragma once
 // The proof, before the wallet signs an order's transaction, that its effect on everything the
 // wallet controls is exactly the trade asked for (ultra/order_terms): the node simulates the
-// transaction, and the accounts it may write are compared before and after.
+// transaction, and the accounts it may write are compared before and after. The aggregator holds
+// the signed transaction and sends it when it likes, so the proof relies only on what it cannot
+// change after the check (ultra/order_instructions).
 //
 // What the wallet controls: its system account; every token account owned by the wallet or by an
 // SPL multisig that lists the wallet among its signers (a "controlled key"); every other account
 // whose data names a controlled key (a mint it may mint or freeze, a nonce, stake or vote account,
 // a lookup table or program it may change, the multisig itself). Multisigs are found among all the
-// accounts the transaction names, those it loads from lookup tables included.
+// accounts the transaction names, those it loads from lookup tables included. A multisig counts as
+// the wallet itself (as owner of what the wallet receives, as delegate or close authority) only
+// where its other signers cannot reach its threshold without the wallet; what any multisig that
+// lists the wallet holds still counts when it loses, never when it gains.
 //
 // What counts as the wallet's: the lamports of its system account and, for each mint, the raw
 // amount in its token accounts (wrapped SOL counting as SOL). Lamports held by token accounts are
 // never the wallet's: rent it puts into one is spent, rent that comes out must come back to it.
 //
 // The transaction is signed only when all of these hold:
+// - it calls only the built-in programs and the swap programs of the settings, and no instruction
+//   of a built-in program pays the wallet an amount that another key may change before the order
+//   lands, or makes the wallet pay for an account it will not own (ultra/order_instructions);
 // - the wallet gives at most the asked input, the network fee it pays, and the rent of the token
-//   accounts made for it, counted for one account each of the input's wrapped SOL and the output
-//   mint, at most the rent of a standard account of their program (a Token-2022 one with the
-//   extensions its associated account needs);
+//   accounts it makes for itself, counted for one account each of the input's wrapped SOL and the
+//   output mint, at most the rent of a standard account of their mint;
 // - it receives at least the trade's least output of the output mint, in accounts the wallet
 //   itself owns (its system account for SOL);
 // - a token account it controlled still exists with the same owner, or was closed with its
 //   lamports back to the wallet; a controlled token account the transaction changes or makes has
 //   no delegate, no close authority and no freeze on it but the controlled keys', and changes in
-//   nothing but its balance (and the fees a Token-2022 mint withholds in it);
+//   nothing but its balance (and the fees a Token-2022 mint withholds in it); a token account
+//   that becomes the wallet's has the standard data of its mint's associated account apart from
+//   its balance, and only one that did not exist before counts as made for it;
 // - no other controlled account changes, and the wallet's own account keeps its owner and data;
 // - the transaction expires with its blockhash (no durable nonce) and asks no priority fee above
 //   the ceiling of the settings when the wallet pays it.
@@ -41,6 +50,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "domains/ultra/order_instructions.h"
 #include "domains/ultra/order_terms.h"
 #include "platform/solana/rpc_client.h"
 #include "platform/solana/versioned_transaction.h"
@@ -129,6 +139,10 @@ struct AccountState {
     // For a token account: the digest of its data with the balance, the freeze (judged on its
     // own) and the fees a Token-2022 mint withholds in it left out.
     std::array<uint8_t, 32> token_rest_digest{};
+    // For a Token-2022 token account: its extensions' types in the order of its data, and whether
+    // its transfer hook's marker says a transfer is under way.
+    std::vector<uint16_t> extensions;
+    bool in_transfer = false;
     std::optional<MultisigState> multisig;
     std::optional<solana::Pubkey> names;
 
@@ -139,10 +153,27 @@ struct AccountState {
                                          std::span<const solana::Pubkey> controlled);
 
 // The multisigs among `states` (any account the transaction names, as it was before) that list
-// `wallet` among their signers.
-[[nodiscard]] std::vector<solana::Pubkey> controlled_multisigs(const solana::Pubkey& wallet,
-                                                               std::span<const solana::Pubkey> addresses,
-                                                               std::span<const std::optional<AccountState>> states);
+// the wallet among their signers, and of those the ones whose other signers cannot reach their
+// threshold without the wallet (a key listed twice counts twice).
+struct ControlledMultisigs {
+    std::vector<solana::Pubkey> listing;
+    std::vector<solana::Pubkey> needing_wallet;
+};
+[[nodiscard]] ControlledMultisigs controlled_multisigs(const solana::Pubkey& wallet,
+                                                       std::span<const solana::Pubkey> addresses,
+                                                       std::span<const std::optional<AccountState>> states);
+
+// The controlled keys of one check: the wallet and the multisigs that list it.
+struct ControlledKeys {
+    const solana::Pubkey& wallet;
+    const ControlledMultisigs& multisigs;
+
+    // The wallet, or a multisig that cannot act without it: a power held by such a key is the
+    // wallet's own.
+    [[nodiscard]] bool holds(const solana::Pubkey& key) const;
+    // A token account owned by a controlled key (any multisig that lists the wallet included).
+    [[nodiscard]] const TokenAccountState* token_account(const std::optional<AccountState>& state) const;
+};
 
 // One compared account: its state before and after (none where it does not exist).
 struct AccountChange {
@@ -151,20 +182,31 @@ struct AccountChange {
     std::optional<AccountState> after;
 };
 
-// The mints whose standard account's rent `judge_changes` needs: those of the trade's input
-// wrapped SOL and output of which the changes make a token account for the wallet.
-[[nodiscard]] std::set<solana::Pubkey> rent_mints_needed(const solana::Pubkey& wallet, const Trade& trade,
-                                                         std::span<const AccountChange> changes);
+// The mints of the token accounts that become the wallet's in `changes` (made for it, or handed
+// to it), whose standard account `judge_changes` compares them with.
+[[nodiscard]] std::set<solana::Pubkey> standard_mints_needed(const solana::Pubkey& wallet,
+                                                             std::span<const AccountChange> changes);
 
-// The rent-exempt minimum of a standard account of each mint.
-using StandardRent = std::map<solana::Pubkey, uint64_t>;
+// What a standard account of a mint is (its associated account's data) and the rent it holds.
+struct StandardAccount {
+    uint64_t size = 0;
+    std::set<uint16_t> extensions;  // Token-2022 account extensions; none for the classic program
+    uint64_t rent = 0;
+};
+// The size and extensions of a standard account of `mint` (rent left 0): see standard_account_size.
+[[nodiscard]] Result<StandardAccount> standard_account(const solana::AccountInfo& mint);
+using StandardAccounts = std::map<solana::Pubkey, StandardAccount>;
 
 // Whether the changes are exactly `trade` for `wallet`, as the header says. `multisigs` are the
 // controlled multisigs; `fee_allowance` is what the wallet pays the network (0 when another
-// account pays the fee); `rent` holds the mints of rent_mints_needed (a missing one counts 0).
-// The wallet's own system account must be among `changes`.
-[[nodiscard]] Status<Error> judge_changes(const solana::Pubkey& wallet, std::span<const solana::Pubkey> multisigs,
+// account pays the fee); `instructions` are the transaction's own (ultra/order_instructions),
+// which tell who paid for each account they make; `standard` holds the mints of
+// standard_mints_needed (a token account of a mint missing there is refused). The wallet's own
+// system account must be among `changes`.
+[[nodiscard]] Status<Error> judge_changes(const solana::Pubkey& wallet, const ControlledMultisigs& multisigs,
                                           const Trade& trade, uint64_t fee_allowance,
-                                          std::span<const AccountChange> changes, const StandardRent& rent);
+                                          std::span<const AccountChange> changes,
+                                          std::span<const OrderInstruction> instructions,
+                                          const StandardAccounts& standard);
 
 }  // namespace pelmor::ultra

@@ -130,10 +130,23 @@ Change receives(uint64_t amount = PROMISED) {
     return {key_of(50), token_account({.mint = OUT}), token_account({.mint = OUT, .amount = amount})};
 }
 
-Status<Error> judge(const Trade& trade, uint64_t fee, Changes changes,
-                    std::span<const Pubkey> multisigs = {}) {
+// Standard accounts of the mints of these tests: the classic program's.
+StandardAccounts classic_standard() {
+    StandardAccounts standard;
+    for (const Pubkey& mint : {SOL, OUT, MINT, SECOND_MINT})
+        standard[mint] = {165, {}, RENT};
+    return standard;
+}
+
+// `multisigs` list the wallet; those of `weak` their other signers can sign for without it.
+Status<Error> judge(const Trade& trade, uint64_t fee, Changes changes, std::span<const Pubkey> multisigs = {},
+                    std::span<const OrderInstruction> instructions = {}, std::span<const Pubkey> weak = {}) {
     std::vector<Pubkey> controlled{WALLET};
     controlled.insert(controlled.end(), multisigs.begin(), multisigs.end());
+    ControlledMultisigs keys{{multisigs.begin(), multisigs.end()}, {}};
+    for (const Pubkey& multisig : multisigs)
+        if (std::ranges::find(weak, multisig) == weak.end())
+            keys.needing_wallet.push_back(multisig);
     std::vector<AccountChange> states;
     for (const auto& change : changes) {
         const auto state = [&](const std::optional<AccountInfo>& account) {
@@ -141,10 +154,10 @@ Status<Error> judge(const Trade& trade, uint64_t fee, Changes changes,
         };
         states.push_back({change.address, state(change.before), state(change.after)});
     }
-    const StandardRent rent = {{SOL, RENT}, {OUT, RENT}};
-    for (const Pubkey& mint : rent_mints_needed(WALLET, trade, states))
-        EXPECT_TRUE(rent.contains(mint)) << mint.to_base58();
-    return judge_changes(WALLET, multisigs, trade, fee, states, rent);
+    const StandardAccounts standard = classic_standard();
+    for (const Pubkey& mint : standard_mints_needed(WALLET, states))
+        EXPECT_TRUE(standard.contains(mint)) << mint.to_base58();
+    return judge_changes(WALLET, keys, trade, fee, states, instructions, standard);
 }
 
 struct JudgeCase {
@@ -154,12 +167,14 @@ struct JudgeCase {
     Changes changes;
     std::string expected;  // empty: signed
     std::vector<Pubkey> multisigs = {};
+    std::vector<OrderInstruction> instructions = {};
+    std::vector<Pubkey> weak = {};
 };
 
 void expect_judged(std::span<const JudgeCase> cases) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const auto judged = judge(row.trade, row.fee, row.changes, row.multisigs);
+        const auto judged = judge(row.trade, row.fee, row.changes, row.multisigs, row.instructions, row.weak);
         EXPECT_EQ(judged ? std::string() : judged.error().message, row.expected);
     }
 }
@@ -362,6 +377,237 @@ TEST(OrderCheck, KeepsEveryTokenAccountTheWalletControlsAsItWas) {
     expect_judged(cases);
 }
 
+OrderInstruction instruction_of(const solana::Instruction& instruction) {
+    OrderInstruction resolved{instruction.program_id, {}, instruction.data};
+    for (const auto& meta : instruction.accounts)
+        resolved.accounts.push_back(meta.pubkey);
+    return resolved;
+}
+
+// Token-2022's WithdrawExcessLamports (38): source, destination, authority.
+OrderInstruction withdraw_excess(const Pubkey& source, const Pubkey& destination, const Pubkey& authority) {
+    return {solana::token_2022_program_id(), {source, destination, authority}, {38}};
+}
+
+// Token-2022's Reallocate (29): the account, the payer, the System program, its owner; then the
+// extension types to make room for.
+OrderInstruction reallocate(const Pubkey& account, const Pubkey& payer, const Pubkey& owner) {
+    return {solana::token_2022_program_id(), {account, payer, solana::system_program_id(), owner}, {29, 8, 0}};
+}
+
+// What the aggregator may change between the check and the send: an amount paid to the wallet
+// as it stands when the order lands is refused, whatever the simulation showed; so is a close of
+// the wallet's token account whose lamports go elsewhere.
+TEST(OrderCheck, RefusesWhatTheWalletReceivesAsItStandsWhenTheOrderLands) {
+    const Pubkey theirs = key_of(20);
+    const Pubkey ours = key_of(21);
+    const Pubkey made = key_of(22);
+    const Pubkey mint = key_of(23);
+    const Pubkey classic = solana::spl_token_program_id();
+    constexpr uint64_t PAID = 1'000'000'000;
+    // Selling 100 USDC-like tokens for SOL: the wallet gives its tokens and receives SOL.
+    const Trade sell_token{{MINT, 100}, SOL, PAID - RENT};
+    const Change gives{ours, token_account({.amount = 100}), token_account({})};
+    const Change gets_sol{WALLET, system_account(1'000'000), system_account(1'000'000 + PAID)};
+    const auto closes = [&](const Pubkey& account, const Pubkey& destination, const Pubkey& authority) {
+        return instruction_of(solana::token::close_account(classic, account, destination, authority));
+    };
+    const JudgeCase cases[] = {
+        {"closes the aggregator's wrapped SOL into the wallet", sell_token, 0,
+         {gets_sol, gives,
+          {theirs, token_account({.mint = SOL, .owner = OTHER, .amount = PAID - RENT, .lamports = PAID}), std::nullopt}},
+         "it closes the token account " + theirs.to_base58() + ", which the wallet does not control, into the wallet",
+         {}, {closes(theirs, WALLET, OTHER)}},
+        {"closes the aggregator's wrapped SOL into the wallet's wrapped SOL", sell_token, 0,
+         {gets_sol, gives,
+          {theirs, token_account({.mint = SOL, .owner = OTHER, .amount = PAID - RENT, .lamports = PAID}), std::nullopt},
+          {made, token_account({.mint = SOL}), token_account({.mint = SOL, .lamports = RENT + PAID})}},
+         "it closes the token account " + theirs.to_base58() + ", which the wallet does not control, into the wallet",
+         {}, {closes(theirs, made, OTHER)}},
+        {"withdraws the excess lamports of the aggregator's account to the wallet", sell_token, 0,
+         {gets_sol, gives, {theirs, token_account({.owner = OTHER, .lamports = RENT + PAID}), token_account({.owner = OTHER})}},
+         "it pays the wallet the excess lamports of " + theirs.to_base58() + ", which the wallet does not control",
+         {}, {withdraw_excess(theirs, WALLET, OTHER)}},
+        {"pays the wallet the fees withheld by a mint", sell_token, 0,
+         {gets_sol, gives},
+         "it pays the wallet the fees withheld by the mint " + mint.to_base58(),
+         {}, {OrderInstruction{solana::token_2022_program_id(), {mint, WALLET, OTHER}, {26, 2}}}},
+        {"closes a multisig's account, which its other signers may empty first, into the wallet", sell_token, 0,
+         {gets_sol, gives,
+          {theirs, token_account({.mint = SOL, .owner = MULTISIG, .amount = PAID - RENT, .lamports = PAID}), std::nullopt}},
+         "it closes the token account " + theirs.to_base58() + ", which the wallet does not control, into the wallet",
+         {MULTISIG}, {closes(theirs, WALLET, WALLET)}, {MULTISIG}},
+        // The pool pays the wallet's own wrapped SOL account a fixed amount, which it closes.
+        {"closes the wallet's own wrapped SOL into the wallet", sell_token, 0,
+         {gets_sol, gives, {made, token_account({.mint = SOL}), std::nullopt}}, "", {}, {closes(made, WALLET, WALLET)}},
+        {"closes wrapped SOL the transaction made into the wallet", sell_token, 0,
+         {gets_sol, gives, {made, std::nullopt, std::nullopt}}, "", {}, {closes(made, WALLET, OTHER)}},
+        // The aggregator pays for the output's account and takes the rent of the wallet's empty
+        // one: lamports are alike, but a closed account of the wallet's returns its own.
+        {"closes the wallet's empty account with its rent to the aggregator", SELL_SOL, 0,
+         {{WALLET, system_account(1'000'000'000), system_account(900'000'000)},
+          {ours, token_account({.mint = OUT}), std::nullopt},
+          {made, std::nullopt, token_account({.mint = OUT, .amount = PROMISED})}},
+         "it does not return the lamports of the wallet's token account " + ours.to_base58() + " to the wallet",
+         {}, {instruction_of(solana::associated_token::create_idempotent(OTHER, made, WALLET, OUT, classic)),
+              closes(ours, OTHER, WALLET)}},
+    };
+    expect_judged(cases);
+}
+
+// The wallet pays only for accounts it will own, whether or not they exist at the check; the
+// rent of an account another key paid for is not the wallet's to spend.
+TEST(OrderCheck, TheWalletPaysOnlyForAccountsItWillOwn) {
+    const Pubkey theirs = key_of(20);
+    const Pubkey made = key_of(22);
+    const Pubkey classic = solana::spl_token_program_id();
+    const Change pays_input{WALLET, system_account(1'000'000'000), system_account(900'000'000)};
+    const Change pays_input_and_rent{WALLET, system_account(1'000'000'000), system_account(900'000'000 - RENT)};
+    const JudgeCase cases[] = {
+        {"makes the wallet pay for another owner's associated account that exists at the check", SELL_SOL, 0,
+         {pays_input, receives(), {theirs, token_account({.mint = OUT, .owner = OTHER}), token_account({.mint = OUT, .owner = OTHER})}},
+         "it makes the wallet pay for the token account " + theirs.to_base58() + " of " + OTHER.to_base58(),
+         {}, {instruction_of(solana::associated_token::create_idempotent(WALLET, theirs, OTHER, OUT, classic))}},
+        {"makes the wallet pay for an account of the System program it hands to another", SELL_SOL, 0,
+         {pays_input_and_rent, receives(), {theirs, std::nullopt, token_account({.mint = OUT, .owner = OTHER})}},
+         "it makes the wallet pay for the account " + theirs.to_base58() + ", which the wallet will not own",
+         {}, {instruction_of(solana::system::create_account(WALLET, theirs, RENT, 165, classic))}},
+        {"makes the wallet pay to enlarge another's token account", SELL_SOL, 0,
+         {pays_input, receives(), {theirs, token_account({.owner = OTHER}), token_account({.owner = OTHER})}},
+         "it makes the wallet pay for the token account " + theirs.to_base58() + " of " + OTHER.to_base58(),
+         {}, {reallocate(theirs, WALLET, OTHER)}},
+        {"pays for its own new associated account of the output", SELL_SOL, 0,
+         {pays_input_and_rent, {made, std::nullopt, token_account({.mint = OUT, .amount = PROMISED})}}, "",
+         {}, {instruction_of(solana::associated_token::create_idempotent(WALLET, made, WALLET, OUT, classic))}},
+        {"spends elsewhere the rent of a new account the aggregator paid for", SELL_SOL, 0,
+         {pays_input_and_rent, {made, std::nullopt, token_account({.mint = OUT, .amount = PROMISED})}},
+         "the wallet would lose 102039280 lamports where the order allows 100000000",
+         {}, {instruction_of(solana::associated_token::create_idempotent(OTHER, made, WALLET, OUT, classic))}},
+        // Handed over, not made: the account's rent was never the wallet's.
+        {"spends elsewhere the rent of an existing account handed to the wallet", SELL_SOL, 0,
+         {pays_input_and_rent, {theirs, token_account({.mint = OUT, .owner = OTHER}), token_account({.mint = OUT, .amount = PROMISED})}},
+         "the wallet would lose 102039280 lamports where the order allows 100000000"},
+    };
+    expect_judged(cases);
+}
+
+// A token account that becomes the wallet's is a standard one of its mint apart from its balance;
+// a multisig whose other signers can act without the wallet is another key.
+TEST(OrderCheck, AnAccountMadeForTheWalletIsAStandardOneAndTheWallets) {
+    const Pubkey made = key_of(22);
+    // A Token-2022 account of OUT with the extensions given: each a type, a length and zeroes.
+    const auto extended = [](std::initializer_list<std::pair<uint16_t, uint16_t>> extensions, uint8_t marker = 0) {
+        AccountInfo account = token_account({.mint = OUT, .amount = PROMISED});
+        account.owner = solana::token_2022_program_id();
+        account.data.push_back(2);
+        for (const auto& [type, length] : extensions) {
+            for (const uint16_t half : {type, length}) {
+                account.data.push_back(static_cast<uint8_t>(half));
+                account.data.push_back(static_cast<uint8_t>(half >> 8));
+            }
+            account.data.insert(account.data.end(), length, marker);
+        }
+        return account;
+    };
+    const Change pays{WALLET, system_account(1'000'000'000), system_account(900'000'000 - RENT)};
+    const auto into = [&](AccountInfo account) { return Change{made, std::nullopt, std::move(account)}; };
+    // OUT is a Token-2022 mint with a transfer hook in this test: immutable owner and the hook's marker.
+    const Trade sell{{SOL, 100'000'000}, OUT, PROMISED};
+    struct Case {
+        const char* name;
+        Change change;
+        std::string expected;
+    };
+    const std::string account = made.to_base58();
+    const Case cases[] = {
+        {"a standard account", into(extended({{7, 0}, {15, 1}})), ""},
+        {"with a required memo", into(extended({{7, 0}, {15, 1}, {8, 1}})),
+         "it makes the wallet's token account " + account + " of 180 bytes, unlike a standard account of its mint"},
+        {"with a CPI guard in room made for it", into(extended({{7, 0}, {15, 1}, {11, 1}})),
+         "it makes the wallet's token account " + account + " of 180 bytes, unlike a standard account of its mint"},
+        {"another extension in the standard size", into(extended({{13, 0}, {15, 1}})),
+         "it makes the wallet's token account " + account + " with the extension 13, unlike a standard account of its mint"},
+        {"without immutable owner", into(extended({{15, 1}, {0, 0}})),
+         "it makes the wallet's token account " + account + " without the extensions its mint requires, unlike a standard "
+         "account of its mint"},
+        {"marked as in a transfer", into(extended({{7, 0}, {15, 1}}, 1)),
+         "it makes the wallet's token account " + account + " marked as in a transfer, unlike a standard account of its mint"},
+    };
+    StandardAccounts standard = classic_standard();
+    standard[OUT] = {175, {7, 15}, RENT};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<AccountChange> changes;
+        for (const Change& change : {pays, row.change})
+            changes.push_back({change.address,
+                               change.before ? std::optional(account_state(*change.before, std::span(&WALLET, 1))) : std::nullopt,
+                               change.after ? std::optional(account_state(*change.after, std::span(&WALLET, 1))) : std::nullopt});
+        const auto judged = judge_changes(WALLET, {}, sell, 0, changes, {}, standard);
+        EXPECT_EQ(judged ? std::string() : judged.error().message, row.expected);
+    }
+
+    const JudgeCase multisigs[] = {
+        {"lets a multisig the aggregator signs for alone spend the output", SELL_SOL, 0,
+         {pays, into(token_account({.mint = OUT, .amount = PROMISED, .delegate = MULTISIG, .delegated_amount = PROMISED}))},
+         "it lets " + MULTISIG.to_base58() + " spend from the wallet's token account " + account, {MULTISIG}, {}, {MULTISIG}},
+        {"lets a multisig the aggregator signs for alone close the output", SELL_SOL, 0,
+         {pays, into(token_account({.mint = OUT, .amount = PROMISED, .close_authority = MULTISIG}))},
+         "it lets " + MULTISIG.to_base58() + " close the wallet's token account " + account, {MULTISIG}, {}, {MULTISIG}},
+    };
+    expect_judged(multisigs);
+}
+
+// Only the built-in programs and the listed swap programs are called, whether the program's
+// address stands among the message's keys or comes from a lookup table; the associated token
+// account program calls only a token program.
+TEST(OrderCheck, CallsOnlyTheBuiltInProgramsAndTheListedSwapPrograms) {
+    const Pubkey swap = key_of(30);
+    const Pubkey unlisted = key_of(31);
+    const Pubkey loaded = key_of(32);
+    const Pubkey memo = Pubkey::parse("MemoSq4gqABAXKb96qnH8TysNcWxMyWCqXgDLGmfcHr").value();
+    const Pubkey classic = solana::spl_token_program_id();
+    solana::VersionedMessage message;
+    message.version = solana::MessageVersion::V0;
+    message.header = {1, 0, 4};
+    message.static_account_keys = {WALLET, OUT, swap, unlisted, memo};
+    struct Case {
+        const char* name;
+        std::vector<solana::CompiledInstruction> instructions;
+        std::string expected;
+    };
+    const std::string refused = ", which is neither a built-in program nor a swap program of PELMOR_SWAP_PROGRAMS";
+    const Case cases[] = {
+        {"a listed swap program and the memo program", {{2, {0, 1}, {1}}, {4, {}, {'h', 'i'}}}, ""},
+        {"an unlisted program", {{2, {0}, {}}, {3, {0, 1}, {}}}, "it calls the program " + unlisted.to_base58() + refused},
+        {"an unlisted program loaded from a lookup table", {{5, {0}, {}}},
+         "it calls the program " + loaded.to_base58() + refused},
+        {"an account beyond the loaded ones", {{2, {9}, {}}},
+         "its instruction 0 names an account the transaction does not hold"},
+    };
+    const Pubkey loaded_readonly[] = {loaded};
+    const Pubkey swaps[] = {swap};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        message.instructions = row.instructions;
+        const auto checked = [&]() -> Status<Error> {
+            const auto instructions = TRY(resolve_instructions(message, {}, loaded_readonly));
+            return check_programs(instructions, swaps);
+        }();
+        EXPECT_EQ(checked ? std::string() : checked.error().message, row.expected);
+    }
+    // The associated token account program told to call another program as the token program.
+    solana::Instruction create = solana::associated_token::create_idempotent(WALLET, key_of(33), WALLET, OUT, classic);
+    const OrderInstruction honest[] = {instruction_of(create)};
+    EXPECT_TRUE(check_programs(honest, {}));
+    create.accounts.back().pubkey = unlisted;
+    const OrderInstruction hostile[] = {instruction_of(create)};
+    const auto refused_call = check_programs(hostile, swaps);
+    ASSERT_FALSE(refused_call);
+    EXPECT_EQ(refused_call.error().message,
+              "it has the associated token account program call the program " + unlisted.to_base58() +
+                  " as its token program");
+}
+
 TEST(OrderCheck, RefusesAChangeToAnAccountThatNamesAControlledKey) {
     const Pubkey mint = key_of(12);
     const Pubkey nonce = key_of(13);
@@ -416,16 +662,24 @@ TEST(OrderCheck, FindsTheMultisigsThatListTheWallet) {
     AccountInfo uninitialised = multisig(1, {WALLET, OTHER}, solana::spl_token_program_id());
     uninitialised.data[2] = 0;
     AccountInfo foreign = multisig(1, {WALLET}, OTHER);
-    const std::vector<Pubkey> keys = {key_of(60), key_of(61), key_of(62), key_of(63), key_of(64), key_of(65)};
+    const std::vector<Pubkey> keys = {key_of(60), key_of(61), key_of(62), key_of(63),
+                                      key_of(64), key_of(65), key_of(66), key_of(67)};
+    const auto state = [](const AccountInfo& account) { return account_state(account, std::span<const Pubkey>()); };
     const std::vector<std::optional<AccountState>> states = {
-        account_state(multisig(1, {OTHER, WALLET}, solana::spl_token_program_id()), std::span<const Pubkey>()),
-        account_state(multisig(2, {OTHER, key_of(7)}, solana::spl_token_program_id()), std::span<const Pubkey>()),
-        account_state(multisig(2, {WALLET, OTHER, key_of(7)}, solana::token_2022_program_id()), std::span<const Pubkey>()),
-        account_state(uninitialised, std::span<const Pubkey>()),
-        account_state(foreign, std::span<const Pubkey>()),
+        state(multisig(1, {OTHER, WALLET}, solana::spl_token_program_id())),
+        state(multisig(2, {OTHER, key_of(7)}, solana::spl_token_program_id())),
+        state(multisig(2, {WALLET, OTHER, key_of(7)}, solana::token_2022_program_id())),
+        state(uninitialised),
+        state(foreign),
         std::nullopt,
+        state(multisig(2, {WALLET, OTHER}, solana::spl_token_program_id())),
+        state(multisig(2, {WALLET, OTHER, WALLET}, solana::token_2022_program_id())),
     };
-    EXPECT_EQ(controlled_multisigs(WALLET, keys, states), (std::vector<Pubkey>{key_of(60), key_of(62)}));
+    const ControlledMultisigs found = controlled_multisigs(WALLET, keys, states);
+    EXPECT_EQ(found.listing, (std::vector<Pubkey>{key_of(60), key_of(62), key_of(66), key_of(67)}));
+    // The others reach 1 of {OTHER, WALLET} and 2 of {WALLET, OTHER, 7} alone, but not 2 of
+    // {WALLET, OTHER}, nor 2 of {WALLET, OTHER, WALLET}, where the wallet is listed twice.
+    EXPECT_EQ(found.needing_wallet, (std::vector<Pubkey>{key_of(66), key_of(67)}));
     const auto read = read_multisig(multisig(2, {WALLET, OTHER, WALLET}, solana::spl_token_program_id()));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->m, 2);
@@ -652,6 +906,7 @@ TEST(OrderCheck, TakesTheTradeAskedForWhereTheOrderKeepsToIt) {
     struct Case {
         AskedOrder asked;
         std::string expected;
+        uint64_t max_slippage = 300;
     };
     const Case cases[] = {
         {{wallet, mint, out, 10'000'000, std::nullopt}, ""},
@@ -667,10 +922,17 @@ TEST(OrderCheck, TakesTheTradeAskedForWhereTheOrderKeepsToIt) {
         {{wallet, "USDC", out, 10'000'000, std::nullopt}, "the inputMint asked for, \"USDC\", is not a public key"},
         {{wallet, mint, "USDC", 10'000'000, std::nullopt}, "the outputMint asked for, \"USDC\", is not a public key"},
         {{std::string(90, 'x'), mint, out, 10'000'000, std::nullopt}, "it was asked for the wallet (90 characters), not for " + wallet},
+        // Asked without a slippage, the order's may be at most the setting's (50 in this test).
+        {{wallet, mint, out, 10'000'000, std::nullopt},
+         "its slippageBps 100 is above 50, the most an order may carry when no slippage was asked for "
+         "(PELMOR_MAX_SLIPPAGE_BPS)",
+         50},
+        // A slippage asked for is bounded by what was asked, not by the setting.
+        {{wallet, mint, out, 10'000'000, 100}, "", 50},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.expected);
-        const auto trade = asked_trade(order, row.asked, WALLET);
+        const auto trade = asked_trade(order, row.asked, WALLET, row.max_slippage);
         EXPECT_EQ(trade ? std::string() : trade.error().message, row.expected);
         if (trade) {
             EXPECT_EQ(trade->input.mint, MINT);

@@ -63,7 +63,8 @@ Result<OrderTerms> order_terms(const UltraOrderFull& order) {
     return terms;
 }
 
-Result<Trade> asked_trade(const OrderTerms& terms, const AskedOrder& asked, const Pubkey& signer) {
+Result<Trade> asked_trade(const OrderTerms& terms, const AskedOrder& asked, const Pubkey& signer,
+                          uint64_t max_slippage_bps) {
     if (asked.wallet_pubkey != signer.to_base58())
         return fail_text("it was asked for the wallet " + shown_value(asked.wallet_pubkey, Quote::Double) +
                          ", not for " + signer.to_base58());
@@ -87,6 +88,12 @@ Result<Trade> asked_trade(const OrderTerms& terms, const AskedOrder& asked, cons
     if (asked.slippage_bps && terms.slippage_bps > *asked.slippage_bps)
         return fail_text("its slippageBps " + std::to_string(terms.slippage_bps) +
                          " is above the slippage asked for, " + std::to_string(*asked.slippage_bps));
+    // Asked without a slippage, the aggregator picks one: an order that may deliver nearly
+    // nothing is not what a user asking for a trade meant.
+    if (!asked.slippage_bps && terms.slippage_bps > max_slippage_bps)
+        return fail_text("its slippageBps " + std::to_string(terms.slippage_bps) + " is above " +
+                         std::to_string(max_slippage_bps) +
+                         ", the most an order may carry when no slippage was asked for (PELMOR_MAX_SLIPPAGE_BPS)");
     return Trade{{input_mint.value(), asked.amount}, output_mint.value(), terms.min_output};
 }
 

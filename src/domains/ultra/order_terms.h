@@ -49,8 +49,9 @@ struct Trade {
     uint64_t min_output = 0;
 };
 
-// The trade of an order read as `terms`, when it was asked for `signer` and keeps to the request.
+// The trade of an order read as `terms`, when it was asked for `signer` and keeps to the request:
+// its slippage at most the one asked for, or `max_slippage_bps` when none was.
 [[nodiscard]] Result<Trade> asked_trade(const OrderTerms& terms, const AskedOrder& asked,
-                                        const solana::Pubkey& signer);
+                                        const solana::Pubkey& signer, uint64_t max_slippage_bps);
 
 }  // namespace pelmor::ultra

@@ -822,28 +822,74 @@ Result<uint64_t> RpcClient::get_block_height() const {
     return read_u64(TRY(request("getBlockHeight", json::array({config}))), "block height");
 }
 
+SendError unknown_outcome(const Signature& signature, const std::string& reason) {
+    return {SendError::Outcome::Unknown, std::string(OUTCOME_UNKNOWN_TEXT) + signature.to_base58() + ": " + reason +
+                                              "; look it up before sending again"};
+}
+
+Result<bool> RpcClient::is_blockhash_valid(const Hash& blockhash) const {
+    json config = {{"commitment", "processed"}};
+    json value = TRY(context_value(TRY(request("isBlockhashValid", json::array({blockhash.to_base58(), config})))));
+    if (!value.is_boolean())
+        return invalid_response("blockhash validity");
+    return value.get<bool>();
+}
+
 Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Transaction& transaction,
                                                                      uint64_t last_valid_block_height) const {
-    const auto failed = [](std::string text) { return fail(SendError{SendError::Outcome::Failed, std::move(text)}); };
     if (transaction.signatures.empty())
-        return failed("transaction is not signed");
+        return fail(SendError{SendError::Outcome::Failed, "transaction is not signed"});
     const Signature signature = transaction.signature();
-    const auto unknown = [&signature](const std::string& reason) {
-        return fail(SendError{SendError::Outcome::Unknown, std::string(OUTCOME_UNKNOWN_TEXT) + signature.to_base58() +
-                                                               ": " + reason + "; look it up before sending again"});
-    };
-
     auto sent = send_transaction(transaction);
     if (!sent)
-        return sent.error().unknown() ? unknown(sent.error().message) : failed(sent.error().message);
+        return sent.error().unknown() ? fail(unknown_outcome(signature, sent.error().message)) : fail(std::move(sent).error());
     if (!(sent.value() == signature))
-        return unknown("the node answered another signature, " + sent.value().to_base58());
+        return fail(unknown_outcome(signature, "the node answered another signature, " + sent.value().to_base58()));
+    const auto expired = [last_valid_block_height](uint64_t height) -> Result<std::optional<std::string>> {
+        if (height <= last_valid_block_height)
+            return std::optional<std::string>();
+        return std::optional<std::string>("the node is at block height " + std::to_string(height) +
+                                          ", past the last valid block height " +
+                                          std::to_string(last_valid_block_height) + " of its blockhash");
+    };
+    return await_status(signature, expired, [&](const json& err) { return transaction_error_text(err, transaction.message); });
+}
 
+Result<Signature, SendError> RpcClient::confirm_transaction(const Signature& signature, const Hash& blockhash) const {
+    // The node may not have seen the blockhash yet when the wait begins (it is behind the node
+    // that gave it out): it expires only once the node saw it valid and then no longer, or once
+    // the node's height moved past the longest a blockhash stays valid since the wait began.
+    std::optional<uint64_t> first_height;
+    bool seen_valid = false;
+    const auto expired = [&](uint64_t height) -> Result<std::optional<std::string>> {
+        if (!first_height)
+            first_height = height;
+        auto valid = is_blockhash_valid(blockhash);
+        if (!valid)
+            return fail(std::move(valid).error());
+        if (valid.value()) {
+            seen_valid = true;
+            return std::optional<std::string>();
+        }
+        if (seen_valid)
+            return std::optional<std::string>("its blockhash is no longer valid on the node");
+        if (height > *first_height + MAX_BLOCKHASH_AGE)
+            return std::optional<std::string>("its blockhash was not valid on the node during " +
+                                              std::to_string(height - *first_height) + " blocks");
+        return std::optional<std::string>();
+    };
+    return await_status(signature, expired, [](const json& err) { return transaction_error_text(err); });
+}
+
+Result<Signature, SendError> RpcClient::await_status(
+    const Signature& signature, const std::function<Result<std::optional<std::string>>(uint64_t height)>& expired,
+    const std::function<std::string(const json& err)>& error_text) const {
+    const auto unknown = [&](const std::string& reason) { return fail(unknown_outcome(signature, reason)); };
     std::optional<uint64_t> highest;
     auto height_moved = Clock::now();
     for (;;) {
-        // The height is read before the status: when it is already past the last valid height,
-        // every block that could hold the transaction is in the status the node gives next.
+        // The height (and the expiry it tells) is read before the status: once the transaction
+        // can no longer land, every block that could hold it is in the status the node gives next.
         auto height = get_block_height();
         if (!height)
             return unknown(height.error().message);
@@ -851,20 +897,22 @@ Result<Signature, SendError> RpcClient::send_and_confirm_transaction(const Trans
             highest = height.value();
             height_moved = Clock::now();
         }
+        auto gone = expired(height.value());
+        if (!gone)
+            return unknown(gone.error().message);
         auto statuses = get_signature_statuses({signature});
         if (!statuses)
             return unknown(statuses.error().message);
         const auto& status = statuses.value().front();
         if (status && status->satisfies(m_config.commitment)) {
             if (!status->err.is_null())
-                return failed(transaction_error_text(status->err, transaction.message));
+                return fail(SendError{SendError::Outcome::Failed, error_text(status->err)});
             return signature;
         }
         // A status short of the commitment means it landed: only finalization is awaited then.
-        if (!status && height.value() > last_valid_block_height)
-            return failed(std::string(CONFIRM_EXPIRED_TEXT) + " (the node is at block height " +
-                          std::to_string(height.value()) + ", past the last valid block height " +
-                          std::to_string(last_valid_block_height) + " of its blockhash)");
+        if (!status && gone.value())
+            return fail(SendError{SendError::Outcome::Failed,
+                                  std::string(CONFIRM_EXPIRED_TEXT) + " (" + *gone.value() + ")"});
         if (Clock::now() - height_moved >= m_config.confirm_timeout)
             return unknown("no final status, and the node's block height stayed at " + std::to_string(*highest) +
                            " for " + duration_text(m_config.confirm_timeout));

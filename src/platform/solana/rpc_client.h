@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,6 +71,8 @@ inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_POLL_INTERVAL{500};
 // the wait; a node whose height stands still for two minutes (some 300 slots) is stuck or not
 // telling, and the transaction's outcome is then unknown.
 inline constexpr std::chrono::milliseconds DEFAULT_CONFIRM_TIMEOUT{120'000};
+// The most blocks a blockhash stays valid after its own (the cluster's processing age).
+inline constexpr uint64_t MAX_BLOCKHASH_AGE = 150;
 // The end of a wait whose transaction can no longer land.
 inline constexpr std::string_view CONFIRM_EXPIRED_TEXT = "expired, not executed, you may send it again";
 // The beginning of the text of a wait that ended without knowing whether the transaction landed.
@@ -144,6 +147,10 @@ struct SendError {
     [[nodiscard]] bool unknown() const { return outcome == Outcome::Unknown; }
     [[nodiscard]] const std::string& display() const { return message; }
 };
+
+// The unknown outcome of the transaction of `signature`, for `reason`: OUTCOME_UNKNOWN_TEXT, the
+// signature, the reason and "; look it up before sending again".
+[[nodiscard]] SendError unknown_outcome(const Signature& signature, const std::string& reason);
 
 // Whether getSignatureStatuses looks beyond the node's recent status cache (a few hundred
 // slots) into its transaction history: needed for a transaction sent long ago.
@@ -286,8 +293,25 @@ public:
     // (send_transaction) is a failure.
     [[nodiscard]] Result<Signature, SendError> send_and_confirm_transaction(const Transaction& transaction,
                                                                            uint64_t last_valid_block_height) const;
+    // The same wait for a transaction that went out by other hands (an aggregator's), known only
+    // by its signature and blockhash: it has expired once the node, having seen the blockhash
+    // valid, no longer does, or once the node's height moved MAX_BLOCKHASH_AGE blocks past the
+    // wait's first while the blockhash was never valid (the node had not seen it yet at first).
+    // Failed texts carry the chain's wording without a message's known reasons.
+    [[nodiscard]] Result<Signature, SendError> confirm_transaction(const Signature& signature,
+                                                                   const Hash& blockhash) const;
+    // isBlockhashValid at "processed".
+    [[nodiscard]] Result<bool> is_blockhash_valid(const Hash& blockhash) const;
 
 private:
+    // The wait after a send: `expired` reads whether the transaction can no longer land, given the
+    // node's height read just before (the reason when it cannot, none while it can); `error_text`
+    // words a transaction error.
+    [[nodiscard]] Result<Signature, SendError> await_status(
+        const Signature& signature,
+        const std::function<Result<std::optional<std::string>>(uint64_t height)>& expired,
+        const std::function<std::string(const nlohmann::json& err)>& error_text) const;
+
     ClientConfig m_config;
     std::shared_ptr<const http::Transport> m_transport;
     // Set once a request timed out, when the config asks to stop then; shared by copies.
