@@ -54,6 +54,28 @@ protected:
                 initialize_account3(mint.token_program, account, mint.mint, owner)};
     }
 
+    // An order's transaction as a hostile aggregator gives it, signed by its fee payer and by
+    // `presigners`: the message given, or one of `instructions`. When it `runs`, the chain is asked
+    // first whether it would run it (a real attack, not one the chain would refuse anyway).
+    solana::VersionedTransaction aggregator_order(const std::optional<solana::VersionedMessage>& message,
+                                                  std::span<const Instruction> instructions,
+                                                  std::span<const solana::Keypair* const> presigners, bool runs) const {
+        solana::VersionedTransaction transaction =
+            message ? solana::VersionedTransaction(*message)
+                    : build_order(m_url, instructions, m_fee_payer.pubkey(), MessageVersion::V0, {});
+        EXPECT_TRUE(transaction.sign(m_fee_payer));
+        for (const auto* signer : presigners)
+            EXPECT_TRUE(transaction.sign(*signer));
+        if (runs) {
+            const auto simulated = rpc().simulate_transaction(transaction.serialize(), {});
+            EXPECT_TRUE(simulated) << simulated.error().message;
+            if (simulated) {
+                EXPECT_TRUE(simulated->err.is_null()) << simulated->err.dump();
+            }
+        }
+        return transaction;
+    }
+
     std::optional<solana::RpcClient> m_rpc;
 };
 
@@ -378,17 +400,8 @@ TEST_F(OrderTrade, RefusesOrdersThatDeliverTheTradeAndTakeMore) {
     const auto wallet_out_before = account_data(m_url, m_wallet_out);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        solana::VersionedTransaction transaction =
-            row.message ? solana::VersionedTransaction(*row.message)
-                        : build_order(m_url, row.instructions, aggregator_key, MessageVersion::V0, {});
-        EXPECT_TRUE(transaction.sign(m_fee_payer));
-        for (const auto* signer : row.presigners)
-            EXPECT_TRUE(transaction.sign(*signer));
         // A real attack: the chain would run it.
-        const auto simulated = rpc().simulate_transaction(transaction.serialize(), {});
-        ASSERT_TRUE(simulated) << simulated.error().message;
-        EXPECT_TRUE(simulated->err.is_null()) << simulated->err.dump();
-
+        const auto transaction = aggregator_order(row.message, row.instructions, row.presigners, /*runs=*/true);
         const std::string wire = base64_of(transaction);
         fetch_order(order_body(wire, row.name, SOL, "10000000", row.order_output, OUT_AMOUNT, row.threshold));
         EXPECT_EQ(execute(m_wallet_id, wire, row.name), row.expected);
@@ -648,18 +661,9 @@ TEST_F(OrderTrade, RefusesWhatTheAggregatorCouldChangeBeforeItSends) {
     const uint64_t surplus_before = rpc().get_balance(surplus).value();
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        solana::VersionedTransaction transaction =
-            row.message ? solana::VersionedTransaction(*row.message)
-                        : build_order(m_url, row.instructions, aggregator_key, MessageVersion::V0, {});
-        EXPECT_TRUE(transaction.sign(m_fee_payer));
-        for (const auto* signer : row.presigners)
-            EXPECT_TRUE(transaction.sign(*signer));
         // A real attack, which would run and deliver, but for a program that does not exist here.
-        if (!row.message && row.expected.find("it calls the program") == std::string::npos) {
-            const auto simulated = rpc().simulate_transaction(transaction.serialize(), {});
-            ASSERT_TRUE(simulated) << simulated.error().message;
-            EXPECT_TRUE(simulated->err.is_null()) << simulated->err.dump();
-        }
+        const auto transaction = aggregator_order(row.message, row.instructions, row.presigners,
+                                                  !row.message && row.expected.find("it calls the program") == std::string::npos);
         const std::string wire = base64_of(transaction);
         const std::string output = (row.output_mint ? *row.output_mint : m_out.mint).to_base58();
         (void)test_chain::request_log(m_mainnet, /*clear=*/true);
