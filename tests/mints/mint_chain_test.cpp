@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account_fixture.h"
+#include "testing/first_ready.h"
 #include "platform/crypto/base64.h"
 
 namespace pelmor::mint::testing {
@@ -412,11 +413,7 @@ TEST_F(MintChainTest, OfTwoMintsStartedAtOnceByOneAuthorityOnlyOneIsSent) {
     std::array<std::future<pelmor::testing::InvokeOutcome>, 2> mints = {std::async(std::launch::async, mint_more),
                                                                          std::async(std::launch::async, mint_more)};
     // The refused one answers while the other waits for the node.
-    std::optional<size_t> refused;
-    for (int spin = 0; spin < 6000 && !refused; ++spin)
-        for (size_t i = 0; i < mints.size() && !refused; ++i)
-            if (mints[i].wait_for(std::chrono::milliseconds(5)) == std::future_status::ready)
-                refused = i;
+    const std::optional<size_t> refused = pelmor::testing::first_ready(mints, std::chrono::seconds(30));
     ASSERT_TRUE(refused);
     const auto second = mints[*refused].get();
     ASSERT_TRUE(second.answer && !second.answer->ok);

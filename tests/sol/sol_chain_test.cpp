@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chain_fixture.h"
+#include "testing/first_ready.h"
 #include "domains/transaction/manager.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/transaction.h"
@@ -533,11 +534,7 @@ TEST_F(SolTransferTest, OfTwoTransfersStartedAtOnceFromOnePayerOnlyOneIsSent) {
     const auto send = [&] { return transfer(wallet_id, recipient.to_base58(), 0.2); };
     std::array<std::future<testing::InvokeOutcome>, 2> transfers = {std::async(std::launch::async, send),
                                                                     std::async(std::launch::async, send)};
-    std::optional<size_t> refused;
-    for (int spin = 0; spin < 6000 && !refused; ++spin)
-        for (size_t i = 0; i < transfers.size() && !refused; ++i)
-            if (transfers[i].wait_for(std::chrono::milliseconds(5)) == std::future_status::ready)
-                refused = i;
+    const std::optional<size_t> refused = pelmor::testing::first_ready(transfers, std::chrono::seconds(30));
     ASSERT_TRUE(refused);
     const std::string refusal = answer_of(transfers[*refused].get()).get<std::string>();
     EXPECT_EQ(refusal.rfind("a transfer from this wallet may still land", 0), 0u) << refusal;

@@ -58,56 +58,54 @@ export function usePendingList<T>(key: string | null, read: (key: string) => Pro
   return { pending, reread };
 }
 
-/** A notice's title and message. */
-export interface NoticeTexts {
-  title: string;
-  message: string;
-}
-
-/** What the page says for each answer of the chain: finalized, dropped (failed or expired), not yet known. */
-export interface SettlementTexts {
-  finalized: NoticeTexts;
-  dropped: NoticeTexts;
-  pending: NoticeTexts;
+/**
+ * Where a notice's texts are: in namespace `ns` under `key`, its title, message, check, checkFailed,
+ * and the notices of what the chain answered: `finalized` (the key of a finalized one's texts),
+ * "dropped" and "stillPending", each with a title and a message. `values` fill the texts.
+ */
+export interface PendingNoticeTexts {
+  ns: "str" | "err";
+  key: string;
+  finalized: string;
+  values: Record<string, string>;
 }
 
 export interface PendingNoticeProps {
-  title: string;
-  /** What was sent and its signature. */
-  message: string;
-  checkLabel: string;
-  /** Asks the chain; a failure is reported under `failedTitle`. */
+  texts: PendingNoticeTexts;
+  signature: string;
+  /** Asks the chain; a failure is reported under the checkFailed text. */
   settle: () => Promise<PendingSettlement | SendSettlement>;
-  told: SettlementTexts;
-  failedTitle: string;
   /** Runs after each answer, a failed one too (the list is read again there). */
   onSettled: () => Promise<void>;
   testId: string;
 }
 
 /** The notice of one unsettled send with the button that asks the chain about it. */
-export function PendingNotice({ title, message, checkLabel, settle, told, failedTitle, onSettled, testId }: PendingNoticeProps) {
+export function PendingNotice({ texts, signature, settle, onSettled, testId }: PendingNoticeProps) {
+  const { t } = useTranslation(texts.ns);
+  const { key, values } = texts;
   const check = useAction();
+  const told = (outcome: string) => ({ title: t(`${key}.${outcome}.title`), message: t(`${key}.${outcome}.message`, values) });
   const run = () =>
     void check.run(async () => {
       try {
         const outcome = await settle();
-        if (outcome === "logged" || outcome === "landed") notify({ color: "violet", ...told.finalized });
-        else if (outcome === "dropped") notify({ color: "orange", ...told.dropped });
-        else notify({ color: "yellow", ...told.pending });
+        if (outcome === "logged" || outcome === "landed") notify({ color: "violet", ...told(texts.finalized) });
+        else if (outcome === "dropped") notify({ color: "orange", ...told("dropped") });
+        else notify({ color: "yellow", ...told("stillPending") });
       } catch (e) {
-        reportError(failedTitle, e);
+        reportError(t(`${key}.checkFailed`), e);
       }
       await onSettled();
     });
   return (
     // Compact, so that a drawer or tab still fits a 1280 x 720 window with it above its button.
-    <Alert color="yellow" p="xs" title={title} data-testid={testId}>
+    <Alert color="yellow" p="xs" title={t(`${key}.title`)} data-testid={testId}>
       <Text size="xs" style={WRAP_ANYWHERE}>
-        {message}
+        {t(`${key}.message`, { ...values, signature })}
       </Text>
       <Button mt={4} size="compact-xs" variant="light" color="yellow" onClick={run} loading={check.running}>
-        {checkLabel}
+        {t(`${key}.check`)}
       </Button>
     </Alert>
   );
@@ -135,19 +133,11 @@ export function HeldSendNotice({ held }: { held: PendingList<PendingSend> }) {
   const { t } = useTranslation("err");
   const send = held.pending[0];
   if (send === undefined) return null;
-  const what = sendDescription(send, t);
   return (
     <PendingNotice
-      title={t("pendingSend.title")}
-      message={t("pendingSend.message", { what, signature: send.signature })}
-      checkLabel={t("pendingSend.check")}
+      texts={{ ns: "err", key: "pendingSend", finalized: "landed", values: { what: sendDescription(send, t) } }}
+      signature={send.signature}
       settle={() => settlePendingSend(send.signature)}
-      told={{
-        finalized: { title: t("pendingSend.landed.title"), message: t("pendingSend.landed.message", { what }) },
-        dropped: { title: t("pendingSend.dropped.title"), message: t("pendingSend.dropped.message", { what }) },
-        pending: { title: t("pendingSend.stillPending.title"), message: t("pendingSend.stillPending.message") },
-      }}
-      failedTitle={t("pendingSend.checkFailed")}
       onSettled={held.reread}
       testId="pending-send"
     />

@@ -4,7 +4,6 @@
 // Transfer locked for that payer, and settles it on demand: logged once the chain finalized it,
 // or dropped once its blockhash expired without it, after which the payer may send again.
 import { Button } from "@mantine/core";
-import { useTranslation } from "react-i18next";
 import { pendingTransfersFrom, settlePendingTransfer } from "../../api/transactions";
 import { PendingNotice, usePendingList, type PendingList } from "../../components/PendingSend/PendingSend";
 import { isRepeatedClick } from "../../lib/action";
@@ -28,20 +27,11 @@ export function pendingAmount(transfer: PendingTransfer): string {
  * it; `onSettled` runs after each answer (the list is read again there).
  */
 export function PendingTransferNotice({ transfer, onSettled }: { transfer: PendingTransfer; onSettled: () => Promise<void> }) {
-  const { t } = useTranslation("str");
-  const amount = pendingAmount(transfer);
   return (
     <PendingNotice
-      title={t("pending.title")}
-      message={t("pending.message", { amount, signature: transfer.signature })}
-      checkLabel={t("pending.check")}
+      texts={{ ns: "str", key: "pending", finalized: "logged", values: { amount: pendingAmount(transfer) } }}
+      signature={transfer.signature}
       settle={() => settlePendingTransfer(transfer.signature)}
-      told={{
-        finalized: { title: t("pending.logged.title"), message: t("pending.logged.message", { amount }) },
-        dropped: { title: t("pending.dropped.title"), message: t("pending.dropped.message", { amount }) },
-        pending: { title: t("pending.stillPending.title"), message: t("pending.stillPending.message") },
-      }}
-      failedTitle={t("pending.checkFailed")}
       onSettled={onSettled}
       testId="pending-transfer"
     />
