@@ -307,6 +307,34 @@ describe("TokenAccountsPage", () => {
     expect(bridge.callsOf("get_account_counts")).toHaveLength(1);
   });
 
+  it("holds the freeze switch of an account while its freeze or thaw may still land, and only that account's", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: PATH,
+      handlers: {
+        ...accountsBackEnd([USDC, LONG]),
+        pending_sends_of_wallet: () => [
+          { signature: "SigFreeze", kind: "account_freeze", subject: USDC.address, details: { token_account: USDC.address, mint: USDC.mint, action: "freeze" } },
+        ],
+      },
+    });
+    await user.click(within(await screen.findByRole("article", { name: USDC.address })).getByRole("button", { name: "Edit account" }));
+    const notice = within(await within(drawer()).findByTestId("pending-send"));
+    expect(notice.getByText(new RegExp(`freezing the token account ${USDC.address}.*signature SigFreeze`))).toBeVisible();
+    const freeze = within(drawer()).getByRole("button", { name: "Freeze account" });
+    expect(freeze).toBeDisabled();
+    fireEvent.submit(freeze.closest("form")!);
+    expect(bridge.callsOf("freeze_account")).toEqual([]);
+    expect(bridge.callsOf("pending_sends_of_wallet")).toContainEqual({ walletId: "w-1" });
+
+    await user.click(within(drawer()).getByRole("button", { name: "Close" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await user.click(within(card(LONG.address)).getByRole("button", { name: "Edit account" }));
+    expect(await within(drawer()).findByRole("button", { name: "Unfreeze account" })).toBeEnabled();
+    expect(within(drawer()).queryByTestId("pending-send")).toBeNull();
+  });
+
   it("holds Create account after an unknown outcome for that mint, also once the drawer is opened again, until the chain settles it", async () => {
     const user = userEvent.setup({ delay: null });
     const SIG = "3".repeat(88);
