@@ -75,25 +75,27 @@ protected:
     // "Mint more" of HLD with the sender chosen and 100 typed.
     static void open_mint_more() {
         open_from_menu("Mints", "^/mints$");
-        driver().click(card_button("HLD", "Mint more"));
+        driver().click(card_button("HLD", "Mint more"), 30s);
         wait_for_dialog("Mint more tokens");
         choose(field("Wallet (fee payer & mint authority)"), page::option_starting("Sender"));
         page::paste(driver(), field("Amount"), "100");
         page::wait_for_text(driver(), "Resulting amount: 100");
     }
 
-    // "Create account" on the receiver's accounts page, its drawer opened with Ctrl+N and HLD chosen.
+    // "Create account" on the receiver's accounts page, its drawer opened from the header and HLD
+    // chosen.
     static void open_create_account() {
         if (!std::regex_search(driver().execute("return location.pathname;").get<std::string>(),
                                std::regex("/accounts$"))) {
             open_from_menu("Boxes", "^/boxes$");
-            driver().click(card_button("Held", "Wallets"));
+            driver().click(card_button("Held", "Wallets"), 30s);
             wait_for_path("^/boxes/[^/]+/wallets$", 15s);
-            driver().click(card_button("Receiver", "Accounts"));
+            driver().click(card_button("Receiver", "Accounts"), 30s);
             wait_for_path("^/boxes/[^/]+/wallets/[^/]+/accounts$", 15s);
         }
         page::close_notices(driver());
-        driver().press_ctrl("n");
+        // The header's button, there once the page has drawn its list.
+        driver().click(button("Create Account"), 30s);
         driver().find(in_dialog("//*[normalize-space(.)='Create Token Account']"));
         page::wait_until_still(driver(), DIALOG);
         choose(field("Token mint"), page::option("HLD"));
