@@ -120,6 +120,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"get_accounts_of_every_wallet", Task, ROW_WINDOW, account::get_accounts_of_every_wallet_command},
     CommandDef{"count_accounts_of_every_wallet", Task, NO_ARGS, account::count_accounts_of_every_wallet_command},
     CommandDef{"get_account_counts", Task, WALLET_ID, account::get_account_counts_command},
+    CommandDef{"pending_sends_of_wallet", Task, WALLET_ID, account::pending_sends_of_wallet_command},
     CommandDef{"create_account", Task, CREATE_ACCOUNT_INPUT, account::create_account_command},
     CommandDef{"freeze_account", Task, FREEZE_THAW, account::freeze_account_command},
     CommandDef{"thaw_account", Task, FREEZE_THAW, account::thaw_account_command},
@@ -134,6 +135,8 @@ constexpr std::array COMMANDS = {
     CommandDef{"settle_pending_transfers", Task, NO_ARGS, transaction::settle_pending_transfers_command},
     CommandDef{"pending_transfers_from", Task, PUBLIC_KEY, transaction::pending_transfers_from_command},
     CommandDef{"settle_pending_transfer", Task, SIGNATURE, transaction::settle_pending_transfer_command},
+    CommandDef{"settle_pending_sends", Task, NO_ARGS, transaction::settle_pending_sends_command},
+    CommandDef{"settle_pending_send", Task, SIGNATURE, transaction::settle_pending_send_command},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, ROW_WINDOW, mint::mints_load_with_supply_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},

@@ -32,7 +32,7 @@ const char* const ALL_NAMES[] = {
     "create_account", "freeze_account", "rpc_status_cmd", "set_rpc_url_cmd", "wallet_box_list", "wallet_box_save",
     "wallet_list_all", "ultra_get_order", "wallet_box_stats", "get_account_counts", "wallet_get_vault", "mint_export_json",
     "mint_import_json", "wallet_box_create", "wallet_box_delete", "sync_all_accounts", "list_transactions",
-    "wallet_list_for_box", "get_sol_balance_cmd", "settle_pending_transfers", "pending_transfers_from", "settle_pending_transfer", "sync_wallet_accounts", "mint_create_onchain", "transfer_sol_to_sol",
+    "wallet_list_for_box", "get_sol_balance_cmd", "settle_pending_transfers", "pending_transfers_from", "settle_pending_transfer", "settle_pending_sends", "settle_pending_send", "pending_sends_of_wallet", "sync_wallet_accounts", "mint_create_onchain", "transfer_sol_to_sol",
     "ultra_execute_order", "wallet_list_with_box", "save_topology_config", "load_topology_config",
     "mint_mint_to_existing", "mint_get_onchain_info", "get_accounts_of_every_wallet", "count_accounts_of_every_wallet", "wallet_box_seed_phrase", "mints_load_with_supply",
     "mint_set_mint_authority", "account_transfer_tokens", "import_box_from_seed_cmd", "wallet_create_watch_only",
@@ -40,9 +40,9 @@ const char* const ALL_NAMES[] = {
     "db_init_with_encryption_key_cmd", "wallet_list_with_box_and_secret", "unseal_database_with_encryption_key",
 };
 
-TEST(CommandTable, HoldsExactlyTheFiftyEightCommands) {
+TEST(CommandTable, HoldsExactlyTheSixtyOneCommands) {
     std::set<std::string_view> expected(std::begin(ALL_NAMES), std::end(ALL_NAMES));
-    ASSERT_EQ(expected.size(), 58u);
+    ASSERT_EQ(expected.size(), 61u);
     std::set<std::string_view> table;
     for (const CommandDef& command : command_table())
         table.insert(command.name);
@@ -251,8 +251,9 @@ constexpr const char* OWNER = "7xKXtg2CW87d97TXJSDpbD5jBkheTqA83TZRuJosgAsU";
 constexpr const char* WSOL = "So11111111111111111111111111111111111111112";
 constexpr const char* USDC = "EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v";
 
-// The commands that never take the session's connection: the session itself, and the chain,
-// quote and aggregator reads and the mint operations, which are given everything they need.
+// The commands that never take the session's connection up front: the session itself, the chain,
+// quote and aggregator reads, and the mint operations, which are given everything they need and
+// take it only to keep their send among the pending ones once it is signed (refused without it).
 const std::set<std::string_view> WITHOUT_DATABASE = {
     "db_init_with_encryption_key_cmd", "unseal_database_with_encryption_key", "logout", "set_rpc_url_cmd",
     "get_sol_balance_cmd", "rpc_status_cmd", "ultra_get_order", "get_sol_to_usdc_quote_cmd",

@@ -181,8 +181,26 @@ CREATE TRIGGER IF NOT EXISTS tr_mints_sort_symbol_delete AFTER DELETE ON mints B
 END;
 CREATE INDEX IF NOT EXISTS ix_transactions_timestamp ON transactions(timestamp DESC);)sql";
 
-constexpr std::array<std::string_view, 5> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3, MIGRATION_4,
-                                                        MIGRATION_5};
+// Version 5 to 6: the other sends whose outcome is not known yet (a mint, an account's creation, a
+// freeze or thaw, an authority's change, a pool's execution), kept like the transfers until the
+// chain says they were finalized or expired. A send of one kind by one signer for one subject (its
+// mint or token account; empty where every send of the kind is one) holds the next such send while
+// it may still land; `details` is a JSON object of what it does, for the page.
+constexpr std::string_view MIGRATION_6 = R"sql(CREATE TABLE IF NOT EXISTS pending_sends (
+    tx_id TEXT PRIMARY KEY,
+    kind TEXT NOT NULL,
+    signer TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    details TEXT NOT NULL,
+    cluster TEXT NOT NULL,
+    timestamp INTEGER NOT NULL,
+    last_valid_block_height INTEGER NOT NULL,
+    created_at INTEGER DEFAULT (strftime('%s','now'))
+);
+CREATE INDEX IF NOT EXISTS ix_pending_sends_signer ON pending_sends(signer, kind, subject);)sql";
+
+constexpr std::array<std::string_view, 6> MIGRATIONS = {MIGRATION_1, MIGRATION_2, MIGRATION_3,
+                                                        MIGRATION_4, MIGRATION_5, MIGRATION_6};
 
 Result<int64_t, DbError> read_user_version(sqlite::Connection& connection) {
     auto version = TRY(connection.query_optional("PRAGMA user_version", {},

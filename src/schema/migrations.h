@@ -26,7 +26,7 @@ namespace pelmor::schema {
 
 // Switches on foreign keys, reads the file's version and runs every migration the file lacks.
 // A file of a newer version is refused without change ("database schema version N is newer than
-// app supports (5)", as an engine failure). A wrong key fails at the version read with the
+// app supports (6)", as an engine failure). A wrong key fails at the version read with the
 // engine's "file is not a database".
 [[nodiscard]] Status<DbError> run_migrations(sqlite::Connection& connection);
 

@@ -53,8 +53,8 @@ std::string schema_text(Connection& db) {
 TEST(Migrations, NewFileReachesTheCurrentSchema) {
     auto db = memory();
     ASSERT_TRUE(run_migrations(*db));
-    EXPECT_EQ(user_version(*db), 5);
-    EXPECT_EQ(current_version(), 5);
+    EXPECT_EQ(user_version(*db), 6);
+    EXPECT_EQ(current_version(), 6);
 
     const std::map<std::string, std::vector<std::string>> expected = {
         {"boxes", {"id TEXT PK 1", "title TEXT NOT NULL", "description TEXT"}},
@@ -90,13 +90,17 @@ TEST(Migrations, NewFileReachesTheCurrentSchema) {
           "symbol TEXT NOT NULL", "amount INTEGER NOT NULL", "token_decimals INTEGER NOT NULL",
           "provider_fee INTEGER NOT NULL", "note TEXT", "cluster TEXT NOT NULL", "timestamp INTEGER NOT NULL",
           "last_valid_block_height INTEGER NOT NULL", "created_at INTEGER DEFAULT strftime('%s','now')"}},
+        {"pending_sends",
+         {"tx_id TEXT PK 1", "kind TEXT NOT NULL", "signer TEXT NOT NULL", "subject TEXT NOT NULL",
+          "details TEXT NOT NULL", "cluster TEXT NOT NULL", "timestamp INTEGER NOT NULL",
+          "last_valid_block_height INTEGER NOT NULL", "created_at INTEGER DEFAULT strftime('%s','now')"}},
     };
     auto tables = db->query_all("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                                 [](const Row& row) { return row.text(0); })
                       .value();
     EXPECT_EQ(tables, (std::vector<std::string>{"boxes", "wallet_box_vault", "wallets", "wallet_vault",
                                                 "wallet_balances", "tokens", "transactions", "config", "mints",
-                                                "accounts", "pending_transfers"}));
+                                                "accounts", "pending_transfers", "pending_sends"}));
     for (const auto& [table, expected_columns] : expected) {
         SCOPED_TRACE(table);
         EXPECT_EQ(columns(*db, table), expected_columns);
@@ -123,6 +127,7 @@ TEST(Migrations, NewFileReachesTheCurrentSchema) {
                            "ix_accounts_ata_address accounts(ata_address)",
                            "ix_accounts_wallet_sort_symbol accounts(wallet_id,sort_symbol,ata_address)",
                            "ix_transactions_timestamp transactions(timestamp DESC)",
+                           "ix_pending_sends_signer pending_sends(signer,kind,subject)",
                        }));
     auto triggers = db->query_all("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY rowid",
                                   {}, [](const Row& row) { return row.text(0); })
@@ -161,7 +166,7 @@ TEST(Migrations, CurrentFileIsLeftAsItIs) {
 
 // Files written by earlier releases are upgraded in place and keep their rows.
 TEST(Migrations, OlderFilesAreUpgradedInPlace) {
-    for (size_t version : {1u, 2u, 3u, 4u}) {
+    for (size_t version : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(run_migrations(*db, migrations().first(version)));
@@ -174,13 +179,14 @@ TEST(Migrations, OlderFilesAreUpgradedInPlace) {
                                       "raw_balance, decimals) VALUES ('a1', 'w', 'Ata1', 'MintListed', 'classic', 0, 6),"
                                       " ('a2', 'w', 'Ata2', 'MintUnlisted', 'classic', 0, 6);"));
         ASSERT_TRUE(run_migrations(*db));
-        EXPECT_EQ(user_version(*db), 5);
+        EXPECT_EQ(user_version(*db), 6);
         // The accounts written before the listing's order was kept get it from the mint list.
         EXPECT_EQ(db->query_one("SELECT group_concat(sort_symbol, ',') FROM (SELECT sort_symbol FROM accounts ORDER BY id)",
                                 {}, [](const Row& row) { return row.text(0); })
                       .value(),
                   "beta,mintunlisted");
         EXPECT_EQ(count(*db, "pending_transfers"), 0);
+        EXPECT_EQ(count(*db, "pending_sends"), 0);
         EXPECT_EQ(db->query_one("SELECT key_scheme FROM wallets WHERE id = 'w'", {},
                                 [](const Row& row) { return row.text(0); })
                       .value(),
@@ -190,7 +196,7 @@ TEST(Migrations, OlderFilesAreUpgradedInPlace) {
 }
 
 TEST(Migrations, NewerFileIsRefusedUnchanged) {
-    for (int64_t version : {6, 17}) {
+    for (int64_t version : {7, 17}) {
         SCOPED_TRACE(version);
         auto db = memory();
         ASSERT_TRUE(db->execute_batch("PRAGMA user_version = " + std::to_string(version)));
@@ -198,7 +204,7 @@ TEST(Migrations, NewerFileIsRefusedUnchanged) {
         auto status = run_migrations(*db);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().display(), "SQLite failure: `database schema version " + std::to_string(version) +
-                                                " is newer than app supports (5)`");
+                                                " is newer than app supports (6)`");
         EXPECT_EQ(schema_text(*db), before);
     }
 }

@@ -385,7 +385,9 @@ TEST_F(AccountCommandTest, ATransferWhoseOutcomeIsUnknownIsLoggedOnceSettled) {
 
 // Each command that sends, once the node took its transaction and a gateway answered 502 in its
 // stead: the answer says the outcome is unknown (the chain did the work meanwhile), and no
-// "error" stage says otherwise. A transfer stays among the pending ones.
+// "error" stage says otherwise. A transfer stays among the pending transfers, every other send
+// among the pending sends until a settlement finds it landed (a thaw of the account just frozen
+// would be refused before that).
 TEST_F(AccountCommandTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknownWithoutAnErrorStage) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     add_wallet("authority", authority.pubkey().to_base58(), &authority);
@@ -425,7 +427,20 @@ TEST_F(AccountCommandTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknown
             << outcome.answer;
         EXPECT_EQ(outcome.stages, (Stages{std::string(c.event) + ":starting"}));
         EXPECT_TRUE(c.done());
+        if (std::string_view(c.command) != "account_transfer_tokens") {
+            // Pressed again: refused with the signature of the one that may land, nothing sent.
+            (void)test_chain::request_log(m_url, /*clear=*/true);
+            const std::string signature = outcome.answer.substr(36, outcome.answer.find(':', 36) - 36);
+            const auto again = invoke(c.command, c.arguments);
+            EXPECT_EQ(again.answer.rfind("an earlier send may still land (", 0), 0u) << again.answer;
+            EXPECT_NE(again.answer.find("(signature " + signature + ")"), std::string::npos) << again.answer;
+            for (const auto& entry : test_chain::request_log(m_url))
+                EXPECT_NE(entry["method"], "sendTransaction");
+            EXPECT_EQ(count("SELECT COUNT(*) FROM pending_sends"), 1);
+            EXPECT_EQ(invoke("settle_pending_sends", "{}").answer, R"({"landed":1,"dropped":0,"pending":0})");
+        }
     }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pending_sends"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_transfers WHERE amount = 3 AND to_address = ?1", {recipient.to_base58()}),
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);

@@ -1,11 +1,16 @@
 // The on-chain mint commands through dispatch against the local test chain: the transaction each
 // one sends, decoded and compared with the instructions it must hold; the mint read back from the
 // chain; the account recorded after a creation; stages, answers and standard error.
+#include <array>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account_fixture.h"
+#include "testing/first_ready.h"
 #include "platform/crypto/base64.h"
 
 namespace pelmor::mint::testing {
@@ -288,6 +293,163 @@ TEST_F(MintChainTest, AnUnknownOutcomeSendsNoErrorStage) {
     unknown(outcome);
     EXPECT_EQ(outcome.stages, (Stages{"mint-more-progress:starting"}));
     EXPECT_EQ(read_mint(mint.mint).supply, 7u);
+}
+
+// After "outcome unknown" (the node held the transaction and dropped the connection), each on-chain
+// mint command by the same signer for the same mint (any mint, for a creation) is refused with the
+// first one's signature before anything reaches the node: both would land. The wallet's pending
+// sends name it; the chain settles it on demand or at the next login, and the next one goes out.
+TEST_F(MintChainTest, AnUnsettledSendHoldsTheNextOfItsKindBySameSignerUntilTheChainSettlesIt) {
+    const Keypair signer = wallet("signer");
+    const std::string secret = pelmor::testing::secret_base58(signer);
+    const auto mint = test_chain::create_mint(m_url, signer, 0, solana::spl_token_program_id(), signer.pubkey());
+    const std::string address = mint.mint.to_base58();
+    struct Case {
+        const char* command;
+        json input;
+        const char* kind;
+        std::string subject;
+        std::string words;  // how the refusal names the held send
+        bool by_demand;     // settled on demand, else by the login's settlement of every send
+    };
+    const Case cases[] = {
+        {"mint_mint_to_existing", {{"base58_secret", secret}, {"mint", " " + address}, {"amount", 100}}, "mint_more",
+         address, "minting more of mint " + address + " by this wallet", true},
+        {"mint_create_onchain", {{"base58_secret", secret}, {"decimals", 0}}, "mint_create", "",
+         "a mint's creation by this wallet", false},
+        {"mint_set_mint_authority",
+         {{"base58_secret", secret}, {"mint", address}, {"authority_type", "freeze"}, {"new_authority", signer.pubkey().to_base58()}},
+         "mint_authority", address, "an authority change of mint " + address + " by this wallet", true},
+    };
+    const auto sends = [&] {
+        size_t sent = 0;
+        for (const auto& entry : test_chain::request_log(m_url))
+            sent += entry["method"] == "sendTransaction";
+        return sent;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const uint64_t supply = read_mint(mint.mint).supply;
+        test_chain::set_transaction_mode(m_url, "hold");
+        test_chain::set_send_faults(m_url, "close");
+        const Outcome unknown = run(c.command, c.input);
+        test_chain::fail_next(m_url, 0);
+        const std::string head = "send: outcome unknown for signature ";
+        ASSERT_EQ(unknown.answer.rfind(head, 0), 0u) << unknown.answer;
+        const std::string signature = unknown.answer.substr(head.size(), unknown.answer.find(':', head.size()) - head.size());
+
+        const Outcome listed = invoke("pending_sends_of_wallet", json{{"walletId", "signer"}}.dump());
+        ASSERT_TRUE(listed.ok) << listed.answer;
+        const json rows = json::parse(listed.answer);
+        ASSERT_EQ(rows.size(), 1u) << rows;
+        EXPECT_EQ(rows[0]["signature"], signature);
+        EXPECT_EQ(rows[0]["kind"], c.kind);
+        EXPECT_EQ(rows[0]["subject"], c.subject);
+
+        const Outcome again = run(c.command, c.input);
+        EXPECT_EQ(again.answer, "an earlier send may still land (" + c.words + "): its outcome is unknown (signature " +
+                                    signature +
+                                    "); no other such send is made until that one is settled (finalized, or expired "
+                                    "without landing)");
+        EXPECT_EQ(sends(), 0u) << "a second send left while the first could land";
+        EXPECT_EQ(invoke("settle_pending_send", json{{"signature", signature}}.dump()).answer, R"("pending")");
+
+        ASSERT_EQ(test_chain::release_held(m_url), 1);
+        test_chain::set_transaction_mode(m_url, "normal");
+        if (c.by_demand) {
+            EXPECT_EQ(invoke("settle_pending_send", json{{"signature", signature}}.dump()).answer, R"("landed")");
+        } else {
+            EXPECT_EQ(invoke("settle_pending_sends", "{}").answer, R"({"landed":1,"dropped":0,"pending":0})");
+        }
+        // Settled before: the chain still says how it ended.
+        EXPECT_EQ(invoke("settle_pending_send", json{{"signature", signature}}.dump()).answer, R"("landed")");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM pending_sends"), 0);
+        if (std::string_view(c.kind) == "mint_more") {
+            EXPECT_EQ(read_mint(mint.mint).supply, supply + 100);  // the held mint landed once
+        }
+
+        const Outcome next = run(c.command, c.input);
+        EXPECT_TRUE(next.ok) << next.answer;
+        EXPECT_EQ(sends(), 1u);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM pending_sends"), 0);  // confirmed: nothing held
+    }
+    EXPECT_EQ(read_mint(mint.mint).supply, 200u);
+}
+
+// A send whose blockhash expired while the node held it never ran: it is dropped and holds nothing.
+TEST_F(MintChainTest, AHeldMintThatExpiredIsDroppedAndMintingGoesOn) {
+    const Keypair signer = wallet("signer");
+    const auto mint = test_chain::create_mint(m_url, signer, 0, solana::spl_token_program_id(), signer.pubkey());
+    const json input = {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"mint", mint.mint.to_base58()}, {"amount", 5}};
+    test_chain::set_transaction_mode(m_url, "drop");
+    test_chain::set_send_faults(m_url, "close");
+    const Outcome unknown = run("mint_mint_to_existing", input);
+    test_chain::fail_next(m_url, 0);
+    ASSERT_NE(unknown.answer.find("outcome unknown"), std::string::npos) << unknown.answer;
+    test_chain::set_transaction_mode(m_url, "normal");
+    EXPECT_EQ(invoke("settle_pending_sends", "{}").answer, R"({"landed":0,"dropped":0,"pending":1})");
+    test_chain::expire_blockhashes(m_url);
+    EXPECT_EQ(invoke("settle_pending_sends", "{}").answer, R"({"landed":0,"dropped":1,"pending":0})");
+    EXPECT_EQ(read_mint(mint.mint).supply, 0u);
+    EXPECT_TRUE(run("mint_mint_to_existing", input).ok);
+    EXPECT_EQ(read_mint(mint.mint).supply, 5u);
+}
+
+// Two mints of one mint by its authority started at once, the node holding what it takes: only one
+// reaches the node; the other is refused with its signature, and the supply grows once.
+TEST_F(MintChainTest, OfTwoMintsStartedAtOnceByOneAuthorityOnlyOneIsSent) {
+    const Keypair signer = wallet("signer");
+    const auto mint = test_chain::create_mint(m_url, signer, 0, solana::spl_token_program_id(), signer.pubkey());
+    const std::string input =
+        json{{"input", {{"base58_secret", pelmor::testing::secret_base58(signer)}, {"mint", mint.mint.to_base58()}, {"amount", 100}}}}
+            .dump();
+    test_chain::set_transaction_mode(m_url, "hold");
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    // Each waits for the node a while before it keeps its send, so both have passed everything
+    // before that when the first keeps it.
+    test_chain::set_delay(m_url, std::chrono::milliseconds(200));
+    // Not the fixture's `invoke`: standard error is captured by one caller at a time.
+    const auto mint_more = [&] { return pelmor::testing::invoke_and_wait("mint_mint_to_existing", input); };
+    std::array<std::future<pelmor::testing::InvokeOutcome>, 2> mints = {std::async(std::launch::async, mint_more),
+                                                                         std::async(std::launch::async, mint_more)};
+    // The refused one answers while the other waits for the node.
+    const std::optional<size_t> refused = pelmor::testing::first_ready(mints, std::chrono::seconds(30));
+    ASSERT_TRUE(refused);
+    const auto second = mints[*refused].get();
+    ASSERT_TRUE(second.answer && !second.answer->ok);
+    EXPECT_EQ(second.answer->error.rfind("an earlier send may still land (minting more of mint ", 0), 0u)
+        << second.answer->error;
+    test_chain::set_delay(m_url, std::chrono::milliseconds(0));
+    for (int spin = 0; spin < 1000 && test_chain::release_held(m_url) == 0; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_chain::set_transaction_mode(m_url, "normal");
+    const auto first = mints[1 - *refused].get();
+    ASSERT_TRUE(first.answer && first.answer->ok);
+    EXPECT_NE(second.answer->error.find("(signature " + first.answer->value["sig_mint_to"].get<std::string>() + ")"),
+              std::string::npos)
+        << second.answer->error;
+    size_t sent = 0;
+    for (const auto& entry : test_chain::request_log(m_url))
+        sent += entry["method"] == "sendTransaction";
+    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(read_mint(mint.mint).supply, 100u);
+}
+
+// The guard fails closed: with its records unreadable nothing is minted.
+TEST_F(MintChainTest, WithThePendingSendsUnreadableNothingIsMinted) {
+    const Keypair signer = wallet("signer");
+    const auto mint = test_chain::create_mint(m_url, signer, 0, solana::spl_token_program_id(), signer.pubkey());
+    exec("DROP TABLE pending_sends");
+    const Outcome refused = run("mint_mint_to_existing", {{"base58_secret", pelmor::testing::secret_base58(signer)},
+                                                          {"mint", mint.mint.to_base58()},
+                                                          {"amount", 100}});
+    EXPECT_EQ(refused.answer,
+              "the transaction was not sent: it could not be kept among the pending sends, where it must be while its "
+              "outcome is unknown (SQLite failure: `no such table: pending_sends`)");
+    EXPECT_EQ(refused.stages, MORE_FAILED);
+    for (const auto& entry : test_chain::request_log(m_url))
+        EXPECT_NE(entry["method"], "sendTransaction");
+    EXPECT_EQ(read_mint(mint.mint).supply, 0u);
 }
 
 TEST_F(MintChainTest, MintingMoreByTheAuthorityOnly) {

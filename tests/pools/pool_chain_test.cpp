@@ -216,6 +216,23 @@ TEST_F(PoolChainTest, AGatewayFailingAfterForwardingLeavesTheOutcomeUnknownWitho
     const auto wsol = account(wsol_account());
     ASSERT_TRUE(wsol);
     EXPECT_EQ(token_amount(*wsol), SOL);
+
+    // Executed again while it may still land (it did): refused with its signature, nothing sent,
+    // until a settlement finds it landed.
+    const std::string head = "send: outcome unknown for signature ";
+    const std::string signature = answer.substr(head.size(), answer.find(':', head.size()) - head.size());
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    const Outcome again = execute(prepare(/*create=*/false, /*wrap=*/true));
+    ASSERT_FALSE(again.ok);
+    EXPECT_EQ(again.answer.get<std::string>(),
+              "an earlier send may still land (a pool execution by this wallet): its outcome is unknown (signature " +
+                  signature + "); no other such send is made until that one is settled (finalized, or expired without "
+                              "landing)");
+    for (const std::string& method : methods())
+        EXPECT_NE(method, "sendTransaction");
+    EXPECT_EQ(token_amount(*account(wsol_account())), SOL);
+    const Outcome settled = invoke("settle_pending_sends", json::object());
+    EXPECT_EQ(settled.answer, (json{{"landed", 1}, {"dropped", 0}, {"pending", 0}}));
 }
 
 // Native SOL may be named by the wrapped-SOL mint or by the text "SOL": the plan runs the same.

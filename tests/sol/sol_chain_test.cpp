@@ -2,10 +2,14 @@
 // test chain.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "chain_fixture.h"
+#include "testing/first_ready.h"
 #include "domains/transaction/manager.h"
 #include "platform/crypto/base64.h"
 #include "platform/solana/transaction.h"
@@ -497,6 +501,52 @@ TEST_F(SolTransferTest, APayerWhoseTransferMayStillLandSendsNothingMoreUntilItIs
     EXPECT_EQ(balance(recipient), 300'000'000u - 150'000u);
     EXPECT_TRUE(answer_of(transfer(wallet_id, recipient.to_base58(), 0.01)).is_object());
     EXPECT_EQ(sends(), sent + 1);
+}
+
+// The guard against paying twice fails closed: with the pending transfers unreadable no transfer
+// leaves the payer, before the node is asked.
+TEST_F(SolTransferTest, WithThePendingTransfersUnreadableNothingIsSent) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    clear_request_log(m_url);
+    ASSERT_TRUE(m_db->execute("DROP TABLE pending_transfers"));
+    auto refused = transfer(wallet_id, recipient.to_base58(), 0.1);
+    EXPECT_EQ(answer_of(refused),
+              "no transfer is sent while it cannot be known whether an earlier one from this wallet may still land: "
+              "the pending transfers could not be read (SQLite failure: `no such table: pending_transfers`)");
+    EXPECT_EQ(stages(refused), (std::vector<std::string>{"starting", "loading_vault"}));
+    EXPECT_TRUE(test_chain::request_log(m_url).empty());
+    EXPECT_EQ(balance(recipient), 0u);
+}
+
+// Two transfers from one payer started at once, both past the first check before either is kept:
+// the check and the record of each are one step, so one goes out and the other is refused with its
+// signature.
+TEST_F(SolTransferTest, OfTwoTransfersStartedAtOnceFromOnePayerOnlyOneIsSent) {
+    const Keypair sender = test_chain::funded_keypair(m_url, SOL);
+    const std::string wallet_id = add_wallet(sender);
+    const Pubkey recipient = Keypair::generate().pubkey();
+    test_chain::set_transaction_mode(m_url, "hold");
+    // Each waits for its blockhash a while, well after both read the pending transfers.
+    test_chain::set_delay(m_url, std::chrono::milliseconds(200));
+    clear_request_log(m_url);
+    const auto send = [&] { return transfer(wallet_id, recipient.to_base58(), 0.2); };
+    std::array<std::future<testing::InvokeOutcome>, 2> transfers = {std::async(std::launch::async, send),
+                                                                    std::async(std::launch::async, send)};
+    const std::optional<size_t> refused = pelmor::testing::first_ready(transfers, std::chrono::seconds(30));
+    ASSERT_TRUE(refused);
+    const std::string refusal = answer_of(transfers[*refused].get()).get<std::string>();
+    EXPECT_EQ(refusal.rfind("a transfer from this wallet may still land", 0), 0u) << refusal;
+    test_chain::set_delay(m_url, std::chrono::milliseconds(0));
+    for (int spin = 0; spin < 1000 && test_chain::release_held(m_url) == 0; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_chain::set_transaction_mode(m_url, "normal");
+    const ordered_json sent = answer_of(transfers[1 - *refused].get());
+    ASSERT_TRUE(sent.is_object()) << sent;
+    EXPECT_NE(refusal.find("(signature " + sent["signature"].get<std::string>() + ")"), std::string::npos) << refusal;
+    EXPECT_EQ(sends(), 1u);
+    EXPECT_EQ(balance(recipient), 200'000'000u - 150'000u);
 }
 
 // The node took the transfer and something in its stead answered the send with no signature: a

@@ -1,4 +1,13 @@
-import { invoke, type PendingSettlement, type PendingTransfer, type SettledTransfers, type TransactionRecord } from "../shell/commands";
+import {
+  invoke,
+  type PendingSend,
+  type PendingSettlement,
+  type PendingTransfer,
+  type SendSettlement,
+  type SettledSends,
+  type SettledTransfers,
+  type TransactionRecord,
+} from "../shell/commands";
 
 /** The newest `limit` rows of the transaction log, by time. */
 export function listTransactions(limit = 200, offset = 0): Promise<TransactionRecord[]> {
@@ -24,4 +33,25 @@ export function pendingTransfersFrom(publicKey: string): Promise<PendingTransfer
  */
 export function settlePendingTransfer(signature: string): Promise<PendingSettlement> {
   return invoke("settle_pending_transfer", { signature });
+}
+
+/**
+ * Asks the chain about the sends other than transfers (mints, accounts, authorities) whose outcome
+ * was unknown: those that landed or can no longer land are settled, the others stay held.
+ */
+export function settlePendingSends(): Promise<SettledSends> {
+  return invoke("settle_pending_sends");
+}
+
+/** The sends other than transfers signed by the wallet whose outcome is not known yet, on the session's cluster. */
+export function pendingSendsOfWallet(walletId: string): Promise<PendingSend[]> {
+  return invoke("pending_sends_of_wallet", { walletId });
+}
+
+/**
+ * Asks the chain about one pending send: "landed" once finalized, "dropped" once it failed or can
+ * no longer land, "pending" while neither is known.
+ */
+export function settlePendingSend(signature: string): Promise<SendSettlement> {
+  return invoke("settle_pending_send", { signature });
 }

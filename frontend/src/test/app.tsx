@@ -29,6 +29,8 @@ export function defaultHandlers(): Record<string, Handler> {
     wallet_sync_all_sol_balances: () => null,
     sync_all_accounts: () => null,
     settle_pending_transfers: () => ({ logged: 0, dropped: 0, pending: 0 }),
+    settle_pending_sends: () => ({ landed: 0, dropped: 0, pending: 0 }),
+    pending_sends_of_wallet: () => [],
     logout: () => null,
   };
 }

@@ -9,8 +9,12 @@
 #include "domains/account/inputs.h"
 #include "domains/account/manager.h"
 #include "domains/account/sync.h"
+#include "domains/transaction/api.h"
+#include "domains/transaction/pending.h"
 #include "domains/wallet/db.h"
+#include "platform/solana/cluster.h"
 #include "session/command_steps.h"
+#include "session/global_session.h"
 #include "session/rpc_client.h"
 
 namespace pelmor::account {
@@ -82,6 +86,17 @@ command::CommandResult sync_wallet_accounts_command(const command::CommandCall& 
         if (!synced)
             return fail_text(synced.error().display());
         return command::OrderedJson(nullptr);
+    });
+}
+
+command::CommandResult pending_sends_of_wallet_command(const command::CommandCall& call) {
+    const std::string wallet_id = call.args.text("walletId");
+    const std::string cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {
+        const std::optional<std::string> owner = TRY(wallet::db::public_key_of(connection, wallet_id));
+        if (!owner)
+            return fail_text("wallet not found: " + shown_value(wallet_id));
+        return transaction::to_json(TRY(transaction::pending_sends_of(*owner, cluster)));
     });
 }
 

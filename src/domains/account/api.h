@@ -16,6 +16,9 @@
 // `sync_wallet_accounts` (walletId): the same for one wallet, as its accounts page reads them;
 //     answers null, or why they could not be read ("wallet not found: ID" for no such wallet, a
 //     long ID shown as its length).
+// `pending_sends_of_wallet` (walletId): the sends other than transfers signed by the wallet whose
+//     outcome is not known yet, to the session's cluster, oldest first (transaction::to_json);
+//     "wallet not found: ID" for no such wallet.
 // `create_account` (input): the wallet's associated token account for a mint, created on chain
 //     and recorded; progress on "account-create-progress".
 // `freeze_account` / `thaw_account` (walletId, tokenAccount, mint): the wallet acting as freeze
@@ -36,6 +39,7 @@ namespace pelmor::account {
 [[nodiscard]] command::CommandResult get_account_counts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult sync_wallet_accounts_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult pending_sends_of_wallet_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult create_account_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult freeze_account_command(const command::CommandCall& call);
 [[nodiscard]] command::CommandResult thaw_account_command(const command::CommandCall& call);

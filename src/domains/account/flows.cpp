@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/raw_amount.h"
 #include "core/text.h"
+#include "domains/transaction/held_sends.h"
 #include "domains/transaction/pending.h"
 #include "domains/transaction/transfer_log.h"
 #include "domains/wallet/signing.h"
@@ -20,6 +21,9 @@ constexpr std::string_view CREATE_EVENT = "account-create-progress";
 constexpr std::string_view FREEZE_EVENT = "account-freeze-progress";
 constexpr std::string_view TRANSFER_EVENT = "account-transfer-progress";
 constexpr std::string_view TRANSFER_COMMAND = "account_transfer_tokens";
+constexpr std::string_view CREATE_COMMAND = "create_account";
+constexpr std::string_view FREEZE_COMMAND = "freeze_account";
+constexpr std::string_view THAW_COMMAND = "thaw_account";
 
 // The log's amount: the raw amount sent, saturated to int64_t. An amount that converts to no raw
 // amount is refused by the transfer before anything is sent, so it is never logged.
@@ -81,9 +85,16 @@ Result<CreateAtaResult> create_account_for_wallet(const command::AppHandle& app,
                                                   const CreateAtaFrontendInput& input) {
     app.emit(CREATE_EVENT, "starting");
     wallet::WalletVault vault = TRY(wallet::load_signing_vault(input.wallet_id));
+    // Held per owner and mint: the wallet pays for its own account.
+    const std::string mint(trim_unicode(input.mint));
+    const solana::SendHooks hooks = transaction::keeping_send(
+        CREATE_COMMAND, solana::cluster_from_rpc_url(client.url()),
+        transaction::SendDescription{transaction::SendKind::AccountCreate, mint,
+                                     {{"mint", mint}, {"owner", vault.public_key}}});
     return session::with_stages(app, {CREATE_EVENT}, [&] {
         return create_ata_for_owner(client, connections,
-                                    CreateAtaRequest{vault.secret_key.view(), vault.public_key, input.mint, input.program});
+                                    CreateAtaRequest{vault.secret_key.view(), vault.public_key, input.mint, input.program},
+                                    hooks);
     });
 }
 
@@ -92,9 +103,19 @@ Result<std::string> set_account_frozen_for_wallet(const command::AppHandle& app,
                                                   const FreezeTarget& target, FreezeAction action) {
     app.emit(FREEZE_EVENT, "starting");
     wallet::WalletVault vault = TRY(wallet::load_signing_vault(target.wallet_id));
+    // Freezing and thawing one account are one kind: either may follow the other unsettled.
+    const std::string account(trim_unicode(target.token_account));
+    const solana::SendHooks hooks = transaction::keeping_send(
+        action == FreezeAction::Freeze ? FREEZE_COMMAND : THAW_COMMAND, solana::cluster_from_rpc_url(client.url()),
+        transaction::SendDescription{
+            transaction::SendKind::AccountFreeze, account,
+            {{"token_account", account},
+             {"mint", std::string(trim_unicode(target.mint))},
+             {"action", action == FreezeAction::Freeze ? "freeze" : "thaw"}}});
     return session::with_stages(app, {FREEZE_EVENT}, [&] {
         return set_token_account_frozen(
-            client, connections, FreezeRequest{vault.secret_key.view(), target.token_account, target.mint, action});
+            client, connections, FreezeRequest{vault.secret_key.view(), target.token_account, target.mint, action},
+            hooks);
     });
 }
 
@@ -133,10 +154,10 @@ Result<std::string> transfer_tokens(const command::AppHandle& app, const solana:
     // Kept as pending while the transaction is awaited, so that one whose outcome is unknown
     // reaches the log once the chain finalizes it.
     solana::SendHooks hooks;
-    hooks.sending = [logged](const solana::Sending& sending) {
+    hooks.keep = [logged](const solana::Sending& sending, const solana::Transaction&) {
         transaction::OutgoingTransfer pending = logged;
         pending.signature = sending.signature.to_base58();
-        transaction::keep_pending_transfer(TRANSFER_COMMAND, pending, sending.last_valid_block_height);
+        return transaction::keep_pending_transfer(pending, sending.last_valid_block_height);
     };
     hooks.failed = [](const solana::Signature& signature) {
         transaction::forget_pending_transfer(TRANSFER_COMMAND, signature.to_base58());

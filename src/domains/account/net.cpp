@@ -66,7 +66,8 @@ command::OrderedJson to_json(const CreateAtaResult& result) {
 
 Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClient& client,
                                                            const sqlite::ConnectionSource& connections,
-                                                           const CreateAtaRequest& request) {
+                                                           const CreateAtaRequest& request,
+                                                           const solana::SendHooks& hooks) {
     const solana::Keypair payer = TRY(keypair_from_secret(request.secret_key));
     const solana::Pubkey owner = TRY(parse_pubkey_field("owner", request.owner));
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
@@ -81,7 +82,7 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClie
     const solana::Pubkey ata = solana::associated_token::address(owner, mint, program.value());
     const solana::Instruction instruction =
         solana::associated_token::create_idempotent(payer.pubkey(), ata, owner, mint, program.value());
-    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), payer));
+    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), payer, hooks));
 
     CreateAtaResult result{signature.to_base58(), ata.to_base58(), owner.to_base58(), mint.to_base58(),
                            program.value().to_base58()};
@@ -99,7 +100,7 @@ Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClie
 
 Result<std::string, AccountError> set_token_account_frozen(const solana::RpcClient& client,
                                                           const sqlite::ConnectionSource& connections,
-                                                          const FreezeRequest& request) {
+                                                          const FreezeRequest& request, const solana::SendHooks& hooks) {
     const solana::Keypair authority = TRY(keypair_from_secret(request.secret_key));
     const solana::Pubkey account = TRY(parse_pubkey_field("token_account", request.token_account));
     const solana::Pubkey mint = TRY(parse_pubkey_field("mint", request.mint));
@@ -107,7 +108,7 @@ Result<std::string, AccountError> set_token_account_frozen(const solana::RpcClie
     const solana::Instruction instruction =
         request.action == FreezeAction::Freeze ? solana::token::freeze_account(program, account, mint, authority.pubkey())
                        : solana::token::thaw_account(program, account, mint, authority.pubkey());
-    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), authority));
+    const solana::Signature signature = TRY(sign_and_send(client, std::span(&instruction, 1), authority, hooks));
     const sqlite::SharedConnection connection = TRY(connections());
     TRY(set_account_frozen_flag(*connection, request.token_account, request.action == FreezeAction::Freeze));
     return signature.to_base58();

@@ -71,9 +71,11 @@ struct CreateAtaResult {
 // the secret key's wallet, and records it with origin "local-create". The token program is the
 // mint's owner; when that cannot be learnt, a given `program` text decides ("2022" or classic)
 // and without one the lookup's error ends the work.
+// `hooks` are told around the send (platform/solana/send.h).
 [[nodiscard]] Result<CreateAtaResult, AccountError> create_ata_for_owner(const solana::RpcClient& client,
                                                                          const sqlite::ConnectionSource& connections,
-                                                                         const CreateAtaRequest& request);
+                                                                         const CreateAtaRequest& request,
+                                                                         const solana::SendHooks& hooks = {});
 
 enum class FreezeAction { Freeze, Thaw };
 
@@ -85,10 +87,11 @@ struct FreezeRequest {
 };
 
 // Freezes or thaws the token account with the wallet as the mint's freeze authority, then marks
-// every row of that address. Answers the signature.
+// every row of that address. Answers the signature. `hooks` are told around the send.
 [[nodiscard]] Result<std::string, AccountError> set_token_account_frozen(const solana::RpcClient& client,
                                                                         const sqlite::ConnectionSource& connections,
-                                                                        const FreezeRequest& request);
+                                                                        const FreezeRequest& request,
+                                                                        const solana::SendHooks& hooks = {});
 
 // The raw amount of a transfer: amount_ui × 10^decimals, exactly (`exact_raw_amount`). Internal
 // "amount_ui must be > 0", "decimals too large", "computed raw amount invalid" (also for a

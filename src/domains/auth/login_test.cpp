@@ -116,7 +116,7 @@ TEST_F(LoginTest, CreateWritesEncryptedSettingsAndUnsealInstallsTheConnection) {
         EXPECT_EQ(raw.find(plain), std::string::npos) << plain;
     EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT value FROM config WHERE key = 'cluster'"), " MaiNnet ");
     EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT value FROM config WHERE key = 'rpc_url'"), MAINNET);
-    EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), "5");
+    EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), "6");
 
     session::set_session_rpc_url("http://127.0.0.1:9/other");
     ASSERT_EQ(unseal(KEY), "ok");
@@ -220,7 +220,7 @@ TEST_F(LoginTest, FailuresInsideTheDatabaseAnswerTheirStepsText) {
     };
     const Case cases[] = {
         {"newer schema", Unseal, "PRAGMA user_version = 9",
-         "migration error: SQLite failure: `database schema version 9 is newer than app supports (5)`"},
+         "migration error: SQLite failure: `database schema version 9 is newer than app supports (6)`"},
         {"cluster insert refused", Create,
          "DROP TABLE config; CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT NOT NULL CHECK (key <> 'cluster'))",
          "insert(cluster) error: SQLite failure: `CHECK constraint failed: key <> 'cluster'`"},
@@ -270,7 +270,7 @@ TEST_F(LoginTest, UnsealCreatesAMissingFileAndMemoryPathStaysInMemory) {
     point_store_at(db_file());
     ASSERT_EQ(unseal(KEY), "ok");
     EXPECT_TRUE(std::filesystem::exists(db_file()));
-    EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), "5");
+    EXPECT_EQ(raw_query_text(db_file(), KEY, "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), "6");
 
     write_store(R"({"db_path": ":memory:"})");
     ASSERT_EQ(unseal(KEY), "ok");
@@ -278,7 +278,7 @@ TEST_F(LoginTest, UnsealCreatesAMissingFileAndMemoryPathStaysInMemory) {
     EXPECT_EQ(connection->query_one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", {},
                                     [](const sqlite::Row& row) { return row.int64(0); })
                   .value(),
-              11);
+              12);
     EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 

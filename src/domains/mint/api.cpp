@@ -76,7 +76,7 @@ CommandResult mint_mint_to_existing_command(const CommandCall& call) {
 
 CommandResult mint_set_mint_authority_command(const CommandCall& call) {
     SetMintAuthorityInput input = TRY(read_set_mint_authority_input(call.args.json("input")));
-    TRY(set_mint_authority(session::session_rpc_client(), std::move(input)));
+    TRY(change_authority_onchain(session::session_rpc_client(), std::move(input)));
     return command::answer_null();
 }
 

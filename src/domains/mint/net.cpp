@@ -31,7 +31,8 @@ Result<solana::Keypair> signer_from_base58_secret(std::string_view base58_secret
     return std::move(keypair).value();
 }
 
-Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input) {
+Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input,
+                                            const solana::SendHooks& hooks) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
     const solana::Keypair mint = solana::Keypair::generate();
     const solana::Pubkey recipient =
@@ -58,7 +59,8 @@ Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, Cre
                                                               *input.initial_supply, input.decimals));
     }
     const solana::Keypair* signers[] = {&signer, &mint};
-    const std::string signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS)).to_base58();
+    const std::string signature =
+        TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS, hooks)).to_base58();
 
     CreatedMint created;
     created.result.sig_create = signature;
@@ -72,7 +74,8 @@ Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, Cre
     return created;
 }
 
-Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, MintToExistingInput input) {
+Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, MintToExistingInput input,
+                                              const solana::SendHooks& hooks) {
     if (input.amount == 0)
         return fail_text("amount must be > 0");
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
@@ -88,11 +91,13 @@ Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client, M
                        : solana::token::mint_to(program, mint, recipient_ata, signer.pubkey(), input.amount),
     };
     const solana::Keypair* signers[] = {&signer};
-    const solana::Signature signature = TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS));
+    const solana::Signature signature =
+        TRY(solana::sign_and_send(client, instructions, signers, MINT_SEND_TEXTS, hooks));
     return MintToExistingResult{signature.to_base58(), recipient_ata.to_base58()};
 }
 
-Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input) {
+Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input,
+                                 const solana::SendHooks& hooks) {
     const solana::Keypair signer = TRY(signer_from_base58_secret(input.base58_secret.view()));
     const solana::Pubkey mint = TRY(solana::Pubkey::parse_labelled("mint", trim_unicode(input.mint)));
     solana::token::AuthorityType type;
@@ -109,7 +114,7 @@ Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthori
     const solana::Instruction instruction =
         solana::token::set_authority(program, mint, type, new_authority, signer.pubkey());
     const solana::Keypair* signers[] = {&signer};
-    TRY(solana::sign_and_send(client, std::span(&instruction, 1), signers, MINT_SEND_TEXTS));
+    TRY(solana::sign_and_send(client, std::span(&instruction, 1), signers, MINT_SEND_TEXTS, hooks));
     return {};
 }
 

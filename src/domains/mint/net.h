@@ -18,6 +18,7 @@
 #include "platform/solana/keypair.h"
 #include "platform/solana/pubkey.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/solana/send.h"
 
 namespace pelmor::mint {
 
@@ -37,17 +38,21 @@ struct CreatedMint {
 // as mint authority, and with an initial supply above 0 the recipient's associated account
 // (idempotent) and MintToChecked with the new mint's decimals. Failures, in the order checked: the signer, "recipient: invalid
 // pubkey ...", "freeze_authority: invalid pubkey ...", "rent: ", "blockhash: ", "sign: ", "send: ".
-[[nodiscard]] Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input);
+// Each of these three takes the hooks told around its send (platform/solana/send.h).
+[[nodiscard]] Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, CreateMintInput input,
+                                                          const solana::SendHooks& hooks = {});
 
 // The recipient's associated account (idempotent) and MintTo of `amount` (MintToChecked when the
 // input names the decimals), signed and paid by the signer as mint authority. "amount must be > 0"
 // comes before every other check.
 [[nodiscard]] Result<MintToExistingResult> mint_to_existing(const solana::RpcClient& client,
-                                                              MintToExistingInput input);
+                                                              MintToExistingInput input,
+                                                              const solana::SendHooks& hooks = {});
 
 // SetAuthority of the mint's mint ("mint") or freeze ("freeze") authority to `new_authority`, or
 // none when it is absent or blank; the signer is the current authority and pays.
-[[nodiscard]] Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input);
+[[nodiscard]] Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthorityInput input,
+                                               const solana::SendHooks& hooks = {});
 
 // getTokenSupply of the mint: "get_token_supply: " and the client's text.
 [[nodiscard]] Result<solana::TokenAmount> fetch_token_supply(const solana::RpcClient& client, const solana::Pubkey& mint);

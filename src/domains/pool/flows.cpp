@@ -1,7 +1,9 @@
 #include "domains/pool/flows.h"
 
 #include "domains/pool/manager.h"
+#include "domains/transaction/held_sends.h"
 #include "domains/wallet/signing.h"
+#include "platform/solana/cluster.h"
 #include "session/command_steps.h"
 
 namespace pelmor::pool {
@@ -28,8 +30,14 @@ Result<PoolExecuteResult> execute_pool(const command::AppHandle& app, const sola
         app.emit(EXECUTE_EVENT, "error");
         return fail_text("walletId mismatch: execute wallet does not match plan owner wallet");
     }
-    return session::with_stages(app, {EXECUTE_EVENT},
-                                [&] { return execute_pool_plan(app, client, input.wallet_id, std::move(input.plan)); });
+    // Every execution by one wallet is one hold: a plan sent again while the first may land would
+    // deposit twice.
+    const solana::SendHooks hooks = transaction::keeping_send(
+        "pool_execute", solana::cluster_from_rpc_url(client.url()),
+        transaction::SendDescription{transaction::SendKind::PoolExecute, "", {{"plan_id", input.plan.plan_id}}});
+    return session::with_stages(app, {EXECUTE_EVENT}, [&] {
+        return execute_pool_plan(app, client, input.wallet_id, std::move(input.plan), hooks);
+    });
 }
 
 }  // namespace pelmor::pool

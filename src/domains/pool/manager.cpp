@@ -106,10 +106,11 @@ bool is_plan_owner_wallet(std::string_view wallet_id, const PoolPlan& plan) {
 }
 
 Result<PoolExecuteResult, PoolError> execute_pool_plan(const command::AppHandle& app, const solana::RpcClient& client,
-                                                       std::string_view wallet_id, PoolPlan plan) {
+                                                       std::string_view wallet_id, PoolPlan plan,
+                                                       const solana::SendHooks& hooks) {
     solana::Keypair signer = TRY(signing_keypair(wallet_id));
     if (plan.intent.provider == PoolProvider::RaydiumCpmm)
-        return execute_raydium_cpmm(app, client, std::move(signer), std::move(plan));
+        return execute_raydium_cpmm(app, client, std::move(signer), std::move(plan), hooks);
     return fail(PoolError::internal("pool provider " + std::string(PROVIDER_NAMES[plan.intent.provider]) +
                                     " not implemented yet"));
 }

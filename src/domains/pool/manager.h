@@ -15,6 +15,7 @@
 #include "domains/pool/errors.h"
 #include "domains/pool/records.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/solana/send.h"
 
 namespace pelmor::pool {
 
@@ -35,9 +36,10 @@ namespace pelmor::pool {
 // Loads the wallet's key pair (the id used as given) from the session's database and runs the
 // executor of the plan's provider. Every failure is Internal: the session's or the wallet's text,
 // a stored key that is no Solana key pair, "pool provider NAME not implemented yet", or the
-// executor's text. The key pair is wiped on every path.
+// executor's text. The key pair is wiped on every path. `hooks` are told around the send.
 [[nodiscard]] Result<PoolExecuteResult, PoolError> execute_pool_plan(const command::AppHandle& app,
                                                                      const solana::RpcClient& client,
-                                                                     std::string_view wallet_id, PoolPlan plan);
+                                                                     std::string_view wallet_id, PoolPlan plan,
+                                                                     const solana::SendHooks& hooks = {});
 
 }  // namespace pelmor::pool

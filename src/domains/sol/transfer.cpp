@@ -104,11 +104,11 @@ Result<SolTransferReceipt> transfer_onchain(const command::AppHandle& app, const
         };
     };
     solana::SendHooks hooks;
-    hooks.sending = [&](const solana::Sending& sending) {
+    hooks.keep = [&](const solana::Sending& sending, const solana::Transaction&) {
         receipt.signature = sending.signature.to_base58();
-        emit_progress(app, "sending_transaction");
-        transaction::keep_pending_transfer(COMMAND, log_row(receipt, note), sending.last_valid_block_height);
+        return transaction::keep_pending_transfer(log_row(receipt, note), sending.last_valid_block_height);
     };
+    hooks.sending = [&](const solana::Sending&) { emit_progress(app, "sending_transaction"); };
     hooks.failed = [](const solana::Signature& signature) {
         transaction::forget_pending_transfer(COMMAND, signature.to_base58());
     };

@@ -52,3 +52,33 @@ command::CommandResult settle_pending_transfer_command(const command::CommandCal
 }
 
 }  // namespace pelmor::transaction
+
+namespace pelmor::transaction {
+
+command::CommandResult settle_pending_sends_command(const command::CommandCall&) {
+    // Refused before the node is asked when no database is unsealed.
+    TRY(TransactionManager::create());
+    return to_json(TRY(settle_pending_sends(session::session_rpc_client())));
+}
+
+command::CommandResult settle_pending_send_command(const command::CommandCall& call) {
+    const std::string signature = call.args.text("signature");
+    TRY(TransactionManager::create());
+    const SendSettlement settlement = TRY(settle_pending_send(session::session_rpc_client(), signature));
+    return command::OrderedJson(std::string(settlement_text(settlement)));
+}
+
+command::OrderedJson to_json(const std::vector<PendingSend>& sends) {
+    command::OrderedJson answer = command::OrderedJson::array();
+    for (const PendingSend& pending : sends) {
+        command::OrderedJson row = command::OrderedJson::object();
+        row["signature"] = pending.signature;
+        row["kind"] = send_kind_text(pending.hold.kind);
+        row["subject"] = pending.hold.subject;
+        row["details"] = pending.details;
+        answer.push_back(std::move(row));
+    }
+    return answer;
+}
+
+}  // namespace pelmor::transaction

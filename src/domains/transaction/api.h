@@ -1,9 +1,12 @@
 #pragma once
 // The transaction log's commands as the command table calls them: `list_transactions` (limit,
 // offset; 200 and 0 when absent or null), answering a JSON array of records, newest first, and
-// `settle_pending_transfers`.
+// `settle_pending_transfers` and the other commands that settle what was sent without an answer.
+
+#include <vector>
 
 #include "command/command.h"
+#include "domains/transaction/records.h"
 
 namespace pelmor::transaction {
 
@@ -20,5 +23,16 @@ namespace pelmor::transaction {
 // `settle_pending_transfer` (signature): settles that one transfer against the session's node and
 // answers "logged", "dropped" or "pending".
 [[nodiscard]] command::CommandResult settle_pending_transfer_command(const command::CommandCall& call);
+
+// `settle_pending_sends` (no arguments): asks the session's node about the other sends whose outcome
+// was unknown (held_sends.h) and answers {"landed": n, "dropped": n, "pending": n}.
+[[nodiscard]] command::CommandResult settle_pending_sends_command(const command::CommandCall& call);
+
+// `settle_pending_send` (signature): settles that one send against the session's node and answers
+// "landed", "dropped" or "pending".
+[[nodiscard]] command::CommandResult settle_pending_send_command(const command::CommandCall& call);
+
+// The rows of `pending_sends_of_wallet`: [{"signature", "kind", "subject", "details"}], oldest first.
+[[nodiscard]] command::OrderedJson to_json(const std::vector<PendingSend>& sends);
 
 }  // namespace pelmor::transaction

@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+
+#include "platform/sqlite/exclusive_transaction.h"
 
 namespace pelmor::transaction::db {
+namespace {
+
+int64_t stored_height(uint64_t height) {
+    return static_cast<int64_t>(std::min<uint64_t>(height, static_cast<uint64_t>(INT64_MAX)));
+}
+
+}  // namespace
 
 Status<DbError> upsert_transaction(sqlite::Connection& connection, const TransactionLogEntry& entry) {
     TRY(connection.execute(
@@ -43,8 +53,7 @@ Result<std::vector<TransactionRecord>, DbError> list_transactions(sqlite::Connec
 
 Status<DbError> insert_pending_transfer(sqlite::Connection& connection, const PendingTransfer& pending) {
     const OutgoingTransfer& transfer = pending.transfer;
-    const int64_t last_valid = static_cast<int64_t>(
-        std::min<uint64_t>(pending.last_valid_block_height, static_cast<uint64_t>(INT64_MAX)));
+    const int64_t last_valid = stored_height(pending.last_valid_block_height);
     TRY(connection.execute(
         "INSERT OR REPLACE INTO pending_transfers (\n"
         "    tx_id, from_address, to_address, mint, symbol, amount, token_decimals, provider_fee,\n"
@@ -54,6 +63,45 @@ Status<DbError> insert_pending_transfer(sqlite::Connection& connection, const Pe
          transfer.token_decimals, transfer.provider_fee, transfer.note, transfer.cluster, transfer.timestamp,
          last_valid}));
     return {};
+}
+
+namespace {
+
+// The signature of a row that `sql` (parameters `params`) finds, or none.
+Result<std::optional<std::string>, DbError> signature_found(sqlite::Connection& connection, std::string_view sql,
+                                                            sqlite::Params params) {
+    return connection.query_optional(sql, params, [](const sqlite::Row& row) { return row.text(0); });
+}
+
+// Runs `held` (the one pending that holds the new one), then, when there is none, `keep`, in one
+// transaction that no other thread's statement comes between.
+Result<std::optional<std::string>, DbError> keep_unless_held(
+    sqlite::Connection& connection, const std::function<Result<std::optional<std::string>, DbError>()>& held,
+    const std::function<Status<DbError>()>& keep) {
+    std::optional<std::string> holding;
+    TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
+        holding = TRY(held());
+        if (!holding)
+            TRY(keep());
+        return {};
+    }));
+    return holding;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>, DbError> keep_pending_transfer_unless_held(sqlite::Connection& connection,
+                                                                             const PendingTransfer& pending) {
+    const OutgoingTransfer& transfer = pending.transfer;
+    return keep_unless_held(
+        connection,
+        [&] {
+            return signature_found(connection,
+                                   "SELECT tx_id FROM pending_transfers WHERE from_address = ?1 AND cluster = ?2 AND "
+                                   "tx_id <> ?3 ORDER BY rowid LIMIT 1",
+                                   {transfer.from, transfer.cluster, transfer.signature});
+        },
+        [&] { return insert_pending_transfer(connection, pending); });
 }
 
 Status<DbError> delete_pending_transfer(sqlite::Connection& connection, std::string_view tx_id) {
@@ -87,6 +135,59 @@ Result<std::vector<PendingTransfer>, DbError> list_pending_transfers(sqlite::Con
             transfer.cluster = TRY(row.text(9));
             transfer.timestamp = TRY(row.int64(10));
             pending.last_valid_block_height = static_cast<uint64_t>(std::max<int64_t>(TRY(row.int64(11)), 0));
+            return pending;
+        });
+}
+
+Result<std::optional<std::string>, DbError> keep_pending_send_unless_held(sqlite::Connection& connection,
+                                                                         const PendingSend& pending) {
+    const SendHold& hold = pending.hold;
+    const std::string kind(send_kind_text(hold.kind));
+    return keep_unless_held(
+        connection,
+        [&] {
+            return signature_found(connection,
+                                   "SELECT tx_id FROM pending_sends WHERE signer = ?1 AND kind = ?2 AND subject = ?3 AND "
+                                   "cluster = ?4 AND tx_id <> ?5 ORDER BY rowid LIMIT 1",
+                                   {hold.signer, kind, hold.subject, pending.cluster, pending.signature});
+        },
+        [&]() -> Status<DbError> {
+            TRY(connection.execute(
+                "INSERT OR REPLACE INTO pending_sends (\n"
+                "    tx_id, kind, signer, subject, details, cluster, timestamp, last_valid_block_height\n"
+                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                {pending.signature, kind, hold.signer, hold.subject,
+                 pending.details.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), pending.cluster,
+                 pending.timestamp, stored_height(pending.last_valid_block_height)}));
+            return {};
+        });
+}
+
+Status<DbError> delete_pending_send(sqlite::Connection& connection, std::string_view tx_id) {
+    TRY(connection.execute("DELETE FROM pending_sends WHERE tx_id = ?1", {tx_id}));
+    return {};
+}
+
+Result<std::vector<PendingSend>, DbError> list_pending_sends(sqlite::Connection& connection) {
+    return connection.query_all(
+        "SELECT tx_id, kind, signer, subject, details, cluster, timestamp, last_valid_block_height\n"
+        "FROM pending_sends ORDER BY rowid",
+        {}, [](const sqlite::Row& row) -> Result<PendingSend, DbError> {
+            PendingSend pending;
+            pending.signature = TRY(row.text(0));
+            const std::string kind = TRY(row.text(1));
+            const std::optional<SendKind> known = send_kind_from_text(kind);
+            if (!known)
+                return fail(DbError::other("pending send " + pending.signature + " of unknown kind " + kind));
+            pending.hold.kind = *known;
+            pending.hold.signer = TRY(row.text(2));
+            pending.hold.subject = TRY(row.text(3));
+            pending.details = nlohmann::ordered_json::parse(TRY(row.text(4)), nullptr, /*allow_exceptions=*/false);
+            if (!pending.details.is_object())
+                return fail(DbError::other("pending send " + pending.signature + " has unreadable details"));
+            pending.cluster = TRY(row.text(5));
+            pending.timestamp = TRY(row.int64(6));
+            pending.last_valid_block_height = static_cast<uint64_t>(std::max<int64_t>(TRY(row.int64(7)), 0));
             return pending;
         });
 }

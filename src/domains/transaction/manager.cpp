@@ -18,9 +18,8 @@ Result<std::vector<TransactionRecord>> TransactionManager::list(uint32_t limit, 
     return TRY(db::list_transactions(*m_connection, limit, offset));
 }
 
-Status<Error> TransactionManager::keep_pending(const PendingTransfer& pending) const {
-    TRY(db::insert_pending_transfer(*m_connection, pending));
-    return {};
+Result<std::optional<std::string>> TransactionManager::keep_pending_unless_held(const PendingTransfer& pending) const {
+    return TRY(db::keep_pending_transfer_unless_held(*m_connection, pending));
 }
 
 Status<Error> TransactionManager::forget_pending(std::string_view signature) const {
@@ -30,6 +29,19 @@ Status<Error> TransactionManager::forget_pending(std::string_view signature) con
 
 Result<std::vector<PendingTransfer>> TransactionManager::pending() const {
     return TRY(db::list_pending_transfers(*m_connection));
+}
+
+Result<std::optional<std::string>> TransactionManager::keep_pending_send_unless_held(const PendingSend& pending) const {
+    return TRY(db::keep_pending_send_unless_held(*m_connection, pending));
+}
+
+Status<Error> TransactionManager::forget_pending_send(std::string_view signature) const {
+    TRY(db::delete_pending_send(*m_connection, signature));
+    return {};
+}
+
+Result<std::vector<PendingSend>> TransactionManager::pending_sends() const {
+    return TRY(db::list_pending_sends(*m_connection));
 }
 
 Result<bool> TransactionManager::logged(std::string_view signature) const {

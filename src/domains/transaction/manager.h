@@ -8,6 +8,8 @@
 // manager. Failures are the display texts of the errors.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +33,17 @@ public:
     // One page of the log, newest first; a row that does not read fails the whole page.
     [[nodiscard]] Result<std::vector<TransactionRecord>> list(uint32_t limit, uint32_t offset) const;
 
-    // The pending transfers (see transfer_log.h): kept (replacing one of the same signature),
-    // forgotten (nothing to forget is no failure), and all of them, oldest first.
-    [[nodiscard]] Status<Error> keep_pending(const PendingTransfer& pending) const;
+    // The pending transfers (see transfer_log.h): kept unless another of the payer to the same
+    // cluster is pending (its signature is answered then, and nothing is kept), forgotten (nothing
+    // to forget is no failure), and all of them, oldest first.
+    [[nodiscard]] Result<std::optional<std::string>> keep_pending_unless_held(const PendingTransfer& pending) const;
     [[nodiscard]] Status<Error> forget_pending(std::string_view signature) const;
     [[nodiscard]] Result<std::vector<PendingTransfer>> pending() const;
+
+    // The pending sends other than transfers (held_sends.h), as the pending transfers.
+    [[nodiscard]] Result<std::optional<std::string>> keep_pending_send_unless_held(const PendingSend& pending) const;
+    [[nodiscard]] Status<Error> forget_pending_send(std::string_view signature) const;
+    [[nodiscard]] Result<std::vector<PendingSend>> pending_sends() const;
 
     // Whether the log holds a row of `signature`.
     [[nodiscard]] Result<bool> logged(std::string_view signature) const;

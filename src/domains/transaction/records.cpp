@@ -1,7 +1,12 @@
 #include "domains/transaction/records.h"
 
+#include <array>
+
 namespace pelmor::transaction {
 namespace {
+
+constexpr std::array<std::string_view, 6> SEND_KIND_TEXTS = {"mint_more",       "mint_create",    "account_create",
+                                                             "account_freeze",  "mint_authority", "pool_execute"};
 
 template <typename T>
 nlohmann::ordered_json or_null(const std::optional<T>& value) {
@@ -11,6 +16,15 @@ nlohmann::ordered_json or_null(const std::optional<T>& value) {
 }
 
 }  // namespace
+
+std::string_view send_kind_text(SendKind kind) { return SEND_KIND_TEXTS[static_cast<size_t>(kind)]; }
+
+std::optional<SendKind> send_kind_from_text(std::string_view text) {
+    for (size_t i = 0; i < SEND_KIND_TEXTS.size(); ++i)
+        if (SEND_KIND_TEXTS[i] == text)
+            return static_cast<SendKind>(i);
+    return std::nullopt;
+}
 
 nlohmann::ordered_json to_json(const TransactionRecord& record) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();

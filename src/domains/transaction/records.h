@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,36 @@ struct OutgoingTransfer {
 // log row to be, and the last block height at which its transaction can still land.
 struct PendingTransfer {
     OutgoingTransfer transfer;
+    uint64_t last_valid_block_height = 0;
+};
+
+// The sends other than transfers that are kept until they are settled, as the `pending_sends` rows
+// name them ("mint_more", "mint_create", "account_create", "account_freeze", "mint_authority",
+// "pool_execute"). Freezing and thawing are one kind: either may follow the other unsettled.
+enum class SendKind { MintMore, MintCreate, AccountCreate, AccountFreeze, MintAuthority, PoolExecute };
+
+[[nodiscard]] std::string_view send_kind_text(SendKind kind);
+[[nodiscard]] std::optional<SendKind> send_kind_from_text(std::string_view text);
+
+// What holds a send: its kind, its signer (the fee payer, base58), and its subject, the mint or
+// token account the kind is held for ("" for a kind where every send of one signer is the same,
+// such as a mint's creation). While one send of a hold may still land on a cluster, no other of the
+// same hold is sent to it: both would land.
+struct SendHold {
+    SendKind kind = SendKind::MintMore;
+    std::string signer;
+    std::string subject;
+};
+
+// A send other than a transfer whose transaction went out (or was about to) and whose outcome is
+// not known yet: its hold, what it does as the page shows it (a JSON object whose members depend on
+// the kind), and the last block height at which it can still land.
+struct PendingSend {
+    std::string signature;
+    SendHold hold;
+    nlohmann::ordered_json details = nlohmann::ordered_json::object();
+    std::string cluster;  // of the endpoint the transaction actually went to
+    int64_t timestamp = 0;
     uint64_t last_valid_block_height = 0;
 };
 

@@ -49,13 +49,25 @@ void log_outgoing_transfer(std::string_view command, const OutgoingTransfer& tra
         warn(std::string(command) + " pending transfer not forgotten: " + status.error().display());
 }
 
-void keep_pending_transfer(std::string_view command, const OutgoingTransfer& transfer,
-                           uint64_t last_valid_block_height) {
+std::string unsettled_transfer_text(std::string_view signature) {
+    return "a transfer from this wallet may still land: its outcome is unknown (signature " + std::string(signature) +
+           "); no other transfer is sent from it until that one is settled (finalized, or expired without landing)";
+}
+
+Status<Error> keep_pending_transfer(const OutgoingTransfer& transfer, uint64_t last_valid_block_height) {
+    const auto not_kept = [](const Error& reason) {
+        return fail_text("the transfer was not sent: it could not be kept among the pending transfers, where it must "
+                         "be while its outcome is unknown (" + reason.display() + ")");
+    };
     auto manager = TransactionManager::create();
-    auto status = manager ? manager.value().keep_pending(PendingTransfer{transfer, last_valid_block_height})
-                          : Status<Error>(fail_text(std::string(MANAGER_FAILED)));
-    if (!status)
-        warn(std::string(command) + " pending transfer not kept: " + status.error().display());
+    if (!manager)
+        return not_kept(manager.error());
+    auto holding = manager.value().keep_pending_unless_held(PendingTransfer{transfer, last_valid_block_height});
+    if (!holding)
+        return not_kept(holding.error());
+    if (holding.value())
+        return fail_text(unsettled_transfer_text(*holding.value()));
+    return {};
 }
 
 void forget_pending_transfer(std::string_view command, std::string_view signature) {

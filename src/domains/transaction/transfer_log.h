@@ -10,13 +10,15 @@
 // longer land. A sender keeps the transfer before the send, logs it after the confirmation
 // (which forgets the pending entry) and forgets it when the transaction is known not to succeed.
 //
-// Each of these follows or precedes the transfer's main effect, so none fails the caller: a
-// failure is one "warning: " line on standard error. Any thread may call them; they block on the
-// database.
+// Keeping it is the guard against paying twice, so a transfer that cannot be kept is not sent.
+// Logging and forgetting follow the transfer's main effect, so neither fails the caller: a failure
+// is one "warning: " line on standard error. Any thread may call them; they block on the database.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "domains/transaction/records.h"
 
 namespace pelmor::transaction {
@@ -31,9 +33,14 @@ namespace pelmor::transaction {
 void log_outgoing_transfer(std::string_view command, const OutgoingTransfer& transfer);
 
 // Keeps the transfer, whose signature is set, as pending until `last_valid_block_height` has
-// passed. Warns "COMMAND pending transfer not kept: REASON".
-void keep_pending_transfer(std::string_view command, const OutgoingTransfer& transfer,
-                           uint64_t last_valid_block_height);
+// passed, right before it goes out. Refused, and then it must not go out: while another transfer of
+// its payer to the same cluster is pending (unsettled_transfer_text of that one; the check and the
+// write are one step, so of two transfers from one payer only one is kept), or when it cannot be
+// kept ("the transfer was not sent: it could not be kept among the pending transfers, ...").
+[[nodiscard]] Status<Error> keep_pending_transfer(const OutgoingTransfer& transfer, uint64_t last_valid_block_height);
+
+// The refusal of a transfer while the payer's transfer of `signature` may still land.
+[[nodiscard]] std::string unsettled_transfer_text(std::string_view signature);
 
 // Forgets the pending transfer of `signature`. Warns "COMMAND pending transfer not forgotten:
 // REASON".

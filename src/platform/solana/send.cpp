@@ -20,6 +20,10 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, const Instru
     if (!transaction)
         return failed(texts.sign, transaction.error().message);
     const Sending sending{transaction.value().signature(), blockhash.value().last_valid_block_height};
+    if (hooks.keep) {
+        if (auto kept = hooks.keep(sending, transaction.value()); !kept)
+            return failed("", kept.error().display());
+    }
     if (hooks.sending)
         hooks.sending(sending);
     auto signature = client.send_and_confirm_transaction(transaction.value(), sending.last_valid_block_height);
@@ -36,6 +40,8 @@ Result<Signature, SendError> sign_and_send(const RpcClient& client, const Instru
         error.message.insert(0, texts.send);
         return fail(std::move(error));
     }
+    if (hooks.confirmed)
+        hooks.confirmed(signature.value());
     return signature.value();
 }
 

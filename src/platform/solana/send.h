@@ -36,12 +36,17 @@ struct Sending {
 
 // What a caller is told around the send; each may be left empty.
 struct SendHooks {
-    // Right before the transaction goes out (a command's "sending" stage, a record of what may
-    // land).
+    // Right before the transaction goes out, before `sending`: the record of what may land. Its
+    // failure ends the send as Failed with the failure's own text, no prefix before it: nothing
+    // went out.
+    std::function<Status<Error>(const Sending&, const Transaction&)> keep;
+    // Right before the transaction goes out (a command's "sending" stage).
     std::function<void(const Sending&)> sending;
     // After `sending`, once the transaction is known not to succeed (SendError::Outcome::Failed);
     // neither after its confirmation nor after an unknown outcome.
     std::function<void(const Signature&)> failed;
+    // After the transaction's confirmation.
+    std::function<void(const Signature&)> confirmed;
     // The reason of a send that failed (after `failed`) in the caller's own words, where it knows
     // better than the node what went wrong with its transaction; none keeps the client's text.
     // Never asked for an unknown outcome. The send prefix goes before it either way.

@@ -5,9 +5,11 @@ import { createTokenAccount } from "../../api/accounts";
 import { listMintsWithSupply } from "../../api/mints";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { HeldSendNotice, usePendingSends } from "../../components/PendingSend/PendingSend";
 import { isRepeatedClick, useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { notifySuccess } from "../../lib/notify";
+import { RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import { SyncScope, runFullSync } from "../../lib/sync";
 
@@ -49,6 +51,10 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
   const openings = useStaleGuard(opened);
   const creation = useChainAction({ progress: "account-create-progress", following: opened, drawOverlayFirst: true });
   const { busy, stage, setStage } = creation;
+  // A creation of this wallet's account for the chosen mint that may still land holds the button,
+  // here and after a return to the page or a restart: another would pay the fee again.
+  const held = usePendingSends(opened && mint !== null ? walletId : null, "account_create", mint, RefreshScope.ACCOUNTS);
+  const isHeld = held.pending.length > 0;
   const mintField = useRef<HTMLInputElement>(null);
   const mintAnswers = useStaleGuard(opened);
   const loadFailedTitle = useRef("");
@@ -87,7 +93,7 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
         onCreated();
       },
       (e) => reportError(t("errors.createAccount"), e),
-    );
+    ).then(held.reread);
 
   return (
     <>
@@ -104,12 +110,13 @@ export function CreateTokenAccountDialog({ walletId, opened, onClose, onCreated 
             onChange={setMint}
             disabled={busy}
           />
+          <HeldSendNotice held={held} />
           <Group justify="flex-end">
             <Button
               onClick={(event) => {
-                if (!isRepeatedClick(event) && walletId !== "" && mint !== null) void create(mint);
+                if (!isRepeatedClick(event) && walletId !== "" && mint !== null && !isHeld) void create(mint);
               }}
-              disabled={mint === null || busy}
+              disabled={mint === null || busy || isHeld}
               loading={busy}
             >
               {t("actions.create")}

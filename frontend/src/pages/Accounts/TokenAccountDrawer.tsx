@@ -6,10 +6,12 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { CopyButton } from "../../components/CopyButton/CopyButton";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { HeldSendNotice, usePendingSends } from "../../components/PendingSend/PendingSend";
 import { dropRepeatedClick, useChainAction } from "../../lib/action";
 import { reportError } from "../../lib/errorLog";
 import { shortenAddress } from "../../lib/format";
 import { notifySuccess } from "../../lib/notify";
+import { RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { TokenAccount } from "../../shell/commands";
 
@@ -36,10 +38,13 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
     stillProcessing: { title: t("processingTitle"), message: t("processingMessage"), overlay: "lifted" },
   });
   const { busy, stage } = freeze;
+  // A freeze or thaw of this account by this wallet that may still land holds the switch.
+  const held = usePendingSends(account === null ? null : walletId, "account_freeze", account?.address ?? null, RefreshScope.ACCOUNTS);
+  const isHeld = held.pending.length > 0;
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
-    if (account !== null) toggleFreeze(account);
+    if (account !== null && !isHeld) toggleFreeze(account);
   };
 
   const toggleFreeze = (account: TokenAccount) => {
@@ -54,7 +59,7 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
         if (isCurrent()) onClose();
       },
       (error) => reportError(t(thaw ? "unfreezeFailed" : "freezeFailed"), error),
-    );
+    ).then(held.reread);
   };
 
   const stageText = typeof stage === "string" ? stage : null;
@@ -89,8 +94,9 @@ export function TokenAccountDrawer({ walletId, account, onClose, onChanged }: To
                 <Badge variant="light">{account.program}</Badge>
               </Group>
               <Divider />
+              <HeldSendNotice held={held} />
               <Group justify="flex-end">
-                <Button type="submit" color={account.is_frozen ? "green" : "red"} loading={busy} disabled={busy} onClick={dropRepeatedClick}>
+                <Button type="submit" color={account.is_frozen ? "green" : "red"} loading={busy} disabled={busy || isHeld} onClick={dropRepeatedClick}>
                   {t(account.is_frozen ? "unfreeze" : "freeze")}
                 </Button>
               </Group>

@@ -307,6 +307,92 @@ describe("TokenAccountsPage", () => {
     expect(bridge.callsOf("get_account_counts")).toHaveLength(1);
   });
 
+  it("holds the freeze switch of an account while its freeze or thaw may still land, and only that account's", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: PATH,
+      handlers: {
+        ...accountsBackEnd([USDC, LONG]),
+        pending_sends_of_wallet: () => [
+          { signature: "SigFreeze", kind: "account_freeze", subject: USDC.address, details: { token_account: USDC.address, mint: USDC.mint, action: "freeze" } },
+        ],
+      },
+    });
+    await user.click(within(await screen.findByRole("article", { name: USDC.address })).getByRole("button", { name: "Edit account" }));
+    const notice = within(await within(drawer()).findByTestId("pending-send"));
+    expect(notice.getByText(new RegExp(`freezing the token account ${USDC.address}.*signature SigFreeze`))).toBeVisible();
+    const freeze = within(drawer()).getByRole("button", { name: "Freeze account" });
+    expect(freeze).toBeDisabled();
+    fireEvent.submit(freeze.closest("form")!);
+    expect(bridge.callsOf("freeze_account")).toEqual([]);
+    expect(bridge.callsOf("pending_sends_of_wallet")).toContainEqual({ walletId: "w-1" });
+
+    await user.click(within(drawer()).getByRole("button", { name: "Close" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await user.click(within(card(LONG.address)).getByRole("button", { name: "Edit account" }));
+    expect(await within(drawer()).findByRole("button", { name: "Unfreeze account" })).toBeEnabled();
+    expect(within(drawer()).queryByTestId("pending-send")).toBeNull();
+  });
+
+  it("holds Create account after an unknown outcome for that mint, also once the drawer is opened again, until the chain settles it", async () => {
+    const user = userEvent.setup({ delay: null });
+    const SIG = "3".repeat(88);
+    const unknown = `send: outcome unknown for signature ${SIG}: error sending request: Connection refused; look it up before sending again`;
+    let held: Record<string, unknown>[] = [];
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: PATH,
+      handlers: {
+        get_accounts: () => [USDC],
+        get_account_counts: () => ({ all: 1, mint: 1, ata: 0 }),
+        mints_load_with_supply: () => [
+          { id: "m1", symbol: "USDC", address: USDC.mint, decimals: 6, supply: 1e12 },
+          { id: "m3", symbol: "BONK", address: "MintBonk", decimals: 5 },
+        ],
+        create_account: () => {
+          held = [{ signature: SIG, kind: "account_create", subject: "MintBonk", details: { mint: "MintBonk", owner: OWNER } }];
+          throw unknown;
+        },
+        pending_sends_of_wallet: (a) => (a.walletId === "w-1" ? held : []),
+        settle_pending_send: () => {
+          held = [];
+          return "dropped";
+        },
+      },
+    });
+    await screen.findByRole("article", { name: USDC.address });
+    const openAndChoose = async (symbol: string) => {
+      if (screen.queryByRole("dialog") === null) fireEvent.keyDown(window, { key: "n", ctrlKey: true });
+      await user.click(await within(await screen.findByRole("dialog")).findByRole("textbox", { name: "Token mint" }));
+      await user.click(await screen.findByRole("option", { name: symbol }));
+    };
+    const create = () => within(drawer()).getByRole("button", { name: "Create account" });
+    await openAndChoose("BONK");
+    await user.click(create());
+    expect(await findNotice("Outcome unknown")).toBeVisible();
+    expect(within(await within(drawer()).findByTestId("pending-send")).getByText(new RegExp(`creating the token account of mint MintBonk.*${SIG}`))).toBeVisible();
+    expect(create()).toBeDisabled();
+    fireEvent.click(create());
+    expect(bridge.callsOf("create_account")).toHaveLength(1);
+
+    await user.click(within(drawer()).getByRole("button", { name: "Close" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await openAndChoose("BONK");
+    await within(drawer()).findByTestId("pending-send");
+    expect(create()).toBeDisabled();
+    // Another mint's account is not held.
+    await openAndChoose("USDC");
+    await waitFor(() => expect(within(drawer()).queryByTestId("pending-send")).toBeNull());
+    expect(create()).toBeEnabled();
+
+    await openAndChoose("BONK");
+    await user.click(within(await within(drawer()).findByTestId("pending-send")).getByRole("button", { name: "Check its outcome" }));
+    expect(await findNotice("Pending transaction expired")).toHaveTextContent("you may send it again");
+    await waitFor(() => expect(create()).toBeEnabled());
+    expect(bridge.callsOf("create_account")).toHaveLength(1);
+  });
+
   it("reads a long list a page at a time: the first page and the count, then the rows a scroll brings", async () => {
     const many = Array.from({ length: 250 }, (_, i) => ({ ...USDC, address: `Ata${String(i).padStart(4, "0")}`, token_symbol: `T${i}` }));
     const { bridge } = renderApp({ loggedIn: true, path: PATH, handlers: accountsBackEnd(many) });

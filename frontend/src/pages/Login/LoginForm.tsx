@@ -3,7 +3,7 @@ import { Button, Text } from "@mantine/core";
 import { useCallback, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { unsealDatabase } from "../../api/session";
-import { settlePendingTransfers } from "../../api/transactions";
+import { settlePendingSends, settlePendingTransfers } from "../../api/transactions";
 import { errorText } from "../../lib/errors";
 import { SyncScope, runFullSync } from "../../lib/sync";
 import { newPageSession, useSession } from "../../session/SessionProvider";
@@ -47,6 +47,8 @@ export function LoginForm({ dbPath, loading, onPick, onCreate }: LoginFormProps)
     // Transfers whose outcome was unknown when they were sent get their rows once the chain has
     // finalized them; a node that cannot be reached leaves them for the next login or refresh.
     settlePendingTransfers().catch((e: unknown) => console.warn("pending transfers not settled:", e));
+    // So do the other sends: those the chain has settled no longer hold their pages' buttons.
+    settlePendingSends().catch((e: unknown) => console.warn("pending sends not settled:", e));
   };
 
   const pick = useCallback(() => {

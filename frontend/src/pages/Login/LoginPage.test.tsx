@@ -36,7 +36,7 @@ describe("LoginPage", () => {
     expect(screen.getByRole("button", { name: "Select existing DB" })).toBeEnabled();
   });
 
-  it("logs in with the trimmed key, starts the session and the full sync", async () => {
+  it("logs in with the trimmed key, starts the session, the full sync and the settlement of unsettled sends", async () => {
     const user = userEvent.setup();
     const { bridge } = renderApp({ handlers: storedPath });
     expect(await screen.findByText(DB)).toBeVisible();
@@ -49,6 +49,8 @@ describe("LoginPage", () => {
     expect(await screen.findByText("Token accounts synchronized")).toBeVisible();
     expect(bridge.callsOf("wallet_sync_all_sol_balances")).toHaveLength(1);
     expect(bridge.callsOf("sync_all_accounts")).toHaveLength(1);
+    expect(bridge.callsOf("settle_pending_transfers")).toHaveLength(1);
+    expect(bridge.callsOf("settle_pending_sends")).toHaveLength(1);
   });
 
   it("names the wallets a sync could not read as a failure, never as synchronized", async () => {

@@ -3,9 +3,11 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { setMintAuthority } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { HeldSendNotice, usePendingSends } from "../../components/PendingSend/PendingSend";
 import { useChainAction } from "../../lib/action";
 import { notifyFailure } from "../../lib/errorLog";
 import { notifySuccess } from "../../lib/notify";
+import { RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { AuthorityType, MintWithSupply, TokenProgramChoice } from "../../shell/commands";
 import { DrawerActions, DrawerTitle, TokenProgramControl, useWalletList, WalletSelect } from "./MintFields";
@@ -45,7 +47,9 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
   const busy = change.busy;
   // The form goes with its drawer: a late answer closes no drawer opened since.
   const answers = useStaleGuard(mint.id);
-  const ready = mint.address !== "" && signerId !== null;
+  // An authority change of this mint by this signer that may still land holds the button.
+  const held = usePendingSends(signerId, "mint_authority", mint.address, RefreshScope.MINTS);
+  const ready = mint.address !== "" && signerId !== null && held.pending.length === 0;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -71,7 +75,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
         if (isCurrent()) onClose();
       },
       (e) => notifyFailure(t("errorTitle"), e),
-    );
+    ).then(held.reread);
   };
 
   return (
@@ -105,6 +109,7 @@ function ChangeAuthorityForm({ mint, onClose }: { mint: MintWithSupply; onClose:
           value={newAuthority}
           onChange={(e) => setNewAuthority(e.currentTarget.value)}
         />
+        <HeldSendNotice held={held} />
         <DrawerActions cancel={t("cancel")} submit={t("update")} onCancel={onClose} cancelDisabled={busy} ready={ready} busy={busy} />
       </Stack>
     </form>

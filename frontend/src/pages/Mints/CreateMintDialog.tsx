@@ -7,10 +7,12 @@ import { AmountText } from "../../components/AmountText/AmountText";
 import { BusyOverlay } from "../../components/BusyOverlay/BusyOverlay";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
 import { useOpeningFocus } from "../../components/EntityDrawer/openingFocus";
+import { HeldSendNotice, usePendingSends } from "../../components/PendingSend/PendingSend";
 import { useChainAction, type ChainAction } from "../../lib/action";
 import { notifyFailure } from "../../lib/errorLog";
 import { errorText } from "../../lib/errors";
 import { notify, notifySuccess } from "../../lib/notify";
+import { RefreshScope } from "../../lib/refresh";
 import { useStaleGuard } from "../../lib/staleGuard";
 import type { CreateMintOnchainResult, ProgressPayload, TokenProgramChoice } from "../../shell/commands";
 import { canCreateMint, createDecimalsOf, MAX_CREATE_DECIMALS, mintAmount, mintAmountMessage, publicKeyOf, readingOnly, type MintScale } from "./mintAmounts";
@@ -87,6 +89,9 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
   // The form goes with its drawer: an answer arriving after that closes no later opening.
   const answers = useStaleGuard(null);
   const symbolRef = useOpeningFocus<HTMLInputElement>();
+  // A mint creation by this signer that may still land holds the button: another would pay for a
+  // second mint.
+  const held = usePendingSends(signerId, "mint_create", null, RefreshScope.MINTS);
 
   const decimalsShown = createDecimalsOf(decimals);
   // The supply is checked against the decimals typed; while those are out of range, only whether
@@ -97,7 +102,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
     supply === null
       ? mintAmountMessage(readingOnly(initialSupply), "", 0, "initialSupply.")
       : mintAmountMessage(supply, symbol.trim() || t("initialSupply.thisMint"), decimalsShown!, "initialSupply.");
-  const ready = canCreateMint({ signerId, symbol, decimals, supplyRaw: raw, freezeAuthorityId: freezeId, busy });
+  const ready = canCreateMint({ signerId, symbol, decimals, supplyRaw: raw, freezeAuthorityId: freezeId, busy }) && held.pending.length === 0;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -131,7 +136,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
         if (isCurrent()) onClose();
       },
       (e) => notifyFailure(t("notifications.mintCreateFailed.title"), e),
-    );
+    ).then(held.reread);
   };
 
   return (
@@ -201,6 +206,7 @@ function CreateMintForm({ stage, creation, onClose, onCreated }: CreateMintFormP
           onChange={setFreezeId}
           disabled={busy}
         />
+        <HeldSendNotice held={held} />
         <DrawerActions cancel={t("buttons.cancel")} submit={t("buttons.create")} onCancel={onClose} ready={ready} busy={busy} />
         {stage !== null && (
           <Text size="xs" c="dimmed">

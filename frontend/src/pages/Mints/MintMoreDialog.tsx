@@ -3,6 +3,7 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { mintToExisting } from "../../api/mints";
 import { EntityDrawer } from "../../components/EntityDrawer/EntityDrawer";
+import { HeldSendNotice, usePendingSends } from "../../components/PendingSend/PendingSend";
 import { useChainAction } from "../../lib/action";
 import { notifyFailure } from "../../lib/errorLog";
 import { formatCompactAmount, shortenAddress } from "../../lib/format";
@@ -54,6 +55,9 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
   // The form goes with its drawer: a late answer closes no drawer opened since, for this mint or
   // another.
   const answers = useStaleGuard(mint.id);
+  // A mint of this mint by this signer that may still land holds the button, here and after a
+  // return to the page or a restart.
+  const held = usePendingSends(signerId, "mint_more", mint.address, RefreshScope.MINTS);
 
   // Counted in the chain's decimals, which the chain checks again: an entry typed with other
   // decimals once minted a thousand times the amount.
@@ -61,7 +65,7 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
   const minted = mintAmount(amount, scale, decimals);
   const raw = minted.ok ? minted.raw : null;
   const amountMessage = mintAmountMessage(minted, mint.symbol.trim() || shortenAddress(mint.address), decimals, "");
-  const ready = signerId !== null && raw !== null && !busy;
+  const ready = signerId !== null && raw !== null && !busy && held.pending.length === 0;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -96,7 +100,7 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
         if (isCurrent()) onClose();
       },
       (e) => notifyFailure(t("errorTitle"), e),
-    );
+    ).then(held.reread);
   };
 
   return (
@@ -137,6 +141,7 @@ function MintMoreForm({ mint, onClose, onMinted }: MintMoreDialogProps) {
           value={recipientId}
           onChange={setRecipientId}
         />
+        <HeldSendNotice held={held} />
         <DrawerActions cancel={t("cancel")} submit={t("mintAction")} onCancel={onClose} ready={ready} busy={busy} />
       </Stack>
     </form>

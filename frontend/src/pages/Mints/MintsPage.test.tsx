@@ -492,6 +492,76 @@ describe("MintsPage", () => {
     expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1);
   });
 
+  it("holds Mint more after an unknown outcome: a second press sends nothing, here or after reopening, until the chain settles it", async () => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    const SIG = "4".repeat(88);
+    const unknown = `send: outcome unknown for signature ${SIG}: HTTP status 502; look it up before sending again`;
+    const minting = { signature: SIG, kind: "mint_more", subject: PEL.address, details: { mint: PEL.address, amount: "100000000", decimals: 6, recipient_owner: null } };
+    let held: (typeof minting)[] = [];
+    handlers.mint_mint_to_existing = () => {
+      held = [minting];
+      throw unknown;
+    };
+    handlers.pending_sends_of_wallet = (a) => (a.walletId === "w-1" ? held : []);
+    handlers.settle_pending_send = () => {
+      held = [];
+      return "landed";
+    };
+    const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    const openMintMore = async (wallet: RegExp) => {
+      await user.click(within(await card("PEL")).getByRole("button", { name: "Mint more" }));
+      await choose("Wallet (fee payer & mint authority)", wallet);
+      fireEvent.change(within(drawer()).getByRole("textbox", { name: "Amount" }), { target: { value: "100" } });
+    };
+    await openMintMore(/^Payer/);
+    const mintTokens = () => within(drawer()).getByRole("button", { name: "Mint tokens" });
+    await user.click(mintTokens());
+    expect(await findNotice("Outcome unknown")).toBeVisible();
+
+    // The drawer stays filled but names the mint that may still land and holds its button.
+    const notice = within(await within(drawer()).findByTestId("pending-send"));
+    expect(notice.getByText(new RegExp(`minting 100\\.000000 of mint ${PEL.address}.*signature ${SIG}`))).toBeVisible();
+    expect(mintTokens()).toBeDisabled();
+    fireEvent.click(mintTokens());
+    fireEvent.submit(mintTokens().closest("form")!);
+    expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1);
+
+    // Closed and opened again, the same signer is held; another is not.
+    await user.click(within(drawer()).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await openMintMore(/^Payer/);
+    await within(drawer()).findByTestId("pending-send");
+    expect(mintTokens()).toBeDisabled();
+    await choose("Wallet (fee payer & mint authority)", /^Holder/);
+    await waitFor(() => expect(within(drawer()).queryByTestId("pending-send")).toBeNull());
+    expect(mintTokens()).toBeEnabled();
+
+    // Settled: the Payer may mint again.
+    await choose("Wallet (fee payer & mint authority)", /^Payer/);
+    await user.click(within(await within(drawer()).findByTestId("pending-send")).getByRole("button", { name: "Check its outcome" }));
+    expect(await findNotice("Pending transaction settled")).toBeVisible();
+    await waitFor(() => expect(mintTokens()).toBeEnabled());
+    expect(bridge.callsOf("settle_pending_send")).toEqual([{ signature: SIG }]);
+    expect(bridge.callsOf("mint_mint_to_existing")).toHaveLength(1);
+  });
+
+  it.each([
+    ["Create mint", "mint_create", "", "Wallet (fee payer & mint authority)", "Create mint"],
+    ["Change authority", "mint_authority", PEL.address, "Wallet (current mint authority)", "Update authority"],
+  ])("holds %s while a send of its kind by the signer may still land", async (opener, kind, subject, walletLabel, submit) => {
+    const user = userEvent.setup({ delay: null });
+    const handlers = mintsBackEnd();
+    handlers.pending_sends_of_wallet = (a) =>
+      a.walletId === "w-1" ? [{ signature: "SigHeld", kind, subject, details: { mint: PEL.address, authority_type: "mint" } }] : [];
+    renderApp({ loggedIn: true, path: "/mints", handlers });
+    if (opener === "Create mint") await openCreate(user);
+    else await user.click(within(await card("PEL")).getByRole("button", { name: opener }));
+    await choose(walletLabel, /^Payer/);
+    expect(within(await within(drawer()).findByTestId("pending-send")).getByText(/signature SigHeld/)).toBeVisible();
+    expect(within(drawer()).getByRole("button", { name: submit })).toBeDisabled();
+  });
+
   it("keeps a drawer opened since when a change of authority answers late", async () => {
     const user = userEvent.setup({ delay: null });
     const handlers = mintsBackEnd();

@@ -177,7 +177,7 @@ void emit_pool_progress(const command::AppHandle& app, std::string_view stage, s
 
 Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app,
                                                           const solana::RpcClient& client, solana::Keypair signer,
-                                                          PoolPlan plan) {
+                                                          PoolPlan plan, const solana::SendHooks& hooks) {
     if (plan.intent.provider != PoolProvider::RaydiumCpmm)
         return fail(PoolError::internal("raydium_cpmm executor called with provider " +
                                         std::string(provider_type_name(plan.intent.provider))));
@@ -203,7 +203,7 @@ Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHand
         instructions.push_back(TRY(cleanup_instruction(app, signer.pubkey(), *kept.cleanup_wsol)));
 
     return send_pool_transaction(app, client, signer, instructions, plan.plan_id, std::move(pool_address),
-                                 std::move(lp_mint));
+                                 std::move(lp_mint), hooks);
 }
 
 Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHandle& app,
@@ -212,14 +212,15 @@ Result<PoolExecuteResult, PoolError> send_pool_transaction(const command::AppHan
                                                            std::span<const solana::Instruction> instructions,
                                                            const std::string& plan_id,
                                                            std::optional<std::string> pool_address,
-                                                           std::optional<std::string> lp_mint) {
+                                                           std::optional<std::string> lp_mint,
+                                                           const solana::SendHooks& kept) {
     PoolExecuteResult result;
     result.op_id = "raydium_cpmm:" + plan_id;
     result.pool_address = std::move(pool_address);
     result.lp_mint = std::move(lp_mint);
     if (!instructions.empty()) {
         const solana::Keypair* signers[] = {&signer};
-        solana::SendHooks hooks;
+        solana::SendHooks hooks = kept;
         hooks.sending = [&app](const solana::Sending&) { emit_pool_progress(app, "send", "Sending transaction"); };
         auto signature = solana::sign_and_send(client, instructions, signers, solana::SendTexts{}, hooks);
         if (!signature) {

@@ -19,6 +19,7 @@
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
 #include "platform/solana/rpc_client.h"
+#include "platform/solana/send.h"
 
 namespace pelmor::pool {
 
@@ -29,15 +30,17 @@ void emit_pool_progress(const command::AppHandle& app, std::string_view stage, s
 // and wiped. Refused before any request: another provider, an `init_pool` step, or an owner (the
 // intent's or any step's) that is not the signer. Every failure is Internal with the executor's
 // text; nothing is sent after a failure.
+// `hooks` are told around the send (platform/solana/send.h).
 [[nodiscard]] Result<PoolExecuteResult, PoolError> execute_raydium_cpmm(const command::AppHandle& app,
                                                                         const solana::RpcClient& client,
-                                                                        solana::Keypair signer, PoolPlan plan);
+                                                                        solana::Keypair signer, PoolPlan plan,
+                                                                        const solana::SendHooks& hooks = {});
 
 // Sends the instructions as one transaction (none: nothing is sent) and answers the result:
 // "blockhash: ", "sign tx: " or "send: " and the client's text on failure.
 [[nodiscard]] Result<PoolExecuteResult, PoolError> send_pool_transaction(
     const command::AppHandle& app, const solana::RpcClient& client, const solana::Keypair& signer,
     std::span<const solana::Instruction> instructions, const std::string& plan_id,
-    std::optional<std::string> pool_address, std::optional<std::string> lp_mint);
+    std::optional<std::string> pool_address, std::optional<std::string> lp_mint, const solana::SendHooks& hooks = {});
 
 }  // namespace pelmor::pool
