@@ -47,7 +47,7 @@ describe("the page's commands and the back end's command table", () => {
     expect(page.get("get_accounts")).toEqual(keys(["walletId", true], ["filter", true], ["offset", false], ["limit", false]));
     expect(page.get("logout")).toEqual([]);
     // Record arguments with their members, those of a list of records among them.
-    expect(page.get("account_transfer_tokens")?.[0]?.members?.map((m) => m.key)).toContain("amount_ui");
+    expect(page.get("create_account")).toEqual([withMembers("input", true, keys(["walletId", true], ["mint", true], ["program", false]))]);
     expect(page.get("mint_import_json")).toEqual([
       withMembers("payload", true, [
         { key: "version", required: true },
