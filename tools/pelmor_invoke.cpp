@@ -9,7 +9,12 @@
 //
 // With --command-table it runs nothing and prints the command table instead, one JSON line a
 // command: {"command": NAME, "args": [{"key": KEY, "required": BOOL}, ...]}, the arguments in
-// their declared order. The page's side of the contract is checked against it.
+// their declared order; a record argument adds "members", the members its reader reads in the
+// same form (a member holding a record, or a list of records, has its own "members"). The
+// page's side of the contract is checked against it.
+//
+// With --error-prefixes it prints the beginnings of failure texts the page reads, one JSON line
+// each: {"name": NAME, "text": TEXT} (app/error_prefixes.h), for the same check.
 
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/error_prefixes.h"
 #include "core/json_reader.h"
 #include "core/settings.h"
 #include "core/warning.h"
@@ -83,15 +89,35 @@ private:
     size_t m_count = 0;
 };
 
+OrderedJson member_list(std::span<const pelmor::json_reader::MemberShape> members) {
+    OrderedJson list = OrderedJson::array();
+    for (const pelmor::json_reader::MemberShape& member : members) {
+        OrderedJson entry{{"key", std::string(member.name)},
+                          {"required", member.presence == pelmor::json_reader::Presence::Required}};
+        if (!member.members().empty())
+            entry["members"] = member_list(member.members());
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
 void print_command_table(Printer& printer) {
     for (const pelmor::command::CommandDef& command : pelmor::app::command_table()) {
         OrderedJson args = OrderedJson::array();
         for (const pelmor::command::ArgSpec& spec : command.args) {
             const bool required = !pelmor::command::is_optional(spec.type);
-            args.push_back(OrderedJson{{"key", std::string(spec.key)}, {"required", required}});
+            OrderedJson arg{{"key", std::string(spec.key)}, {"required", required}};
+            if (spec.record != nullptr)
+                arg["members"] = member_list(spec.record->members);
+            args.push_back(std::move(arg));
         }
         printer.print(OrderedJson{{"command", std::string(command.name)}, {"args", std::move(args)}});
     }
+}
+
+void print_error_prefixes(Printer& printer) {
+    for (const pelmor::app::ErrorPrefix& prefix : pelmor::app::error_prefixes())
+        printer.print(OrderedJson{{"name", std::string(prefix.name)}, {"text", std::string(prefix.text)}});
 }
 
 }  // namespace
@@ -102,15 +128,19 @@ int main(int argc, char** argv) {
         pelmor::warn("core dumps could not be turned off");
     bool concurrent = false;
     bool table = false;
+    bool prefixes = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--concurrent") {
             concurrent = true;
         } else if (flag == "--command-table" && argc == 2) {
             table = true;
+        } else if (flag == "--error-prefixes" && argc == 2) {
+            prefixes = true;
         } else {
             std::fprintf(stderr, "usage: pelmor-invoke [--concurrent] < requests.jsonl\n"
-                                 "       pelmor-invoke --command-table\n");
+                                 "       pelmor-invoke --command-table\n"
+                                 "       pelmor-invoke --error-prefixes\n");
             return 2;
         }
     }
@@ -118,6 +148,10 @@ int main(int argc, char** argv) {
     Printer printer;
     if (table) {
         print_command_table(printer);
+        return 0;
+    }
+    if (prefixes) {
+        print_error_prefixes(printer);
         return 0;
     }
     Outstanding outstanding;

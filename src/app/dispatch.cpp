@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/errors.h"
 #include "platform/runtime/memory.h"
 #include "platform/runtime/runtime.h"
 
@@ -39,7 +40,7 @@ void run_command(const CommandDef& command, Invoke& invoke) {
         result = command.body(CommandCall{command.name, args.value(), invoke.app});
     } catch (const std::exception& e) {
         // Library exceptions are caught at this edge; the command fails with their text.
-        result = fail(Error(std::string("Internal error: ") + e.what()));
+        result = fail(Error(std::string(INTERNAL_ERROR_PREFIX) + e.what()));
     }
     args->wipe();
     wipe_json_strings(invoke.args);

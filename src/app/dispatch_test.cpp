@@ -230,11 +230,13 @@ TEST(AnswerChannel, TakesExactlyOneAnswer) {
     EXPECT_TRUE(channel.answered());
 }
 
+constexpr json_reader::RecordArgument ANY_RECORD{[](const nlohmann::json&) -> Status<Error> { return {}; }, {}};
+constexpr ArgSpec WIPED_ARGS[] = {{"encryptionKey", ArgType::Text}, {"payload", ANY_RECORD}};
+
+CommandResult key_length(const Call<WIPED_ARGS>& call) { return OrderedJson(call.args.text("encryptionKey").size()); }
+
 TEST(Dispatch, ArgumentTextsAreWipedAfterTheCommand) {
-    static const ArgSpec specs[] = {{"encryptionKey", ArgType::Text}, {"payload", ArgType::Record}};
-    CommandDef command{"test_cmd", RunMode::InPlace, specs, [](const CommandCall& call) -> CommandResult {
-                           return OrderedJson(call.args.text("encryptionKey").size());
-                       }};
+    constexpr CommandDef command = CommandDef::of<key_length>("test_cmd", RunMode::InPlace);
     Invoke invoke;
     invoke.args = Json{{"encryptionKey", "correct horse"}, {"payload", {{"seedPhrase", "abandon abandon"}}}};
     std::optional<Answer> answer;

@@ -1,7 +1,5 @@
 #include "command/args.h"
 
-#include <cassert>
-
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/crypto/secret_bytes.h"
@@ -64,14 +62,17 @@ Result<Args::Value> decode_value(std::string_view command, const ArgSpec& spec, 
     case ArgType::OptionalKeyScheme:
         return decode_key_scheme(value);
     case ArgType::Record:
-        if (spec.record_check != nullptr)
-            TRY(spec.record_check(value));
+        TRY(spec.record->check(value));
         return Args::Value{value};
     }
     return fail_text("unknown argument type");
 }
 
 }  // namespace
+
+void record_argument_needs_its_record() {
+    throw std::logic_error("a record argument is declared with its record");
+}
 
 bool is_optional(ArgType type) {
     return type == ArgType::OptionalText || type == ArgType::OptionalU32 || type == ArgType::OptionalU16 ||
@@ -136,9 +137,8 @@ const Args::Value& Args::find(std::string_view key) const {
         if (name == key)
             return value;
     }
-    assert(false && "argument not declared for this command");
-    static const Value s_none;
-    return s_none;
+    // Never none: an undeclared key read as absent once stored a user's note as null.
+    throw std::logic_error("argument " + std::string(key) + " is not declared for this call");
 }
 
 const std::string& Args::text(std::string_view key) const { return std::get<std::string>(find(key)); }

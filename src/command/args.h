@@ -8,9 +8,15 @@
 //
 // The shell's plugin calls (platform/shell/plugins/plugin_args.h) decode through the same loop
 // (decode_in_order), into the same Args, with the same JSON readers; only their words differ.
+//
+// A command body reads its arguments through DeclaredArgs (command/command.h), whose keys are
+// checked against the command's ArgSpec list when the body compiles. Args itself only holds the
+// decoded values: its readers are open to DeclaredArgs and to the shell's PluginArgs, and a key
+// that was not decoded for the call throws std::logic_error, in every build.
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.h"
 #include "core/result.h"
 
 namespace pelmor::command {
@@ -36,25 +43,49 @@ enum class ArgType {
     Record,             // a JSON value read by the record's own reader
 };
 
-// Reads a named record; answers the reader's text for the first member that fails.
-using RecordCheck = Status<Error> (*)(const nlohmann::json& value);
+// Called by a Record argument declared without its record: it throws std::logic_error, and in a
+// table that is evaluated when it compiles (every command's), the call is the compiler's refusal.
+[[noreturn]] void record_argument_needs_its_record();
 
+// One declared argument. A Record argument names its record, whose check the decoder runs and
+// whose members the command table shows the page: {"input", account::TOKEN_TRANSFER_INPUT}.
 struct ArgSpec {
     std::string_view key;
     ArgType type;
-    // For Record arguments: the record's reader, or nullptr when the command reads it itself.
-    RecordCheck record_check = nullptr;
+    // For a Record argument: the record's reader (as a check) and its members.
+    const json_reader::RecordArgument* record = nullptr;
+
+    constexpr ArgSpec(std::string_view key, ArgType type) : key(key), type(type) {
+        if (type == ArgType::Record)
+            record_argument_needs_its_record();
+    }
+    constexpr ArgSpec(std::string_view key, const json_reader::RecordArgument& record)
+        : key(key), type(ArgType::Record), record(&record) {}
 };
+
+// The arguments of a command that takes none.
+inline constexpr std::span<const ArgSpec> NO_ARGS{};
 
 // Whether an argument of this type may be absent (or null): the Optional kinds.
 [[nodiscard]] bool is_optional(ArgType type);
 
-// The decoded arguments of one invoke. Accessors take a key declared for the command; asking
-// for an undeclared key or the wrong type is a programming error (asserts).
+template <const auto& Specs>
+class DeclaredArgs;
+
+// The decoded arguments of one invoke or plugin call. Its readers are for DeclaredArgs, which
+// checks a command body's keys when it compiles, and for the shell's PluginArgs: a key that was
+// not decoded for this call, or a value of another kind, throws (std::logic_error,
+// std::bad_variant_access) in every build, never reads as absent.
 class Args {
 public:
     using Value = std::variant<std::monostate, std::string, uint64_t, double, nlohmann::json, bool>;
 
+    void add(std::string_view key, Value value) { m_values.emplace_back(key, std::move(value)); }
+
+    // Overwrites every decoded text (keys, passwords and phrases among them) with zeros.
+    void wipe();
+
+protected:
     [[nodiscard]] const std::string& text(std::string_view key) const;
     [[nodiscard]] std::optional<std::string> optional_text(std::string_view key) const;
     [[nodiscard]] uint64_t u64(std::string_view key) const;
@@ -68,12 +99,10 @@ public:
     // The key-scheme text, or none when absent or null.
     [[nodiscard]] std::optional<std::string> key_scheme(std::string_view key) const;
 
-    void add(std::string_view key, Value value) { m_values.emplace_back(key, std::move(value)); }
-
-    // Overwrites every decoded text (keys, passwords and phrases among them) with zeros.
-    void wipe();
-
 private:
+    template <const auto& Specs>
+    friend class DeclaredArgs;
+
     [[nodiscard]] const Value& find(std::string_view key) const;
     std::vector<std::pair<std::string_view, Value>> m_values;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/command.h"
 #include "core/json_reader.h"
 
 namespace pelmor::command {
@@ -16,8 +17,10 @@ struct Case {
     const char* error;  // nullptr when the argument decodes
 };
 
+constexpr json_reader::RecordArgument ANY_RECORD{[](const nlohmann::json&) -> Status<Error> { return {}; }, {}};
+
 std::string decode_one(ArgType type, const char* arguments) {
-    const ArgSpec specs[] = {{"k", type}};
+    const ArgSpec specs[] = {type == Record ? ArgSpec("k", ANY_RECORD) : ArgSpec("k", type)};
     auto decoded = decode_args("test_cmd", specs, json_reader::parse_arguments(arguments));
     return decoded ? std::string() : decoded.error().message;
 }
@@ -86,15 +89,50 @@ TEST(ArgumentDecoding, AcceptsAndRefusesByType) {
     }
 }
 
-TEST(ArgumentDecoding, ReadsValuesAndNones) {
-    const ArgSpec specs[] = {{"t", Text}, {"n", U64}, {"f", F64}, {"o", OptionalText}, {"l", OptionalU32}};
-    auto args = decode_args("c", specs, json_reader::parse_arguments(R"({"t":" a ","n":7,"f":2,"l":null,"extra":1})"));
+constexpr ArgSpec READ_ARGS[] = {{"t", Text}, {"n", U64}, {"f", F64}, {"o", OptionalText}, {"l", OptionalU32}};
+
+CommandResult read_every_argument(const Call<READ_ARGS>& call) {
+    OrderedJson read;
+    read["t"] = call.args.text("t");
+    read["n"] = call.args.u64("n");
+    read["f"] = call.args.f64("f");
+    read["o"] = call.args.optional_text("o").has_value();
+    read["l"] = call.args.optional_u32("l").has_value();
+    return read;
+}
+
+// A body reads its arguments through its table entry, which takes them from the body's type.
+TEST(ArgumentDecoding, ABodyReadsTheValuesAndNonesItsTypeDeclares) {
+    constexpr CommandDef entry = CommandDef::of<read_every_argument>("c", RunMode::Task);
+    static_assert(entry.args.data() == READ_ARGS && entry.args.size() == 5);
+    auto args = decode_args("c", entry.args, json_reader::parse_arguments(R"({"t":" a ","n":7,"f":2,"l":null,"extra":1})"));
     ASSERT_TRUE(args);
-    EXPECT_EQ(args->text("t"), " a ");
-    EXPECT_EQ(args->u64("n"), 7u);
-    EXPECT_DOUBLE_EQ(args->f64("f"), 2.0);
-    EXPECT_FALSE(args->optional_text("o").has_value());
-    EXPECT_FALSE(args->optional_u32("l").has_value());
+    const AppHandle app;
+    auto read = entry.body(CommandCall{"c", *args, app});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.value(), OrderedJson::parse(R"({"t":" a ","n":7,"f":2.0,"o":false,"l":false})"));
+}
+
+// The shell's plugin calls read by key at run time: a key that was not decoded for the call, or
+// a value of another kind, throws in every build rather than reading as absent.
+TEST(ArgumentDecoding, ReadingAnUndeclaredKeyThrowsInEveryBuild) {
+    struct OpenArgs : Args {
+        explicit OpenArgs(Args args) : Args(std::move(args)) {}
+        using Args::optional_text;
+        using Args::text;
+    };
+    const ArgSpec specs[] = {{"t", Text}};
+    auto args = decode_args("c", specs, json_reader::parse_arguments(R"({"t":"a","note":"n"})"));
+    ASSERT_TRUE(args);
+    const OpenArgs open(std::move(args).value());
+    EXPECT_EQ(open.text("t"), "a");
+    EXPECT_THROW((void)open.optional_text("note"), std::logic_error);
+    EXPECT_THROW((void)open.text("note"), std::logic_error);
+}
+
+TEST(ArgumentDecoding, ARecordArgumentDeclaredWithoutItsRecordIsRefused) {
+    const ArgType record = Record;
+    EXPECT_THROW(ArgSpec("input", record), std::logic_error);
 }
 
 TEST(ArgumentDecoding, FirstFailingArgumentInParameterOrderWins) {
@@ -109,11 +147,13 @@ TEST(ArgumentDecoding, FirstFailingArgumentInParameterOrderWins) {
 }
 
 TEST(ArgumentDecoding, RecordReaderTextBecomesTheReason) {
-    const ArgSpec specs[] = {{"input", Record, [](const nlohmann::json& value) -> Status<Error> {
-                                  if (!value.contains("mint"))
-                                      return fail(json_reader::missing_field("mint"));
-                                  return {};
-                              }}};
+    static constexpr json_reader::RecordArgument NEEDS_MINT{[](const nlohmann::json& value) -> Status<Error> {
+                                                                if (!value.contains("mint"))
+                                                                    return fail(json_reader::missing_field("mint"));
+                                                                return {};
+                                                            },
+                                                            {}};
+    const ArgSpec specs[] = {{"input", NEEDS_MINT}};
     auto args = decode_args("create_account", specs, json_reader::parse_arguments(R"({"input": {}})"));
     ASSERT_FALSE(args);
     EXPECT_EQ(args.error().message, "invalid args `input` for command `create_account`: missing field `mint`");

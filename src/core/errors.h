@@ -96,6 +96,10 @@ std::string display_variant(const Variant& value) {
 
 }  // namespace error_detail
 
+// What an internal failure says first, the `Internal` variants' and an exception's caught at a
+// command's or a plugin call's edge alike.
+inline constexpr std::string_view INTERNAL_ERROR_PREFIX = error_detail::InternalTag::prefix;
+
 class SessionError {
 public:
     enum class Kind { NotUnsealed, MutexPoisoned };

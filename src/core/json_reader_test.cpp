@@ -60,6 +60,11 @@ constexpr RecordDescription<Outer, 9> OUTER{
         member<&Outer::note, optional<text>>("note", Optional),
     }};
 
+struct Written {
+    std::string shown;
+};
+constexpr Field<Written> WRITTEN_ONLY[] = {written<&Written::shown>("shown")};
+
 }  // namespace
 
 OrderedJson to_json(const Inner& inner) { return write_record(inner, INNER); }
@@ -111,6 +116,25 @@ TEST(RecordDescription, WritesEveryKindInDeclaredOrderAndReadsItBack) {
     back = fields::record<OUTER>(other, Context::Direct);
     ASSERT_FALSE(back);
     EXPECT_EQ(back.error().display(), "unknown variant `blue`, expected `red` or `deep_blue`");
+}
+
+// What the command table shows of a record argument: each member the description reads, in
+// declared order, whether it must be given, and the members of a record it holds, alone, in a
+// list or optional; a field that is only written is no member.
+TEST(RecordDescription, GivesTheMembersItReadsWithThoseOfNestedRecords) {
+    const auto shape = [](std::span<const MemberShape> members, auto& self) -> std::string {
+        std::string text;
+        for (const MemberShape& member : members) {
+            text += std::string(member.name) + (member.presence == Required ? "!" : "?");
+            if (!member.members().empty())
+                text += "{" + self(member.members(), self) + "}";
+            text += " ";
+        }
+        return text;
+    };
+    EXPECT_EQ(shape(members_of<OUTER>, shape),
+              "text! small! large! ratio! maybe? colour! inner!{name! flag? } list?{name! flag? } note? ");
+    EXPECT_TRUE(members_of<WRITTEN_ONLY>.empty());
 }
 
 std::string nested(int levels, char open, char close) {

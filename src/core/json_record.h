@@ -51,6 +51,18 @@ enum class Presence {
 
 using OrderedJson = nlohmann::ordered_json;
 
+// One member a record reads, as the command table shows it to the page: its name, whether it must
+// be given, and, for a member that holds a record (or a list of records, or none), that record's
+// members.
+struct MemberShape {
+    std::string_view name;
+    Presence presence;
+    const MemberShape* nested = nullptr;
+    size_t nested_count = 0;
+
+    [[nodiscard]] constexpr std::span<const MemberShape> members() const { return {nested, nested_count}; }
+};
+
 template <typename Record>
 struct Field {
     std::string_view name;
@@ -59,6 +71,9 @@ struct Field {
     Status<Error> (*read)(Record& record, const nlohmann::json& value, Context context) = nullptr;
     // None for a field that is only read.
     OrderedJson (*write)(const Record& record) = nullptr;
+    // The members of the record this field holds; none for a plain value. `member` and
+    // `read_only` fill them in from the field's reader.
+    std::span<const MemberShape> nested = {};
 };
 
 // A record's name (as the reader's errors give it) and its fields, for records read as members
@@ -153,6 +168,51 @@ template <auto Reader>
     return {};
 }
 
+// The members a record reads, in declared order, from its description or its table of fields
+// (fields that are only written are left out): json_reader::members_of<PLAN>.
+template <const auto& Description>
+[[nodiscard]] constexpr const auto& fields_of() {
+    if constexpr (requires { Description.fields; })
+        return Description.fields;
+    else
+        return Description;
+}
+
+template <const auto& Description>
+[[nodiscard]] constexpr size_t read_field_count() {
+    size_t count = 0;
+    for (const auto& field : fields_of<Description>())
+        count += field.read != nullptr ? 1 : 0;
+    return count;
+}
+
+template <const auto& Description>
+[[nodiscard]] constexpr std::array<MemberShape, read_field_count<Description>()> member_shapes() {
+    std::array<MemberShape, read_field_count<Description>()> shapes{};
+    size_t next = 0;
+    for (const auto& field : fields_of<Description>()) {
+        if (field.read != nullptr)
+            shapes[next++] = MemberShape{field.name, field.presence, field.nested.data(), field.nested.size()};
+    }
+    return shapes;
+}
+
+template <const auto& Description>
+inline constexpr auto MEMBER_SHAPES = member_shapes<Description>();
+
+template <const auto& Description>
+inline constexpr std::span<const MemberShape> members_of = MEMBER_SHAPES<Description>;
+
+// A record as a command takes it for an argument: the check that a value reads as the record,
+// and the members it reads, which the command table shows the page. Each domain defines one per
+// record argument beside the record's reader:
+//   const RecordArgument TOKEN_TRANSFER_INPUT{check_reads<read_token_transfer_input>,
+//                                             members_of<TOKEN_TRANSFER_FIELDS>};
+struct RecordArgument {
+    Status<Error> (*check)(const nlohmann::json& value);
+    std::span<const MemberShape> members;
+};
+
 // Field readers for the plain kinds of value, and `set`, which makes a Field's reader of a
 // member pointer and a value reader:  {"mint", Presence::Required, set<&Token::mint, text>}.
 // `member` makes a whole field, reader and writer, of the same two:
@@ -168,37 +228,64 @@ template <typename T>
     return static_cast<T>(TRY(read_unsigned(value, 8 * sizeof(T))));
 }
 
+// The three readers that wrap others are objects rather than functions, so that a field can tell
+// from its reader's type which record it holds (`nested_members`).
+
 // None for null, else the value as `Reader` reads it.
 template <auto Reader>
-[[nodiscard]] auto optional(const nlohmann::json& value, Context context)
-    -> Result<std::optional<typename decltype(Reader(value, context))::ValueType>> {
-    using T = typename decltype(Reader(value, context))::ValueType;
-    if (value.is_null())
-        return std::optional<T>();
-    return std::optional<T>(TRY(Reader(value, context)));
-}
+struct OptionalReader {
+    [[nodiscard]] auto operator()(const nlohmann::json& value, Context context) const
+        -> Result<std::optional<typename decltype(Reader(value, context))::ValueType>> {
+        using T = typename decltype(Reader(value, context))::ValueType;
+        if (value.is_null())
+            return std::optional<T>();
+        return std::optional<T>(TRY(Reader(value, context)));
+    }
+};
+template <auto Reader>
+inline constexpr OptionalReader<Reader> optional{};
 
 // A JSON array, each element as `Reader` reads it.
 template <auto Reader>
-[[nodiscard]] auto sequence(const nlohmann::json& value, Context context)
-    -> Result<std::vector<typename decltype(Reader(value, context))::ValueType>> {
-    using T = typename decltype(Reader(value, context))::ValueType;
-    if (!value.is_array())
-        return fail(invalid_type(value, "a sequence"));
-    std::vector<T> items;
-    items.reserve(value.size());
-    for (const nlohmann::json& element : value)
-        items.push_back(TRY(Reader(element, context)));
-    return items;
-}
+struct SequenceReader {
+    [[nodiscard]] auto operator()(const nlohmann::json& value, Context context) const
+        -> Result<std::vector<typename decltype(Reader(value, context))::ValueType>> {
+        using T = typename decltype(Reader(value, context))::ValueType;
+        if (!value.is_array())
+            return fail(invalid_type(value, "a sequence"));
+        std::vector<T> items;
+        items.reserve(value.size());
+        for (const nlohmann::json& element : value)
+            items.push_back(TRY(Reader(element, context)));
+        return items;
+    }
+};
+template <auto Reader>
+inline constexpr SequenceReader<Reader> sequence{};
 
 // A record as its description reads it (a member of another record).
 template <const auto& Description>
-[[nodiscard]] auto record(const nlohmann::json& value, Context context)
-    -> Result<typename std::remove_cvref_t<decltype(Description)>::RecordType> {
-    using R = typename std::remove_cvref_t<decltype(Description)>::RecordType;
-    return read_record<R>(value, Description.name, Description.fields, context);
-}
+struct RecordReader {
+    using RecordType = typename std::remove_cvref_t<decltype(Description)>::RecordType;
+    [[nodiscard]] Result<RecordType> operator()(const nlohmann::json& value, Context context) const {
+        return read_record<RecordType>(value, Description.name, Description.fields, context);
+    }
+};
+template <const auto& Description>
+inline constexpr RecordReader<Description> record{};
+
+// The members of the record a reader reads, through `optional` and `sequence`; none for a reader
+// of a plain value.
+template <typename Reader>
+inline constexpr std::span<const MemberShape> nested_members = {};
+template <auto Inner>
+inline constexpr std::span<const MemberShape> nested_members<OptionalReader<Inner>> =
+    nested_members<std::remove_cvref_t<decltype(Inner)>>;
+template <auto Inner>
+inline constexpr std::span<const MemberShape> nested_members<SequenceReader<Inner>> =
+    nested_members<std::remove_cvref_t<decltype(Inner)>>;
+template <const auto& Description>
+inline constexpr std::span<const MemberShape> nested_members<RecordReader<Description>> = members_of<Description>;
 
 template <typename Record, typename T>
 Record record_of(T Record::*);
@@ -246,7 +333,13 @@ OrderedJson get(const decltype(record_of(Member))& record) {
 
 template <auto Member, auto Reader>
 [[nodiscard]] constexpr Field<decltype(record_of(Member))> member(std::string_view name, Presence presence) {
-    return {name, presence, set<Member, Reader>, get<Member>};
+    return {name, presence, set<Member, Reader>, get<Member>, nested_members<std::remove_cvref_t<decltype(Reader)>>};
+}
+
+// A field that is read and never written (an argument's member).
+template <auto Member, auto Reader>
+[[nodiscard]] constexpr Field<decltype(record_of(Member))> read_only(std::string_view name, Presence presence) {
+    return {name, presence, set<Member, Reader>, nullptr, nested_members<std::remove_cvref_t<decltype(Reader)>>};
 }
 
 // A field that is written and never read (an answer's member).

@@ -111,6 +111,23 @@ size_t count_characters(std::string_view text) {
     return count;
 }
 
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto next = values.begin();
+    size_t at = 0;
+    while (at < pattern.size()) {
+        const size_t open = pattern.find('{', at);
+        const size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
+        if (close == std::string_view::npos || next == values.end()) {
+            text.append(pattern.substr(at));
+            break;
+        }
+        text.append(pattern.substr(at, open - at)).append(*next++);
+        at = close + 1;
+    }
+    return text;
+}
+
 std::string shown_value(std::string_view value, Quote quote) {
     const size_t characters = count_characters(value);
     if (characters > LONGEST_SHOWN_VALUE)

@@ -3,6 +3,7 @@
 // case folding, and how error texts show values. Pure functions; safe from any thread.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ enum class Quote {
 };
 
 [[nodiscard]] std::string shown_value(std::string_view value, Quote quote = Quote::None);
+
+// `pattern` with each of its places ("{key}", "{count}") filled by the next of `values`, in
+// order; a place left without a value stays as it is. For texts whose beginning the page reads
+// with the same places: "{count} of {count} wallets could not be synchronized: ".
+[[nodiscard]] std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The number of characters of UTF-8 text, counted as shown_value counts them.
 [[nodiscard]] size_t count_characters(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/text.h"
+
 namespace pelmor {
 
 void warn(std::string_view message, std::ostream& out) {
@@ -11,7 +13,7 @@ void warn(std::string_view message, std::ostream& out) {
 }
 
 std::string unsynchronized_wallets_text(size_t failed, size_t wallets, std::string_view first_failure) {
-    std::string text = std::to_string(failed) + " of " + std::to_string(wallets) + " wallets could not be synchronized: ";
+    std::string text = fill_in(UNSYNCHRONIZED_WALLETS_PREFIX, {std::to_string(failed), std::to_string(wallets)});
     text.append(first_failure);
     return text;
 }

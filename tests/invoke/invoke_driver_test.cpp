@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
 #include "app/dispatch.h"
 
 namespace pelmor::testing {
@@ -72,6 +75,35 @@ TEST(InvokeDriver, PrintsTheCommandTableWithEachCommandsArguments) {
     EXPECT_EQ(line_of("config_set")["args"], ordered_json::parse(R"([{"key": "key", "required": true},
         {"key": "value", "required": true}])"));
     EXPECT_EQ(line_of("logout")["args"], ordered_json::array());
+    // A record argument with the members its reader reads, and those of the records it holds.
+    EXPECT_EQ(line_of("account_transfer_tokens")["args"], ordered_json::parse(R"([{"key": "input", "required": true,
+        "members": [{"key": "sender_wallet_id", "required": true}, {"key": "from_token_account", "required": true},
+                    {"key": "mint", "required": true}, {"key": "symbol", "required": true},
+                    {"key": "program", "required": false}, {"key": "recipient_pubkey", "required": true},
+                    {"key": "amount_ui", "required": true}, {"key": "decimals", "required": true}]}])"));
+    EXPECT_EQ(line_of("mint_import_json")["args"], ordered_json::parse(R"([{"key": "payload", "required": true,
+        "members": [{"key": "version", "required": true}, {"key": "cluster", "required": true},
+                    {"key": "mints", "required": true, "members": [{"key": "symbol", "required": true},
+                        {"key": "address", "required": true}, {"key": "decimals", "required": true}]}]}])"));
+    // Every record argument of the table names its members.
+    for (const auto& line : run.lines)
+        for (const auto& arg : line["args"])
+            if (arg["key"] == "input" || arg["key"] == "payload") {
+                EXPECT_TRUE(arg.contains("members")) << line["command"];
+            }
+}
+
+// The beginnings of failure texts the page reads, each once by name.
+TEST(InvokeDriver, PrintsTheErrorPrefixesThePageReads) {
+    auto run = run_pelmor_invoke({}, "", "--error-prefixes");
+    ASSERT_EQ(run.exit_code, 0);
+    std::map<std::string, std::string> prefixes;
+    for (const auto& line : run.lines)
+        prefixes[line["name"].get<std::string>()] = line["text"].get<std::string>();
+    EXPECT_EQ(prefixes.size(), run.lines.size());
+    EXPECT_EQ(prefixes["send"], "send: ");
+    EXPECT_EQ(prefixes["internal"], "Internal error: ");
+    EXPECT_EQ(prefixes["unsynchronizedWallets"], "{count} of {count} wallets could not be synchronized: ");
 }
 
 }  // namespace

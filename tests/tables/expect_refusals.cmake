@@ -1,10 +1,13 @@
-# Compiles FIXTURE (syntax only) once per case: case 0 must compile, cases 1 to 4 must be refused
+# Compiles FIXTURE (syntax only) once per case: case 0 must compile, cases 1 to 7 must be refused
 # with the text that names the table's rule.
 set(refusals
   "1|could not convert"
   "2|a plugin command needs its handler"
   "3|a plugin command is listed twice"
-  "4|a command is listed twice")
+  "4|a command is listed twice"
+  "5|argument_not_declared_for_this_command"
+  "6|argument_not_declared_for_this_command"
+  "7|record_argument_needs_its_record")
 
 function(compile_case number result_var output_var)
   execute_process(

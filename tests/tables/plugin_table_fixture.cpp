@@ -12,6 +12,23 @@ using command::CommandDef;
 using command::RunMode;
 command::CommandResult body(const command::CommandCall&) { return command::answer_null(); }
 
+using command::ArgType;
+constexpr command::ArgSpec TRANSFER_ARGS[] = {{"amount", ArgType::F64}, {"note", ArgType::OptionalText}};
+
+// A body reads only the keys its arguments declare, each with the reader of its kind.
+command::CommandResult transfer(const command::Call<TRANSFER_ARGS>& call) {
+#if TABLE_CASE == 5  // a key the arguments do not declare (the note renamed in the body alone)
+    (void)call.args.optional_text("memo");
+#elif TABLE_CASE == 6  // a declared key read as another kind
+    (void)call.args.text("note");
+#else
+    (void)call.args.optional_text("note");
+#endif
+    return command::OrderedJson(call.args.f64("amount"));
+}
+constexpr CommandDef TYPED[] = {CommandDef::of<transfer>("transfer", RunMode::Task)};
+static_assert(TYPED[0].args.size() == 2);
+
 #if TABLE_CASE == 0  // as tables should be: compile
 constexpr PluginCommand<Handler> TABLE[] = {{"listed", NO_PLUGIN_ARGS, handle}, {"other", NO_PLUGIN_ARGS, handle}};
 static_assert(distinct_names(TABLE));
@@ -27,6 +44,8 @@ static_assert(distinct_names(TABLE), "a plugin command is listed twice");
 #elif TABLE_CASE == 4  // an application command listed twice: the index would find only one of them
 constexpr CommandDef COMMANDS[] = {{"listed", RunMode::Task, {}, body}, {"listed", RunMode::InPlace, {}, body}};
 static_assert(command::distinct_names(COMMANDS), "a command is listed twice");
+#elif TABLE_CASE == 7  // a record argument without its record: its members would be unknown
+constexpr command::ArgSpec RECORD_ARGS[] = {{"input", ArgType::Record}};
 #endif
 
 }  // namespace pelmor::shell

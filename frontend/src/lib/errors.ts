@@ -52,37 +52,76 @@ export function hasDetailsBeyondSummary(reason: unknown): boolean {
 // (a node's error message, a transaction's error) only ever come after a text of the back end's
 // that is not among these ("RPC response error -32002: …"), so a failure is told by what follows
 // them, never by a phrase found anywhere in the text, which a node could have put there.
+
+/**
+ * The beginnings of the back end's failure texts that the page reads, by name. The contract test
+ * holds them against the back end's own (`pelmor-invoke --error-prefixes`), so a text changed on
+ * one side alone fails it. A place stands for what fills it: "{key}" a public key, "{count}" a
+ * number.
+ */
+export const BACK_END_PREFIXES = {
+  // The steps that wrap a failed read of the node in their own words.
+  internal: "Internal error: ",
+  blockhash: "blockhash: ",
+  rent: "rent: ",
+  mintInfo: "mint info: ",
+  tokenAccounts: "get_token_accounts_by_owner: ",
+  tokenSupply: "get_token_supply: ",
+  loadMints: "load mints failed: ",
+  scanBalance: "rpc get_balance failed: ",
+  walletBalance: "RPC error: ",
+  orderMismatch: "order transaction does not match the order: ",
+  lookupTables: "its address lookup tables could not be read: ",
+  tokenAccountRent: "the rent of a token account could not be read: ",
+  unreadableAccount: "the account {key} could not be read: ",
+  // A synchronization's answer: how many wallets failed, then the first one's failure.
+  unsynchronizedWallets: "{count} of {count} wallets could not be synchronized: ",
+  // A request the node did not answer.
+  requestFailed: "error sending request: ",
+  bodyTooLarge: "response body larger than ",
+  notAsked: "not asked: the node did not answer an earlier request in time",
+  httpStatus: "HTTP status ",
+  // A send whose outcome is unknown: the SOL transfer's step, or every other sending command's.
+  solSend: "send_and_confirm_transaction: ",
+  send: "send: ",
+  outcomeUnknown: "outcome unknown for signature ",
+  // A mint list's row that the list holds already.
+  listedSymbol: "mint symbol already exists: ",
+  listedAddress: "mint address already exists: ",
+} as const;
+
 const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const BASE58_KEY = "[1-9A-HJ-NP-Za-km-z]{32,44}";
+const PLACES: Record<string, string> = { key: BASE58_KEY, count: "\\d+" };
+// A prefix as a pattern: its text as it stands, each place as what may fill it.
+const prefix = (name: keyof typeof BACK_END_PREFIXES) =>
+  escaped(BACK_END_PREFIXES[name]).replace(/\\\{(\w+)\\\}/g, (whole: string, place: string) => PLACES[place] ?? whole);
 
 // The steps that wrap a failed RPC request of the node in their own words.
-const READING_PREFIXES = [
-  "Internal error: ",
-  "blockhash: ",
-  "rent: ",
-  "mint info: ",
-  "get_token_accounts_by_owner: ",
-  "get_token_supply: ",
-  "load mints failed: ",
-  "rpc get_balance failed: ",
-  "RPC error: ",
-  "order transaction does not match the order: ",
-  "its address lookup tables could not be read: ",
-  "the rent of a token account could not be read: ",
-].map(escaped);
-const READING_PREFIX_CHAIN = `(?:${[
-  ...READING_PREFIXES,
-  `the account ${BASE58_KEY} could not be read: `,
-  // A synchronization's answer: how many wallets failed, then the first one's failure.
-  "\\d+ of \\d+ wallets could not be synchronized: ",
-].join("|")})*`;
+const READING_STEPS = [
+  "internal",
+  "blockhash",
+  "rent",
+  "mintInfo",
+  "tokenAccounts",
+  "tokenSupply",
+  "loadMints",
+  "scanBalance",
+  "walletBalance",
+  "orderMismatch",
+  "lookupTables",
+  "tokenAccountRent",
+  "unreadableAccount",
+  "unsynchronizedWallets",
+] as const;
+const READING_PREFIX_CHAIN = `(?:${READING_STEPS.map((step) => prefix(step)).join("|")})*`;
 
 // How the back end words an RPC request that got no answer from the node: the transport's failure
 // (refused, dropped, timed out; but not an answer too large to read), a request not sent after an
 // earlier one timed out, or a gateway answering in the node's stead.
 const NODE_UNREACHABLE = new RegExp(
-  `^${READING_PREFIX_CHAIN}(?:error sending request: (?!response body larger than)|` +
-    `not asked: the node did not answer an earlier request in time$|HTTP status 50[234]$)`,
+  `^${READING_PREFIX_CHAIN}(?:${prefix("requestFailed")}(?!${prefix("bodyTooLarge")})|` +
+    `${prefix("notAsked")}$|${prefix("httpStatus")}50[234]$)`,
 );
 
 /** Whether the failure says that the RPC node could not be reached. */
@@ -94,8 +133,7 @@ export function isNodeUnreachable(reason: unknown): boolean {
 // A transaction whose wait ended without an answer: the send step's own prefix (the SOL transfer's,
 // or every other sending command's), then the text of the unknown outcome with the signature.
 const UNKNOWN_OUTCOME = new RegExp(
-  `^(?:send_and_confirm_transaction: |send: )outcome unknown for signature ` +
-    `([1-9A-HJ-NP-Za-km-z]{32,90}): `,
+  `^(?:${prefix("solSend")}|${prefix("send")})${prefix("outcomeUnknown")}([1-9A-HJ-NP-Za-km-z]{32,90}): `,
 );
 
 /** The signature of a transaction whose outcome the back end could not learn, or null. */

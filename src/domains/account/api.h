@@ -30,19 +30,43 @@
 // standard error and never fail the command.
 
 #include "command/command.h"
+#include "domains/account/inputs.h"
 
 namespace pelmor::account {
 
-[[nodiscard]] command::CommandResult get_accounts_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult get_accounts_of_every_wallet_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult count_accounts_of_every_wallet_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult get_account_counts_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult sync_all_accounts_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult sync_wallet_accounts_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult pending_sends_of_wallet_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult create_account_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult freeze_account_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult thaw_account_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult account_transfer_tokens_command(const command::CommandCall& call);
+// The arguments of each command, which its body names in its type and the command table takes
+// from there; a body reads no other key (command/command.h).
+using command::ArgType;
+
+inline constexpr command::ArgSpec GET_ACCOUNTS_ARGS[] = {
+    {"walletId", ArgType::Text},
+    {"filter", ArgType::OptionalText},
+    {"offset", ArgType::OptionalU32},
+    {"limit", ArgType::OptionalU32},
+};
+inline constexpr command::ArgSpec ROW_WINDOW_ARGS[] = {
+    {"offset", ArgType::OptionalU32},
+    {"limit", ArgType::OptionalU32},
+};
+inline constexpr command::ArgSpec WALLET_ID_ARGS[] = {{"walletId", ArgType::Text}};
+inline constexpr command::ArgSpec CREATE_ACCOUNT_ARGS[] = {{"input", CREATE_ATA_INPUT_ARGUMENT}};
+inline constexpr command::ArgSpec FREEZE_THAW_ARGS[] = {
+    {"walletId", ArgType::Text},
+    {"tokenAccount", ArgType::Text},
+    {"mint", ArgType::Text},
+};
+inline constexpr command::ArgSpec TRANSFER_TOKENS_ARGS[] = {{"input", TOKEN_TRANSFER_INPUT_ARGUMENT}};
+
+[[nodiscard]] command::CommandResult get_accounts_command(const command::Call<GET_ACCOUNTS_ARGS>& call);
+[[nodiscard]] command::CommandResult get_accounts_of_every_wallet_command(const command::Call<ROW_WINDOW_ARGS>& call);
+[[nodiscard]] command::CommandResult count_accounts_of_every_wallet_command(const command::Call<command::NO_ARGS>& call);
+[[nodiscard]] command::CommandResult get_account_counts_command(const command::Call<WALLET_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult sync_all_accounts_command(const command::Call<command::NO_ARGS>& call);
+[[nodiscard]] command::CommandResult sync_wallet_accounts_command(const command::Call<WALLET_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult pending_sends_of_wallet_command(const command::Call<WALLET_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult create_account_command(const command::Call<CREATE_ACCOUNT_ARGS>& call);
+[[nodiscard]] command::CommandResult freeze_account_command(const command::Call<FREEZE_THAW_ARGS>& call);
+[[nodiscard]] command::CommandResult thaw_account_command(const command::Call<FREEZE_THAW_ARGS>& call);
+[[nodiscard]] command::CommandResult account_transfer_tokens_command(const command::Call<TRANSFER_TOKENS_ARGS>& call);
 
 }  // namespace pelmor::account

@@ -38,4 +38,9 @@ Result<TokenTransferInput> read_token_transfer_input(const json& value) {
     return read_record<TokenTransferInput>(value, "TokenTransferInput", TOKEN_TRANSFER_FIELDS);
 }
 
+const json_reader::RecordArgument CREATE_ATA_INPUT_ARGUMENT{json_reader::check_reads<read_create_ata_input>,
+                                                            json_reader::members_of<CREATE_ATA_FIELDS>};
+const json_reader::RecordArgument TOKEN_TRANSFER_INPUT_ARGUMENT{json_reader::check_reads<read_token_transfer_input>,
+                                                                json_reader::members_of<TOKEN_TRANSFER_FIELDS>};
+
 }  // namespace pelmor::account

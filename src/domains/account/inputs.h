@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.h"
 #include "core/result.h"
 
 namespace pelmor::account {
@@ -40,5 +41,9 @@ struct TokenTransferInput {
 
 [[nodiscard]] Result<CreateAtaFrontendInput> read_create_ata_input(const nlohmann::json& value);
 [[nodiscard]] Result<TokenTransferInput> read_token_transfer_input(const nlohmann::json& value);
+
+// The two records as command arguments: their readers and their members (the command table's).
+extern const json_reader::RecordArgument CREATE_ATA_INPUT_ARGUMENT;
+extern const json_reader::RecordArgument TOKEN_TRANSFER_INPUT_ARGUMENT;
 
 }  // namespace pelmor::account

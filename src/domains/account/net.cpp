@@ -26,9 +26,9 @@ Result<solana::Pubkey, AccountError> parse_pubkey_field(std::string_view field, 
 Result<solana::Pubkey, AccountError> token_program_of_mint(const solana::RpcClient& client, const solana::Pubkey& mint) {
     auto account = client.get_account_info(mint);
     if (!account)
-        return fail(AccountError::internal("mint info: " + account.error().message));
+        return fail(AccountError::internal(std::string(MINT_INFO_PREFIX) + account.error().message));
     if (!account.value())
-        return fail(AccountError::internal("mint info: AccountNotFound: pubkey=" + mint.to_base58()));
+        return fail(AccountError::internal(std::string(MINT_INFO_PREFIX) + "AccountNotFound: pubkey=" + mint.to_base58()));
     const solana::Pubkey& owner = account.value()->owner;
     if (owner == solana::spl_token_program_id() || owner == solana::token_2022_program_id())
         return owner;

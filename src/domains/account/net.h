@@ -28,6 +28,10 @@
 
 namespace pelmor::account {
 
+// The beginning of a failed read of a mint's account, which the page reads to tell a node that
+// could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view MINT_INFO_PREFIX = "mint info: ";
+
 // The trimmed text as a public key, or Internal "FIELD: invalid pubkey `TEXT`: REASON".
 [[nodiscard]] Result<solana::Pubkey, AccountError> parse_pubkey_field(std::string_view field, std::string_view text);
 

@@ -170,7 +170,7 @@ Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
 namespace {
 
 AccountError token_accounts_failure(const Error& error) {
-    return AccountError::internal("get_token_accounts_by_owner: " + error.message);
+    return AccountError::internal(std::string(TOKEN_ACCOUNTS_PREFIX) + error.message);
 }
 
 using OwnerAccounts = Result<std::vector<solana::KeyedParsedAccount>, AccountError>;
@@ -275,7 +275,7 @@ Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accoun
 }
 
 AccountError mint_list_failure(std::string_view reason) {
-    return AccountError::internal("load mints failed: " + std::string(reason));
+    return AccountError::internal(std::string(LOAD_MINTS_PREFIX) + std::string(reason));
 }
 
 Result<const MintLookup*, AccountError> MintList::lookup(sqlite::Connection& connection,

@@ -25,6 +25,11 @@
 
 namespace pelmor::account {
 
+// The beginnings of a failed read of a wallet's token accounts and of the mint list, which the
+// page reads to tell a node that could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view TOKEN_ACCOUNTS_PREFIX = "get_token_accounts_by_owner: ";
+inline constexpr std::string_view LOAD_MINTS_PREFIX = "load mints failed: ";
+
 // A listed mint's symbol and decimals, keyed by its address in lower case; a later mint of the
 // list replaces an earlier one with the same key.
 struct ListedMint {

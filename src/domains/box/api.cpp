@@ -11,7 +11,6 @@
 namespace pelmor::box {
 namespace {
 
-using command::CommandCall;
 using command::CommandResult;
 using command::OrderedJson;
 
@@ -32,7 +31,7 @@ OrderedJson to_json(const WalletBoxVault& vault) {
     return OrderedJson{{"id", vault.id}, {"box_id", vault.box_id}, {"seed_phrase", vault.seed_phrase.view()}};
 }
 
-CommandResult wallet_box_list_command(const CommandCall&) {
+CommandResult wallet_box_list_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         OrderedJson boxes = OrderedJson::array();
         for (const WalletBox& box : TRY(db::list_boxes(connection)))
@@ -41,14 +40,14 @@ CommandResult wallet_box_list_command(const CommandCall&) {
     });
 }
 
-CommandResult wallet_box_create_command(const CommandCall& call) {
+CommandResult wallet_box_create_command(const command::Call<BOX_CREATE_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         return to_json(TRY(create_box(connection, args.text("title"), args.text("description"))));
     });
 }
 
-CommandResult wallet_box_save_command(const CommandCall& call) {
+CommandResult wallet_box_save_command(const command::Call<BOX_SAVE_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         TRY(save_box(connection, args.text("id"), args.text("title"), args.text("description")));
@@ -56,7 +55,7 @@ CommandResult wallet_box_save_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_box_delete_command(const CommandCall& call) {
+CommandResult wallet_box_delete_command(const command::Call<BOX_DELETE_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         TRY(delete_box(connection, args.text("id")));
@@ -64,14 +63,14 @@ CommandResult wallet_box_delete_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_box_seed_phrase_command(const CommandCall& call) {
+CommandResult wallet_box_seed_phrase_command(const command::Call<BOX_SEED_PHRASE_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, Error> {
         return to_json(TRY(read_seed_phrase(connection, call.app.data_dir, args.text("id"), args.text("password"))));
     });
 }
 
-CommandResult wallet_box_stats_command(const CommandCall&) {
+CommandResult wallet_box_stats_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, BoxError> {
         OrderedJson stats = OrderedJson::array();
         for (const WalletBoxStats& entry : TRY(db::box_stats(connection)))
@@ -80,7 +79,7 @@ CommandResult wallet_box_stats_command(const CommandCall&) {
     });
 }
 
-command::CommandResult import_box_from_seed_command(const command::CommandCall& call) {
+command::CommandResult import_box_from_seed_command(const command::Call<IMPORT_FROM_SEED_ARGS>& call) {
     // The table's check has read the payload already; this cannot fail differently.
     const SeedRecoverRequest request = TRY(read_seed_recover_request(call.args.json("payload")));
     return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson> {

@@ -138,6 +138,9 @@ Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value
     return json_reader::read_record<SeedRecoverRequest>(value, "SeedRecoverRequest", FIELDS);
 }
 
+const json_reader::RecordArgument SEED_RECOVER_REQUEST_ARGUMENT{json_reader::check_reads<read_seed_recover_request>,
+                                                                json_reader::members_of<FIELDS>};
+
 Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::RpcClient& client,
                                                                  const SeedRecoverRequest& request,
                                                                  const command::AppHandle& app,
@@ -189,7 +192,7 @@ Result<std::vector<RecoveredWallet>, BoxError> scan_seed_accounts(const solana::
                     runtime::pause(settings.retry_pause);
                     // The cause (a node that could not be reached, a node's error) is the second
                     // request's; the user needs it to know whether to try again.
-                    return scan_failure("rpc get_balance failed: " + single.error().message);
+                    return scan_failure(std::string(SCAN_BALANCE_PREFIX) + single.error().message);
                 }
             }
             balance = single.value();

@@ -19,6 +19,7 @@
 
 #include "command/command.h"
 #include "core/errors.h"
+#include "core/json_record.h"
 #include "core/result.h"
 #include "domains/box/errors.h"
 #include "domains/wallet/records.h"
@@ -31,6 +32,9 @@ namespace pelmor::box {
 inline constexpr std::string_view SEED_IMPORT_EVENT = "seed-import-progress";
 inline constexpr uint32_t DEFAULT_MAX_ACCOUNTS = 60;
 inline constexpr uint32_t DEFAULT_GAP_LIMIT = 5;
+// The beginning of a balance the scan could not read, which the page reads to tell a node that
+// could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view SCAN_BALANCE_PREFIX = "rpc get_balance failed: ";
 
 // The command's `payload`. `passphrase` and `addr_index` are accepted and not used.
 struct SeedRecoverRequest {
@@ -48,7 +52,8 @@ struct SeedRecoverRequest {
 // Reads the payload: an object by member name (other keys ignored) or an array of 3 to 7 values
 // in declared order. Failures are the JSON reader's texts.
 [[nodiscard]] Result<SeedRecoverRequest> read_seed_recover_request(const nlohmann::json& value);
-// The same reading as an argument check for the command table.
+// The payload as a command argument: its reader and its members (the command table's).
+extern const json_reader::RecordArgument SEED_RECOVER_REQUEST_ARGUMENT;
 
 struct RecoveredWallet {
     std::string id;

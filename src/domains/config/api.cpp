@@ -22,17 +22,17 @@ command::CommandResult answer_status(Status<Error> status) {
 
 }  // namespace
 
-command::CommandResult config_get_command(const command::CommandCall& call) { return answer_value(config_get(call.args.text("key"))); }
+command::CommandResult config_get_command(const command::Call<CONFIG_GET_ARGS>& call) { return answer_value(config_get(call.args.text("key"))); }
 
-command::CommandResult config_set_command(const command::CommandCall& call) {
+command::CommandResult config_set_command(const command::Call<CONFIG_SET_ARGS>& call) {
     return answer_status(config_set(call.args.text("key"), call.args.json("value")));
 }
 
-command::CommandResult save_topology_config_command(const command::CommandCall& call) {
+command::CommandResult save_topology_config_command(const command::Call<SAVE_TOPOLOGY_ARGS>& call) {
     return answer_status(config_set(TOPOLOGY_CACHE_KEY, call.args.json("topology")));
 }
 
-command::CommandResult load_topology_config_command(const command::CommandCall&) {
+command::CommandResult load_topology_config_command(const command::Call<command::NO_ARGS>&) {
     return answer_value(config_get(TOPOLOGY_CACHE_KEY));
 }
 

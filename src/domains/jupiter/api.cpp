@@ -72,7 +72,7 @@ Result<std::optional<double>> get_sol_to_usdc_quote(const http::Transport& trans
     return std::optional<double>(raw.value() / USDC_SCALE);
 }
 
-command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call) {
+command::CommandResult get_sol_to_usdc_quote_command(const command::Call<QUOTE_ARGS>& call) {
     const std::optional<double> usdc = TRY(get_sol_to_usdc_quote(http::HttpClient(), call.args.u64("amountLamports")));
     return usdc ? command::OrderedJson(*usdc) : command::OrderedJson(nullptr);
 }

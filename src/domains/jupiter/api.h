@@ -28,6 +28,12 @@ namespace pelmor::jupiter {
 // gives infinity or zero.
 [[nodiscard]] Result<double> parse_float_literal(std::string_view text);
 
-[[nodiscard]] command::CommandResult get_sol_to_usdc_quote_command(const command::CommandCall& call);
+// The arguments of each command, which its body names in its type and the command table takes
+// from there; a body reads no other key (command/command.h).
+using command::ArgType;
+
+inline constexpr command::ArgSpec QUOTE_ARGS[] = {{"amountLamports", ArgType::U64}};
+
+[[nodiscard]] command::CommandResult get_sol_to_usdc_quote_command(const command::Call<QUOTE_ARGS>& call);
 
 }  // namespace pelmor::jupiter

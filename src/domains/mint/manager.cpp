@@ -117,7 +117,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
                     break;
                 }
                 if (*symbol_taken) {
-                    skip("mint symbol already exists: " + shown_value(row.symbol));
+                    skip(std::string(LISTED_SYMBOL_PREFIX) + shown_value(row.symbol));
                     continue;
                 }
                 auto address_taken = token::db::address_exists(connection, row.address);
@@ -126,7 +126,7 @@ Result<MintsImportResult, WalletError> import_mints(sqlite::Connection& connecti
                     break;
                 }
                 if (*address_taken) {
-                    skip("mint address already exists: " + shown_value(row.address));
+                    skip(std::string(LISTED_ADDRESS_PREFIX) + shown_value(row.address));
                     continue;
                 }
                 auto inserted =

@@ -21,6 +21,11 @@
 
 namespace pelmor::mint {
 
+// The beginnings of the reasons an import gives for a row whose symbol or address the list
+// holds already; the page reads them to tell a list imported again (app/error_prefixes.h).
+inline constexpr std::string_view LISTED_SYMBOL_PREFIX = "mint symbol already exists: ";
+inline constexpr std::string_view LISTED_ADDRESS_PREFIX = "mint address already exists: ";
+
 // Inserts an entry under a new random UUID and answers the id. An address already listed fails
 // on the table's unique constraint (Db).
 [[nodiscard]] Result<std::string, WalletError> create_mint_entry(sqlite::Connection& connection,

@@ -20,7 +20,7 @@ Result<std::optional<solana::Pubkey>> parse_optional_pubkey_field(std::string_vi
 }
 
 // The mint operations' texts: "sign: " where the other commands say "sign tx: ".
-constexpr solana::SendTexts MINT_SEND_TEXTS{"blockhash: ", "sign: ", "send: "};
+constexpr solana::SendTexts MINT_SEND_TEXTS{solana::BLOCKHASH_PREFIX, "sign: ", solana::SEND_PREFIX};
 
 }  // namespace
 
@@ -43,7 +43,7 @@ Result<CreatedMint> create_mint_with_supply(const solana::RpcClient& client, Cre
 
     auto rent = client.get_minimum_balance_for_rent_exemption(solana::token::MINT_SIZE);
     if (!rent)
-        return fail_text("rent: " + rent.error().message);
+        return fail_text(std::string(RENT_PREFIX) + rent.error().message);
 
     std::vector<solana::Instruction> instructions = {
         solana::system::create_account(signer.pubkey(), mint.pubkey(), rent.value(), solana::token::MINT_SIZE, program),
@@ -121,7 +121,7 @@ Status<Error> set_mint_authority(const solana::RpcClient& client, SetMintAuthori
 Result<solana::TokenAmount> fetch_token_supply(const solana::RpcClient& client, const solana::Pubkey& mint) {
     auto supply = client.get_token_supply(mint);
     if (!supply)
-        return fail_text("get_token_supply: " + supply.error().message);
+        return fail_text(std::string(TOKEN_SUPPLY_PREFIX) + supply.error().message);
     return std::move(supply).value();
 }
 

@@ -22,6 +22,11 @@
 
 namespace pelmor::mint {
 
+// The beginnings of a failed read of the rent and of a mint's supply, which the page reads to
+// tell a node that could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view RENT_PREFIX = "rent: ";
+inline constexpr std::string_view TOKEN_SUPPLY_PREFIX = "get_token_supply: ";
+
 // The signer's keypair from `base58_secret` (Unicode white space trimmed at both ends). A 32-byte
 // secret alone, a mismatched public half or a bad character fails with "base58_secret is not a
 // base58 Solana keypair: REASON", REASON never repeating the text.

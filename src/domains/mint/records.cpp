@@ -72,7 +72,7 @@ constexpr RecordDescription<I, 3> IMPORT{"MintsImportJson",
                                          {{
                                              {"version", Required, set<&I::version, unsigned_int<uint32_t>>},
                                              {"cluster", Required, set<&I::cluster, text>},
-                                             {"mints", Required, set<&I::mints, sequence<record<EXPORT_ROW>>>},
+                                             read_only<&I::mints, sequence<record<EXPORT_ROW>>>("mints", Required),
                                          }}};
 
 OrderedJson export_rows(const MintsExportJson& file) {
@@ -147,6 +147,15 @@ Result<SetMintAuthorityInput> read_set_mint_authority_input(const json& value) {
 }
 
 Result<MintsImportJson> read_mints_import_json(const json& value) { return record<IMPORT>(value, Context::Direct); }
+
+const json_reader::RecordArgument CREATE_MINT_INPUT_ARGUMENT{json_reader::check_reads<read_create_mint_input>,
+                                                             json_reader::members_of<CREATE_MINT>};
+const json_reader::RecordArgument MINT_TO_EXISTING_INPUT_ARGUMENT{json_reader::check_reads<read_mint_to_existing_input>,
+                                                                  json_reader::members_of<MINT_TO_EXISTING>};
+const json_reader::RecordArgument SET_MINT_AUTHORITY_INPUT_ARGUMENT{
+    json_reader::check_reads<read_set_mint_authority_input>, json_reader::members_of<SET_MINT_AUTHORITY>};
+const json_reader::RecordArgument MINTS_IMPORT_ARGUMENT{json_reader::check_reads<read_mints_import_json>,
+                                                        json_reader::members_of<IMPORT>};
 
 OrderedJson to_json(const CreateMintResult& result) { return json_reader::write_record(result, CREATE_MINT_RESULT); }
 

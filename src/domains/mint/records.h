@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command/invoke.h"
+#include "core/json_record.h"
 #include "core/result.h"
 #include "domains/token/db.h"
 #include "platform/crypto/secret_string.h"
@@ -108,6 +109,12 @@ struct MintOnchainInfo {
 [[nodiscard]] Result<MintToExistingInput> read_mint_to_existing_input(const nlohmann::json& value);
 [[nodiscard]] Result<SetMintAuthorityInput> read_set_mint_authority_input(const nlohmann::json& value);
 [[nodiscard]] Result<MintsImportJson> read_mints_import_json(const nlohmann::json& value);
+
+// The four records as command arguments: their readers and their members (the command table's).
+extern const json_reader::RecordArgument CREATE_MINT_INPUT_ARGUMENT;
+extern const json_reader::RecordArgument MINT_TO_EXISTING_INPUT_ARGUMENT;
+extern const json_reader::RecordArgument SET_MINT_AUTHORITY_INPUT_ARGUMENT;
+extern const json_reader::RecordArgument MINTS_IMPORT_ARGUMENT;
 
 // Answers: compact JSON, members in declared order, none as null, a number that is not finite as
 // null.

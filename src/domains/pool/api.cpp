@@ -6,14 +6,14 @@
 
 namespace pelmor::pool {
 
-command::CommandResult pool_prepare_command(const command::CommandCall& call) {
+command::CommandResult pool_prepare_command(const command::Call<PREPARE_ARGS>& call) {
     auto decoded = read_prepare_input(call.args.json("input"));
     if (!decoded)  // the command table's check has read it already; kept for a direct call
         return fail_text(command::argument_error(call.name, "input", decoded.error().display()));
     return to_json(TRY(prepare_pool(call.app, std::move(decoded).value())));
 }
 
-command::CommandResult pool_execute_command(const command::CommandCall& call) {
+command::CommandResult pool_execute_command(const command::Call<EXECUTE_ARGS>& call) {
     auto decoded = read_execute_input(call.args.json("input"));
     if (!decoded)
         return fail_text(command::argument_error(call.name, "input", decoded.error().display()));

@@ -278,6 +278,11 @@ Result<PoolExecuteFrontendInput> read_execute_input(const json& value) {
     return record<EXECUTE_INPUT>(value, Context::Direct);
 }
 
+const json_reader::RecordArgument PREPARE_INPUT_ARGUMENT{json_reader::check_reads<read_prepare_input>,
+                                                         json_reader::members_of<PREPARE_INPUT>};
+const json_reader::RecordArgument EXECUTE_INPUT_ARGUMENT{json_reader::check_reads<read_execute_input>,
+                                                         json_reader::members_of<EXECUTE_INPUT>};
+
 // --- writers ------------------------------------------------------------------------------------
 
 OrderedJson to_json(const PoolOwner& owner) { return json_reader::write_record(owner, OWNER); }

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.h"
 #include "core/result.h"
 #include "domains/pool/records.h"
 
@@ -23,5 +24,11 @@ namespace pelmor::pool {
 [[nodiscard]] Result<PoolStep> read_step(const nlohmann::json& value);
 [[nodiscard]] Result<PoolPlan> read_plan(const nlohmann::json& value);
 [[nodiscard]] Result<PoolExecuteFrontendInput> read_execute_input(const nlohmann::json& value);
+
+// The two inputs as command arguments: their readers and their members (the command table's).
+// A plan's steps are one member whose own members are not listed: a union of six records, which
+// the page passes back as `pool_prepare` answered them.
+extern const json_reader::RecordArgument PREPARE_INPUT_ARGUMENT;
+extern const json_reader::RecordArgument EXECUTE_INPUT_ARGUMENT;
 
 }  // namespace pelmor::pool

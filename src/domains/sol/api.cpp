@@ -8,7 +8,7 @@
 
 namespace pelmor::sol {
 
-command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& call) {
+command::CommandResult transfer_sol_to_sol_command(const command::Call<TRANSFER_SOL_ARGS>& call) {
     // Only a check that a database is unsealed; held until the command ends.
     const sqlite::SharedConnection connection = TRY(session::session_connection());
 
@@ -20,11 +20,11 @@ command::CommandResult transfer_sol_to_sol_command(const command::CommandCall& c
     return answer;
 }
 
-command::CommandResult get_sol_balance_command(const command::CommandCall& call) {
+command::CommandResult get_sol_balance_command(const command::Call<SOL_BALANCE_ARGS>& call) {
     return command::OrderedJson(TRY(sol_balance_of(session::session_rpc_client(), call.args.text("pubkey"))));
 }
 
-command::CommandResult rpc_status_command(const command::CommandCall&) {
+command::CommandResult rpc_status_command(const command::Call<command::NO_ARGS>&) {
     // Without a session URL the status names and probes mainnet-beta, unlike the clients of the
     // session, which fall back to devnet.
     std::string url = session::session_rpc_url().value_or(settings::rpc_mainnet());

@@ -121,8 +121,8 @@ Result<SolTransferReceipt> transfer_onchain(const command::AppHandle& app, const
                "this cluster";
     };
     const std::array<const solana::Keypair*, 1> signers = {&sender};
-    constexpr solana::SendTexts TEXTS{.blockhash = "blockhash: ", .sign = "sign tx: ",
-                                      .send = "send_and_confirm_transaction: "};
+    constexpr solana::SendTexts TEXTS{.blockhash = solana::BLOCKHASH_PREFIX, .sign = "sign tx: ",
+                                      .send = SEND_AND_CONFIRM_PREFIX};
     auto signature = solana::sign_and_send(client, instructions, signers, TEXTS, hooks);
     if (!signature)
         return fail(Error(std::move(signature).error()));

@@ -18,6 +18,10 @@
 
 namespace pelmor::sol {
 
+// The SOL transfer's own beginning of a failed send, where every other sender says "send: ";
+// the page reads both to find an unknown outcome's signature (app/error_prefixes.h).
+inline constexpr std::string_view SEND_AND_CONFIRM_PREFIX = "send_and_confirm_transaction: ";
+
 inline constexpr std::string_view SOL_TRANSFER_EVENT = "sol-transfer-progress";
 
 // The flow of `transfer_sol_to_sol`; answers the signature. The transfer is kept as pending

@@ -9,7 +9,7 @@
 
 namespace pelmor::transaction {
 
-command::CommandResult list_transactions_command(const command::CommandCall& call) {
+command::CommandResult list_transactions_command(const command::Call<LIST_TRANSACTIONS_ARGS>& call) {
     uint32_t limit = call.args.optional_u32("limit").value_or(DEFAULT_LIST_LIMIT);
     uint32_t offset = call.args.optional_u32("offset").value_or(DEFAULT_LIST_OFFSET);
     TransactionManager manager = TRY(TransactionManager::create());
@@ -20,14 +20,14 @@ command::CommandResult list_transactions_command(const command::CommandCall& cal
     return answer;
 }
 
-command::CommandResult settle_pending_transfers_command(const command::CommandCall&) {
+command::CommandResult settle_pending_transfers_command(const command::Call<command::NO_ARGS>&) {
     // Refused before the node is asked when no database is unsealed.
     TRY(TransactionManager::create());
     const SettledTransfers settled = TRY(settle_pending_transfers(session::session_rpc_client()));
     return to_json(settled);
 }
 
-command::CommandResult pending_transfers_from_command(const command::CommandCall& call) {
+command::CommandResult pending_transfers_from_command(const command::Call<PENDING_FROM_ARGS>& call) {
     const std::string from = call.args.text("publicKey");
     const std::string cluster = solana::cluster_from_rpc_url(session::session_rpc_endpoint());
     command::OrderedJson answer = command::OrderedJson::array();
@@ -44,7 +44,7 @@ command::CommandResult pending_transfers_from_command(const command::CommandCall
     return answer;
 }
 
-command::CommandResult settle_pending_transfer_command(const command::CommandCall& call) {
+command::CommandResult settle_pending_transfer_command(const command::Call<SETTLE_ONE_ARGS>& call) {
     const std::string signature = call.args.text("signature");
     TRY(TransactionManager::create());
     const Settlement settlement = TRY(settle_pending_transfer(session::session_rpc_client(), signature));
@@ -55,13 +55,13 @@ command::CommandResult settle_pending_transfer_command(const command::CommandCal
 
 namespace pelmor::transaction {
 
-command::CommandResult settle_pending_sends_command(const command::CommandCall&) {
+command::CommandResult settle_pending_sends_command(const command::Call<command::NO_ARGS>&) {
     // Refused before the node is asked when no database is unsealed.
     TRY(TransactionManager::create());
     return to_json(TRY(settle_pending_sends(session::session_rpc_client())));
 }
 
-command::CommandResult settle_pending_send_command(const command::CommandCall& call) {
+command::CommandResult settle_pending_send_command(const command::Call<SETTLE_ONE_ARGS>& call) {
     const std::string signature = call.args.text("signature");
     TRY(TransactionManager::create());
     const SendSettlement settlement = TRY(settle_pending_send(session::session_rpc_client(), signature));

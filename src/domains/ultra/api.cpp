@@ -21,7 +21,7 @@ solana::RpcClient order_check_client() {
 
 }  // namespace
 
-command::CommandResult ultra_get_order_command(const command::CommandCall& call) {
+command::CommandResult ultra_get_order_command(const command::Call<ORDER_ARGS>& call) {
     OrderRequest request;
     request.wallet_pubkey = call.args.text("walletPubkey");
     request.input_mint = call.args.text("inputMint");
@@ -31,7 +31,7 @@ command::CommandResult ultra_get_order_command(const command::CommandCall& call)
     return to_json(TRY(get_order(http::HttpClient(), std::move(request))));
 }
 
-command::CommandResult ultra_execute_order_command(const command::CommandCall& call) {
+command::CommandResult ultra_execute_order_command(const command::Call<EXECUTE_ORDER_ARGS>& call) {
     return to_json(TRY(execute_order(http::HttpClient(), order_check_client(), call.args.text("walletId"),
                                      call.args.text("txBase64"), call.args.text("requestId"))));
 }

@@ -10,7 +10,24 @@
 
 namespace pelmor::ultra {
 
-[[nodiscard]] command::CommandResult ultra_get_order_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult ultra_execute_order_command(const command::CommandCall& call);
+// The arguments of each command, which its body names in its type and the command table takes
+// from there; a body reads no other key (command/command.h).
+using command::ArgType;
+
+inline constexpr command::ArgSpec ORDER_ARGS[] = {
+    {"walletPubkey", ArgType::Text},
+    {"inputMint", ArgType::Text},
+    {"outputMint", ArgType::Text},
+    {"amount", ArgType::U64},
+    {"slippageBps", ArgType::OptionalU16},
+};
+inline constexpr command::ArgSpec EXECUTE_ORDER_ARGS[] = {
+    {"walletId", ArgType::Text},
+    {"txBase64", ArgType::Text},
+    {"requestId", ArgType::Text},
+};
+
+[[nodiscard]] command::CommandResult ultra_get_order_command(const command::Call<ORDER_ARGS>& call);
+[[nodiscard]] command::CommandResult ultra_execute_order_command(const command::Call<EXECUTE_ORDER_ARGS>& call);
 
 }  // namespace pelmor::ultra

@@ -74,7 +74,7 @@ Result<std::vector<std::optional<AccountState>>> read_states(const solana::RpcCl
             const Pubkey one[] = {address};
             auto single = client.get_multiple_accounts(one, solana::AccountEncoding::Base64, ACCOUNTS_BEFORE);
             if (!single)
-                return fail_text("the account " + address.to_base58() + " could not be read: " + single.error().message);
+                return fail_text(fill_in(UNREADABLE_ACCOUNT_PREFIX, {address.to_base58()}) + single.error().message);
             TRY(keep(std::move(single).value()));
         }
     }
@@ -92,7 +92,7 @@ Result<LoadedAddresses> loaded_from_tables(const solana::RpcClient& client, cons
         // A table holds at most 256 addresses.
         auto accounts = client.get_multiple_accounts(chunk);
         if (!accounts)
-            return fail_text("its address lookup tables could not be read: " + accounts.error().message);
+            return fail_text(std::string(UNREADABLE_LOOKUP_TABLES_PREFIX) + accounts.error().message);
         for (size_t i = 0; i < chunk.size(); ++i) {
             LoadedAddresses loaded =
                 TRY(loaded_addresses(message.address_table_lookups[at + i], accounts.value()[i]));
@@ -124,7 +124,7 @@ Result<StandardAccounts> read_standard_accounts(const solana::RpcClient& client,
             if (!rent_by_size.contains(account->size)) {
                 auto minimum = client.get_minimum_balance_for_rent_exemption(account->size);
                 if (!minimum)
-                    return fail_text("the rent of a token account could not be read: " + minimum.error().message);
+                    return fail_text(std::string(UNREADABLE_ACCOUNT_RENT_PREFIX) + minimum.error().message);
                 rent_by_size[account->size] = minimum.value();
             }
             account->rent = rent_by_size[account->size];

@@ -25,6 +25,12 @@
 
 namespace pelmor::ultra {
 
+// The beginnings of the reads of the order check that may fail on the node, which the page reads
+// to tell a node that could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view UNREADABLE_ACCOUNT_PREFIX = "the account {key} could not be read: ";
+inline constexpr std::string_view UNREADABLE_LOOKUP_TABLES_PREFIX = "its address lookup tables could not be read: ";
+inline constexpr std::string_view UNREADABLE_ACCOUNT_RENT_PREFIX = "the rent of a token account could not be read: ";
+
 // The wallet, input mint and output mint are trimmed (Unicode white space) and otherwise sent as
 // given: no text is parsed as a key, and an amount of 0 is asked for like any other.
 [[nodiscard]] Result<UltraOrderFull, UltraError> get_order(const http::Transport& aggregator, OrderRequest request);

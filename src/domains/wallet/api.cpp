@@ -12,7 +12,6 @@
 namespace pelmor::wallet {
 namespace {
 
-using command::CommandCall;
 using command::CommandResult;
 using command::OrderedJson;
 
@@ -58,7 +57,7 @@ void add_wallets_in_other_boxes(OrderedJson& answer, const std::optional<std::ve
         answer["in_other_boxes"] = to_json_array(*wallets);
 }
 
-CommandResult wallet_create_command(const CommandCall& call) {
+CommandResult wallet_create_command(const command::Call<WALLET_CREATE_ARGS>& call) {
     const auto& args = call.args;
     WalletKeyScheme scheme = key_scheme_of_argument(args.key_scheme("keyScheme"));
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
@@ -79,7 +78,7 @@ OrderedJson added_wallet_answer(sqlite::Connection& connection, const WalletReco
 
 }  // namespace
 
-CommandResult wallet_import_with_secret_command(const CommandCall& call) {
+CommandResult wallet_import_with_secret_command(const command::Call<WALLET_IMPORT_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         const WalletRecord wallet = TRY(import_wallet_with_secret(connection, args.text("boxId"), args.text("title"),
@@ -88,7 +87,7 @@ CommandResult wallet_import_with_secret_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_create_watch_only_command(const CommandCall& call) {
+CommandResult wallet_create_watch_only_command(const command::Call<WATCH_ONLY_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         const WalletRecord wallet = TRY(create_watch_only_wallet(connection, args.text("boxId"), args.text("title"),
@@ -97,7 +96,7 @@ CommandResult wallet_create_watch_only_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_save_command(const CommandCall& call) {
+CommandResult wallet_save_command(const command::Call<WALLET_SAVE_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         TRY(save_wallet(connection, args.text("id"), args.text("title"), args.text("description")));
@@ -105,7 +104,7 @@ CommandResult wallet_save_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_delete_command(const CommandCall& call) {
+CommandResult wallet_delete_command(const command::Call<WALLET_ID_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         TRY(delete_wallet(connection, args.text("id")));
@@ -113,39 +112,39 @@ CommandResult wallet_delete_command(const CommandCall& call) {
     });
 }
 
-CommandResult wallet_get_vault_command(const CommandCall& call) {
+CommandResult wallet_get_vault_command(const command::Call<WALLET_ID_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(load_wallet_vault(connection, args.text("id"))));
     });
 }
 
-CommandResult wallet_list_for_box_command(const CommandCall& call) {
+CommandResult wallet_list_for_box_command(const command::Call<BOX_ID_ARGS>& call) {
     const auto& args = call.args;
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_for_box(connection, args.text("boxId"))));
     });
 }
 
-CommandResult wallet_list_all_command(const CommandCall&) {
+CommandResult wallet_list_all_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_all(connection)));
     });
 }
 
-CommandResult wallet_list_with_box_command(const CommandCall&) {
+CommandResult wallet_list_with_box_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_with_box(connection)));
     });
 }
 
-CommandResult wallet_list_with_box_and_secret_command(const CommandCall&) {
+CommandResult wallet_list_with_box_and_secret_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json_array(TRY(db::list_with_box_and_secret(connection)));
     });
 }
 
-command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall&) {
+command::CommandResult wallet_sync_all_sol_balances_command(const command::Call<command::NO_ARGS>&) {
     return session::with_connection([](sqlite::Connection& connection) -> Result<std::nullptr_t, Error> {
         TRY(sync_all_sol_balances(connection, session::session_rpc_client()));
         return nullptr;

@@ -11,18 +11,48 @@
 
 namespace pelmor::wallet {
 
-[[nodiscard]] command::CommandResult wallet_create_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_import_with_secret_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_create_watch_only_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_save_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_delete_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_get_vault_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_list_for_box_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_list_all_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_list_with_box_command(const command::CommandCall& call);
-[[nodiscard]] command::CommandResult wallet_list_with_box_and_secret_command(const command::CommandCall& call);
+// The arguments of each command, which its body names in its type and the command table takes
+// from there; a body reads no other key (command/command.h).
+using command::ArgType;
+
+inline constexpr command::ArgSpec WALLET_CREATE_ARGS[] = {
+    {"boxId", ArgType::Text},
+    {"title", ArgType::Text},
+    {"description", ArgType::Text},
+    {"keyScheme", ArgType::OptionalKeyScheme},
+};
+inline constexpr command::ArgSpec WALLET_IMPORT_ARGS[] = {
+    {"boxId", ArgType::Text},
+    {"title", ArgType::Text},
+    {"description", ArgType::Text},
+    {"base58Secret", ArgType::Text},
+};
+inline constexpr command::ArgSpec WATCH_ONLY_ARGS[] = {
+    {"boxId", ArgType::Text},
+    {"title", ArgType::Text},
+    {"description", ArgType::Text},
+    {"publicKey", ArgType::Text},
+};
+inline constexpr command::ArgSpec WALLET_SAVE_ARGS[] = {
+    {"id", ArgType::Text},
+    {"title", ArgType::Text},
+    {"description", ArgType::Text},
+};
+inline constexpr command::ArgSpec WALLET_ID_ARGS[] = {{"id", ArgType::Text}};
+inline constexpr command::ArgSpec BOX_ID_ARGS[] = {{"boxId", ArgType::Text}};
+
+[[nodiscard]] command::CommandResult wallet_create_command(const command::Call<WALLET_CREATE_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_import_with_secret_command(const command::Call<WALLET_IMPORT_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_create_watch_only_command(const command::Call<WATCH_ONLY_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_save_command(const command::Call<WALLET_SAVE_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_delete_command(const command::Call<WALLET_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_get_vault_command(const command::Call<WALLET_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_list_for_box_command(const command::Call<BOX_ID_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_list_all_command(const command::Call<command::NO_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_list_with_box_command(const command::Call<command::NO_ARGS>& call);
+[[nodiscard]] command::CommandResult wallet_list_with_box_and_secret_command(const command::Call<command::NO_ARGS>& call);
 // `wallet_sync_all_sol_balances`: answers null once every wallet was tried.
-[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::CommandCall& call);
+[[nodiscard]] command::CommandResult wallet_sync_all_sol_balances_command(const command::Call<command::NO_ARGS>& call);
 
 // The records as the page receives them, members in their declared order.
 [[nodiscard]] command::OrderedJson to_json(const WalletRecord& record);

@@ -42,7 +42,7 @@ Result<uint64_t, WalletError> sol_balance_of_public_key(const solana::RpcClient&
     const solana::Pubkey key = TRY(parse_wallet_key(public_key));
     auto lamports = client.get_balance(key);
     if (!lamports)
-        return fail(WalletError::internal("RPC error: " + lamports.error().display()));
+        return fail(WalletError::internal(std::string(BALANCE_RPC_PREFIX) + lamports.error().display()));
     return lamports.value();
 }
 

@@ -17,6 +17,10 @@
 
 namespace pelmor::wallet {
 
+// The beginning of a failed read of a wallet's balance, which the page reads to tell a node that
+// could not be reached (app/error_prefixes.h).
+inline constexpr std::string_view BALANCE_RPC_PREFIX = "RPC error: ";
+
 // The balance in lamports of a public key (trimmed first), from the blocking `client`.
 // Internal "Invalid public key" (an EVM address included) or Internal "RPC error: " + the
 // client's text.

@@ -161,7 +161,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-std::string body_too_large_text(size_t max_body_bytes) { return "response body larger than " + size_text(max_body_bytes); }
+std::string body_too_large_text(size_t max_body_bytes) { return std::string(BODY_TOO_LARGE_PREFIX) + size_text(max_body_bytes); }
 
 std::string describe(CURLcode code, const char* detail) {
     return (detail != nullptr && *detail != '\0') ? std::string(detail) : std::string(curl_easy_strerror(code));
@@ -229,9 +229,9 @@ namespace {
 
 Result<Response, HttpError> answer_or_error(Result<Response, SendFailure> response) {
     if (!response)
-        return fail(HttpError{"error sending request: " + response.error().detail, response.error().timed_out});
+        return fail(HttpError{std::string(REQUEST_FAILED_PREFIX) + response.error().detail, response.error().timed_out});
     if (response->body_error)
-        return fail(HttpError{"error sending request: " + *response->body_error, response->body_timed_out});
+        return fail(HttpError{std::string(REQUEST_FAILED_PREFIX) + *response->body_error, response->body_timed_out});
     return std::move(response).value();
 }
 

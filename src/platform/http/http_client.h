@@ -137,6 +137,12 @@ struct DownloadError {
     std::string text;  // for Failed: libcurl's description (an HTTP error status included)
 };
 
+// The beginning of the text of an exchange that brought no whole answer back (refused, timed out,
+// cut off), and of the reason of a body beyond its bound. The page reads both to tell a node that
+// could not be reached from one whose answer was too large (app/error_prefixes.h).
+inline constexpr std::string_view REQUEST_FAILED_PREFIX = "error sending request: ";
+inline constexpr std::string_view BODY_TOO_LARGE_PREFIX = "response body larger than ";
+
 // The seam of every exchange: the RPC client, the aggregator clients and the updater send
 // through one, and tests replace it to inject answers and failures.
 class Transport {

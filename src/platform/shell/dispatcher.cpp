@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "command/args.h"
+#include "core/errors.h"
 
 namespace pelmor::shell {
 
@@ -50,7 +51,7 @@ void Dispatcher::loop(std::shared_ptr<State> state) {
             taken = state->handler(std::move(invoke));
         } catch (const std::exception& e) {
             if (answer)
-                answer->reject(std::string("Internal error: ") + e.what());
+                answer->reject(std::string(INTERNAL_ERROR_PREFIX) + e.what());
             continue;
         }
         if (!taken && answer)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command/invoke.h"
+#include "core/errors.h"
 #include "core/result.h"
 #include "platform/shell/context.h"
 #include "platform/shell/dispatcher.h"
@@ -64,9 +65,9 @@ void run_fenced(command::AnswerChannel& answer, Work&& work) noexcept {
     try {
         work();
     } catch (const std::exception& e) {
-        answer.reject(std::string("Internal error: ") + e.what());
+        answer.reject(std::string(INTERNAL_ERROR_PREFIX) + e.what());
     } catch (...) {
-        answer.reject("Internal error: unknown exception");
+        answer.reject(std::string(INTERNAL_ERROR_PREFIX) + "unknown exception");
     }
 }
 

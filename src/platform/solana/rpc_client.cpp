@@ -283,7 +283,7 @@ bool is_success_status(long status) { return status >= 200 && status < 300; }
 // else `what` or why the body was not read.
 std::string unusable_text(const PostedAnswer& answer, std::string_view what) {
     if (!is_success_status(answer.status))
-        return "HTTP status " + std::to_string(answer.status);
+        return std::string(HTTP_STATUS_PREFIX) + std::to_string(answer.status);
     return "invalid RPC response: " + std::string(answer.unread.empty() ? what : std::string_view(answer.unread));
 }
 

@@ -77,6 +77,9 @@ inline constexpr uint64_t MAX_BLOCKHASH_AGE = 150;
 inline constexpr std::string_view CONFIRM_EXPIRED_TEXT = "expired, not executed, you may send it again";
 // The beginning of the text of a wait that ended without knowing whether the transaction landed.
 inline constexpr std::string_view OUTCOME_UNKNOWN_TEXT = "outcome unknown for signature ";
+// The text of a request whose answer carried an HTTP status other than success: this, then the
+// status.
+inline constexpr std::string_view HTTP_STATUS_PREFIX = "HTTP status ";
 
 struct AccountInfo {
     uint64_t lamports = 0;

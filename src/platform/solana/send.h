@@ -20,11 +20,16 @@
 
 namespace pelmor::solana {
 
+// The beginnings the page reads of a failed blockhash and a failed send (app/error_prefixes.h),
+// which every sender but the SOL transfer (its own "send_and_confirm_transaction: ") uses.
+inline constexpr std::string_view BLOCKHASH_PREFIX = "blockhash: ";
+inline constexpr std::string_view SEND_PREFIX = "send: ";
+
 // The text put before the reason of each step's failure.
 struct SendTexts {
-    std::string_view blockhash = "blockhash: ";
+    std::string_view blockhash = BLOCKHASH_PREFIX;
     std::string_view sign = "sign tx: ";
-    std::string_view send = "send: ";
+    std::string_view send = SEND_PREFIX;
 };
 
 // A signed transaction about to go out: its signature and the last block height at which it can

@@ -3,7 +3,7 @@
 // the file dialogs and the file-system plugin.
 import { exportMintsJson, importMintsJson } from "../../api/mints";
 import { reportError } from "../../lib/errorLog";
-import { errorText } from "../../lib/errors";
+import { BACK_END_PREFIXES, errorText } from "../../lib/errors";
 import { notifySuccess } from "../../lib/notify";
 import type { MintsImportPayload, MintValues } from "../../shell/commands";
 import { isRecord } from "../../shell/decode";
@@ -71,7 +71,7 @@ export function validateMintImport(value: unknown, t?: Translate): MintsImportPa
 }
 
 // The back end's words for a row it skipped because the list holds its symbol or address.
-const ALREADY_LISTED = ["mint symbol already exists: ", "mint address already exists: "];
+const ALREADY_LISTED = [BACK_END_PREFIXES.listedSymbol, BACK_END_PREFIXES.listedAddress];
 const isAlreadyListed = (error: string) => ALREADY_LISTED.some((start) => error.startsWith(start));
 
 export type ExportOutcome = { ok: true; json: string } | { ok: false };

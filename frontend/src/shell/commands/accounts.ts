@@ -26,6 +26,14 @@ export interface AccountCounts {
   ata: number;
 }
 
+/** The wallet that owns, signs and pays, and the mint of its new associated token account. */
+export interface CreateAccountInput {
+  walletId: string;
+  mint: string;
+  /** Not sent: the token program to fall back on ("2022", or another text for the classic one) when the mint's owner cannot be read. */
+  program?: string;
+}
+
 export interface CreatedTokenAccount {
   ata: string;
 }
@@ -41,7 +49,7 @@ export interface AccountCommands {
   /** How many accounts `get_accounts_of_every_wallet` lists for each wallet that has any, by wallet id. */
   count_accounts_of_every_wallet: { args: NoArgs; answer: Map<string, number> };
   get_account_counts: { args: { walletId: string }; answer: AccountCounts };
-  create_account: { args: { input: { walletId: string; mint: string } }; answer: CreatedTokenAccount };
+  create_account: { args: { input: CreateAccountInput }; answer: CreatedTokenAccount };
   freeze_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   thaw_account: { args: { walletId: string; tokenAccount: string; mint: string }; answer: null };
   sync_all_accounts: { args: NoArgs; answer: null };

@@ -22,6 +22,12 @@ export interface SeedImportRequest {
   title: string;
   description: string;
   seedPhrase: string;
+  /** Not sent: the back end reads them and does not use them. */
+  passphrase?: string | null;
+  addr_index?: number | null;
+  /** Not sent: the scan's own bounds (60 accounts, and 5 empty ones in a row) hold. */
+  max_accounts?: number | null;
+  gap_limit?: number | null;
 }
 
 export interface SeedImportResult {

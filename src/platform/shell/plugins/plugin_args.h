@@ -12,9 +12,10 @@
 //
 // The decoder is the commands' one (command/args.h): the same loop, the same JSON readers and
 // the same Args. Only the words of a refusal are the shell's own ("expected a string" where a
-// command quotes what it found), as the page has always been answered. Nothing is read by
-// throwing: the accessors hand out only values the decoder has checked, and asking for a key
-// that was not declared with that kind is a programming error (asserts).
+// command quotes what it found), as the page has always been answered. The accessors hand out
+// only values the decoder has checked; asking for a key that was not declared, or with another
+// kind, is a programming error that throws in every build (the shell's fence rejects the call
+// with it), never a value read as absent.
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,13 @@ class PluginArgs : public command::Args {
 public:
     PluginArgs() = default;
     explicit PluginArgs(command::Args args) : command::Args(std::move(args)) {}
+
+    using command::Args::f64;
+    using command::Args::flag;
+    using command::Args::json;
+    using command::Args::optional_text;
+    using command::Args::optional_u64;
+    using command::Args::text;
 
     [[nodiscard]] std::vector<FileFilter> filters(std::string_view key) const;
 };
