@@ -58,8 +58,11 @@ constexpr ArgSpec WALLET_CREATE[] = {
 constexpr ArgSpec WALLET_IMPORT[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"base58Secret", Text}};
 constexpr ArgSpec WATCH_ONLY[] = {{"boxId", Text}, {"title", Text}, {"description", Text}, {"publicKey", Text}};
 constexpr ArgSpec BOX_ID[] = {{"boxId", Text}};
-constexpr ArgSpec GET_ACCOUNTS[] = {
-    {"walletId", Text}, {"filter", OptionalText}, {"offset", OptionalU32}, {"limit", OptionalU32}};
+constexpr ArgSpec GET_ACCOUNTS[] = {{"walletId", Text},
+                                    {"filter", OptionalText},
+                                    {"offset", OptionalU32},
+                                    {"limit", OptionalU32},
+                                    {"search", OptionalText}};
 constexpr ArgSpec WALLET_ID[] = {{"walletId", Text}};
 constexpr ArgSpec CREATE_ACCOUNT_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_create_ata_input>}};
 constexpr ArgSpec TRANSFER_INPUT[] = {{"input", Record, json_reader::check_reads<account::read_token_transfer_input>}};
@@ -136,6 +139,7 @@ constexpr std::array COMMANDS = {
     CommandDef{"settle_pending_transfer", Task, SIGNATURE, transaction::settle_pending_transfer_command},
     // Token mints
     CommandDef{"mints_load_with_supply", Task, ROW_WINDOW, mint::mints_load_with_supply_command},
+    CommandDef{"mints_load", Task, ROW_WINDOW, mint::mints_load_command},
     CommandDef{"mint_create", Task, MINT_CREATE, mint::mint_create_command},
     CommandDef{"mint_update", Task, MINT_UPDATE, mint::mint_update_command},
     CommandDef{"mint_delete", Task, ID, mint::mint_delete_command},
