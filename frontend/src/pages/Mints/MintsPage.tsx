@@ -1,9 +1,9 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
-import { createMint, deleteMint, listMintsFirstScreenFirst, updateMint } from "../../api/mints";
+import { createMint, deleteMint, listStoredMints, readMintSupplies, updateMint } from "../../api/mints";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
@@ -13,10 +13,11 @@ import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
+import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
 import { CreateMintDialog } from "./CreateMintDialog";
-import { MINT_CARD_HEIGHT, MintCard } from "./MintCard";
+import { MINT_CARD_HEIGHT, MintCard, type ListedMint } from "./MintCard";
 import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
@@ -175,13 +176,49 @@ function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, title: string) 
   }, [mints, unreachable, title]);
 }
 
+type Supply = Pick<MintWithSupply, "supply" | "supply_error" | "chain_decimals">;
+const NO_SUPPLY: Supply = { supply: null, supply_error: null, chain_decimals: null };
+
 /**
- * The mint list: null until its first mints are read; a failed load keeps the previous list (or
+ * The mint list: null until the stored list is read, which asks the node nothing, so the cards
+ * are drawn whatever the node's delay; the supplies are filled in as their windows come (a mint
+ * read before keeps the supply it showed until then). A failed load keeps the previous list (or
  * the loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
  */
 function useMintList(onError: (error: unknown) => void, language: string) {
-  const list = useListLoader(listMintsFirstScreenFirst, onError, { keepOnError: true, reloadOn: language });
+  const [supplies, setSupplies] = useState<ReadonlyMap<string, Supply>>(() => new Map());
+  const supplyReads = useStaleGuard(null);
+  const fetch = useCallback(async () => {
+    const stored = await listStoredMints();
+    const isCurrent = supplyReads.begin();
+    const settle = (mints: MintWithSupply[], supplyOf: (mint: MintWithSupply) => Supply) =>
+      setSupplies((known) => {
+        const next = new Map(known);
+        for (const mint of mints) next.set(mint.id, supplyOf(mint));
+        return next;
+      });
+    const read = new Set<string>();
+    const onWindow = (window: MintWithSupply[]) => {
+      for (const mint of window) read.add(mint.id);
+      settle(window, ({ supply, supply_error, chain_decimals }) => ({ supply, supply_error, chain_decimals }));
+    };
+    void readMintSupplies(onWindow, isCurrent)
+      .catch((e: unknown) => {
+        if (isCurrent()) onError(e);
+      })
+      // A mint whose window never came (the read failed, the list changed meanwhile) shows no supply.
+      .finally(() => isCurrent() && settle(stored.filter((mint) => !read.has(mint.id)), () => NO_SUPPLY));
+    return stored;
+  }, [onError, supplyReads]);
+  const list = useListLoader(fetch, onError, { keepOnError: true, reloadOn: language });
   const { reload } = list;
   useRefreshListener(RefreshScope.MINTS, () => void reload());
-  return list;
+  const items = useMemo<ListedMint[] | null>(
+    () => list.items?.map((mint) => {
+      const supply = supplies.get(mint.id);
+      return supply === undefined ? { ...mint, supplyPending: true } : { ...mint, ...supply };
+    }) ?? null,
+    [list.items, supplies],
+  );
+  return { items, reload };
 }
