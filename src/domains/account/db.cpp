@@ -71,6 +71,8 @@ constexpr std::string_view COUNT_ACCOUNTS =
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.wallet_id = ?1;";
 
+// The upsert of one row: inserted, or on its pair's conflict updated in every column a writer
+// gives, keeping id, created_at and last_seen_slot.
 constexpr std::string_view UPSERT_ACCOUNT =
     "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
     "is_frozen, origin, created_at, updated_at, last_seen_slot) "
@@ -78,20 +80,13 @@ constexpr std::string_view UPSERT_ACCOUNT =
     "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
     "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
     "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
-    "updated_at = strftime('%s','now');";
+    "updated_at = strftime('%s','now')";
 
-// UPSERT_ACCOUNT that leaves a row holding the given values as it is: no write, no trigger.
-constexpr std::string_view UPSERT_CHANGED_ACCOUNT =
-    "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
-    "is_frozen, origin, created_at, updated_at, last_seen_slot) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, strftime('%s','now'), strftime('%s','now'), NULL) "
-    "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
-    "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
-    "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
-    "updated_at = strftime('%s','now') "
-    "WHERE mint_address IS NOT excluded.mint_address OR program IS NOT excluded.program "
+// What UPSERT_ACCOUNT adds to leave a row holding the given values as it is: no write, no trigger.
+constexpr std::string_view ONLY_WHEN_CHANGED =
+    " WHERE mint_address IS NOT excluded.mint_address OR program IS NOT excluded.program "
     "OR raw_balance IS NOT excluded.raw_balance OR decimals IS NOT excluded.decimals "
-    "OR is_frozen IS NOT excluded.is_frozen OR origin IS NOT excluded.origin;";
+    "OR is_frozen IS NOT excluded.is_frozen OR origin IS NOT excluded.origin";
 
 // One run of a compiled upsert, leaving it ready for the next.
 Status<DbError> run_upsert(sqlite::Statement& statement, std::string_view row_id, std::string_view wallet_id,
@@ -132,7 +127,7 @@ Result<std::vector<std::string>, DbError> find_wallet_ids(sqlite::Connection& co
 
 Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id, std::string_view wallet_id,
                                const AccountUpsert& account) {
-    sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+    sqlite::Statement statement = TRY(connection.prepare(std::string(UPSERT_ACCOUNT) + ";"));
     TRY(run_upsert(statement, row_id, wallet_id, account));
     return {};
 }
@@ -147,7 +142,8 @@ Result<size_t, DbError> upsert_changed_accounts(sqlite::Connection& connection, 
             sqlite::let_waiting_writers_in();
         const auto chunk = accounts.subspan(start, std::min(ACCOUNT_ROWS_PER_COMMIT, accounts.size() - start));
         TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-            sqlite::Statement statement = TRY(connection.prepare(UPSERT_CHANGED_ACCOUNT));
+            sqlite::Statement statement =
+                TRY(connection.prepare(std::string(UPSERT_ACCOUNT) + std::string(ONLY_WHEN_CHANGED) + ";"));
             for (const AccountUpsert& account : chunk) {
                 if (auto status = run_upsert(statement, new_row_id(), wallet_id, account); !status) {
                     // The rows before it stay, as they did when each row committed on its own.

@@ -30,7 +30,7 @@ export function MintsPage() {
   const { t, i18n } = useTranslation(PAGES.mints.texts.names);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
-  useUnreadSuppliesNotice(mints.items, t("supplyErrorTitle"));
+  useUnreadSuppliesNotice(mints.items, mints.loaded, t("supplyErrorTitle"));
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
@@ -166,14 +166,14 @@ export function MintsPage() {
 const SUPPLIES_NOT_READ_NOTICE = "mint-supplies-not-read";
 
 /**
- * One notice when the node could not be reached for the supplies of the mints shown: the cards
- * then say "–" for every mint, each marked with the reason.
+ * One notice a load when the node could not be reached for the supplies of the mints shown (the
+ * list `load` answered): the cards then say "–" for every mint, each marked with the reason.
  */
-function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, title: string) {
+function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, load: unknown, title: string) {
   const unreachable = mints?.find((mint) => isNodeUnreachable(mint.supply_error))?.supply_error ?? null;
   useEffect(() => {
     if (unreachable !== null) notify({ id: SUPPLIES_NOT_READ_NOTICE, color: "red", title, message: failureMessage(unreachable) });
-  }, [mints, unreachable, title]);
+  }, [load, unreachable, title]);
 }
 
 type Supply = Pick<MintWithSupply, "supply" | "supply_error" | "chain_decimals">;
@@ -191,6 +191,9 @@ function useMintList(onError: (error: unknown) => void, language: string) {
   const fetch = useCallback(async () => {
     const stored = await listStoredMints();
     const isCurrent = supplyReads.begin();
+    // A supply read before stays shown until its window comes again; why one could not be read
+    // is the last load's, and goes with it.
+    setSupplies((known) => new Map([...known].filter(([, supply]) => supply.supply !== null)));
     const settle = (mints: MintWithSupply[], supplyOf: (mint: MintWithSupply) => Supply) =>
       setSupplies((known) => {
         const next = new Map(known);
@@ -220,5 +223,5 @@ function useMintList(onError: (error: unknown) => void, language: string) {
     }) ?? null,
     [list.items, supplies],
   );
-  return { items, reload };
+  return { items, loaded: list.items, reload };
 }
