@@ -22,6 +22,10 @@
 //                                               among the sizes adds the long lists below
 //   ... --also OTHER_APP LABEL                   also measures another build first, on a copy of
 //                                               the same records, as "BENCH LABEL_page_..."
+//   ... --before OLD_APP OLD_INVOKE one_account  instead of the pages, what one account of a wallet
+//                                               of 50,000 costs, beside another build (the code as
+//                                               it was): see `measure_one_account`
+//                                               (bench/one_account.sh)
 //   ... --analytics-floor URL MINIBROWSER        instead of the pages, the analytics page beside
 //                                               its floor, first and later visits (see
 //                                               `compare_analytics`; bench/analytics.sh;
@@ -62,6 +66,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -73,8 +78,10 @@
 #include "page_helpers.h"
 #include "platform/solana/instruction.h"
 #include "platform/solana/keypair.h"
+#include "platform/solana/rpc_client.h"
 #include "platform/sqlite/connection.h"
 #include "test_chain.h"
+#include "testing/keys.h"
 #include "webdriver.h"
 
 namespace {
@@ -141,6 +148,7 @@ const FIRST_CONTENT = {
   card: () => first('article[aria-label]'),
   node: () => first('.react-flow__node'),
   row: () => { const e = document.querySelector('.ag-row[row-index="0"]'); return e !== null && e.textContent.trim() !== '' && inside(e); },
+  balance: () => { const e = document.querySelector('[data-testid=token-balance]'); return e !== null && /[0-9]/.test(e.textContent) && inside(e); },
   analytics,
 };
 )JS";
@@ -837,6 +845,336 @@ void measure_with_slow_node(const App& app, const std::filesystem::path& data, c
     test_chain::set_delay(url, 0ms);
 }
 
+// ---- what one account costs, beside the program as it was -------------------------------------
+
+// The wallet of ONE_ACCOUNT_ACCOUNTS token accounts held on chain (the listing a synchronization
+// reads is ~26 MB), beside ONE_ACCOUNT_MINTS listed mints on chain; a second wallet of the database
+// receives a transfer from it. What the user asks for one account, measured for the program under
+// test and for the build given with --before (the code as it was), each on a copy of the same
+// records, and printed side by side:
+//   - the requests of a visit of the wallet's token accounts page (`sync_wallet_accounts`) at
+//     ONE_ACCOUNT_MINTS listed mints, its time, and how many rows it wrote (none changed);
+//   - a token transfer of one unit from that wallet with the node at 100 ms a request: the time
+//     from the command to its answer, and the requests;
+//   - the transfer page's token tab opened on one of the wallet's accounts (its link from the
+//     accounts page): time to its balance line on screen, and the longest stall;
+//   - the mints page with the node at 3 s a request: time to its first card, and the longest stall.
+constexpr size_t ONE_ACCOUNT_ACCOUNTS = 50'000;
+constexpr size_t ONE_ACCOUNT_MINTS = 10'000;
+constexpr uint64_t TOKEN_ACCOUNT_RENT = 2'039'280;
+constexpr auto TRANSFER_NODE_DELAY = 100ms;
+constexpr auto MINTS_NODE_DELAY = 3000ms;
+// Set-up calls the chain takes in one HTTP request.
+constexpr size_t CONTROLS_PER_REQUEST = 500;
+
+struct Build {
+    std::string app;
+    std::string invoke;
+};
+
+struct OneAccountRecords {
+    std::string sender_id;
+    std::string recipient_key;
+    std::string source;  // the sender's account the transfer debits
+    std::string source_mint;
+    int source_decimals = 0;
+};
+
+// Runs set-up calls of the chain's (pelmor_setAccount, ...) CONTROLS_PER_REQUEST a request.
+void control_all(const std::string& url, const std::vector<solana::BatchCall>& calls) {
+    const solana::RpcClient client = test_chain::client(url);
+    for (size_t start = 0; start < calls.size(); start += CONTROLS_PER_REQUEST) {
+        const std::span<const solana::BatchCall> part(calls.data() + start, std::min(CONTROLS_PER_REQUEST, calls.size() - start));
+        auto answers = client.request_batch(part, solana::AnswerBound{64 << 20, 256 << 20});
+        if (!answers)
+            throw std::runtime_error("the chain refused the set-up: " + answers.error().message);
+    }
+}
+
+solana::BatchCall set_account_call(const solana::Pubkey& address, uint64_t lamports, const std::vector<uint8_t>& data,
+                                   const solana::Pubkey& owner) {
+    return {"pelmor_setAccount",
+            Json::array({address.to_base58(), {{"lamports", lamports}, {"data", base64(data)}, {"owner", owner.to_base58()}}})};
+}
+
+// A token account of the classic program as its program writes it: initialized, no delegate.
+std::vector<uint8_t> token_account_data(const solana::Pubkey& mint, const solana::Pubkey& owner, uint64_t amount) {
+    std::vector<uint8_t> data(165, 0);
+    put_key(data, 0, mint);
+    put_key(data, 32, owner);
+    put_u64(data, 64, amount);
+    data[108] = 1;
+    return data;
+}
+
+// A command line's answer and when it came, read as the driver writes them.
+struct TimedLine {
+    Json line;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Runs the driver of `build` with an unseal and then `commands`; every line with the time it came.
+std::vector<TimedLine> timed_invoke(const Build& build, const std::filesystem::path& data, const std::string& url,
+                                    const std::vector<Json>& commands) {
+    const auto input = data / "commands.jsonl";
+    {
+        std::ofstream out(input);
+        out << command("unseal_database_with_encryption_key", {{"encryptionKey", PASSWORD}}).dump() << "\n";
+        for (const Json& c : commands)
+            out << c.dump() << "\n";
+    }
+    const std::string line_command = "PELMOR_DATA_DIR='" + data.string() + "' PELMOR_RPC_DEVNET='" + url + "' '" +
+                                     build.invoke + "' < '" + input.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(line_command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("the command driver did not start");
+    std::vector<TimedLine> lines;
+    std::string text;
+    char buffer[1 << 16];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        text += buffer;
+        if (text.empty() || text.back() != '\n')
+            continue;
+        lines.push_back({Json::parse(text), std::chrono::steady_clock::now()});
+        text.clear();
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
+// The time from the unseal's answer to the last command's answer, which must be ok.
+double answered_after_unseal_ms(const std::vector<TimedLine>& lines, const char* what) {
+    std::vector<const TimedLine*> answers;
+    for (const TimedLine& line : lines)
+        if (line.line.contains("ok") || line.line.contains("err"))
+            answers.push_back(&line);
+    if (answers.size() < 2 || !answers.back()->line.contains("ok"))
+        throw std::runtime_error(std::string(what) + " failed: " + (answers.empty() ? std::string("no answer") : answers.back()->line.dump()));
+    return std::chrono::duration<double, std::milli>(answers.back()->at - answers.front()->at).count();
+}
+
+int64_t count_rows(const std::filesystem::path& data, const std::string& sql) {
+    const std::string key(PASSWORD);
+    auto connection = sqlite::Connection::open_encrypted(
+        data / "pelmor.db", sqlite::Connection::OpenMode::ReadWriteExisting,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    if (!connection)
+        throw std::runtime_error("the database did not open");
+    return connection.value()->query_one(sql, {}, [](const sqlite::Row& row) { return row.int64(0); }).value();
+}
+
+void run_sql(const std::filesystem::path& data, const std::string& sql) {
+    const std::unique_ptr<sqlite::Connection> rows = begin_rows(data / "pelmor.db");
+    if (!rows->execute(sql) || !rows->execute("COMMIT"))
+        throw std::runtime_error("the records were not changed");
+}
+
+// Seeds DATA: the two wallets, the mint list (on chain and listed) and the sender's accounts on
+// chain, then its rows as the program's own synchronization writes them.
+OneAccountRecords seed_one_account(const std::filesystem::path& data, const std::string& url, const Build& now) {
+    create_database(data, url);
+    OneAccountRecords records;
+    const solana::Keypair sender = test_chain::funded_keypair(url, 100ULL * 1'000'000'000);
+    records.recipient_key = solana::Keypair::generate().pubkey().to_base58();
+    const std::string box = invoke_all(data, url, {command("wallet_box_create", {{"title", BOX_TITLE}, {"description", ""}})})[0]["id"];
+    invoke_all(data, url,
+               {command("wallet_import_with_secret",
+                        {{"boxId", box}, {"title", "Sender"}, {"description", ""}, {"base58Secret", testing::secret_base58(sender)}}),
+                command("wallet_create_watch_only",
+                        {{"boxId", box}, {"title", "Recipient"}, {"description", ""}, {"publicKey", records.recipient_key}})});
+    const auto listed = invoke_all(data, url, {command("wallet_list_for_box", {{"boxId", box}})});
+    for (const auto& wallet : listed.at(0))
+        if (wallet["title"] == "Sender")
+            records.sender_id = wallet["id"];
+
+    const solana::Pubkey authority = solana::Keypair::generate().pubkey();
+    std::vector<solana::Pubkey> mints;
+    std::vector<solana::BatchCall> calls;
+    for (size_t i = 0; i < ONE_ACCOUNT_MINTS; ++i) {
+        mints.push_back(solana::Keypair::generate().pubkey());
+        std::vector<uint8_t> mint(82, 0);
+        mint[0] = 1;
+        put_key(mint, 4, authority);
+        put_u64(mint, 36, 1'000'000'000'000);
+        mint[44] = static_cast<uint8_t>(i % 10);
+        mint[45] = 1;
+        calls.push_back(set_account_call(mints.back(), MINT_RENT, mint, solana::spl_token_program_id()));
+    }
+    // Four in five accounts hold listed mints, the rest mints of no list.
+    std::vector<solana::Pubkey> sources;
+    for (size_t a = 0; a < ONE_ACCOUNT_ACCOUNTS; ++a) {
+        const solana::Pubkey mint = a % 5 != 4 ? mints[a % ONE_ACCOUNT_MINTS] : solana::Keypair::generate().pubkey();
+        sources.push_back(solana::Keypair::generate().pubkey());
+        calls.push_back(set_account_call(sources.back(), TOKEN_ACCOUNT_RENT,
+                                         token_account_data(mint, sender.pubkey(), 1000 * (a % 7 + 1)),
+                                         solana::spl_token_program_id()));
+    }
+    control_all(url, calls);
+    records.source = sources[0].to_base58();
+    records.source_mint = mints[0].to_base58();
+    records.source_decimals = 0;
+
+    {
+        const std::unique_ptr<sqlite::Connection> connection = begin_rows(data / "pelmor.db");
+        for (size_t i = 0; i < ONE_ACCOUNT_MINTS; ++i) {
+            char symbol[32];
+            std::snprintf(symbol, sizeof symbol, "BL%05zu", i + 1);
+            if (!connection->execute("INSERT INTO mints (id, symbol, address, decimals) VALUES (?1, ?2, ?3, ?4)",
+                                     {"bench-mint-" + std::to_string(i), std::string(symbol), mints[i].to_base58(),
+                                      static_cast<int64_t>(i % 10)}))
+                throw std::runtime_error("a mint row was not written");
+        }
+        if (!connection->execute("COMMIT"))
+            throw std::runtime_error("the mint rows were not committed");
+    }
+    (void)answered_after_unseal_ms(timed_invoke(now, data, url, {command("sync_wallet_accounts", {{"walletId", records.sender_id}})}),
+                                   "the first synchronization");
+    if (count_rows(data, "SELECT COUNT(*) FROM accounts") != static_cast<int64_t>(ONE_ACCOUNT_ACCOUNTS))
+        throw std::runtime_error("the synchronization did not write every account");
+    return records;
+}
+
+// Waits until the node has been asked nothing for a moment: the log-in's synchronization is done.
+void wait_for_quiet_node(const std::string& url) {
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    size_t seen = test_chain::request_log(url).size();
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(250ms);
+        const size_t now = test_chain::request_log(url).size();
+        if (now != seen) {
+            seen = now;
+            quiet_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quiet_since > 2s) {
+            return;
+        }
+    }
+}
+
+// Each figure of the two builds, by name, with its unit.
+struct Paired {
+    std::string unit;
+    double now = 0;
+    double before = 0;
+};
+
+void measure_one_account(const Build& now, const Build& before, const std::string& url) {
+    const auto base = std::filesystem::temp_directory_path() / ("pelmor-one-account-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    const auto seeded = base / "seeded";
+    const auto seeding = std::chrono::steady_clock::now();
+    const OneAccountRecords records = seed_one_account(seeded, url, now);
+    std::fprintf(stderr, "one account: seeded in %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count());
+    int copies = 0;
+    const auto fresh_copy = [&] {
+        const auto data = base / ("copy-" + std::to_string(++copies));
+        std::filesystem::create_directories(data);
+        for (const auto& file : std::filesystem::directory_iterator(seeded))
+            if (file.path().filename().string().starts_with("pelmor.db"))
+                std::filesystem::copy_file(file.path(), data / file.path().filename());
+        std::ofstream(data / "store.json") << Json{{"db_path", (data / "pelmor.db").string()}}.dump();
+        return data;
+    };
+    std::vector<std::pair<std::string, Paired>> figures;
+    const auto record = [&](const std::string& name, const char* unit, bool is_now, double value) {
+        auto found = std::find_if(figures.begin(), figures.end(), [&](const auto& f) { return f.first == name; });
+        if (found == figures.end())
+            found = figures.insert(figures.end(), {name, Paired{unit}});
+        (is_now ? found->second.now : found->second.before) = value;
+    };
+    const Json transfer = command("account_transfer_tokens",
+                                  {{"input",
+                                    {{"sender_wallet_id", records.sender_id},
+                                     {"from_token_account", records.source},
+                                     {"mint", records.source_mint},
+                                     {"symbol", "BL00001"},
+                                     {"program", nullptr},
+                                     {"recipient_pubkey", records.recipient_key},
+                                     {"amount_ui", 1},
+                                     {"decimals", records.source_decimals}}}});
+    // The recipient's account made once, so that each measured transfer finds it; the records
+    // copied from then on hold what the chain holds.
+    (void)answered_after_unseal_ms(timed_invoke(now, seeded, url, {transfer}), "the first transfer");
+
+    const std::string visit = "token_accounts_visit_" + std::to_string(ONE_ACCOUNT_MINTS) + "_mints";
+    const std::string sending = "token_transfer_" + std::to_string(ONE_ACCOUNT_ACCOUNTS) + "_accounts_node_" +
+                                std::to_string(TRANSFER_NODE_DELAY.count()) + "ms";
+    // The visits first: a transfer changes what the chain holds.
+    for (const bool is_now : {false, true}) {
+        const Build& build = is_now ? now : before;
+        // A visit of the accounts page: nothing changed on chain since the rows were written.
+        const auto data = fresh_copy();
+        run_sql(data, "UPDATE accounts SET updated_at = 0");
+        (void)test_chain::request_log(url, /*clear=*/true);
+        const double visit_ms = answered_after_unseal_ms(
+            timed_invoke(build, data, url, {command("sync_wallet_accounts", {{"walletId", records.sender_id}})}), visit.c_str());
+        record(visit + "_requests", "requests", is_now, static_cast<double>(test_chain::http_requests(test_chain::request_log(url))));
+        record(visit + "_time", "ms", is_now, visit_ms);
+        record(visit + "_rows_written", "rows", is_now, static_cast<double>(count_rows(data, "SELECT COUNT(*) FROM accounts WHERE updated_at <> 0")));
+    }
+    for (const bool is_now : {false, true}) {
+        const Build& build = is_now ? now : before;
+        const auto data = fresh_copy();
+        test_chain::set_delay(url, TRANSFER_NODE_DELAY);
+        (void)test_chain::request_log(url, /*clear=*/true);
+        double transfer_ms = 0;
+        try {
+            transfer_ms = answered_after_unseal_ms(timed_invoke(build, data, url, {transfer}), sending.c_str());
+        } catch (...) {
+            test_chain::set_delay(url, 0ms);
+            throw;
+        }
+        test_chain::set_delay(url, 0ms);
+        record(sending + "_time", "ms", is_now, transfer_ms);
+        record(sending + "_requests", "requests", is_now, static_cast<double>(test_chain::http_requests(test_chain::request_log(url))));
+    }
+
+    // The pages, in the window. The copy's wallets hold other keys than those on chain, so that
+    // the log-in's synchronization (of every wallet) does not read the 50,000 accounts while the
+    // pages are measured; the pages read the same rows.
+    const std::string transfer_page = "page_transfer_" + std::to_string(ONE_ACCOUNT_ACCOUNTS) + "_accounts";
+    const std::string mints_page = "page_mints_" + std::to_string(ONE_ACCOUNT_MINTS) + "_mints_node_" +
+                                   std::to_string(MINTS_NODE_DELAY.count()) + "ms";
+    const Page transfer_tab{"transfer", "/transfer?mode=spl&senderWalletId=" + encode(records.sender_id) + "&accountAddress=" + encode(records.source),
+                            "balance"};
+    const Page mints{"mints", "/mints", "card"};
+    for (const bool is_now : {false, true}) {
+        const Build& build = is_now ? now : before;
+        const auto data = fresh_copy();
+        const std::string sender_key = solana::Keypair::generate().pubkey().to_base58();
+        run_sql(data, "UPDATE wallets SET public_key = '" + sender_key + "' WHERE id = '" + records.sender_id + "'");
+        WebDriver driver;
+        log_in(driver, App{build.app, ""}, data, url);
+        wait_for_quiet_node(url);
+        const Figures tab = measure_page(driver, transfer_tab);
+        record(transfer_page, "ms", is_now, tab.content_ms);
+        record(transfer_page + "_longest_stall", "ms", is_now, tab.stall_ms);
+        driver.execute("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate', { state: null })); return null;");
+        std::this_thread::sleep_for(DWELL);
+        wait_for_quiet_node(url);
+        test_chain::set_delay(url, MINTS_NODE_DELAY);
+        Figures listed;
+        try {
+            listed = measure_page(driver, mints);
+        } catch (...) {
+            test_chain::set_delay(url, 0ms);
+            throw;
+        }
+        test_chain::set_delay(url, 0ms);
+        record(mints_page, "ms", is_now, listed.content_ms);
+        record(mints_page + "_longest_stall", "ms", is_now, listed.stall_ms);
+    }
+    for (const auto& [name, paired] : figures) {
+        // Fewer is better for every figure: the speed-up is before over now (none for 0 of 0).
+        const double speedup = paired.now > 0 ? paired.before / paired.now : (paired.before > 0 ? INFINITY : 1.0);
+        std::printf("BENCH %s speedup %.1f (%.0f vs %.0f %s)\n", name.c_str(), speedup, paired.now, paired.before, paired.unit.c_str());
+    }
+    std::fflush(stdout);
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+}
+
 // ---- the analytics page beside its floor ---------------------------------------------------------
 
 // The floor of the analytics page (bench/analytics.sh): a page holding only the analytics viewer,
@@ -1012,15 +1350,23 @@ void run_size(const std::vector<App>& apps, const std::string& url, size_t walle
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: pelmor_pages_bench APP INVOKE [--also OTHER_APP LABEL] [--analytics-floor URL MINIBROWSER] "
-                             "[WALLETS... | large]\n");
+                             "[WALLETS... | large]\n"
+                             "       pelmor_pages_bench APP INVOKE --before OLD_APP OLD_INVOKE one_account\n");
         return 2;
     }
     ::setenv("PELMOR_INVOKE", argv[2], 1);
     std::vector<App> apps{{argv[1], ""}};
     std::vector<size_t> sizes;
     std::optional<AnalyticsFloor> floor;
+    std::optional<Build> before;
+    bool one_account = false;
     for (int i = 3; i < argc; ++i) {
-        if (std::string(argv[i]) == "--also" && i + 2 < argc) {
+        if (std::string(argv[i]) == "--before" && i + 2 < argc) {
+            before = Build{argv[i + 1], argv[i + 2]};
+            i += 2;
+        } else if (std::string(argv[i]) == "one_account") {
+            one_account = true;
+        } else if (std::string(argv[i]) == "--also" && i + 2 < argc) {
             apps.insert(apps.begin(), App{argv[i + 1], std::string(argv[i + 2]) + "_"});
             i += 2;
         } else if (std::string(argv[i]) == "--analytics-floor" && i + 2 < argc) {
@@ -1035,6 +1381,18 @@ int main(int argc, char** argv) {
     if (sizes.empty())
         sizes = {100, 1000};
     int status = 0;
+    if (one_account) {
+        try {
+            if (!before.has_value())
+                throw std::runtime_error("one_account needs --before APP INVOKE, the build it is measured beside");
+            measure_one_account(Build{argv[1], argv[2]}, *before, test_chain::new_url("devnet"));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "one account bench failed: %s\n", e.what());
+            status = 1;
+        }
+        std::fflush(stdout);
+        _exit(status);
+    }
     try {
         const std::string url = test_chain::new_url("devnet");
         for (size_t wallets : sizes)

@@ -90,6 +90,7 @@ constexpr std::array COMMANDS = {
     CommandDef::of<transaction::settle_pending_send_command>("settle_pending_send", Task),
     // Token mints
     CommandDef::of<mint::mints_load_with_supply_command>("mints_load_with_supply", Task),
+    CommandDef::of<mint::mints_load_command>("mints_load", Task),
     CommandDef::of<mint::mint_create_command>("mint_create", Task),
     CommandDef::of<mint::mint_update_command>("mint_update", Task),
     CommandDef::of<mint::mint_delete_command>("mint_delete", Task),

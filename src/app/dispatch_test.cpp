@@ -34,15 +34,15 @@ const char* const ALL_NAMES[] = {
     "mint_import_json", "wallet_box_create", "wallet_box_delete", "sync_all_accounts", "list_transactions",
     "wallet_list_for_box", "get_sol_balance_cmd", "settle_pending_transfers", "pending_transfers_from", "settle_pending_transfer", "settle_pending_sends", "settle_pending_send", "pending_sends_of_wallet", "sync_wallet_accounts", "mint_create_onchain", "transfer_sol_to_sol",
     "ultra_execute_order", "wallet_list_with_box", "save_topology_config", "load_topology_config",
-    "mint_mint_to_existing", "mint_get_onchain_info", "get_accounts_of_every_wallet", "count_accounts_of_every_wallet", "wallet_box_seed_phrase", "mints_load_with_supply",
+    "mint_mint_to_existing", "mint_get_onchain_info", "get_accounts_of_every_wallet", "count_accounts_of_every_wallet", "wallet_box_seed_phrase", "mints_load_with_supply", "mints_load",
     "mint_set_mint_authority", "account_transfer_tokens", "import_box_from_seed_cmd", "wallet_create_watch_only",
     "wallet_import_with_secret", "get_sol_to_usdc_quote_cmd", "wallet_sync_all_sol_balances",
     "db_init_with_encryption_key_cmd", "wallet_list_with_box_and_secret", "unseal_database_with_encryption_key",
 };
 
-TEST(CommandTable, HoldsExactlyTheSixtyOneCommands) {
+TEST(CommandTable, HoldsExactlyTheSixtyTwoCommands) {
     std::set<std::string_view> expected(std::begin(ALL_NAMES), std::end(ALL_NAMES));
-    ASSERT_EQ(expected.size(), 61u);
+    ASSERT_EQ(expected.size(), 62u);
     std::set<std::string_view> table;
     for (const CommandDef& command : command_table())
         table.insert(command.name);

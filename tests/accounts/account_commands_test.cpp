@@ -218,6 +218,52 @@ TEST_F(AccountCommandTest, TransferCreatesTheRecipientAccountAndResynchronizesBo
     EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 2);
 }
 
+// After the transfer only the two accounts it touched are read again, in one request, and only
+// their rows are written: the rest of either party's accounts is neither read nor rewritten, and
+// a recipient that is no wallet of the database gets no row.
+TEST_F(AccountCommandTest, TransferReadsAgainOnlyTheAccountsItTouched) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair sender = test_chain::funded_keypair(m_url);
+    const Keypair stranger = test_chain::funded_keypair(m_url);
+    add_wallet("sender", sender.pubkey().to_base58(), &sender);
+    const auto mint = test_chain::create_mint(m_url, authority, 3, solana::spl_token_program_id());
+    const auto kept_mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
+    const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 9'000);
+    const Pubkey kept = test_chain::mint_to_owner(m_url, authority, kept_mint, sender.pubkey(), 5);
+    for (int i = 0; i < 150; ++i)
+        add_mint("M" + std::to_string(i), Keypair::generate().pubkey(), 0);
+    ASSERT_EQ(invoke("sync_wallet_accounts", R"({"walletId":"sender"})").answer, "null");
+    // A balance the chain changed behind the table's back stays as stored: the transfer did not touch it.
+    send({solana::token::mint_to(kept_mint.token_program, kept_mint.mint, kept, authority.pubkey(), 1)}, authority);
+    exec("UPDATE accounts SET updated_at = 0");
+
+    (void)test_chain::request_log(m_url, /*clear=*/true);
+    const auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, stranger.pubkey(), 2.5, 3));
+    ASSERT_TRUE(outcome.ok) << outcome.answer;
+    EXPECT_EQ(outcome.stderr_text, "");
+
+    const Pubkey to = solana::associated_token::address(stranger.pubkey(), mint.mint, mint.token_program);
+    std::vector<nlohmann::json> after_send;
+    bool sent = false;
+    for (const auto& entry : test_chain::request_log(m_url)) {
+        EXPECT_NE(entry["method"], "getTokenAccountsByOwner");
+        EXPECT_NE(entry["method"], "getTokenSupply");
+        if (sent && entry["method"] != "getSignatureStatuses" && entry["method"] != "isBlockhashValid" &&
+            entry["method"] != "getBlockHeight")
+            after_send.push_back(entry);
+        sent = sent || entry["method"] == "sendTransaction";
+    }
+    ASSERT_EQ(after_send.size(), 1u);
+    EXPECT_EQ(after_send[0]["method"], "getMultipleAccounts");
+    EXPECT_EQ(after_send[0]["params"][0], (json::array({from.to_base58(), to.to_base58()})));
+    EXPECT_EQ(after_send[0]["params"][1]["encoding"], "jsonParsed");
+
+    EXPECT_EQ(stored("sender", from)->raw_balance, 6'500);
+    EXPECT_EQ(stored("sender", kept)->raw_balance, 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE updated_at <> 0"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE ata_address = ?1", {to.to_base58()}), 0);
+}
+
 TEST_F(AccountCommandTest, TransferRefusalsAndStages) {
     const Keypair authority = test_chain::funded_keypair(m_url);
     const Keypair sender = test_chain::funded_keypair(m_url);
@@ -315,19 +361,24 @@ TEST_F(AccountCommandTest, WorkAfterTheTransferOnlyWarns) {
     const auto mint = test_chain::create_mint(m_url, authority, 0, solana::spl_token_program_id());
     const Pubkey from = test_chain::mint_to_owner(m_url, authority, mint, sender.pubkey(), 10);
 
-    // Both re-synchronizations fail on the mint list, and the log row on its table.
-    exec("DROP TABLE mints");
+    // The node fails the re-reading of the accounts the transfer touched (one request for both
+    // parties), and the log row fails on its table.
+    test_chain::fail_account(m_url, from, "rpc");
     exec("DROP TABLE transactions");
     auto outcome = invoke("account_transfer_tokens", transfer_input("sender", from, mint.mint, recipient.pubkey(), 4, 0));
+    test_chain::fail_account(m_url, from);
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     EXPECT_EQ(outcome.stages, (Stages{"account-transfer-progress:starting", "account-transfer-progress:logging",
                                       "account-transfer-progress:done"}));
-    EXPECT_EQ(outcome.stderr_text,
-              "warning: sync_wallet_accounts_to_db(sender " + sender.pubkey().to_base58() +
-                  ") failed: Internal error: load mints failed: SQLite failure: `no such table: mints`\n"
-                  "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +
-                  ") failed: Internal error: load mints failed: SQLite failure: `no such table: mints`\n"
-                  "warning: account_transfer_tokens DB log failed: SQLite failure: `no such table: transactions`\n");
+    const std::string reread = "Internal error: get_multiple_accounts: RPC response error";
+    const std::string sender_line = "warning: sync_wallet_accounts_to_db(sender " + sender.pubkey().to_base58() + ") failed: " + reread;
+    const std::string recipient_line =
+        "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() + ") failed: " + reread;
+    EXPECT_EQ(outcome.stderr_text.rfind(sender_line, 0), 0u) << outcome.stderr_text;
+    EXPECT_NE(outcome.stderr_text.find("\n" + recipient_line), std::string::npos) << outcome.stderr_text;
+    EXPECT_TRUE(outcome.stderr_text.ends_with(
+        "\nwarning: account_transfer_tokens DB log failed: SQLite failure: `no such table: transactions`\n"))
+        << outcome.stderr_text;
     const auto balance = test_chain::client(m_url).get_token_accounts_by_owner(recipient.pubkey(),
                                                                                  solana::spl_token_program_id());
     EXPECT_EQ(balance.value().at(0).parsed["info"]["tokenAmount"]["amount"], "4");
@@ -344,7 +395,7 @@ TEST_F(AccountCommandTest, LogoutWhileConfirmingStillAnswersTheSignature) {
     const auto outcome = running.get();
     ASSERT_TRUE(outcome.ok) << outcome.answer;
     EXPECT_EQ(outcome.stages.back(), "account-transfer-progress:done");
-    const std::string unsealed = "Internal error: load mints failed: This App hasn't been unsealed yet. ??????\n";
+    const std::string unsealed = "This App hasn't been unsealed yet. ??????\n";
     EXPECT_EQ(outcome.stderr_text,
               "warning: sync_wallet_accounts_to_db(sender " + sender.pubkey().to_base58() + ") failed: " + unsealed +
                   "warning: sync_wallet_accounts_to_db(recipient " + recipient.pubkey().to_base58() +

@@ -226,8 +226,58 @@ TEST_F(AccountSyncTest, OneSynchronizationReadsTheMintListOnce) {
         supply_reads += entry["method"] == "getMultipleAccounts" || entry["method"] == "getTokenSupply";
         account_reads += entry["method"] == "getTokenAccountsByOwner";
     }
-    EXPECT_EQ(supply_reads, 2u);
+    // The symbols come from the stored list: a synchronization asks the node for no supply.
+    EXPECT_EQ(supply_reads, 0u);
     EXPECT_EQ(account_reads, 6u);  // both token programs for each wallet
+}
+
+// A visit of a wallet's accounts page: its two listings and nothing else, at any length of the
+// mint list, and only the rows that changed are written.
+TEST_F(AccountSyncTest, AWalletsSynchronizationAsksTwoListingsAndWritesOnlyWhatChanged) {
+    const Keypair authority = test_chain::funded_keypair(m_url);
+    const Keypair owner = test_chain::funded_keypair(m_url);
+    add_wallet("w1", owner.pubkey().to_base58());
+    const auto listed = test_chain::create_mint(m_url, authority, 2, solana::spl_token_program_id());
+    const auto other = test_chain::create_mint(m_url, authority, 0, solana::token_2022_program_id());
+    const Pubkey listed_ata = test_chain::mint_to_owner(m_url, authority, listed, owner.pubkey(), 500);
+    const Pubkey other_ata = test_chain::mint_to_owner(m_url, authority, other, owner.pubkey(), 7);
+    // Far more listed mints than one supply request takes, the wallet's own among them.
+    for (int i = 0; i < 250; ++i)
+        add_mint("M" + std::to_string(i), Keypair::generate().pubkey(), 0);
+    add_mint("LST", listed.mint, 2);
+
+    const auto sync = [&] {
+        (void)test_chain::request_log(m_url, /*clear=*/true);
+        const auto outcome = invoke("sync_wallet_accounts", R"({"walletId":"w1"})");
+        EXPECT_EQ(outcome.answer, "null");
+        EXPECT_EQ(outcome.stderr_text, "");
+        std::vector<std::string> methods;
+        for (const auto& entry : test_chain::request_log(m_url))
+            methods.push_back(entry["method"]);
+        return methods;
+    };
+    const std::vector<std::string> two_listings = {"getTokenAccountsByOwner", "getTokenAccountsByOwner"};
+    EXPECT_EQ(sync(), two_listings);
+    EXPECT_EQ(stored("w1", listed_ata)->raw_balance, 500);
+    EXPECT_EQ(stored("w1", other_ata)->program, "2022");
+    // The listing the page reads after the visit names the listed mint by its stored symbol.
+    const auto listing = nlohmann::json::parse(invoke("get_accounts", R"({"walletId":"w1","filter":"mint"})").answer);
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0]["token_symbol"], "LST");
+    EXPECT_EQ(listing[0]["address"], listed_ata.to_base58());
+
+    // Nothing changed on chain: nothing is written (updated_at stays as set here).
+    exec("UPDATE accounts SET updated_at = 0");
+    EXPECT_EQ(sync(), two_listings);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE updated_at <> 0"), 0);
+
+    // One balance moved and one row was written by the account creation: those two are written.
+    send({solana::token::mint_to(listed.token_program, listed.mint, listed_ata, authority.pubkey(), 1)}, authority);
+    exec("UPDATE accounts SET origin = 'local-create' WHERE ata_address = ?1", {other_ata.to_base58()});
+    EXPECT_EQ(sync(), two_listings);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE updated_at <> 0"), 2);
+    EXPECT_EQ(stored("w1", listed_ata)->raw_balance, 501);
+    EXPECT_EQ(stored("w1", other_ata)->origin, "transfer-sync");
 }
 
 // The token accounts of many wallets are read in few requests: both token programs of fifty

@@ -214,8 +214,8 @@ TEST_F(FaultsE2E, ADoubleClickOnTransferSendsOneTransferOnEitherTab) {
     (void)test_chain::request_log(s_chain_url, /*clear=*/true);
     driver().double_click(TRANSFER, 100ms);
     page::wait_for_text(driver(), "Token transfer completed", 30s);
-    // The transfer's own re-synchronization of both parties follows its send.
-    wait_for_request("getTokenAccountsByOwner");
+    // The transfer's own reading again of the two accounts it touched follows its send.
+    wait_for_request("getMultipleAccounts");
     EXPECT_EQ(transactions_sent(), 1u);
     // One token is 10^9 raw units: the chain's decimals, not the list's 12.
     EXPECT_EQ(token_balance(s_stranger_account), std::to_string(ONE_TOKEN));

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "invoke_driver.h"
 #include "testing/loopback_server.h"
@@ -219,6 +220,45 @@ TEST_F(TokenPagesE2E, TokensAreSentToAWalletWithoutAnAccountForThem) {
     page::wait_for_text(driver(), "Token transfer completed", 30s);
     EXPECT_EQ(token_balance(s_receiver_account), "1500000");
     EXPECT_EQ(token_balance(s_sender_account), "3500000");
+    page::close_notices(driver());
+}
+
+// Still on the token tab after the transfer above: an amount above the account's balance is
+// said while it is typed, as the SOL tab says it, and nothing goes to the chain; a transfer then
+// shows the balance read after it (the chain's), never the one before it, and the back end reads
+// again only the two accounts it touched.
+TEST_F(TokenPagesE2E, TheTokenTabWarnsAboveTheBalanceAndShowsTheBalanceReadAfterATransfer) {
+    wait_for_text_in(section("Sender"), "Balance: 3.500000");
+    const std::string amount = field("Token amount", section("Amount"));
+    (void)test_chain::request_log(s_chain_url, /*clear=*/true);
+    type_over(amount, "3.500001");
+    wait_for_text_in(section("Amount"), "Amount exceeds token balance.");
+    type_over(amount, "3.5");
+    driver().wait_until("return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.innerText"
+                        ".includes('Amount exceeds token balance.');",
+                        10s, Json::array({section("Amount")}));
+    type_over(amount, "4");
+    wait_for_text_in(section("Amount"), "Amount exceeds token balance.");
+    click_centred(section("Amount") + button("Transfer"));
+    EXPECT_EQ(transactions_sent(), 0u) << "an amount above the balance was sent";
+    page::save_screenshot(driver(), "tokens-06-amount-above-balance");
+
+    type_over(amount, "1");
+    click_centred(section("Amount") + button("Transfer"));
+    page::wait_for_text(driver(), "Token transfer completed", 30s);
+    wait_for_text_in(section("Sender"), "Balance: 2.500000");
+    EXPECT_EQ(token_balance(s_sender_account), "2500000");
+    EXPECT_EQ(token_balance(s_receiver_account), "2500000");
+    bool sent = false;
+    std::vector<Json> read_after;
+    for (const Json& call : test_chain::request_log(s_chain_url)) {
+        EXPECT_NE(call["method"], "getTokenAccountsByOwner");
+        if (sent && call["method"] == "getMultipleAccounts")
+            read_after.push_back(call["params"][0]);
+        sent = sent || call["method"] == "sendTransaction";
+    }
+    EXPECT_EQ(read_after, (std::vector<Json>{Json::array({s_sender_account, s_receiver_account})}));
+    page::save_screenshot(driver(), "tokens-06-balance-after-transfer");
     page::close_notices(driver());
 }
 

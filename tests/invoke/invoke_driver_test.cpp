@@ -71,7 +71,8 @@ TEST(InvokeDriver, PrintsTheCommandTableWithEachCommandsArguments) {
         return ordered_json();
     };
     EXPECT_EQ(line_of("get_accounts")["args"], ordered_json::parse(R"([{"key": "walletId", "required": true},
-        {"key": "filter", "required": false}, {"key": "offset", "required": false}, {"key": "limit", "required": false}])"));
+        {"key": "filter", "required": false}, {"key": "offset", "required": false}, {"key": "limit", "required": false},
+        {"key": "search", "required": false}])"));
     EXPECT_EQ(line_of("config_set")["args"], ordered_json::parse(R"([{"key": "key", "required": true},
         {"key": "value", "required": true}])"));
     EXPECT_EQ(line_of("logout")["args"], ordered_json::array());

@@ -8,11 +8,14 @@ export interface AccountOfWallet {
   mint: string;
 }
 
-/** The wallet's list under the filter; with `rows`, only rows `offset` to `offset + limit` of it. */
+/**
+ * The wallet's list under the filter; with `rows`, only rows `offset` to `offset + limit` of it,
+ * and with `rows.search` those of the accounts it finds (see the command).
+ */
 export function getAccounts(
   walletId: string,
   filter: AccountFilter = "all",
-  rows?: { offset: number; limit: number },
+  rows?: { offset: number; limit: number; search?: string },
 ): Promise<TokenAccount[]> {
   return invoke("get_accounts", rows === undefined ? { walletId, filter } : { walletId, filter, ...rows });
 }

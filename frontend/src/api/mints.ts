@@ -15,21 +15,28 @@ export function listMintsWithSupply(window: { offset?: number; limit?: number } 
   return invoke("mints_load_with_supply", window);
 }
 
-/** Mints read ahead of the rest of the list: one supply request's worth, screens of cards. */
+/** The mint list as stored, nothing asked of the node: every mint's `supply` is null. */
+export function listStoredMints(): Promise<MintWithSupply[]> {
+  return invoke("mints_load", {});
+}
+
+/** Mints whose supplies the first read asks for: one supply request's worth, screens of cards. */
 export const FIRST_MINTS = 100;
+/** Mints of each read after the first: the supply requests the back end has under way at once. */
+export const SUPPLY_WINDOW = 400;
 
 /**
- * The mint list as `listMintsWithSupply` answers it; its first FIRST_MINTS mints go to `showFirst`
- * as soon as they are read, so a long list's first screen does not wait on the supplies of every
- * mint. Both parts are asked for at once: a node that does not answer costs one time-out.
+ * The supplies of the mint list, read a window at a time from the top (FIRST_MINTS, then
+ * SUPPLY_WINDOW at a time), each window's mints given to `onWindow` as they come, until a window
+ * comes back short or `isCurrent` says a later read took over. Rejects with the first failure.
  */
-export function listMintsFirstScreenFirst(showFirst: (first: MintWithSupply[]) => void): Promise<MintWithSupply[]> {
-  const first = listMintsWithSupply({ limit: FIRST_MINTS });
-  const rest = listMintsWithSupply({ offset: FIRST_MINTS });
-  // A failure is the whole list's to report.
-  first.then(showFirst, () => {});
-  // A list that fits in the first part is that part itself, so the page has nothing to draw again.
-  return Promise.all([first, rest]).then(([head, tail]) => (tail.length === 0 ? head : head.concat(tail)));
+export async function readMintSupplies(onWindow: (mints: MintWithSupply[]) => void, isCurrent: () => boolean): Promise<void> {
+  for (let offset = 0, limit = FIRST_MINTS; ; offset += limit, limit = SUPPLY_WINDOW) {
+    const mints = await listMintsWithSupply({ offset, limit });
+    if (!isCurrent()) return;
+    onWindow(mints);
+    if (mints.length < limit) return;
+  }
 }
 
 export async function createMint({ symbol, address, decimals }: MintValues): Promise<void> {

@@ -127,7 +127,7 @@ describe("logged-in frame", () => {
     ["Pool", "/pool/cpmm", null],
   ] as const)("reaches %s from the menu; pages not built yet say Coming soon", async (label, where, heading) => {
     const user = userEvent.setup({ delay: null });
-    renderApp({ loggedIn: true, handlers: { wallet_box_list: () => [], mints_load_with_supply: () => [] } });
+    renderApp({ loggedIn: true, handlers: { wallet_box_list: () => [], mints_load: () => [], mints_load_with_supply: () => [] } });
     await user.click(screen.getByRole("button", { name: "Open navigation menu" }));
     await user.click(await screen.findByRole("menuitem", { name: new RegExp(`^${label}`) }));
     await waitFor(() => expect(path()).toBe(where));

@@ -44,7 +44,9 @@ describe("the page's commands and the back end's command table", () => {
   it("reads the page's side from its types: intersections, optional keys, no arguments, no plugin operations", () => {
     const page = thePage();
     expect(page.get("mint_update")).toEqual(keys(["id", true], ["symbol", true], ["address", true], ["decimals", true]));
-    expect(page.get("get_accounts")).toEqual(keys(["walletId", true], ["filter", true], ["offset", false], ["limit", false]));
+    expect(page.get("get_accounts")).toEqual(
+      keys(["walletId", true], ["filter", true], ["offset", false], ["limit", false], ["search", false]),
+    );
     expect(page.get("logout")).toEqual([]);
     // Record arguments with their members, those of a list of records among them.
     expect(page.get("create_account")).toEqual([withMembers("input", true, keys(["walletId", true], ["mint", true], ["program", false]))]);

@@ -38,8 +38,9 @@ command::CommandResult get_accounts_command(const command::Call<GET_ACCOUNTS_ARG
     const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
     const std::string wallet_id = call.args.text("walletId");
     const std::optional<std::string> filter = call.args.optional_text("filter");
+    const std::optional<std::string> search = call.args.optional_text("search");
     return session::with_connection([&](sqlite::Connection& connection) -> Result<command::OrderedJson, AccountError> {
-        return to_json(TRY(get_accounts(connection, wallet_id, filter, window)));
+        return to_json(TRY(get_accounts(connection, wallet_id, filter, window, search)));
     });
 }
 

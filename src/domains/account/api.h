@@ -1,8 +1,9 @@
 #pragma once
 // The token-account commands as the command table calls them.
 //
-// `get_accounts` (walletId, filter, offset, limit): the wallet's token accounts as a JSON array;
-//     with `offset` and `limit`, only that window of the list (a page of a long list).
+// `get_accounts` (walletId, filter, offset, limit, search): the wallet's token accounts as a JSON
+//     array; with `offset` and `limit`, only that window of the list (a page of a long list); with
+//     `search`, only the accounts whose symbol holds it or whose address or mint begins with it.
 // `get_accounts_of_every_wallet` (offset, limit): {"<wallet id>": [accounts as get_accounts lists
 //     them], ...} for every wallet that has token accounts, in one read; with `offset` and `limit`,
 //     only that window of all of them, wallet after wallet (a wallet's rows may be split between
@@ -43,6 +44,7 @@ inline constexpr command::ArgSpec GET_ACCOUNTS_ARGS[] = {
     {"filter", ArgType::OptionalText},
     {"offset", ArgType::OptionalU32},
     {"limit", ArgType::OptionalU32},
+    {"search", ArgType::OptionalText},
 };
 inline constexpr command::ArgSpec ROW_WINDOW_ARGS[] = {
     {"offset", ArgType::OptionalU32},

@@ -71,6 +71,8 @@ constexpr std::string_view COUNT_ACCOUNTS =
     "LEFT JOIN mints m ON a.mint_address = m.address "
     "WHERE a.wallet_id = ?1;";
 
+// The upsert of one row: inserted, or on its pair's conflict updated in every column a writer
+// gives, keeping id, created_at and last_seen_slot.
 constexpr std::string_view UPSERT_ACCOUNT =
     "INSERT INTO accounts (id, wallet_id, ata_address, mint_address, program, raw_balance, decimals, "
     "is_frozen, origin, created_at, updated_at, last_seen_slot) "
@@ -78,9 +80,15 @@ constexpr std::string_view UPSERT_ACCOUNT =
     "ON CONFLICT(wallet_id, ata_address) DO UPDATE SET "
     "mint_address = excluded.mint_address, program = excluded.program, raw_balance = excluded.raw_balance, "
     "decimals = excluded.decimals, is_frozen = excluded.is_frozen, origin = excluded.origin, "
-    "updated_at = strftime('%s','now');";
+    "updated_at = strftime('%s','now')";
 
-// One run of the compiled UPSERT_ACCOUNT, leaving it ready for the next.
+// What UPSERT_ACCOUNT adds to leave a row holding the given values as it is: no write, no trigger.
+constexpr std::string_view ONLY_WHEN_CHANGED =
+    " WHERE mint_address IS NOT excluded.mint_address OR program IS NOT excluded.program "
+    "OR raw_balance IS NOT excluded.raw_balance OR decimals IS NOT excluded.decimals "
+    "OR is_frozen IS NOT excluded.is_frozen OR origin IS NOT excluded.origin";
+
+// One run of a compiled upsert, leaving it ready for the next.
 Status<DbError> run_upsert(sqlite::Statement& statement, std::string_view row_id, std::string_view wallet_id,
                            const AccountUpsert& account) {
     statement.reset();
@@ -119,34 +127,37 @@ Result<std::vector<std::string>, DbError> find_wallet_ids(sqlite::Connection& co
 
 Status<DbError> upsert_account(sqlite::Connection& connection, std::string_view row_id, std::string_view wallet_id,
                                const AccountUpsert& account) {
-    sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+    sqlite::Statement statement = TRY(connection.prepare(std::string(UPSERT_ACCOUNT) + ";"));
     TRY(run_upsert(statement, row_id, wallet_id, account));
     return {};
 }
 
-Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view wallet_id,
-                                std::span<const AccountUpsert> accounts,
-                                const std::function<std::string()>& new_row_id) {
+Result<size_t, DbError> upsert_changed_accounts(sqlite::Connection& connection, std::string_view wallet_id,
+                                                std::span<const AccountUpsert> accounts,
+                                                const std::function<std::string()>& new_row_id) {
     std::optional<DbError> first_failure;
+    size_t written = 0;
     for (size_t start = 0; start < accounts.size() && !first_failure; start += ACCOUNT_ROWS_PER_COMMIT) {
         if (start > 0)
             sqlite::let_waiting_writers_in();
         const auto chunk = accounts.subspan(start, std::min(ACCOUNT_ROWS_PER_COMMIT, accounts.size() - start));
         TRY(sqlite::run_exclusive_transaction(connection, [&]() -> Status<DbError> {
-            sqlite::Statement statement = TRY(connection.prepare(UPSERT_ACCOUNT));
+            sqlite::Statement statement =
+                TRY(connection.prepare(std::string(UPSERT_ACCOUNT) + std::string(ONLY_WHEN_CHANGED) + ";"));
             for (const AccountUpsert& account : chunk) {
                 if (auto status = run_upsert(statement, new_row_id(), wallet_id, account); !status) {
                     // The rows before it stay, as they did when each row committed on its own.
                     first_failure = std::move(status).error();
                     break;
                 }
+                written += static_cast<size_t>(statement.changes());
             }
             return {};
         }));
     }
     if (first_failure)
         return fail(std::move(*first_failure));
-    return {};
+    return written;
 }
 
 AccountFilter account_filter_from_text(const std::optional<std::string>& filter) {
@@ -158,7 +169,8 @@ AccountFilter account_filter_from_text(const std::optional<std::string>& filter)
 }
 
 Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection, std::string_view wallet_id,
-                                                            AccountFilter filter, const RowWindow& window) {
+                                                            AccountFilter filter, const RowWindow& window,
+                                                            const std::optional<std::string>& search) {
     std::string sql(LIST_ACCOUNTS_COLUMNS);
     sql += LIST_ACCOUNTS_WINDOW_BEGIN;
     switch (filter) {
@@ -172,12 +184,19 @@ Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& 
         sql += "WHERE a.wallet_id = ?1";
         break;
     }
+    // instr, not LIKE: the text is matched as it is, with no character of its own meaning, and the
+    // addresses (base58, where case tells keys apart) by their exact beginning.
+    if (search)
+        sql += " AND (instr(a.sort_symbol, LOWER(?4)) > 0 OR instr(a.ata_address, ?4) = 1 OR instr(a.mint_address, ?4) = 1)";
     sql += LIST_ACCOUNTS_ORDER;
     // A negative limit is the engine's "no limit".
     sql += " LIMIT ?2 OFFSET ?3)";
     sql += LIST_ACCOUNTS_ORDER;
     sql += ";";
     const int64_t limit = window.limit ? static_cast<int64_t>(*window.limit) : -1;
+    if (search)
+        return connection.query_all(sql, {wallet_id, limit, static_cast<int64_t>(window.offset), *search},
+                                    read_account_row);
     return connection.query_all(sql, {wallet_id, limit, static_cast<int64_t>(window.offset)}, read_account_row);
 }
 

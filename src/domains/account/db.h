@@ -39,15 +39,17 @@ namespace pelmor::account::db {
 // wallet with a great many accounts.
 inline constexpr size_t ACCOUNT_ROWS_PER_COMMIT = 1000;
 
-// `upsert_account` for each of `accounts` in order, each under a new id from `new_row_id`, in
-// transactions of ACCOUNT_ROWS_PER_COMMIT rows with a pause between them for waiting writers. A
-// row is one statement, so each row is written whole or not at all; a crash or a failure between
-// two commits leaves the rows of the committed transactions, each complete, and the rest as they
-// were. The first failing upsert ends the work: the rows before it are committed and its error
-// is the answer.
-[[nodiscard]] Status<DbError> upsert_accounts(sqlite::Connection& connection, std::string_view wallet_id,
-                                              std::span<const AccountUpsert> accounts,
-                                              const std::function<std::string()>& new_row_id);
+// `upsert_account` for each of `accounts` in order, each under a new id from `new_row_id`, but a
+// stored row whose mint, program, balance, decimals, frozen flag and origin are those given is
+// left as it is (its `updated_at` too): a synchronization that finds nothing new writes nothing.
+// In transactions of ACCOUNT_ROWS_PER_COMMIT rows with a pause between them for waiting writers.
+// A row is one statement, so each row is written whole or not at all; a crash or a failure
+// between two commits leaves the rows of the committed transactions, each complete, and the rest
+// as they were. The first failing upsert ends the work: the rows before it are committed and its
+// error is the answer. Answers how many rows were written.
+[[nodiscard]] Result<size_t, DbError> upsert_changed_accounts(sqlite::Connection& connection, std::string_view wallet_id,
+                                                              std::span<const AccountUpsert> accounts,
+                                                              const std::function<std::string()>& new_row_id);
 
 // Which accounts of a wallet `list_accounts` answers.
 enum class AccountFilter {
@@ -60,11 +62,13 @@ enum class AccountFilter {
 [[nodiscard]] AccountFilter account_filter_from_text(const std::optional<std::string>& filter);
 
 // The wallet's accounts ordered by the lower-cased symbol (the mint address for unlisted mints),
-// then by address; only those inside `window`.
-[[nodiscard]] Result<std::vector<TokenAccountRow>, DbError> list_accounts(sqlite::Connection& connection,
-                                                                          std::string_view wallet_id,
-                                                                          AccountFilter filter,
-                                                                          const RowWindow& window = {});
+// then by address; only those inside `window`. With `search`, only the accounts whose symbol
+// holds it (ASCII letters in either case; an unlisted mint's symbol is its address) or whose
+// address or mint address begins with it, so that a choice among a great many finds one without
+// reading them all; the window is then one of those.
+[[nodiscard]] Result<std::vector<TokenAccountRow>, DbError> list_accounts(
+    sqlite::Connection& connection, std::string_view wallet_id, AccountFilter filter, const RowWindow& window = {},
+    const std::optional<std::string>& search = std::nullopt);
 
 // The accounts of every wallet that has any, one entry a wallet (by wallet id), each wallet's rows
 // as `list_accounts` orders them; only those inside `window` of that whole listing (wallet after

@@ -16,8 +16,9 @@ Status<AccountError> upsert_account_for_owner_pubkey(sqlite::Connection& connect
 Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connection& connection,
                                                                std::string_view wallet_id,
                                                                const std::optional<std::string>& filter,
-                                                               const RowWindow& window) {
-    return TRY(db::list_accounts(connection, wallet_id, db::account_filter_from_text(filter), window));
+                                                               const RowWindow& window,
+                                                               const std::optional<std::string>& search) {
+    return TRY(db::list_accounts(connection, wallet_id, db::account_filter_from_text(filter), window, search));
 }
 
 Result<std::vector<WalletAccounts>, AccountError> get_accounts_of_every_wallet(sqlite::Connection& connection,

@@ -27,12 +27,11 @@ namespace pelmor::account {
                                                                    std::string_view owner,
                                                                    const AccountUpsert& account);
 
-// The wallet's token accounts for the page's filter
-// word ("mint", "ata", anything else: all), only those inside `window`.
-[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(sqlite::Connection& connection,
-                                                                             std::string_view wallet_id,
-                                                                             const std::optional<std::string>& filter,
-                                                                             const RowWindow& window = {});
+// The wallet's token accounts for the page's filter word ("mint", "ata", anything else: all),
+// only those inside `window`, and with `search` only those it finds (db::list_accounts).
+[[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> get_accounts(
+    sqlite::Connection& connection, std::string_view wallet_id, const std::optional<std::string>& filter,
+    const RowWindow& window = {}, const std::optional<std::string>& search = std::nullopt);
 
 // The token accounts of every wallet that has any, in one read; only those inside `window` of the
 // listing of all of them.

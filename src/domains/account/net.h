@@ -107,8 +107,10 @@ struct FreezeRequest {
 
 // Sends the raw amount from `from_token_account` to the recipient's associated account (created
 // in the same transaction when missing) through the node of `client`, paid and signed by the
-// sender wallet whose keys it reads itself, then re-synchronizes the sender and the recipient; a
-// failing re-synchronization is one "warning: " line on `warnings` and not the transfer's failure.
+// sender wallet whose keys it reads itself. Once confirmed, the two accounts it touched are read
+// again in one request and written for their owners' wallets where they changed: the rest of
+// either party's accounts is not read. A failure of that is one "warning: " line on `warnings`
+// for the party and not the transfer's failure.
 // Answers the signature and the cluster of `client`'s endpoint, so that the session's RPC URL
 // changing while the transfer waits does not change it.
 struct TokenTransferReceipt {

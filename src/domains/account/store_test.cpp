@@ -78,6 +78,16 @@ protected:
              "is_frozen, origin) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'transfer-sync')",
              {id, wallet, ata, mint, program, raw, decimals, frozen});
     }
+    // Two listed mints; wallet wa holds accounts of both and of an unlisted mint, wb one.
+    void add_listing() const {
+        exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2), "
+             "('m2', 'Zed', 'MintZed', 0)");
+        add_account("r1", "wa", "AtaZed", "MintZed", 42, 0);
+        add_account("r2", "wa", "AtaBeta2", "MintBeta", 1, 2);
+        add_account("r3", "wa", "AtaBeta1", "MintBeta", 2, 2);
+        add_account("r4", "wa", "AtaUnlisted", "alphaMint", 7, 3);
+        add_account("r5", "wb", "AtaOther", "MintBeta", 1, 0);
+    }
     static std::string invoke(const std::string& name, const std::string& arguments) {
         auto outcome = invoke_and_wait(name, arguments);
         if (!outcome.answer)
@@ -209,13 +219,7 @@ TEST_F(AccountStoreTest, GetAccountsAnswersRowsInSymbolOrder) {
 // A long list is read a window at a time: the windows of the listing's order, with ties of one
 // symbol in address order so that consecutive windows neither repeat nor skip a row.
 TEST_F(AccountStoreTest, GetAccountsAnswersWindowsOfTheList) {
-    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m1', 'beta', 'MintBeta', 2), "
-         "('m2', 'Zed', 'MintZed', 0)");
-    add_account("r1", "wa", "AtaZed", "MintZed", 42, 0);
-    add_account("r2", "wa", "AtaBeta2", "MintBeta", 1, 2);
-    add_account("r3", "wa", "AtaBeta1", "MintBeta", 2, 2);
-    add_account("r4", "wa", "AtaUnlisted", "alphaMint", 7, 3);
-    add_account("r5", "wb", "AtaOther", "MintBeta", 1, 0);
+    add_listing();
 
     struct Case {
         std::string arguments;
@@ -251,6 +255,41 @@ TEST_F(AccountStoreTest, GetAccountsAnswersWindowsOfTheList) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(invoke("get_accounts", arguments), error);
     }
+}
+
+// A choice among a great many accounts reads a window of those a search finds: by the symbol
+// (letters in either case; an unlisted mint's symbol is its address) or the beginning of the
+// account's or the mint's address, exactly. The text has no characters of its own meaning.
+TEST_F(AccountStoreTest, GetAccountsFindsBySymbolOrTheBeginningOfAnAddress) {
+    add_listing();
+    exec("INSERT INTO mints (id, symbol, address, decimals) VALUES ('m3', '50%_off', 'MintOff', 0)");
+    add_account("r6", "wa", "AtaOff", "MintOff", 1, 0);
+
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {R"({"walletId": "wa", "search": "BETA"})", {"AtaBeta1", "AtaBeta2"}},
+        {R"({"walletId": "wa", "search": "et"})", {"AtaBeta1", "AtaBeta2"}},
+        {R"({"walletId": "wa", "search": "AtaZ"})", {"AtaZed"}},
+        {R"({"walletId": "wa", "search": "MintZ"})", {"AtaZed"}},
+        {R"({"walletId": "wa", "search": "AtaBeta2"})", {"AtaBeta2"}},
+        // Addresses by their exact beginning: base58 tells keys apart by case.
+        {R"({"walletId": "wa", "search": "ata"})", {}},
+        {R"({"walletId": "wa", "search": "tab"})", {}},
+        {R"({"walletId": "wa", "search": "alpha"})", {"AtaUnlisted"}},
+        {R"({"walletId": "wa", "search": "%_"})", {"AtaOff"}},
+        {R"({"walletId": "wa", "search": "_"})", {"AtaOff"}},
+        {R"({"walletId": "wa", "search": "%z"})", {}},
+        {R"({"walletId": "wa", "search": ""})", {"AtaOff", "AtaUnlisted", "AtaBeta1", "AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "search": null})", {"AtaOff", "AtaUnlisted", "AtaBeta1", "AtaBeta2", "AtaZed"}},
+        {R"({"walletId": "wa", "search": "beta", "offset": 1, "limit": 1})", {"AtaBeta2"}},
+        {R"({"walletId": "wa", "search": "beta", "filter": "ata"})", {}},
+        {R"({"walletId": "wb", "search": "beta"})", {"AtaOther"}},
+    };
+    for (const auto& [arguments, addresses] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(listed_addresses(arguments), addresses);
+    }
+    EXPECT_EQ(invoke("get_accounts", R"({"walletId": "wa", "search": 5})"),
+              "invalid args `search` for command `get_accounts`: invalid type: integer `5`, expected a string");
 }
 
 // The listing's order is kept beside each row (for its index), so it must follow every change

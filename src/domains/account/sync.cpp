@@ -14,6 +14,7 @@
 #include "platform/crypto/uuid.h"
 #include "domains/account/db.h"
 #include "domains/account/manager.h"
+#include "domains/token/db.h"
 #include "platform/solana/instruction.h"
 #include "core/warning.h"
 
@@ -150,6 +151,12 @@ MintLookup build_mint_lookup(const std::vector<token::MintWithSupply>& mints) {
     return lookup;
 }
 
+Result<TokenAccountRow, AccountError> read_token_account_row(const solana::Pubkey& owner,
+                                                          const solana::KeyedParsedAccount& account,
+                                                          const MintLookup& mints) {
+    return read_one(account, owner.to_base58(), mints);
+}
+
 Result<std::vector<TokenAccountRow>, AccountError> read_token_account_rows(
     const solana::Pubkey& owner, const std::vector<solana::KeyedParsedAccount>& accounts, const MintLookup& mints) {
     const std::string owner_text = owner.to_base58();
@@ -230,18 +237,26 @@ using AccountsReader = std::function<OwnerAccounts(const solana::Pubkey& owner)>
 
 // The rows of `owner` (trimmed before parsing) from the accounts `read` gives for its key, once
 // the key has parsed and the mint list is there.
-Result<std::vector<TokenAccountRow>, AccountError> owner_rows(sqlite::Connection& connection,
-                                                              const solana::RpcClient& client, std::string_view owner,
+Result<std::vector<TokenAccountRow>, AccountError> owner_rows(sqlite::Connection& connection, std::string_view owner,
                                                               MintList& mints, const AccountsReader& read) {
     auto key = solana::Pubkey::parse_labelled("owner", trim_unicode(owner));
     if (!key)
         return fail(AccountError::internal(key.error().message));
-    const MintLookup* lookup = TRY(mints.lookup(connection, client));
+    const MintLookup* lookup = TRY(mints.lookup(connection));
     const auto accounts = TRY(read(key.value()));
     return read_token_account_rows(key.value(), accounts, *lookup);
 }
 
-// Upserts the rows for `owner` exactly as given (see sync_wallet_accounts_to_db).
+}  // namespace
+
+Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
+    const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program) {
+    auto accounts = client.get_token_accounts_by_owner(owner, program);
+    if (!accounts)
+        return fail(token_accounts_failure(accounts.error()));
+    return std::move(accounts).value();
+}
+
 Status<AccountError> write_owner_rows(sqlite::Connection& connection, std::string_view owner,
                                       const std::vector<TokenAccountRow>& rows) {
     if (rows.empty())
@@ -260,28 +275,17 @@ Status<AccountError> write_owner_rows(sqlite::Connection& connection, std::strin
     // Rows of an owner that is no wallet of the database are not written. A key held by wallets of
     // several boxes gets its rows under each of them, so that every copy shows the key's accounts.
     for (const std::string& wallet_id : TRY(db::find_wallet_ids(connection, owner)))
-        TRY(db::upsert_accounts(connection, wallet_id, upserts, crypto::uuid_v4_text));
+        TRY(db::upsert_changed_accounts(connection, wallet_id, upserts, crypto::uuid_v4_text));
     return {};
-}
-
-}  // namespace
-
-Result<std::vector<solana::KeyedParsedAccount>, AccountError> fetch_token_accounts_by_program(
-    const solana::RpcClient& client, const solana::Pubkey& owner, const solana::Pubkey& program) {
-    auto accounts = client.get_token_accounts_by_owner(owner, program);
-    if (!accounts)
-        return fail(token_accounts_failure(accounts.error()));
-    return std::move(accounts).value();
 }
 
 AccountError mint_list_failure(std::string_view reason) {
     return AccountError::internal(std::string(LOAD_MINTS_PREFIX) + std::string(reason));
 }
 
-Result<const MintLookup*, AccountError> MintList::lookup(sqlite::Connection& connection,
-                                                         const solana::RpcClient& client) {
+Result<const MintLookup*, AccountError> MintList::lookup(sqlite::Connection& connection) {
     if (!m_lookup) {
-        auto mints = token::list_mints_with_supply(connection, client);
+        auto mints = token::db::list_mints(connection);
         if (!mints)
             return fail(mint_list_failure(mints.error().display()));
         m_lookup = build_mint_lookup(mints.value());
@@ -293,7 +297,7 @@ Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(sq
                                                                               const solana::RpcClient& client,
                                                                               std::string_view owner,
                                                                               MintList& mints) {
-    return owner_rows(connection, client, owner, mints,
+    return owner_rows(connection, owner, mints,
                       [&client](const solana::Pubkey& key) { return read_owner_accounts(client, key); });
 }
 
@@ -320,7 +324,7 @@ Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connecti
     const auto owners = TRY(db::list_wallet_public_keys(connection));
     // A node that does not answer would cost the whole time-out for every batch of wallets.
     const solana::RpcClient client = node.stopping_after_timeout();
-    // The supplies of the list are not used here: one reading serves every wallet.
+    // One reading of the list serves every wallet.
     MintList mints;
     SyncSummary summary;
     for (size_t start = 0; start < owners.size(); start += WALLETS_PER_ACCOUNT_BATCH) {
@@ -342,7 +346,7 @@ Result<SyncSummary, AccountError> sync_all_accounts(sqlite::Connection& connecti
             const auto read_of_owner = [&](const solana::Pubkey& key) {
                 return key_of[i] ? std::move(read[*key_of[i]]) : read_owner_accounts(client, key);
             };
-            auto rows = owner_rows(connection, client, owner, mints, read_of_owner);
+            auto rows = owner_rows(connection, owner, mints, read_of_owner);
             const Status<AccountError> status =
                 rows ? write_owner_rows(connection, owner, rows.value()) : Status<AccountError>(std::move(rows).take_failure());
             if (!status)

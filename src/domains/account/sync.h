@@ -43,18 +43,24 @@ using MintLookup = std::unordered_map<std::string, ListedMint>;
 // The failure of reading the mint list: Internal "load mints failed: " and the reason.
 [[nodiscard]] AccountError mint_list_failure(std::string_view reason);
 
-// Where a synchronization takes the mint list from: read (with its supplies) the first time an
-// owner needs it, then kept for the owners after it. A reading that fails is not kept, so the next
-// owner reads again. Lives for one synchronization of all wallets; one thread.
+// Where a synchronization takes the mint list from: the stored list (its symbols, never the
+// node's supplies, which a synchronization does not use), read the first time an owner needs it,
+// then kept for the owners after it. A reading that fails is not kept, so the next owner reads
+// again. Lives for one synchronization of all wallets; one thread.
 class MintList {
 public:
-    // The mint_list_failure with the WalletError text when the list cannot be read.
-    [[nodiscard]] Result<const MintLookup*, AccountError> lookup(sqlite::Connection& connection,
-                                                                 const solana::RpcClient& client);
+    // The mint_list_failure with the engine's text when the list cannot be read.
+    [[nodiscard]] Result<const MintLookup*, AccountError> lookup(sqlite::Connection& connection);
 
 private:
     std::optional<MintLookup> m_lookup;
 };
+
+// One account of the node's as read_token_account_rows reads each (the account must not be in
+// the encoded form, which that reading skips).
+[[nodiscard]] Result<TokenAccountRow, AccountError> read_token_account_row(const solana::Pubkey& owner,
+                                                                        const solana::KeyedParsedAccount& account,
+                                                                        const MintLookup& mints);
 
 // Turns the node's accounts of `owner` (SPL Token first, then Token-2022) into rows, sorted stably
 // by the lower-cased symbol. Accounts not in the parsed form are skipped; a parsed account without
@@ -75,9 +81,14 @@ private:
 [[nodiscard]] Result<std::vector<TokenAccountRow>, AccountError> fetch_owner_token_accounts(
     sqlite::Connection& connection, const solana::RpcClient& client, std::string_view owner);
 
-// Reads the owner's accounts and upserts each for every wallet whose key is `owner` exactly as
-// given, in transactions of a thousand rows (db::upsert_accounts). The first failing upsert ends
-// the work; the rows written before it stay.
+// Upserts the rows with the origin "transfer-sync" for every wallet whose key is `owner` exactly
+// as given, in transactions of a thousand rows (db::upsert_changed_accounts): only the rows whose
+// values differ from the stored ones are written. An owner that is no wallet writes nothing. The
+// first failing upsert ends the work; the rows written before it stay.
+[[nodiscard]] Status<AccountError> write_owner_rows(sqlite::Connection& connection, std::string_view owner,
+                                                    const std::vector<TokenAccountRow>& rows);
+
+// Reads the owner's accounts and writes them (write_owner_rows).
 [[nodiscard]] Status<AccountError> sync_wallet_accounts_to_db(sqlite::Connection& connection,
                                                               const solana::RpcClient& client, std::string_view owner,
                                                               MintList& mints);

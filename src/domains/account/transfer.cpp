@@ -1,5 +1,8 @@
-// The blocking token transfer; it reads the sender's keys itself and re-synchronizes both parties.
+// The blocking token transfer; it reads the sender's keys itself and re-reads the accounts it touched.
+#include <optional>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "domains/account/errors.h"
 #include "domains/account/net.h"
@@ -12,23 +15,45 @@
 namespace pelmor::account {
 namespace {
 
-// The re-synchronization after the transfer: its failure is a warning, never the transfer's. Its
-// first use of the database is the mint list, so a database closed while the transfer waited fails
-// there.
-Status<AccountError> resync_owner(const solana::RpcClient& client, const sqlite::ConnectionSource& connections,
-                                  std::string_view owner) {
-    auto connection = connections();
-    if (!connection)
-        return fail(mint_list_failure(connection.error().display()));
-    return sync_wallet_accounts_to_db(**connection, client, owner);
+// An account the transfer touched, re-read for the wallets of `owner`; `role` names it in the
+// warning when that fails.
+struct TouchedAccount {
+    std::string_view role;
+    solana::Pubkey owner;
+    solana::Pubkey address;
+};
+
+// Writes the row of one re-read account: none when the node holds no account there (its row
+// stays, as a synchronization leaves an account it no longer finds). The connection is taken only
+// now, so a database closed while the transfer waited is not written to.
+Status<AccountError> write_touched(const sqlite::ConnectionSource& connections, const TouchedAccount& touched,
+                                   const std::optional<solana::KeyedParsedAccount>& account) {
+    if (!account || account->encoded)
+        return {};
+    // The symbol only orders the writes of a whole listing: none is needed for one row.
+    TokenAccountRow row = TRY(read_token_account_row(touched.owner, *account, MintLookup{}));
+    const sqlite::SharedConnection connection = TRY(connections());
+    return write_owner_rows(*connection, touched.owner.to_base58(), {std::move(row)});
 }
 
-void resync(const solana::RpcClient& client, const sqlite::ConnectionSource& connections, std::string_view role,
-            const std::string& owner, std::ostream& warnings) {
-    auto status = resync_owner(client, connections, owner);
-    if (!status)
-        warn("sync_wallet_accounts_to_db(" + std::string(role) + " " + owner + ") failed: " + status.error().display(),
-             warnings);
+// The re-reading after the transfer: only the accounts it touched, in one request, each written
+// for its owner's wallets when it changed. A failure is a warning for that party, never the
+// transfer's: "warning: sync_wallet_accounts_to_db(ROLE KEY) failed: TEXT".
+void reread_touched(const solana::RpcClient& client, const sqlite::ConnectionSource& connections,
+                    std::span<const TouchedAccount> touched, std::ostream& warnings) {
+    std::vector<solana::Pubkey> addresses;
+    for (const TouchedAccount& party : touched)
+        addresses.push_back(party.address);
+    auto accounts = client.get_multiple_parsed_accounts(addresses);
+    for (size_t i = 0; i < touched.size(); ++i) {
+        const Status<AccountError> status =
+            accounts ? write_touched(connections, touched[i], accounts.value()[i])
+                     : Status<AccountError>(fail(AccountError::internal("get_multiple_accounts: " + accounts.error().message)));
+        if (!status)
+            warn("sync_wallet_accounts_to_db(" + std::string(touched[i].role) + " " + touched[i].owner.to_base58() +
+                     ") failed: " + status.error().display(),
+                 warnings);
+    }
 }
 
 }  // namespace
@@ -58,8 +83,8 @@ Result<TokenTransferReceipt, AccountError> execute_token_transfer(const solana::
     };
     const solana::Signature signature = TRY(sign_and_send(client, instructions, sender, hooks));
 
-    resync(client, connections, "sender", sender.pubkey().to_base58(), warnings);
-    resync(client, connections, "recipient", recipient.to_base58(), warnings);
+    const TouchedAccount touched[] = {{"sender", sender.pubkey(), source}, {"recipient", recipient, destination}};
+    reread_touched(client, connections, touched, warnings);
     return TokenTransferReceipt{signature.to_base58(), solana::cluster_from_rpc_url(client.url())};
 }
 

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "domains/mint/flows.h"
 #include "domains/mint/manager.h"
+#include "domains/token/db.h"
 #include "domains/token/mint_supply.h"
 #include "domains/wallet/errors.h"
 #include "session/command_steps.h"
@@ -20,6 +21,13 @@ CommandResult mints_load_with_supply_command(const command::Call<MINTS_WINDOW_AR
     const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
     return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
         return to_json(TRY(token::list_mints_with_supply(connection, session::session_rpc_client(), window)));
+    });
+}
+
+CommandResult mints_load_command(const command::Call<MINTS_WINDOW_ARGS>& call) {
+    const RowWindow window{call.args.optional_u32("offset").value_or(0), call.args.optional_u32("limit")};
+    return session::with_connection([&](sqlite::Connection& connection) -> Result<OrderedJson, WalletError> {
+        return to_json(TRY(token::db::list_mints(connection, window)));
     });
 }
 

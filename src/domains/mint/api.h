@@ -3,7 +3,8 @@
 //
 // The mint list: `mints_load_with_supply` (each entry with its supply from the network; with
 // `offset` and `limit` the entries of that window only, so a page can show its first screen
-// before the supplies of a long list are read),
+// before the supplies of a long list are read), `mints_load` (the same entries as stored, with
+// no supply and nothing asked of the node, so that a page draws the list before any supply),
 // `mint_create` (symbol, address, decimals; answers the new id), `mint_update`, `mint_delete`,
 // `mint_export_json` (the mint list file's text) and `mint_import_json` (payload; answers the
 // counts and the reasons of the rows not added).
@@ -48,6 +49,9 @@ inline constexpr command::ArgSpec SET_AUTHORITY_ARGS[] = {{"input", SET_MINT_AUT
 inline constexpr command::ArgSpec ONCHAIN_INFO_ARGS[] = {{"mintAddress", ArgType::Text}};
 
 [[nodiscard]] command::CommandResult mints_load_with_supply_command(const command::Call<MINTS_WINDOW_ARGS>& call);
+// `mints_load` (offset, limit): the stored list as mints_load_with_supply answers it, every supply
+// null; asks the node nothing.
+[[nodiscard]] command::CommandResult mints_load_command(const command::Call<MINTS_WINDOW_ARGS>& call);
 [[nodiscard]] command::CommandResult mint_create_command(const command::Call<MINT_CREATE_ARGS>& call);
 [[nodiscard]] command::CommandResult mint_update_command(const command::Call<MINT_UPDATE_ARGS>& call);
 [[nodiscard]] command::CommandResult mint_delete_command(const command::Call<MINT_DELETE_ARGS>& call);

@@ -327,6 +327,22 @@ json token_accounts_params(const Pubkey& owner, const Pubkey& program_id, Commit
     return json::array({owner.to_base58(), std::move(filter), std::move(config)});
 }
 
+// An account at `pubkey` in the node's jsonParsed shape; its parsed data is moved out of `account`.
+Result<KeyedParsedAccount> read_parsed_account(std::string pubkey, json& account) {
+    KeyedParsedAccount keyed;
+    keyed.pubkey = std::move(pubkey);
+    if (!account.contains("owner") || !account["owner"].is_string())
+        return invalid_response("token account owner");
+    keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
+    keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
+    // An account the node could not parse comes back as base64 text; leave `parsed` null.
+    if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
+        keyed.parsed = std::move((*data)["parsed"]);
+    else
+        keyed.encoded = true;
+    return keyed;
+}
+
 // The accounts of a getTokenAccountsByOwner result.
 Result<std::vector<KeyedParsedAccount>> read_token_accounts(json result) {
     json value = TRY(context_value(std::move(result)));
@@ -340,19 +356,7 @@ Result<std::vector<KeyedParsedAccount>> read_token_accounts(json result) {
         if (!entry.is_object() || !entry.contains("pubkey") || !entry["pubkey"].is_string() ||
             !entry.contains("account") || !entry["account"].is_object())
             return invalid_response("token account");
-        json& account = entry["account"];
-        KeyedParsedAccount keyed;
-        keyed.pubkey = std::move(entry["pubkey"].get_ref<std::string&>());
-        if (!account.contains("owner") || !account["owner"].is_string())
-            return invalid_response("token account owner");
-        keyed.program_owner = std::move(account["owner"].get_ref<std::string&>());
-        keyed.lamports = TRY(read_u64(account.value("lamports", json()), "lamports"));
-        // An account the node could not parse comes back as base64 text; leave `parsed` null.
-        if (auto data = account.find("data"); data != account.end() && data->is_object() && data->contains("parsed"))
-            keyed.parsed = std::move((*data)["parsed"]);
-        else
-            keyed.encoded = true;
-        accounts.push_back(std::move(keyed));
+        accounts.push_back(TRY(read_parsed_account(std::move(entry["pubkey"].get_ref<std::string&>()), entry["account"])));
         entry = nullptr;
     }
     return accounts;
@@ -586,6 +590,31 @@ Result<std::vector<std::optional<AccountInfo>>> RpcClient::get_multiple_accounts
                                                                                  AccountDataBound bound) const {
     json config = {{"encoding", encoding_text(encoding)}, {"commitment", commitment_text(m_config.commitment)}};
     return read_multiple_accounts(*this, accounts, std::move(config), bound);
+}
+
+Result<std::vector<std::optional<KeyedParsedAccount>>> RpcClient::get_multiple_parsed_accounts(
+    std::span<const Pubkey> accounts) const {
+    if (accounts.size() > MAX_MULTIPLE_ACCOUNTS)
+        return fail_text("getMultipleAccounts takes at most " + std::to_string(MAX_MULTIPLE_ACCOUNTS) + " accounts");
+    json keys = json::array();
+    for (const auto& account : accounts)
+        keys.push_back(account.to_base58());
+    json config = {{"encoding", "jsonParsed"}, {"commitment", commitment_text(m_config.commitment)}};
+    json value = TRY(context_value(TRY(
+        request("getMultipleAccounts", json::array({keys, std::move(config)}), accounts_answer(accounts.size(), {})))));
+    if (!value.is_array() || value.size() != accounts.size())
+        return invalid_response("accounts");
+    std::vector<std::optional<KeyedParsedAccount>> found;
+    found.reserve(accounts.size());
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        if (value[i].is_null())
+            found.emplace_back();
+        else if (!value[i].is_object())
+            return invalid_response("account");
+        else
+            found.emplace_back(TRY(read_parsed_account(keys[i].get<std::string>(), value[i])));
+    }
+    return found;
 }
 
 Result<std::vector<uint64_t>> RpcClient::get_multiple_balances(std::span<const Pubkey> accounts) const {

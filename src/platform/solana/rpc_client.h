@@ -237,6 +237,10 @@ public:
     [[nodiscard]] Result<std::vector<std::optional<AccountInfo>>> get_multiple_accounts(
         std::span<const Pubkey> accounts, AccountEncoding encoding = AccountEncoding::Base64,
         AccountDataBound bound = {}) const;
+    // getMultipleAccounts in the jsonParsed encoding (at most MAX_MULTIPLE_ACCOUNTS addresses): each
+    // account as get_token_accounts_by_owner gives its entries, none where it does not exist.
+    [[nodiscard]] Result<std::vector<std::optional<KeyedParsedAccount>>> get_multiple_parsed_accounts(
+        std::span<const Pubkey> accounts) const;
     // The balances of up to MAX_MULTIPLE_ACCOUNTS addresses in one getMultipleAccounts request
     // that asks for no account data: what getBalance answers for each (0 for a missing account).
     [[nodiscard]] Result<std::vector<uint64_t>> get_multiple_balances(std::span<const Pubkey> accounts) const;

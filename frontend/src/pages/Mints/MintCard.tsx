@@ -1,3 +1,4 @@
+import { Loader } from "@mantine/core";
 import { IconCoins, IconEdit, IconKey } from "@tabler/icons-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
@@ -23,8 +24,11 @@ import classes from "./MintCard.module.css";
 
 export const MINT_CARD_HEIGHT = 200;
 
+/** A mint of the list and its supply, `supplyPending` while the supply is being read. */
+export type ListedMint = MintWithSupply & { supplyPending?: boolean };
+
 export interface MintCardProps {
-  mint: MintWithSupply;
+  mint: ListedMint;
   onMintMore: (mint: MintWithSupply) => void;
   onChangeAuthority: (mint: MintWithSupply) => void;
   onEdit: (mint: MintWithSupply) => void;
@@ -79,7 +83,12 @@ export function MintCard({ mint, onMintMore, onChangeAuthority, onEdit }: MintCa
               {t("listDecimals", { decimals: mint.decimals })}
             </CardText>
           )}
-          {mint.supply !== null ? (
+          {mint.supplyPending ? (
+            <div className={classes.unread} data-testid="supply" aria-busy="true">
+              <CardText dimmed>{t("totalSupply")}:</CardText>
+              <Loader size={10} color="gray" />
+            </div>
+          ) : mint.supply !== null ? (
             <CardAmount raw={mint.supply} decimals={mintDecimals(mint)} data-testid="supply">
               {t("totalSupply")}:
             </CardAmount>

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { FIRST_MINTS } from "../../api/mints";
+import { FIRST_MINTS, SUPPLY_WINDOW } from "../../api/mints";
 import { errorLogStore } from "../../lib/errorLog";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
@@ -32,13 +32,16 @@ function windowOf<T>(rows: T[], args: Record<string, unknown>): T[] {
   return rows.slice(offset, limit === undefined ? undefined : offset + limit);
 }
 
-// The page reads its first mints and the rest side by side: one load, two calls.
-const loadsOf = (bridge: FakeBridge) => bridge.callsOf("mints_load_with_supply").filter((a) => a.limit !== undefined);
+// A load reads the stored list once, then the supplies a window at a time.
+const loadsOf = (bridge: FakeBridge) => bridge.callsOf("mints_load");
 
 function mintsBackEnd() {
   let mints: Record<string, unknown>[] = [PEL, GONE];
   const handlers: Record<string, Handler> = {
     mints_load_with_supply: (a) => windowOf(mints, a).map((m) => ({ ...m })),
+    // The list as stored: the mints the supplies' command lists (as a test sets it), without supplies.
+    mints_load: async (a) =>
+      ((await handlers.mints_load_with_supply!(a)) as Record<string, unknown>[]).map((m) => ({ ...m, supply: null, supply_error: null, chain_decimals: null })),
     mint_create: (a) => {
       if (mints.some((m) => m.address === a.address)) throw "UNIQUE constraint failed: mints.address";
       mints.push({ id: `id-${mints.length}`, symbol: a.symbol, address: a.address, decimals: a.decimals, supply: null });
@@ -145,23 +148,35 @@ describe("MintsPage", () => {
     expect(screen.getAllByText("Supplies could not be read")).toHaveLength(1);
   });
 
-  it("shows the first mints of a long list while the supplies of the rest are read", async () => {
+  it("draws the stored list before any supply and fills the supplies in as their windows come", async () => {
     const mints = Array.from({ length: FIRST_MINTS + 40 }, (_, i) => ({ ...PEL, id: `id-${i}`, symbol: `M${String(i).padStart(3, "0")}`, address: `Addr${i}` }));
-    const rest = deferred<unknown>();
+    const [firstWindow, nextWindow] = [deferred<unknown>(), deferred<unknown>()];
     const handlers = mintsBackEnd();
-    handlers.mints_load_with_supply = (a) => (a.offset === undefined ? windowOf(mints, a) : rest.promise);
+    handlers.mints_load = (a) => windowOf(mints, a).map((m) => ({ ...m, supply: null }));
+    handlers.mints_load_with_supply = (a) => ((a.offset as number) === 0 ? firstWindow : nextWindow).promise;
     const { bridge } = renderApp({ loggedIn: true, path: "/mints", handlers });
+    // Drawn while the node has answered nothing: the supply is being read, not missing.
     const first = await card("M000");
-    // Both parts were asked for before either answered.
-    expect(bridge.callsOf("mints_load_with_supply")).toEqual([{ limit: FIRST_MINTS }, { offset: FIRST_MINTS }]);
-    // The grid keeps the height of all its rows, drawn or not.
+    expect(within(first).getByTestId("supply")).toHaveAttribute("aria-busy", "true");
+    expect(within(first).getByTestId("supply")).not.toHaveTextContent("–");
+    // The grid holds every mint from the start.
     let grid = first.parentElement!;
     while (grid.style.height === "") grid = grid.parentElement!;
-    const firstHeight = parseFloat(grid.style.height);
-    await act(async () => rest.resolve(windowOf(mints, { offset: FIRST_MINTS })));
-    await waitFor(() => expect(parseFloat(grid.style.height)).toBeGreaterThan(firstHeight));
-    // The cards drawn from the first part stay those drawn.
+    const height = parseFloat(grid.style.height);
+    expect(height).toBeGreaterThan(0);
+    expect(bridge.callsOf("mints_load_with_supply")).toEqual([{ offset: 0, limit: FIRST_MINTS }]);
+
+    await act(async () => firstWindow.resolve(windowOf(mints, { offset: 0, limit: FIRST_MINTS })));
+    await waitFor(() => expect(within(first).getByTestId("supply")).toHaveTextContent("Total supply:1k500"));
+    // The next window is asked for once the first came; the cards drawn stay those drawn.
+    expect(bridge.callsOf("mints_load_with_supply")).toEqual([{ offset: 0, limit: FIRST_MINTS }, { offset: FIRST_MINTS, limit: SUPPLY_WINDOW }]);
     expect(screen.getByRole("article", { name: "M000" })).toBe(first);
+    expect(parseFloat(grid.style.height)).toBe(height);
+
+    // A window that fails leaves its mints without a supply, said as a failed load.
+    await act(async () => nextWindow.reject("database is locked"));
+    expect(await screen.findByText("Failed to load mints")).toBeVisible();
+    await waitFor(() => expect(screen.queryAllByTestId("supply").filter((e) => e.getAttribute("aria-busy") === "true")).toEqual([]));
   });
 
   it("reads the list again when the language changes", async () => {

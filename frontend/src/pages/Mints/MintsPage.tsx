@@ -1,9 +1,9 @@
 import { Button, Group } from "@mantine/core";
 import { nprogress } from "@mantine/nprogress";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { syncAllAccounts } from "../../api/accounts";
-import { createMint, deleteMint, listMintsFirstScreenFirst, updateMint } from "../../api/mints";
+import { createMint, deleteMint, listStoredMints, readMintSupplies, updateMint } from "../../api/mints";
 import { PageHeader, PageLoader } from "../../components/PageLayout/PageLayout";
 import { VirtualGrid } from "../../components/VirtualGrid/VirtualGrid";
 import { useAction } from "../../lib/action";
@@ -13,10 +13,11 @@ import { useEntityDialog, useListLoader } from "../../lib/listLoader";
 import { notify, notifyError, notifySuccess } from "../../lib/notify";
 import { PAGES } from "../../lib/pages";
 import { RefreshScope, useRefreshListener } from "../../lib/refresh";
+import { useStaleGuard } from "../../lib/staleGuard";
 import type { MintValues, MintWithSupply } from "../../shell/commands";
 import { ChangeAuthorityDialog } from "./ChangeAuthorityDialog";
 import { CreateMintDialog } from "./CreateMintDialog";
-import { MINT_CARD_HEIGHT, MintCard } from "./MintCard";
+import { MINT_CARD_HEIGHT, MintCard, type ListedMint } from "./MintCard";
 import { MintDialog, type MintDialogMode } from "./MintDialog";
 import { MintMoreDialog } from "./MintMoreDialog";
 import { runExport, runImport } from "./mintListFile";
@@ -29,7 +30,7 @@ export function MintsPage() {
   const { t, i18n } = useTranslation(PAGES.mints.texts.names);
   const { t: tFile } = useTranslation("ime");
   const mints = useMintList((e) => notifyError(t("loadErrorTitle"), errorText(e)), i18n.language);
-  useUnreadSuppliesNotice(mints.items, t("supplyErrorTitle"));
+  useUnreadSuppliesNotice(mints.items, mints.loaded, t("supplyErrorTitle"));
   const dialog = useEntityDialog<MintDialogMode, MintWithSupply>("new");
   const [createOpened, setCreateOpened] = useState(false);
   const [moreMint, setMoreMint] = useState<MintWithSupply | null>(null);
@@ -165,23 +166,62 @@ export function MintsPage() {
 const SUPPLIES_NOT_READ_NOTICE = "mint-supplies-not-read";
 
 /**
- * One notice when the node could not be reached for the supplies of the mints shown: the cards
- * then say "–" for every mint, each marked with the reason.
+ * One notice a load when the node could not be reached for the supplies of the mints shown (the
+ * list `load` answered): the cards then say "–" for every mint, each marked with the reason.
  */
-function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, title: string) {
+function useUnreadSuppliesNotice(mints: MintWithSupply[] | null, load: unknown, title: string) {
   const unreachable = mints?.find((mint) => isNodeUnreachable(mint.supply_error))?.supply_error ?? null;
   useEffect(() => {
     if (unreachable !== null) notify({ id: SUPPLIES_NOT_READ_NOTICE, color: "red", title, message: failureMessage(unreachable) });
-  }, [mints, unreachable, title]);
+  }, [load, unreachable, title]);
 }
 
+type Supply = Pick<MintWithSupply, "supply" | "supply_error" | "chain_decimals">;
+const NO_SUPPLY: Supply = { supply: null, supply_error: null, chain_decimals: null };
+
 /**
- * The mint list: null until its first mints are read; a failed load keeps the previous list (or
+ * The mint list: null until the stored list is read, which asks the node nothing, so the cards
+ * are drawn whatever the node's delay; the supplies are filled in as their windows come (a mint
+ * read before keeps the supply it showed until then). A failed load keeps the previous list (or
  * the loader). Loaded when shown, when the language changes and on a refresh of "mints" or "all".
  */
 function useMintList(onError: (error: unknown) => void, language: string) {
-  const list = useListLoader(listMintsFirstScreenFirst, onError, { keepOnError: true, reloadOn: language });
+  const [supplies, setSupplies] = useState<ReadonlyMap<string, Supply>>(() => new Map());
+  const supplyReads = useStaleGuard(null);
+  const fetch = useCallback(async () => {
+    const stored = await listStoredMints();
+    const isCurrent = supplyReads.begin();
+    // A supply read before stays shown until its window comes again; why one could not be read
+    // is the last load's, and goes with it.
+    setSupplies((known) => new Map([...known].filter(([, supply]) => supply.supply !== null)));
+    const settle = (mints: MintWithSupply[], supplyOf: (mint: MintWithSupply) => Supply) =>
+      setSupplies((known) => {
+        const next = new Map(known);
+        for (const mint of mints) next.set(mint.id, supplyOf(mint));
+        return next;
+      });
+    const read = new Set<string>();
+    const onWindow = (window: MintWithSupply[]) => {
+      for (const mint of window) read.add(mint.id);
+      settle(window, ({ supply, supply_error, chain_decimals }) => ({ supply, supply_error, chain_decimals }));
+    };
+    void readMintSupplies(onWindow, isCurrent)
+      .catch((e: unknown) => {
+        if (isCurrent()) onError(e);
+      })
+      // A mint whose window never came (the read failed, the list changed meanwhile) shows no supply.
+      .finally(() => isCurrent() && settle(stored.filter((mint) => !read.has(mint.id)), () => NO_SUPPLY));
+    return stored;
+  }, [onError, supplyReads]);
+  const list = useListLoader(fetch, onError, { keepOnError: true, reloadOn: language });
   const { reload } = list;
   useRefreshListener(RefreshScope.MINTS, () => void reload());
-  return list;
+  const items = useMemo<ListedMint[] | null>(
+    () => list.items?.map((mint) => {
+      const supply = supplies.get(mint.id);
+      return supply === undefined ? { ...mint, supplyPending: true } : { ...mint, ...supply };
+    }) ?? null,
+    [list.items, supplies],
+  );
+  return { items, loaded: list.items, reload };
 }

@@ -6,6 +6,7 @@ import type { Handler } from "../../test/fakeBridge";
 import { renderApp } from "../../test/app";
 import { deferred } from "../../test/deferred";
 import { testI18n } from "../../test/i18n";
+import { ACCOUNT_CHOICES } from "./TokenTransferTab";
 
 beforeAll(async () => {
   await testI18n();
@@ -46,6 +47,20 @@ const ACCOUNT = {
 };
 const NAMELESS = { ...ACCOUNT, address: "AtaNameless11111111111111111111111111111111", mint: "QwErTyMint11111111111111111111111111111111", token_symbol: "" };
 
+type Account = typeof ACCOUNT;
+
+/** The window of the accounts a search finds, as the back end lists a wallet's accounts. */
+function listed(rows: Account[], a: Record<string, unknown>): Account[] {
+  const search = a.search as string | undefined;
+  const found =
+    search === undefined
+      ? rows
+      : rows.filter((r) => r.token_symbol.toLowerCase().includes(search.toLowerCase()) || r.address.startsWith(search) || r.mint.startsWith(search));
+  const offset = (a.offset as number | undefined) ?? 0;
+  const limit = a.limit as number | undefined;
+  return found.slice(offset, limit === undefined ? undefined : offset + limit);
+}
+
 function transferBackEnd(extra: Record<string, Handler> = {}): Record<string, Handler> {
   return {
     wallet_list_with_box_and_secret: () => [SPENDING, SAVINGS, BRIDGE],
@@ -56,7 +71,7 @@ function transferBackEnd(extra: Record<string, Handler> = {}): Record<string, Ha
       throw "Invalid public key";
     },
     get_sol_to_usdc_quote_cmd: (a) => Number(a.amountLamports) / 1e9 * 150,
-    get_accounts: (a) => (a.walletId === "w-1" || a.walletId === "w-4" ? [ACCOUNT, NAMELESS] : []),
+    get_accounts: (a) => (a.walletId === "w-1" || a.walletId === "w-4" ? listed([ACCOUNT, NAMELESS], a) : []),
     pending_transfers_from: () => [],
     ...extra,
   };
@@ -469,12 +484,19 @@ describe("TransferPage, refresh", () => {
 });
 
 describe("TransferPage, token tab", () => {
-  it("opens on a linked account with its balance, checks the amount against it and sends the account's token", async () => {
+  it("opens on a linked account with its balance, checks the amount against it while typing, sends the account's token and shows the balance read after it", async () => {
     const user = userEvent.setup({ delay: null });
+    let held = NAMELESS.raw_balance;
     const { bridge } = renderApp({
       loggedIn: true,
       path: `/transfer?mode=spl&senderWalletId=w-1&accountAddress=${NAMELESS.address}`,
-      handlers: transferBackEnd({ account_transfer_tokens: () => ({ signature: "t0kEn" }) }),
+      handlers: transferBackEnd({
+        get_accounts: (a) => (a.walletId === "w-1" ? listed([ACCOUNT, { ...NAMELESS, raw_balance: held }], a) : []),
+        account_transfer_tokens: () => {
+          held -= 1_250_000;
+          return { signature: "t0kEn" };
+        },
+      }),
     });
     expect(await screen.findByRole("tab", { name: "Token (SPL)", selected: true })).toBeVisible();
     await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Token account" })).toHaveValue("QwErTy"));
@@ -484,7 +506,13 @@ describe("TransferPage, token tab", () => {
     // The token tab lets a wallet send to itself, but not more than the account holds.
     type("Public key", PAYER_KEY, "Receiver");
     expect(section("Receiver").queryByText("Invalid Solana address.")).toBeNull();
+    // Above the balance is said while typing, as in the SOL tab, and again on Transfer.
     type("Token amount", "5.5");
+    expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
+    type("Token amount", "5");
+    expect(section("Amount").queryByText("Amount exceeds token balance.")).toBeNull();
+    type("Token amount", "5.000001");
+    expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
     await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
     expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
     // Digits below the token's smallest unit are refused in words while typing, and nothing is sent.
@@ -511,8 +539,78 @@ describe("TransferPage, token tab", () => {
         },
       },
     ]);
-    // Neither the accounts nor the balance line are read again.
-    expect(bridge.callsOf("get_accounts")).toHaveLength(1);
+    // The balance shown is the one read after the transfer; the amount is checked against it.
+    await waitFor(() => expect(section("Sender").getByText("Balance: 3.750000")).toBeVisible());
+    expect(section("Sender").getByTestId("token-balance")).toHaveAttribute("data-current", "true");
+    type("Token amount", "4");
+    expect(section("Amount").getByText("Amount exceeds token balance.")).toBeVisible();
+    // Only the chosen account and a window of the choice were read, never the whole list.
+    expect(bridge.callsOf("get_accounts").every((a) => a.limit === ACCOUNT_CHOICES)).toBe(true);
+    expect(bridge.callsOf("get_accounts").filter((a) => a.search === NAMELESS.address)).toHaveLength(2);
+  });
+
+  // The back end keeps the stored row when its reading of the account after the transfer fails:
+  // a read that answers the balance from before the transfer is no current one either.
+  it.each([
+    ["that read fails", (read: ReturnType<typeof deferred<unknown>>) => read.reject("database is locked")],
+    ["that read answers the balance from before", (read: ReturnType<typeof deferred<unknown>>) => read.resolve([ACCOUNT])],
+  ])("shows no balance from before a transfer: none while it is read again, and a marked dash when %s", async (_, end) => {
+    const user = userEvent.setup({ delay: null });
+    const reread = deferred<unknown>();
+    let transferred = false;
+    renderApp({
+      loggedIn: true,
+      path: `/transfer?mode=spl&senderWalletId=w-1&accountAddress=${ACCOUNT.address}`,
+      handlers: transferBackEnd({
+        get_accounts: (a) => (transferred && a.search === ACCOUNT.address ? reread.promise : listed([ACCOUNT], a)),
+        account_transfer_tokens: () => {
+          transferred = true;
+          return { signature: "t0kEn" };
+        },
+      }),
+    });
+    await waitFor(() => expect(section("Sender").getByText("Balance: 5.000000")).toBeVisible());
+    await waitFor(() => expect(section("Sender").getByRole("textbox", { name: "Wallet" })).toHaveValue("Spending"));
+    type("Public key", OTHER_KEY, "Receiver");
+    type("Token amount", "1");
+    await user.click(section("Amount").getByRole("button", { name: "Transfer" }));
+    expect(await screen.findByText("Signature: t0kEn")).toBeVisible();
+    expect(section("Sender").getByTestId("token-balance")).toHaveTextContent("Balance: –");
+    // Above the old balance is no longer said while it is not known.
+    type("Token amount", "6");
+    expect(section("Amount").queryByText("Amount exceeds token balance.")).toBeNull();
+    await act(async () => end(reread));
+    expect(section("Sender").getByTestId("token-balance")).toHaveTextContent("Balance: –");
+    expect(section("Sender").getByTestId("token-balance")).toHaveAttribute("data-current", "false");
+    expect(section("Sender").getByRole("img", { name: "Not current" })).toBeVisible();
+  });
+
+  it("offers a window of a long list of accounts and finds the others by a search the back end makes", async () => {
+    const user = userEvent.setup({ delay: null });
+    const many = Array.from({ length: 3 * ACCOUNT_CHOICES }, (_, i) => ({
+      ...ACCOUNT,
+      address: `Ata${String(i).padStart(4, "0")}`,
+      token_symbol: `TK${String(i).padStart(4, "0")}`,
+      raw_balance: (i + 1) * 1_000_000,
+    }));
+    const { bridge } = renderApp({
+      loggedIn: true,
+      path: "/transfer?mode=spl&senderWalletId=w-1&accountAddress=none",
+      handlers: transferBackEnd({ get_accounts: (a) => (a.walletId === "w-1" ? listed(many, a) : []) }),
+    });
+    const choice = await screen.findByRole("textbox", { name: "Token account" });
+    await waitFor(() => expect(choice).toBeEnabled());
+    await user.click(choice);
+    await waitFor(() => expect(screen.getAllByRole("option")).toHaveLength(ACCOUNT_CHOICES));
+    expect(screen.queryByRole("option", { name: "TK0250" })).toBeNull();
+    await user.type(choice, "tk025");
+    await waitFor(() => expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(Array.from({ length: 10 }, (_, i) => `TK025${i}`)));
+    expect(bridge.callsOf("get_accounts").at(-1)).toEqual({ walletId: "w-1", filter: "all", offset: 0, limit: ACCOUNT_CHOICES, search: "tk025" });
+    await user.click(screen.getByRole("option", { name: "TK0250" }));
+    expect(choice).toHaveValue("TK0250");
+    expect(section("Sender").getByText("Balance: 251.000000")).toBeVisible();
+    // No read ever asked for the whole list.
+    expect(bridge.callsOf("get_accounts").every((a) => a.limit === ACCOUNT_CHOICES)).toBe(true);
   });
 
   it("shows a keyless wallet's accounts but will not send from them", async () => {

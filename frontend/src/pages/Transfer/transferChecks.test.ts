@@ -126,11 +126,18 @@ describe("token tab", () => {
     expect(checkTokenTransfer({ ...form, ...change })).toEqual(failure);
   });
 
-  it("says while typing only what cannot be read or sent as typed", () => {
+  it("says while typing what cannot be read or sent as typed, and an amount above a known balance", () => {
     expect(tokenAmountWhileTyping("1,5", null)).toMatchObject({ key: "errors.amountInvalid" });
     expect(tokenAmountWhileTyping("1.5", null)).toBeNull();
     expect(tokenAmountWhileTyping("1.5", { raw_balance: 1, decimals: 0, name: "ZERO" })).toMatchObject({ key: "errors.amountDecimals" });
-    expect(tokenAmountWhileTyping("99", account)).toBeNull();
+    expect(tokenAmountWhileTyping("99", account)).toEqual({ key: "errors.amountExceeds" });
+    expect(tokenAmountWhileTyping("5.000001", account)).toEqual({ key: "errors.amountExceeds" });
+    expect(tokenAmountWhileTyping("5", account)).toBeNull();
+    // Compared in raw units: 1485.5 of 1485 is above it, however the numbers round.
+    expect(tokenAmountWhileTyping("1485.5", { raw_balance: 1485, decimals: 0, name: "TST" })).toMatchObject({ key: "errors.amountDecimals" });
+    expect(tokenAmountWhileTyping("1485.5", { raw_balance: 1_485_000_000, decimals: 6, name: "TST" })).toEqual({ key: "errors.amountExceeds" });
+    // A balance not known (being read again after a transfer) refuses nothing yet.
+    expect(tokenAmountWhileTyping("99", account, false)).toBeNull();
     expect(tokenAmountWhileTyping("0", account)).toBeNull();
   });
 });

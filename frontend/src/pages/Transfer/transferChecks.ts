@@ -122,11 +122,15 @@ export interface TokenAccountAmount {
   name: string;
 }
 
-/** The amount field while typing: only what cannot be read, or not sent as typed from the chosen account. */
-export function tokenAmountWhileTyping(text: string, account: TokenAccountAmount | null): Message | null {
+/**
+ * The amount field while typing: what cannot be read, or not sent as typed from the chosen
+ * account, and an amount above its balance while that balance is known (`balanceKnown`).
+ */
+export function tokenAmountWhileTyping(text: string, account: TokenAccountAmount | null, balanceKnown = true): Message | null {
   if (account === null) return readAmount(text).kind === "invalid" ? readingMessage("invalid", "", 0) : null;
   const typed = checkTypedAmount(text, account.decimals, { sent: "amount" });
-  return typed.ok ? null : readingMessage(typed.fault, account.name, account.decimals);
+  if (!typed.ok) return readingMessage(typed.fault, account.name, account.decimals);
+  return balanceKnown && typed.raw > BigInt(account.raw_balance) ? { key: "errors.amountExceeds" } : null;
 }
 
 export function tokenReceiverWhileTyping(text: string): string | null {

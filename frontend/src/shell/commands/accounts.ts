@@ -39,8 +39,14 @@ export interface CreatedTokenAccount {
 }
 
 export interface AccountCommands {
-  /** With `offset` and `limit`, only that window of the list. */
-  get_accounts: { args: { walletId: string; filter: AccountFilter; offset?: number; limit?: number }; answer: TokenAccount[] };
+  /**
+   * With `offset` and `limit`, only that window of the list; with `search`, only the accounts whose
+   * symbol holds it (letters in either case) or whose address or mint begins with it.
+   */
+  get_accounts: {
+    args: { walletId: string; filter: AccountFilter; offset?: number; limit?: number; search?: string };
+    answer: TokenAccount[];
+  };
   /**
    * The accounts of every wallet that has any, by wallet id; with `offset` and `limit`, only that
    * window of all of them, wallet after wallet (a wallet's rows may be split between two windows).

@@ -88,6 +88,8 @@ export interface MintsImportResult {
 export interface MintCommands {
   /** The whole list, or with `offset` and `limit` the mints of that window of it. */
   mints_load_with_supply: { args: { offset?: number; limit?: number }; answer: MintWithSupply[] };
+  /** The list as stored, nothing asked of the node: every `supply` null. */
+  mints_load: { args: { offset?: number; limit?: number }; answer: MintWithSupply[] };
   mint_create: { args: MintValues; answer: null };
   mint_update: { args: { id: string } & MintValues; answer: null };
   mint_delete: { args: { id: string }; answer: null };
@@ -98,18 +100,21 @@ export interface MintCommands {
   mint_set_mint_authority: { args: { input: SetMintAuthorityInput }; answer: null };
 }
 
+const mintList = list(
+  record<MintWithSupply>({
+    id: text,
+    symbol: textOrEmpty,
+    address: textOrEmpty,
+    decimals: integer,
+    supply: numberOrNull,
+    supply_error: textOrNull,
+    chain_decimals: numberOrNull,
+  }),
+);
+
 export const mintAnswers: AnswerDecoders<MintCommands> = {
-  mints_load_with_supply: list(
-    record<MintWithSupply>({
-      id: text,
-      symbol: textOrEmpty,
-      address: textOrEmpty,
-      decimals: integer,
-      supply: numberOrNull,
-      supply_error: textOrNull,
-      chain_decimals: numberOrNull,
-    }),
-  ),
+  mints_load_with_supply: mintList,
+  mints_load: mintList,
   mint_create: nothing,
   mint_update: nothing,
   mint_delete: nothing,
